@@ -1,0 +1,61 @@
+# Build rules shared by every deliverable.
+
+set(VELVANE_WARNINGS -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wformat=2 -Wno-unused-parameter)
+
+if(VELVANE_SANITIZE)
+  string(REPLACE "," ";" _velvane_san_list "${VELVANE_SANITIZE}")
+  foreach(_san IN LISTS _velvane_san_list)
+    add_compile_options(-fsanitize=${_san})
+    add_link_options(-fsanitize=${_san})
+  endforeach()
+  add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+endif()
+
+# Hidden visibility and RUNPATH $ORIGIN for everything we build: every library
+# keeps its own singletons (log writer, caches) and finds its siblings in its
+# own folder.
+function(velvane_target_defaults target)
+  set_target_properties(${target} PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH ON)
+  target_compile_options(${target} PRIVATE ${VELVANE_WARNINGS})
+  target_link_options(${target} PRIVATE -Wl,--enable-new-dtags)
+endfunction()
+
+# velvane_library(<Name> [PLUGIN] SOURCES ... [LIBS ...])
+# A deliverable: lib<name in lower case>.so in the output folder.
+function(velvane_library name)
+  cmake_parse_arguments(ARG "PLUGIN" "" "SOURCES;LIBS" ${ARGN})
+  string(TOLOWER ${name} lower)
+  add_library(${lower} SHARED ${ARG_SOURCES})
+  set_target_properties(${lower} PROPERTIES OUTPUT_NAME ${lower})
+  velvane_target_defaults(${lower})
+  target_link_options(${lower} PRIVATE -Wl,--no-undefined)
+  if(ARG_LIBS)
+    target_link_libraries(${lower} PRIVATE ${ARG_LIBS})
+  endif()
+endfunction()
+
+# velvane_executable(<name> SOURCES ... [LIBS ...])
+function(velvane_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  velvane_target_defaults(${name})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  endif()
+endfunction()
+
+# velvane_use_logwriter(<target>)
+# Compiles the log writer into the target: each module gets its own writer.
+function(velvane_use_logwriter target)
+  target_sources(${target} PRIVATE
+    ${CMAKE_SOURCE_DIR}/logwriter/logger.cpp
+    ${CMAKE_SOURCE_DIR}/logwriter/logfile.cpp)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/logwriter)
+  target_link_libraries(${target} PRIVATE kxplat)
+endfunction()

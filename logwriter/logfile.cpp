@@ -1,0 +1,143 @@
+#include "logfile.h"
+
+#include "paths.h"
+#include "userfolders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool folderExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// English names whatever the locale, so every log reads the same.
+constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+LogFile::~LogFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool LogFile::openAppend(const std::string& path)
+{
+    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return m_fd >= 0;
+}
+
+bool LogFile::openTruncate(const std::string& path)
+{
+    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return m_fd >= 0;
+}
+
+bool LogFile::open(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_fd >= 0)
+        return true;
+    const std::string folder = kxplat::dirOfPath(path);
+    if (!folderExists(folder) && !kxplat::makePrivateDirs(folder))
+        return false;
+    if (!openAppend(path))
+        rotate(path);
+    if (m_fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0 && st.st_size > kRotateSizeBytes)
+        rotate(path);
+    return m_fd >= 0;
+}
+
+void LogFile::rotate(const std::string& path)
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!fileExists(path)) {
+        openTruncate(path);
+        return;
+    }
+    const std::string folder = kxplat::dirOfPath(path);
+    const std::string name = kxplat::fileNameOfPath(path);
+    if (name.empty() || (!folderExists(folder) && !kxplat::makePrivateDirs(folder)))
+        return;
+    const std::string backup = kxplat::joinPath(folder, name + ".bk");
+    const std::string olderBackup = backup + ".bk";
+    if (fileExists(backup)) {
+        ::unlink(olderBackup.c_str());
+        ::rename(backup.c_str(), olderBackup.c_str());
+        ::unlink(backup.c_str());
+    }
+    ::rename(path.c_str(), backup.c_str());
+    openTruncate(path);
+}
+
+int LogFile::writeLine(std::string_view text)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_fd < 0)
+        return 0;
+
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local {};
+    if (!::localtime_r(&now.tv_sec, &local)) {
+        char failure[64];
+        const int n = std::snprintf(failure, sizeof failure, "log failed for get loacl time error :%d\r\n", errno);
+        writeAll(m_fd, failure, static_cast<size_t>(n));
+        return -1;
+    }
+
+    char head[96];
+    const int headSize = std::snprintf(head, sizeof head, "%s %s %02d %02d:%02d:%02d %d: %ld [%d] [%d] ",
+                                       kWeekdays[local.tm_wday % 7], kMonths[local.tm_mon % 12], local.tm_mday,
+                                       local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900,
+                                       now.tv_nsec / 1000000, static_cast<int>(::getpid()),
+                                       static_cast<int>(::gettid()));
+    std::string line;
+    line.reserve(static_cast<size_t>(headSize) + text.size() + 2);
+    line.append(head, static_cast<size_t>(headSize));
+    line.append(text);
+    line.append("\r\n");
+    // One write per line: lines of different modules never interleave.
+    if (!writeAll(m_fd, line.data(), line.size()))
+        return -1;
+    return static_cast<int>(line.size());
+}

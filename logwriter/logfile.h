@@ -1,0 +1,33 @@
+#pragma once
+// One open log file: a descriptor opened for appending and the lock around it.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+class LogFile {
+public:
+    // Files over this size are rotated when they are opened.
+    static constexpr long long kRotateSizeBytes = 20971520;
+
+    LogFile() = default;
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // Opens `path` for appending; rotates it away first when it cannot be
+    // opened or is larger than kRotateSizeBytes.
+    bool open(const std::string& path);
+    // Writes one timestamped line with a single write(2). Returns 0 with no
+    // open file, the number of bytes on success, -1 when the local time
+    // cannot be read.
+    int writeLine(std::string_view text);
+
+private:
+    void rotate(const std::string& path);
+    bool openAppend(const std::string& path);
+    bool openTruncate(const std::string& path);
+
+    std::mutex m_lock;
+    int m_fd = -1;
+};
