@@ -2,6 +2,7 @@
 
 #include "logger.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <ctime>
@@ -12,7 +13,7 @@ constexpr uint64_t kNsPerSecond = 1000000000ULL;
 constexpr uint64_t kNsPerMs = 1000000ULL;
 constexpr uint64_t kLongWaitMs = 10000;
 
-int64_t g_clockOffsetNs = 0;
+std::atomic<int64_t> g_clockOffsetNs{0};
 thread_local int64_t t_lastCounter = 0;
 
 // The raw counter in nanoseconds; warns when it ever runs backwards on a thread.
@@ -21,7 +22,8 @@ uint64_t readCounter(const char* caller)
     timespec ts {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     const auto now = static_cast<int64_t>(static_cast<uint64_t>(ts.tv_sec) * kNsPerSecond +
-                                          static_cast<uint64_t>(ts.tv_nsec)) + g_clockOffsetNs;
+                                          static_cast<uint64_t>(ts.tv_nsec)) +
+                    g_clockOffsetNs.load(std::memory_order_relaxed);
     if (now < t_lastCounter)
         logError("pubfunc::%s WTF, clock went backwards! %" PRId64 " < %" PRId64, caller, now, t_lastCounter);
     t_lastCounter = now;
@@ -67,7 +69,7 @@ bool pubfunc::sleepToNS(uint64_t targetNs)
     if (waitMs > kLongWaitMs)
         logError("pubfunc::sleepToNS wait = %" PRIu64 " ms", waitMs);
     // An absolute deadline on the same clock: no sleep-and-spin needed.
-    const auto rawTarget = static_cast<int64_t>(targetNs) - g_clockOffsetNs;
+    const auto rawTarget = static_cast<int64_t>(targetNs) - g_clockOffsetNs.load(std::memory_order_relaxed);
     timespec deadline {static_cast<time_t>(rawTarget / static_cast<int64_t>(kNsPerSecond)),
                        static_cast<long>(rawTarget % static_cast<int64_t>(kNsPerSecond))};
     while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
@@ -77,6 +79,6 @@ bool pubfunc::sleepToNS(uint64_t targetNs)
 
 void pubfunc::setClockOffsetForTesting(int64_t offsetNs)
 {
-    g_clockOffsetNs = offsetNs;
+    g_clockOffsetNs.store(offsetNs, std::memory_order_relaxed);
     t_lastCounter = 0;
 }
