@@ -182,7 +182,8 @@ void HttpsConnection::on_https_finished()
         }
         if (slot.delegate)
             slot.delegate->setHttpStatus(status);
-        finishSlot(i, ok, reply->readAll());
+        // An aborted reply is closed and has nothing more to read.
+        finishSlot(i, ok, reply->isOpen() ? reply->readAll() : QByteArray());
         return;
     }
 }

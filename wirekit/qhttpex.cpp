@@ -210,7 +210,7 @@ void QHttpEx::onReplyFinished()
     reply->deleteLater();
 
     d->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (d->abandon == Abandon::None)
+    if (d->abandon == Abandon::None && reply->isOpen())
         d->body += reply->readAll();
     const QNetworkReply::NetworkError error = reply->error();
     bool ok = d->abandon == Abandon::None && error == QNetworkReply::NoError && wirekit::isSuccessStatus(d->status);
