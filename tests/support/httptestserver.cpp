@@ -144,14 +144,19 @@ void HttpTestServer::answer(QPointer<QTcpSocket> socket, const HttpAnswer& reply
     if (!socket)
         return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (reply.mode != HttpAnswer::Mode::CloseDelimited)
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     for (const auto& header : reply.headers)
         head += header.first + ": " + header.second + "\r\n";
+    if (reply.mode == HttpAnswer::Mode::CloseDelimited) {
+        socket->write(head + "Connection: close\r\n\r\n" + reply.body);
+        socket->disconnectFromHost();
+        ++m_answered;
+        return;
+    }
     head += "Connection: keep-alive\r\n\r\n";
-
     if (reply.mode == HttpAnswer::Mode::CutShort) {
         socket->write(head + reply.body.left(reply.body.size() / 2));
-        socket->flush();
         socket->disconnectFromHost();
         return;
     }

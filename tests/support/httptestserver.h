@@ -34,6 +34,7 @@ struct HttpAnswer {
         Reply,     // a complete reply
         Never,     // read the request, answer nothing
         CutShort,  // announce the whole body, send half of it and close
+        CloseDelimited,  // no length: the body ends when the server closes
     };
     int status = 200;
     QByteArray body;

@@ -228,7 +228,7 @@ TEST_F(HttpConnectionTest, HungServerTimesOutAndFreesTheWorker)
     ASSERT_TRUE(waitFor([&] { return hung.calls == 1; }, kWaitMs));
     EXPECT_FALSE(hung.ok);
     EXPECT_EQ(hung.status, 0);
-    EXPECT_GE(clock.elapsed(), 1400);
+    EXPECT_GE(clock.elapsed(), 1300);  // a coarse timer may fire 5 % early
     // A slow answer within the time-out is a success, and the freed worker
     // serves what waited behind the hung request.
     ASSERT_TRUE(waitFor([&] { return after.calls == 1; }, kWaitMs));
