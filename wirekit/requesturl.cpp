@@ -13,7 +13,7 @@ QUrl requestUrl(const QString& url, unsigned int fallbackPort)
     if (!text.contains(QLatin1String("://")))
         text.prepend(QLatin1String("http://"));
 
-    QUrl target(text, QUrl::StrictMode);
+    QUrl target(text);
     const QString scheme = target.scheme().toLower();
     if (!target.isValid() || target.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))

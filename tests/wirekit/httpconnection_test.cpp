@@ -126,6 +126,8 @@ TEST_F(HttpConnectionTest, RequestReachesTheServerAsTheUrlSays)
         {"delegate port when url has none", "http://127.0.0.1/viaport", true, -1, "POST", "/viaport", postData},
         {"no scheme means http", "127.0.0.1:%1/noscheme", true, 0, "POST", "/noscheme", postData},
         {"empty path asks for /", "http://127.0.0.1:%1", false, 0, "GET", "/", ""},
+        {"path is sent encoded", QString::fromUtf8("http://127.0.0.1:%1/gift/\u793c\u7269 1.png"), false, 0, "GET",
+         "/gift/%E7%A4%BC%E7%89%A9%201.png", ""},
     };
     HttpConnection connection;
     for (const WireCase& wire : cases) {
