@@ -14,6 +14,7 @@
 #include <QtDebug>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
