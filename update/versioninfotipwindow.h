@@ -3,13 +3,15 @@
 // update: the offered version, its description and a download button that
 // opens the download address in the browser.
 
+#include "update_global.h"
+
 #include <QWidget>
 
 class QLabel;
 class QTextEdit;
 class QUrl;
 
-class VersionInfoTipWindow : public QWidget {
+class UPDATE_EXPORT VersionInfoTipWindow : public QWidget {
     Q_OBJECT
 
 public:
