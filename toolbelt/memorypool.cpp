@@ -29,10 +29,24 @@ constexpr size_t kPayloadAlignment = 16;
 constexpr size_t kFirstPayloadOffset = kPayloadAlignment;
 
 static_assert(MemoryPool::kMaxChunks <= (0xFFFF >> kChunkIndexShift) + 1, "chunk index must fit the header");
+static_assert(toolbelt::tuning::kPoolMaxChunkBytes <= 0xFFFFFFFFu, "offsets inside a chunk are 32-bit");
 
-constexpr size_t strideOf(size_t payloadBytes)
+constexpr uint32_t strideOf(size_t payloadBytes)
 {
-    return (kHeaderBytes + payloadBytes + kGuardBytes + kPayloadAlignment - 1) / kPayloadAlignment * kPayloadAlignment;
+    return uint32_t((kHeaderBytes + payloadBytes + kGuardBytes + kPayloadAlignment - 1) / kPayloadAlignment
+                    * kPayloadAlignment);
+}
+
+// x % d without a division (Lemire's method, exact for 32-bit x and d),
+// given reciprocalOf(d). Every release checks a pointer this way.
+constexpr uint64_t reciprocalOf(uint32_t d)
+{
+    return ~uint64_t(0) / d + 1;
+}
+uint32_t remainderOf(uint32_t x, uint64_t reciprocal, uint32_t d)
+{
+    const uint64_t low = reciprocal * x;
+    return uint32_t((static_cast<unsigned __int128>(low) * d) >> 64);
 }
 
 // Headers, guards and links are read and written with memcpy: they sit at
@@ -136,14 +150,20 @@ bool MemoryPool::inArena(const void* p) const
     return m_arena && addr >= base && addr - base < m_arenaBytes;
 }
 
+bool MemoryPool::isCommittedPayloadLocked(const uint8_t* payload) const
+{
+    const auto offset = size_t(payload - m_arena);
+    return inArena(payload) && offset % kPayloadAlignment == 0 && offset >= kFirstPayloadOffset
+           && offset < m_committedBytes;
+}
+
 MemoryPool::Kind MemoryPool::classifyLocked(const uint8_t* payload, const Chunk** chunkOut) const
 {
     if (!inArena(payload))
         return Kind::Heap;
     // Inside our range the pointer is never the C heap's; anything that is
     // not exactly one of our blocks is damage.
-    const auto offset = size_t(payload - m_arena);
-    if (offset % kPayloadAlignment != 0 || offset < kFirstPayloadOffset || offset >= m_committedBytes)
+    if (!isCommittedPayloadLocked(payload))
         return Kind::Damaged;
     const uint16_t header = loadHeader(payload);
     const int index = header >> kChunkIndexShift;
@@ -151,7 +171,8 @@ MemoryPool::Kind MemoryPool::classifyLocked(const uint8_t* payload, const Chunk*
         return Kind::Damaged;
     const Chunk& chunk = m_chunks[index];
     if (payload < chunk.start + kFirstPayloadOffset || payload >= chunk.start + chunk.bytes
-        || size_t(payload - chunk.start - kFirstPayloadOffset) % chunk.strideBytes != 0)
+        || remainderOf(uint32_t(payload - chunk.start - kFirstPayloadOffset), chunk.strideReciprocal,
+                       chunk.strideBytes) != 0)
         return Kind::Damaged;
     *chunkOut = &chunk;
     return Kind::Block;
@@ -172,8 +193,8 @@ bool MemoryPool::addChunkLocked(int bin)
 
     const int index = m_chunkCount;
     const size_t payloadBytes = payloadBytesOf(bin);
-    const size_t stride = strideOf(payloadBytes);
-    m_chunks[index] = Chunk{start, bytes, bin, payloadBytes, stride};
+    const uint32_t stride = strideOf(payloadBytes);
+    m_chunks[index] = Chunk{start, bytes, bin, payloadBytes, stride, reciprocalOf(stride)};
 
     // Linked in address order with the first block at the head: lay them
     // from the last.
@@ -202,8 +223,7 @@ uint8_t* MemoryPool::popLocked(int bin, Report& report)
     uint8_t* next = loadLink(payload);
 
     bool damaged = (header & kHeaderFree) == 0 || loadGuard(payload, payloadBytes) != kGuard;
-    const Chunk* nextChunk = nullptr;
-    if (next && (classifyLocked(next, &nextChunk) != Kind::Block || nextChunk->bin != bin)) {
+    if (next && !isCommittedPayloadLocked(next)) {
         // The link was overwritten after the release: following it would hand
         // out foreign memory, so the rest of this list is given up.
         damaged = true;
@@ -332,10 +352,8 @@ int MemoryPool::usableSize(const void* p)
     return int(chunk->payloadBytes);
 }
 
-void MemoryPool::emitReport(const Report& report)
+void MemoryPool::emitProblem(const Report& report)
 {
-    if (report.problem == Problem::None)
-        return;
     char message[toolbelt::tuning::kPoolMaxDiagnosticChars + 1];
     const auto addr = reinterpret_cast<uintptr_t>(report.block);
     switch (report.problem) {

@@ -55,7 +55,8 @@ private:
         size_t bytes = 0;
         int bin = 0;
         size_t payloadBytes = 0;
-        size_t strideBytes = 0;
+        uint32_t strideBytes = 0;
+        uint64_t strideReciprocal = 0;  // for a division-free "is a block start" test
     };
     enum class Kind { Heap, Block, Damaged };
     enum class Problem { None, AllocCorrupt, RepeatFree, FreeCorrupt };
@@ -68,10 +69,17 @@ private:
     ~MemoryPool() = delete;  // immortal: see instance()
 
     bool inArena(const void* p) const;
+    // Inside the committed part of the arena, where a payload may start.
+    bool isCommittedPayloadLocked(const uint8_t* payload) const;
     Kind classifyLocked(const uint8_t* payload, const Chunk** chunk) const;
     bool addChunkLocked(int bin);
     uint8_t* popLocked(int bin, Report& report);
-    static void emitReport(const Report& report);
+    static void emitReport(const Report& report)
+    {
+        if (report.problem != Problem::None)
+            emitProblem(report);
+    }
+    static void emitProblem(const Report& report);
 
     // Immutable after construction.
     uint8_t* m_arena = nullptr;
