@@ -152,9 +152,12 @@ bool MemoryPool::inArena(const void* p) const
 
 bool MemoryPool::isCommittedPayloadLocked(const uint8_t* payload) const
 {
-    const auto offset = size_t(payload - m_arena);
-    return inArena(payload) && offset % kPayloadAlignment == 0 && offset >= kFirstPayloadOffset
-           && offset < m_committedBytes;
+    const auto addr = reinterpret_cast<uintptr_t>(payload);
+    const auto base = reinterpret_cast<uintptr_t>(m_arena);
+    if (!m_arena || addr < base)
+        return false;
+    const uintptr_t offset = addr - base;
+    return offset % kPayloadAlignment == 0 && offset >= kFirstPayloadOffset && offset < m_committedBytes;
 }
 
 MemoryPool::Kind MemoryPool::classifyLocked(const uint8_t* payload, const Chunk** chunkOut) const
@@ -170,7 +173,8 @@ MemoryPool::Kind MemoryPool::classifyLocked(const uint8_t* payload, const Chunk*
     if ((header & kHeaderReservedBits) != 0 || index >= m_chunkCount)
         return Kind::Damaged;
     const Chunk& chunk = m_chunks[index];
-    if (payload < chunk.start + kFirstPayloadOffset || payload >= chunk.start + chunk.bytes
+    // The start of a block laid in this chunk.
+    if (payload < chunk.start + kFirstPayloadOffset || payload >= chunk.blocksEnd
         || remainderOf(uint32_t(payload - chunk.start - kFirstPayloadOffset), chunk.strideReciprocal,
                        chunk.strideBytes) != 0)
         return Kind::Damaged;
@@ -194,12 +198,13 @@ bool MemoryPool::addChunkLocked(int bin)
     const int index = m_chunkCount;
     const size_t payloadBytes = payloadBytesOf(bin);
     const uint32_t stride = strideOf(payloadBytes);
-    m_chunks[index] = Chunk{start, bytes, bin, payloadBytes, stride, reciprocalOf(stride)};
+    const size_t count = (bytes - kFirstPayloadOffset) / stride;
+    m_chunks[index] = Chunk{start, bytes, start + kFirstPayloadOffset + count * stride, bin,
+                            payloadBytes, stride, reciprocalOf(stride)};
 
     // Linked in address order with the first block at the head: lay them
     // from the last.
     const auto header = static_cast<uint16_t>((index << kChunkIndexShift) | kHeaderFree);
-    const size_t count = (bytes - kFirstPayloadOffset) / stride;
     uint8_t* next = b.freeHead;
     for (size_t k = count; k-- > 0;) {
         uint8_t* payload = start + kFirstPayloadOffset + k * stride;

@@ -53,6 +53,7 @@ private:
     struct Chunk {
         uint8_t* start = nullptr;
         size_t bytes = 0;
+        uint8_t* blocksEnd = nullptr;  // behind the stride of the last block laid
         int bin = 0;
         size_t payloadBytes = 0;
         uint32_t strideBytes = 0;

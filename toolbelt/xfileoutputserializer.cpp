@@ -41,13 +41,9 @@ uint64_t XFileOutputSerializer::GetPos() const
 
 int XFileOutputSerializer::Serialize(const void* data, uint32_t size)
 {
-    if (!IsOpen() || !m_buffer)
+    if (!IsOpen() || !m_buffer || (!data && size > 0))
         return 0;
     m_totalBytes += size;
-    if (size == 0)
-        return 1;
-    if (!data)
-        return 0;
     const auto* in = static_cast<const uint8_t*>(data);
     while (size > 0) {
         // A buffer that became exactly full is written only when more arrive.
