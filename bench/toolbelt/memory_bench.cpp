@@ -1,6 +1,6 @@
 // Toolbelt's pool against glibc's allocator, and KxString against
 // std::u16string.
-//   build/bench-bin/toolbelt_bench
+//   build/bench-bin/toolbelt_memory_bench
 
 #include "kxstring.h"
 #include "mempool.h"
