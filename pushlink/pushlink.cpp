@@ -255,6 +255,7 @@ void Pushlink::startRecord(const std::wstring& folder)
         }
         m_recorder = std::move(writer);
     }
+    m_recordPath = path;
     logInfo("Pushlink::startRecord file=%s", path.c_str());
     sigRecordStatus.emit(KxVelvane::RecordStarted);
     // The file starts at the next key frame: ask for one now.
@@ -273,6 +274,10 @@ void Pushlink::stopRecord()
         return;
     recorder->stop(kRecordDrainMs);
     const bool failed = recorder->failed();
+    // A recording that never received a stream leaves no empty file behind.
+    std::error_code ec;
+    if (std::filesystem::file_size(m_recordPath, ec) == 0 && !ec)
+        std::filesystem::remove(m_recordPath, ec);
     m_recordId.fetch_add(1);
     logInfo("Pushlink::stopRecord failed=%d", failed ? 1 : 0);
     if (!failed)

@@ -58,5 +58,6 @@ private:
     // Callbacks of a link that is no longer current stay silent.
     std::atomic<uint64_t> m_linkId{0};
     std::atomic<uint64_t> m_recordId{0};
+    std::string m_recordPath;  // GUI thread only
     LinkReport m_report;  // the current link's writer thread only
 };

@@ -333,8 +333,10 @@ void StreamWriter::run()
         if (!m_muxer->headerWritten()) {
             if (!startOutput()) {
                 std::unique_lock<std::mutex> lock(m_lock);
-                if (!m_stopping)
-                    m_wake.wait_for(lock, poll);
+                // Stopping before any stream could start: nothing to write.
+                if (m_stopping)
+                    break;
+                m_wake.wait_for(lock, poll);
             }
             continue;
         }
