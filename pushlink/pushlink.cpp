@@ -41,10 +41,20 @@ unsigned msSince(uint64_t startNs)
 
 } // namespace
 
-Pushlink::Pushlink() : m_settings(PushlinkSettings::load()) {}
+Pushlink::Pushlink() : m_settings{pushlinktuning::kDefaultConnectTimeoutMs, pushlinktuning::kDefaultSendTimeoutMs,
+                                  pushlinktuning::kDefaultQueueLimitMs}
+{
+}
 
 Pushlink::~Pushlink()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_reporterLock);
+        m_reporterStop = true;
+    }
+    m_reporterWake.notify_all();
+    if (m_reporter.joinable())
+        m_reporter.join();
     disconnect();
     stopRecord();
     if (m_initialised)
@@ -59,6 +69,7 @@ void Pushlink::init()
     ignoreSigpipe();
     AvLogRedactor::instance().install();
     m_settings = PushlinkSettings::load();
+    m_reporter = std::thread(&Pushlink::reportLoop, this);
     logInfo("Pushlink::init connectTimeoutMs=%d sendTimeoutMs=%d queueLimitMs=%d", m_settings.connectTimeoutMs,
             m_settings.sendTimeoutMs, m_settings.queueLimitMs);
 }
@@ -79,25 +90,58 @@ StreamWriterCallbacks Pushlink::linkCallbacks(uint64_t linkId)
         logError("Pushlink::onLinkBroken the connection is lost");
         sigLinkBroken.emit();
     };
-    callbacks.stats = [this, linkId](const StreamStats& stats) { onLinkStats(linkId, stats); };
     return callbacks;
 }
 
-void Pushlink::onLinkStats(uint64_t linkId, const StreamStats& stats)
+void Pushlink::reportLoop()
 {
-    if (m_linkId.load() != linkId)
-        return;
-    sigBitrate.emit(stats.bitrateKbps);
-    if (stats.droppedVideoFrames != m_report.dropped) {
-        m_report.dropped = stats.droppedVideoFrames;
+    LinkReport last;
+    std::unique_lock<std::mutex> lock(m_reporterLock);
+    while (!m_reporterStop) {
+        m_reporterWake.wait_for(lock, std::chrono::milliseconds(pushlinktuning::kStatsIntervalMs));
+        if (m_reporterStop)
+            break;
+        lock.unlock();
+        report(last);
+        lock.lock();
+    }
+}
+
+void Pushlink::report(LinkReport& last)
+{
+    StreamStats stats;
+    uint64_t linkId = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_link || m_link->failed())
+            return;
+        stats = m_link->sample();
+        linkId = m_linkId.load();
+    }
+    const uint64_t now = pubfunc::getQPCTimeNS();
+    if (linkId != last.linkId) {
+        // A new connection: its figures start from zero.
+        last = LinkReport{};
+        last.linkId = linkId;
+        last.sampledNs = now - uint64_t(pushlinktuning::kStatsIntervalMs) * 1000000u;
+    }
+    const uint64_t elapsedNs = now - last.sampledNs;
+    const int64_t bytes = stats.bytesSent - last.bytesSent;
+    const auto kbps = static_cast<unsigned>(elapsedNs ? bytes * 8 * 1000000 / int64_t(elapsedNs) : 0);
+    last.bytesSent = stats.bytesSent;
+    last.sampledNs = now;
+
+    sigBitrate.emit(kbps);
+    if (stats.droppedVideoFrames != last.dropped) {
+        last.dropped = stats.droppedVideoFrames;
         sigDropFrames.emit(stats.droppedVideoFrames, stats.totalVideoFrames);
     }
-    if (stats.slowWrites != m_report.slowWrites) {
-        m_report.slowWrites = stats.slowWrites;
+    if (stats.slowWrites != last.slowWrites) {
+        last.slowWrites = stats.slowWrites;
         sigSocketBlockCalc.emit(stats.slowWrites, stats.slowWriteMs);
     }
-    if (stats.congested != m_report.congested) {
-        m_report.congested = stats.congested;
+    if (stats.congested != last.congested) {
+        last.congested = stats.congested;
         sigSocketBlockStatus.emit(stats.congested ? 1 : 0);
     }
 }
@@ -127,7 +171,6 @@ bool Pushlink::connect(const std::string& url, const std::string& code)
         return false;
     }
     const uint64_t linkId = m_linkId.fetch_add(1) + 1;
-    m_report = LinkReport{};
     auto writer = std::make_unique<StreamWriter>(
         std::move(muxer), StreamWriterOptions{"rtmp", m_settings.queueLimitMs, m_settings.sendTimeoutMs},
         linkCallbacks(linkId));

@@ -9,9 +9,11 @@
 #include "streamwriter.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class Pushlink final : public KxVelvane::IPushlink {
 public:
@@ -32,15 +34,21 @@ public:
     void stopRecord() override;
 
 private:
-    // What the once-a-second report of the current link last said.
+    // What the once-a-second report of a link last said.
     struct LinkReport {
+        uint64_t linkId = 0;
+        int64_t bytesSent = 0;
+        uint64_t sampledNs = 0;
         uint32_t dropped = 0;
         uint32_t slowWrites = 0;
         bool congested = false;
     };
 
     StreamWriterCallbacks linkCallbacks(uint64_t linkId);
-    void onLinkStats(uint64_t linkId, const StreamStats& stats);
+    // The reporter thread: samples the link once a second, also while its
+    // writer is stuck in a write.
+    void reportLoop();
+    void report(LinkReport& last);
 
     PushlinkSettings m_settings;
     bool m_initialised = false;
@@ -59,5 +67,9 @@ private:
     std::atomic<uint64_t> m_linkId{0};
     std::atomic<uint64_t> m_recordId{0};
     std::string m_recordPath;  // GUI thread only
-    LinkReport m_report;  // the current link's writer thread only
+
+    std::mutex m_reporterLock;
+    std::condition_variable m_reporterWake;
+    bool m_reporterStop = false;
+    std::thread m_reporter;
 };

@@ -6,6 +6,7 @@ struct PushlinkSettings {
     int sendTimeoutMs;
     int queueLimitMs;
 
-    // The defaults, overridden by the [Pushlink] section of config.ini.
+    // The defaults, overridden by the [Pushlink] section of config.ini
+    // (keys connectTimeoutMs, sendTimeoutMs, queueLimitMs).
     static PushlinkSettings load();
 };

@@ -256,12 +256,14 @@ void StreamWriter::writeCurrent()
         }
     }
     const uint64_t started = nowNs();
+    m_writeStartedNs.store(started, std::memory_order_relaxed);
     const bool ok = m_muxer->write(packet.kind, packet.bytes.data(), packet.bytes.size(), dts, dts + compositionMs,
                                    packet.key, pending.empty() ? nullptr : &pending, timeoutMs);
     const uint64_t tookNs = nowNs() - started;
+    m_writeStartedNs.store(0, std::memory_order_relaxed);
     if (tookNs >= uint64_t(pushlinktuning::kSlowWriteMs) * kNsPerMs) {
-        ++m_slowWrites;
-        m_slowWriteNs += tookNs;
+        m_slowWrites.fetch_add(1, std::memory_order_relaxed);
+        m_slowWriteMs.fetch_add(static_cast<uint32_t>(tookNs / kNsPerMs), std::memory_order_relaxed);
     }
     if (!ok) {
         logError("StreamWriter::writeCurrent %s %s after %u ms", m_options.name.c_str(),
@@ -270,6 +272,7 @@ void StreamWriter::writeCurrent()
         return;
     }
     pending.clear();
+    m_bytesSent.store(m_muxer->bytesWritten(), std::memory_order_relaxed);
 }
 
 void StreamWriter::fail()
@@ -284,38 +287,33 @@ void StreamWriter::fail()
         m_callbacks.writeFailed();
 }
 
-void StreamWriter::tickStats(uint64_t now)
+StreamStats StreamWriter::sample() const
 {
-    if (now < m_nextStatsNs)
-        return;
-    const uint64_t intervalNs = uint64_t(pushlinktuning::kStatsIntervalMs) * kNsPerMs;
-    const uint64_t elapsedNs = now - (m_nextStatsNs - intervalNs);
-    m_nextStatsNs = now + intervalNs;
-    const int64_t bytes = m_muxer->bytesWritten();
     StreamStats stats;
-    stats.bitrateKbps = static_cast<unsigned>(
-        elapsedNs ? (bytes - m_bytesAtLastStats) * 8 * 1000000 / int64_t(elapsedNs) : 0);
-    m_bytesAtLastStats = bytes;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         stats.totalVideoFrames = m_queue.totalVideoFrames();
         stats.droppedVideoFrames = m_queue.droppedVideoFrames();
         stats.congested = m_queue.congested();
     }
-    stats.slowWrites = m_slowWrites;
-    stats.slowWriteMs = static_cast<uint32_t>(m_slowWriteNs / kNsPerMs);
-    if (m_callbacks.stats)
-        m_callbacks.stats(stats);
+    stats.bytesSent = m_bytesSent.load(std::memory_order_relaxed);
+    stats.slowWrites = m_slowWrites.load(std::memory_order_relaxed);
+    stats.slowWriteMs = m_slowWriteMs.load(std::memory_order_relaxed);
+    // A write that is stuck right now counts already.
+    const uint64_t started = m_writeStartedNs.load(std::memory_order_relaxed);
+    const uint64_t now = nowNs();
+    if (started != 0 && now > started && now - started >= uint64_t(pushlinktuning::kSlowWriteMs) * kNsPerMs) {
+        ++stats.slowWrites;
+        stats.slowWriteMs += static_cast<uint32_t>((now - started) / kNsPerMs);
+    }
+    return stats;
 }
 
 void StreamWriter::run()
 {
-    m_nextStatsNs = nowNs() + uint64_t(pushlinktuning::kStatsIntervalMs) * kNsPerMs;
     const auto poll = std::chrono::milliseconds(pushlinktuning::kWriterPollMs);
     for (;;) {
         const uint64_t now = nowNs();
-        if (!failed())
-            tickStats(now);
         bool haveWork = false;
         {
             std::unique_lock<std::mutex> lock(m_lock);

@@ -19,9 +19,9 @@
 #include <string>
 #include <thread>
 
-// The writer's once-a-second figures.
+// The writer's running figures, sampled from any thread.
 struct StreamStats {
-    unsigned bitrateKbps = 0;
+    int64_t bytesSent = 0;
     uint32_t totalVideoFrames = 0;   // since the writer started
     uint32_t droppedVideoFrames = 0; // since the writer started
     uint32_t slowWrites = 0;         // writes slower than the slow-write mark
@@ -37,8 +37,7 @@ struct StreamWriterOptions {
 
 // Called on the writer thread. Set before start(), never changed after.
 struct StreamWriterCallbacks {
-    std::function<void()> writeFailed;                 // once, on the first failed write
-    std::function<void(const StreamStats&)> stats;     // once a second
+    std::function<void()> writeFailed;  // once, on the first failed write
 };
 
 class StreamWriter {
@@ -63,6 +62,8 @@ public:
     void waitForKeyFrame();
 
     bool failed() const { return m_failed.load(std::memory_order_acquire); }
+    // Thread-safe; works while the writer is stuck in a write.
+    StreamStats sample() const;
 
 private:
     void run();
@@ -70,7 +71,6 @@ private:
     bool startOutput();
     void writeCurrent();
     void fail();
-    void tickStats(uint64_t nowNs);
 
     std::unique_ptr<FlvMuxer> m_muxer;
     const StreamWriterOptions m_options;
@@ -97,10 +97,11 @@ private:
     int64_t m_lastVideoDts = -1;
     int64_t m_lastAudioDts = -1;
     bool m_droppedLateStreamLogged = false;
-    uint64_t m_nextStatsNs = 0;
-    int64_t m_bytesAtLastStats = 0;
-    uint32_t m_slowWrites = 0;
-    uint64_t m_slowWriteNs = 0;
 
+    // Written by the writer thread, sampled by anyone.
     std::atomic<bool> m_failed{false};
+    std::atomic<int64_t> m_bytesSent{0};
+    std::atomic<uint32_t> m_slowWrites{0};
+    std::atomic<uint32_t> m_slowWriteMs{0};
+    std::atomic<uint64_t> m_writeStartedNs{0};  // 0 while no write runs
 };

@@ -6,6 +6,8 @@
 #include "encodedmedia.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
+#include "pubfunc.h"
+#include "tcprelay.h"
 #include "tempdir.h"
 #include "testpaths.h"
 
@@ -14,12 +16,15 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -33,11 +38,32 @@ class Signals : public sigslot::has_slots {
 public:
     void onLinkBroken() { ++linkBroken; }
     void onBitrate(unsigned kbps) { lastBitrate = kbps; ++bitrateReports; }
+    void onDropFrames(unsigned dropped, unsigned /*total*/) { droppedFrames = dropped; }
+    void onBlockStatus(int blocked)
+    {
+        if (blocked)
+            ++congestedReports;
+    }
 
     std::atomic<int> linkBroken{0};
     std::atomic<unsigned> lastBitrate{0};
     std::atomic<int> bitrateReports{0};
+    std::atomic<unsigned> droppedFrames{0};
+    std::atomic<int> congestedReports{0};
 };
+
+KxVelvane::IPushlink* loadPublisher(void*& library)
+{
+    const std::string path = testsupport::productBinDir() + "/libpushlink.so";
+    library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return nullptr;
+    auto create = reinterpret_cast<CreatePushlinkFunc>(::dlsym(library, "createPushlink"));
+    KxVelvane::IPushlink* publisher = create ? create() : nullptr;
+    if (publisher)
+        publisher->init();
+    return publisher;
+}
 
 class PushlinkRtmpTest : public testing::Test {
 protected:
@@ -60,17 +86,24 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_ready) << "ffmpeg could not make the test media";
-        const std::string path = testsupport::productBinDir() + "/libpushlink.so";
-        m_library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(m_library, nullptr) << ::dlerror();
-        auto create = reinterpret_cast<CreatePushlinkFunc>(::dlsym(m_library, "createPushlink"));
-        ASSERT_NE(create, nullptr);
-        m_publisher = create();
-        m_publisher->init();
-        m_publisher->sigLinkBroken.connect(&m_signals, &Signals::onLinkBroken);
-        m_publisher->sigBitrate.connect(&m_signals, &Signals::onBitrate);
+        createPublisher();
+        ASSERT_NE(m_publisher, nullptr) << ::dlerror();
         m_server = std::make_unique<testsupport::NginxRtmpServer>(m_work.file("nginx"));
         ASSERT_TRUE(m_server->start()) << m_server->errorLog();
+    }
+
+    // A new publisher, which reads its settings from config.ini.
+    void createPublisher()
+    {
+        if (m_publisher)
+            m_publisher->release();
+        m_publisher = loadPublisher(m_library);
+        if (!m_publisher)
+            return;
+        m_publisher->sigLinkBroken.connect(&m_signals, &Signals::onLinkBroken);
+        m_publisher->sigBitrate.connect(&m_signals, &Signals::onBitrate);
+        m_publisher->sigDropFrames.connect(&m_signals, &Signals::onDropFrames);
+        m_publisher->sigSocketBlockStatus.connect(&m_signals, &Signals::onBlockStatus);
     }
 
     void TearDown() override
@@ -78,17 +111,18 @@ protected:
         if (m_publisher)
             m_publisher->release();
         m_server.reset();
-        if (m_library)
-            ::dlclose(m_library);
+        // The library stays loaded (libav keeps global state): a later test
+        // gets the same one.
     }
 
     // Sends the media from `fromMs` on in real time from an output and an
     // audio thread, as the engines do, shifted by `offsetMs` on their clock.
-    void pushRealTime(uint32_t offsetMs, uint32_t fromMs = 0)
+    void pushRealTime(uint32_t offsetMs, uint32_t fromMs = 0, size_t paddingBytes = 0)
     {
         const auto start = Clock::now();
         auto feed = [&](bool video) {
             bool headerSent = false;
+            std::string padded;
             for (const testsupport::EncodedPacket& p : s_media->packets) {
                 if (p.video != video)
                     continue;
@@ -100,9 +134,21 @@ protected:
                         m_publisher->setAVConfigInfo(s_media->avcHeader, 30, 1000, s_media->spec.width,
                                                      s_media->spec.height);
                     headerSent = true;
-                    m_publisher->sendVideoFrame(reinterpret_cast<unsigned char*>(const_cast<char*>(p.data.data())),
-                                                static_cast<unsigned>(p.data.size()), p.ptsMs + offsetMs,
+                    padded = p.data;
+                    if (paddingBytes > 0) {
+                        // A filler NAL unit (type 12): a valid way to make frames big.
+                        const uint32_t size = static_cast<uint32_t>(paddingBytes + 1);
+                        const char length[4] = {char(size >> 24), char(size >> 16), char(size >> 8), char(size)};
+                        padded.append(length, 4);
+                        padded.push_back(12);
+                        padded.append(paddingBytes - 1, char(0xFF));
+                        padded.push_back(char(0x80));
+                    }
+                    const auto before = Clock::now();
+                    m_publisher->sendVideoFrame(reinterpret_cast<unsigned char*>(padded.data()),
+                                                static_cast<unsigned>(padded.size()), p.ptsMs + offsetMs,
                                                 p.dtsMs + offsetMs, p.key, 0, 0);
+                    noteCallTime(Clock::now() - before);
                 } else {
                     m_publisher->sendAudioFrame(s_media->aacHeader, p.data.data(),
                                                 static_cast<unsigned>(p.data.size()), p.ptsMs + offsetMs);
@@ -115,10 +161,19 @@ protected:
         audio.join();
     }
 
+    void noteCallTime(Clock::duration took)
+    {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+        int64_t seen = m_longestCallUs.load();
+        while (us > seen && !m_longestCallUs.compare_exchange_weak(seen, us)) {
+        }
+    }
+
     static testsupport::TempDir* s_dir;
     static testsupport::EncodedMedia* s_media;
     static bool s_ready;
 
+    std::atomic<int64_t> m_longestCallUs{0};
     testsupport::TempDir m_work;
     void* m_library = nullptr;
     KxVelvane::IPushlink* m_publisher = nullptr;
@@ -227,6 +282,96 @@ TEST_F(PushlinkRtmpTest, ConnectIsBoundedWhenTheServerNeverAnswers)
     EXPECT_FALSE(m_publisher->isReady());
     ::close(listener);
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
+}
+
+TEST_F(PushlinkRtmpTest, StalledLinkThinsVideoThenBreaksWithoutBlockingTheCaller)
+{
+    pubfunc::setUIConfigureString(L"Pushlink", L"sendTimeoutMs", L"2000");
+    pubfunc::setUIConfigureString(L"Pushlink", L"queueLimitMs", L"1000");
+    createPublisher();
+    pubfunc::setUIConfigureString(L"Pushlink", L"sendTimeoutMs", L"");
+    pubfunc::setUIConfigureString(L"Pushlink", L"queueLimitMs", L"");
+    testsupport::TcpRelay relay(m_server->port());
+    ASSERT_TRUE(relay.isListening());
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(relay.port()) + "/live";
+    ASSERT_TRUE(m_publisher->connect(url, kPushCode));
+    std::thread staller([&relay] {
+        std::this_thread::sleep_for(500ms);
+        relay.pause();
+    });
+    // About 1.5 MB/s: the paused relay's buffers fill within a moment.
+    pushRealTime(0, 0, 50000);
+    staller.join();
+    const auto deadline = Clock::now() + 5s;
+    while (m_signals.linkBroken.load() == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(m_signals.linkBroken.load(), 1);
+    EXPECT_GE(m_signals.congestedReports.load(), 1);
+    EXPECT_GT(m_signals.droppedFrames.load(), 0u);
+    EXPECT_FALSE(m_publisher->isReady());
+    // Copying a frame into the queue is all a send costs the caller.
+    EXPECT_LT(m_longestCallUs.load(), 50000);
+    m_publisher->disconnect();
+}
+
+// A recording in a process that dies: the file holds everything up to the
+// last packet sent.
+TEST(PushlinkRecording, SurvivesTheProcessBeingKilled)
+{
+    testsupport::TempDir dir;
+    testsupport::EncodedMedia media;
+    testsupport::MediaSpec spec;
+    spec.seconds = 3;
+    ASSERT_TRUE(media.make(dir.path(), spec));
+    const std::string folder = dir.file("records");
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        void* library = nullptr;
+        KxVelvane::IPushlink* publisher = loadPublisher(library);
+        if (!publisher)
+            ::_exit(2);
+        publisher->startRecord(std::wstring(folder.begin(), folder.end()));
+        publisher->setAVConfigInfo(media.avcHeader, 30, 1000, media.spec.width, media.spec.height);
+        const auto start = Clock::now();
+        for (const testsupport::EncodedPacket& p : media.packets) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(p.dtsMs));
+            if (p.video)
+                publisher->sendVideoFrame(reinterpret_cast<unsigned char*>(const_cast<char*>(p.data.data())),
+                                          static_cast<unsigned>(p.data.size()), p.ptsMs, p.dtsMs, p.key, 0, 0);
+            else
+                publisher->sendAudioFrame(media.aacHeader, p.data.data(), static_cast<unsigned>(p.data.size()),
+                                          p.ptsMs);
+        }
+        std::this_thread::sleep_for(200ms);
+        (void)!::write(ready[1], "k", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool sent = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(sent) << "the recording child failed";
+
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.videoCodec, "h264");
+    EXPECT_EQ(probe.audioCodec, "aac");
+    EXPECT_TRUE(probe.firstVideoIsKey);
+    EXPECT_GT(probe.lastVideoSeconds, 2.8);
+    EXPECT_GT(probe.lastAudioSeconds, 2.8);
 }
 
 } // namespace
