@@ -31,7 +31,8 @@ __attribute__((constructor)) void fakeAttach()
 } // namespace
 
 #ifndef FAKE_WITHOUT_ENTRY
-[[gnu::noinline]] static void writeThroughNull()
+// A real fault, not one the undefined-behaviour checker stops first.
+[[gnu::noinline]] __attribute__((no_sanitize("undefined", "address"))) static void writeThroughNull()
 {
     volatile int* nowhere = nullptr;
     *nowhere = 1;
