@@ -114,6 +114,8 @@ void TcpRelay::run()
         }
         if (::poll(fds.data(), fds.size(), 20) < 0)
             continue;
+        // Only the pairs that were polled; one accepted below waits a round.
+        const size_t polled = pairs.size();
         if (fds[0].revents & POLLIN) {
             const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
@@ -133,7 +135,7 @@ void TcpRelay::run()
                 }
             }
         }
-        for (size_t i = 0; i < pairs.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             const pollfd& client = fds[2 + 2 * i];
             const pollfd& server = fds[3 + 2 * i];
             bool alive = true;
