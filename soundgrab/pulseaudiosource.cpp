@@ -116,9 +116,10 @@ bool PulseAudioSource::reinitialize()
     m_rate = spec.rate;
     m_framesPer10ms = std::max(1u, m_rate / 100);
 
-    // 3. The stream, corked until capture starts. A chosen device is kept
-    //    (its loss is noticed and it is retried); the default one may follow
-    //    the server to another device.
+    // 3. The stream, corked until capture starts. It stays on its device:
+    //    the server would move a monitor stream to the default source, and a
+    //    lost device is to be noticed and retried ("Default" is looked up
+    //    again then).
     m_stream.reset(pa_stream_new(m_pulse.context(), m_isMic ? "Microphone" : "System sound", &spec, &streamMap));
     if (!m_stream) {
         if (!quiet)
@@ -131,10 +132,8 @@ bool PulseAudioSource::reinitialize()
     attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(kPulseMaxBufferMs * 1000ULL, &spec));
     attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kPulseFragmentMs * 1000ULL, &spec));
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
-    int flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                PA_STREAM_AUTO_TIMING_UPDATE;
-    if (!isDefault)
-        flags |= PA_STREAM_DONT_MOVE;
+    const int flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                      PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE;
     const bool connected =
         pa_stream_connect_record(m_stream.get(), recordFrom.c_str(), &attr, static_cast<pa_stream_flags_t>(flags)) ==
             0 &&
