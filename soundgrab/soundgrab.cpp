@@ -47,10 +47,10 @@ std::wstring Soundgrab::resolveMicDevice(const std::wstring& micDeviceId)
     if (id.empty() || !listed)
         id = kDisableId;
 
-    std::wstring defaultId;
-    const bool hasDefault = GetDefaultDeviceId(defaultId, 1);
     if (id == kDisableId)
         return {};
+    std::wstring defaultId;
+    const bool hasDefault = GetDefaultDeviceId(defaultId, 1);
     const bool useDefault = id == kDefaultId;
     logInfo("Soundgrab::startCapture bUseDefault = %d and bHasDefault = %d", useDefault ? 1 : 0, hasDefault ? 1 : 0);
     if (useDefault)

@@ -169,8 +169,26 @@ void BM_BlockPipeline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// One 10 ms block through the AAC encoder alone.
+void BM_AacEncodeBlock(benchmark::State& state)
+{
+    AACEncoder encoder(128);
+    // One second of 440 Hz loops without a seam: 100 blocks.
+    uint64_t frame = 0;
+    std::vector<float> second = soundgrabtest::sinePiece(44100, 2, 44100, 440, 0.5, frame);
+    uint64_t stamp = 1000;
+    size_t block = 0;
+    for (auto _ : state) {
+        EncodedPacket packet;
+        stamp += 10;
+        benchmark::DoNotOptimize(encoder.EncodeBlock(second.data() + block * 882, 441, packet, stamp));
+        block = (block + 1) % 100;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_AacEncodeBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlockPipeline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SoundgrabCapture)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FfmpegCapture)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
