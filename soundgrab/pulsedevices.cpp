@@ -7,10 +7,6 @@
 
 namespace {
 
-struct Collected {
-    std::vector<PulseDeviceInfo>* list;
-};
-
 template <class Info>
 bool activePortUnplugged(const Info* info)
 {
@@ -42,7 +38,7 @@ void copySource(const pa_source_info* info, PulseDeviceInfo& out)
 void onSink(pa_context*, const pa_sink_info* info, int eol, void* userdata)
 {
     if (eol == 0 && info) {
-        auto* list = static_cast<Collected*>(userdata)->list;
+        auto* list = static_cast<std::vector<PulseDeviceInfo>*>(userdata);
         list->emplace_back();
         copySink(info, list->back());
     }
@@ -51,7 +47,7 @@ void onSink(pa_context*, const pa_sink_info* info, int eol, void* userdata)
 void onSource(pa_context*, const pa_source_info* info, int eol, void* userdata)
 {
     if (eol == 0 && info) {
-        auto* list = static_cast<Collected*>(userdata)->list;
+        auto* list = static_cast<std::vector<PulseDeviceInfo>*>(userdata);
         list->emplace_back();
         copySource(info, list->back());
     }
@@ -75,9 +71,7 @@ bool querySink(PulseConnection& pulse, const std::string& name, PulseDeviceInfo&
     if (!pulse.isReady())
         return false;
     std::vector<PulseDeviceInfo> found;
-    Collected collected{&found};
-    return queryOne(pulse, found, info,
-                    pa_context_get_sink_info_by_name(pulse.context(), name.c_str(), onSink, &collected));
+    return queryOne(pulse, found, info, pa_context_get_sink_info_by_name(pulse.context(), name.c_str(), onSink, &found));
 }
 
 bool querySource(PulseConnection& pulse, const std::string& name, PulseDeviceInfo& info)
@@ -85,17 +79,15 @@ bool querySource(PulseConnection& pulse, const std::string& name, PulseDeviceInf
     if (!pulse.isReady())
         return false;
     std::vector<PulseDeviceInfo> found;
-    Collected collected{&found};
     return queryOne(pulse, found, info,
-                    pa_context_get_source_info_by_name(pulse.context(), name.c_str(), onSource, &collected));
+                    pa_context_get_source_info_by_name(pulse.context(), name.c_str(), onSource, &found));
 }
 
 bool listSinks(PulseConnection& pulse, std::vector<PulseDeviceInfo>& sinks)
 {
     if (!pulse.isReady())
         return false;
-    Collected collected{&sinks};
-    return pulse.waitOperation(pa_context_get_sink_info_list(pulse.context(), onSink, &collected),
+    return pulse.waitOperation(pa_context_get_sink_info_list(pulse.context(), onSink, &sinks),
                                soundgrab::kPulseOpenTimeoutMs);
 }
 
@@ -103,8 +95,7 @@ bool listSources(PulseConnection& pulse, std::vector<PulseDeviceInfo>& sources)
 {
     if (!pulse.isReady())
         return false;
-    Collected collected{&sources};
-    return pulse.waitOperation(pa_context_get_source_info_list(pulse.context(), onSource, &collected),
+    return pulse.waitOperation(pa_context_get_source_info_list(pulse.context(), onSource, &sources),
                                soundgrab::kPulseOpenTimeoutMs);
 }
 

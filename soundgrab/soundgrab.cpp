@@ -65,8 +65,8 @@ void Soundgrab::startCapture(const std::wstring& systemDeviceId, const std::wstr
     m_started = true;
 
     m_desktopSource = createDeviceSource(false, systemDeviceId);
-    m_desktopIsSilent = !m_desktopSource;
-    if (m_desktopIsSilent) {
+    const bool desktopIsSilent = !m_desktopSource;
+    if (desktopIsSilent) {
         logError("Soundgrab::startCapture Cannot initialize desktop audio sound, more info in the log file.");
         m_desktopSource = std::make_unique<SilentAudioSource>();
     }
@@ -81,7 +81,7 @@ void Soundgrab::startCapture(const std::wstring& systemDeviceId, const std::wstr
         if (m_micSource)
             m_micSource->AddFilter(m_noiseGate.get());
     }
-    if (m_desktopIsSilent) {
+    if (desktopIsSilent) {
         if (m_micSource)
             logWarning("Soundgrab::startCapture no system sound: the microphone is captured alone");
         else

@@ -42,7 +42,6 @@ private:
 
     // The system-sound source, or the silent clock that stands in for it.
     std::unique_ptr<AudioSource> m_desktopSource;
-    bool m_desktopIsSilent = false;
     std::unique_ptr<AudioSource> m_micSource;
     std::unique_ptr<NoiseGateFilter> m_noiseGate;
     std::unique_ptr<AudioEncoder> m_encoder;
