@@ -1,0 +1,82 @@
+#include "windowsystem.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#ifdef VIEWKIT_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <QByteArray>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cstdlib>
+#endif
+
+namespace windowsystem {
+
+namespace {
+
+#ifdef VIEWKIT_HAVE_XCB
+// The screen number of $DISPLAY (":1.0" -> 0).
+int displayScreen()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const int colon = display.lastIndexOf(':');
+    const int dot = display.lastIndexOf('.');
+    return dot > colon ? std::atoi(display.constData() + dot + 1) : 0;
+}
+
+bool selectionOwned(xcb_connection_t* connection, const QByteArray& name)
+{
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom)
+        return false;
+    const xcb_atom_t selection = atom->atom;
+    free(atom);
+    if (selection == XCB_ATOM_NONE)
+        return false;  // nobody ever claimed it
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    if (!owner)
+        return false;
+    const bool owned = owner->owner != XCB_WINDOW_NONE;
+    free(owner);
+    return owned;
+}
+#endif
+
+} // namespace
+
+QRect workArea(const QWidget* widget)
+{
+    const QScreen* screen = widget ? widget->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+bool hasCompositor()
+{
+#ifdef VIEWKIT_HAVE_XCB
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return false;
+    return selectionOwned(x11->connection(), "_NET_WM_CM_S" + QByteArray::number(displayScreen()));
+#else
+    return false;
+#endif
+}
+
+void removeDropShadow(QWidget*)
+{
+}
+
+void moveWindowNow(QWidget* widget, const QRect& geometry)
+{
+    if (widget)
+        widget->setGeometry(geometry);
+}
+
+} // namespace windowsystem
