@@ -16,7 +16,7 @@ class FrameDrawerPrivate;
 
 class VIEWKIT_EXPORT FrameDrawer {
 public:
-    enum FrameType {
+    enum FrameType : int {
         OnePiece = 1,
         ThreePiecesHorizontal = 2,
         ThreePiecesHorizontalMid = 3,

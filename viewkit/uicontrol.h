@@ -46,9 +46,10 @@ class VIEWKIT_EXPORT UIControl : public QGraphicsWidget {
     Q_PROPERTY(QString toolTip READ toolTip WRITE setToolTip)
 
 public:
-    enum LayoutType { None = 0, VBox = 1, HBox = 2 };
+    // Fixed underlying type: an unknown key in a layout file writes -1.
+    enum LayoutType : int { None = 0, VBox = 1, HBox = 2 };
     Q_ENUM(LayoutType)
-    enum DragFlag { Drag = 1, NotDrag = 2, DragWithParent = 3 };
+    enum DragFlag : int { Drag = 1, NotDrag = 2, DragWithParent = 3 };
     Q_ENUM(DragFlag)
 
     explicit UIControl(QGraphicsItem* parent = nullptr);

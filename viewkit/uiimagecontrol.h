@@ -20,7 +20,7 @@ class VIEWKIT_EXPORT UIImageControl : public UIControl {
     Q_PROPERTY(ScaleFlag scaleFlag READ scaleFlag WRITE setScaleFlag)
 
 public:
-    enum ScaleFlag { ScaleNormal = 0, ScaleKeepRatio = 1, ScaleIgnoreRatio = 2 };
+    enum ScaleFlag : int { ScaleNormal = 0, ScaleKeepRatio = 1, ScaleIgnoreRatio = 2 };
     Q_ENUM(ScaleFlag)
 
     explicit UIImageControl(QGraphicsItem* parent = nullptr);

@@ -27,16 +27,27 @@ int displayScreen()
     return dot > colon ? std::atoi(display.constData() + dot + 1) : 0;
 }
 
-bool selectionOwned(xcb_connection_t* connection, const QByteArray& name)
+// The atom exists once some compositor ever claimed the selection; it is
+// looked up until then and kept afterwards (the shadow asks on every move).
+xcb_atom_t selectionAtom(xcb_connection_t* connection, const QByteArray& name)
 {
+    static xcb_atom_t known = XCB_ATOM_NONE;
+    if (known != XCB_ATOM_NONE)
+        return known;
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
     if (!atom)
-        return false;
-    const xcb_atom_t selection = atom->atom;
+        return XCB_ATOM_NONE;
+    known = atom->atom;
     free(atom);
+    return known;
+}
+
+bool selectionOwned(xcb_connection_t* connection, const QByteArray& name)
+{
+    const xcb_atom_t selection = selectionAtom(connection, name);
     if (selection == XCB_ATOM_NONE)
-        return false;  // nobody ever claimed it
+        return false;
     xcb_get_selection_owner_reply_t* owner =
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
     if (!owner)

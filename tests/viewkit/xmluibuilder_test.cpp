@@ -48,9 +48,9 @@ class ProbeControl : public UIControl {
     Q_PROPERTY(Parts parts READ parts WRITE setParts)
 
 public:
-    enum Mode { Off = 0, On = 1, Auto = 2 };
+    enum Mode : int { Off = 0, On = 1, Auto = 2 };
     Q_ENUM(Mode)
-    enum Part { PartA = 1, PartB = 2, PartC = 4 };
+    enum Part : int { PartA = 1, PartB = 2, PartC = 4 };
     Q_DECLARE_FLAGS(Parts, Part)
     Q_FLAG(Parts)
 
