@@ -199,6 +199,10 @@ void XmlUIBuilder::applyAttribute(QObject* object, const QString& name, const QS
     QVariant converted;
     if (property.isEnumType()) {
         int number = enumValueOf(property.enumerator(), value);
+        if (number == -1) {
+            qCDebug(lcViewkit, "layout file %s: \"%s\" is no key of %s; -1 written",
+                    qUtf8Printable(LayoutFileGuard::current()), qUtf8Printable(value), property.enumerator().name());
+        }
         const QMetaType type = property.metaType();
         converted = type.sizeOf() == int(sizeof(int)) ? QVariant(type, &number) : QVariant(number);
     } else {
