@@ -1,10 +1,7 @@
 # velvane_add_translations(<target> PREFIX <resource prefix> FILES <x.ts> ...)
-# Compiles each .ts to a .qm with lrelease at build time and compiles the .qm
-# files into the target as resources under the prefix (":/i18n/zh-CN/x.qm").
-find_program(VELVANE_LRELEASE NAMES lrelease lrelease-qt6
-  HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" /usr/lib/qt6/bin
-  REQUIRED)
-
+# Compiles each .ts to a .qm with lrelease (VELVANE_LRELEASE, found in
+# Velvane.cmake) at build time and compiles the .qm files into the target as
+# resources under the prefix, e.g. ":/i18n/zh-CN/x.qm".
 function(velvane_add_translations target)
   cmake_parse_arguments(ARG "" "PREFIX" "FILES" ${ARGN})
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_i18n)

@@ -6,11 +6,11 @@
 #include "windowsystem.h"
 #include "xmluibuilder.h"
 
+#include "qtwait.h"
 #include "testpaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGraphicsLinearLayout>
 #include <QGuiApplication>
 #include <QImage>
@@ -24,22 +24,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-#include <functional>
 
 namespace {
 
-// Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+constexpr int kWaitMs = 3000;
 
 // A connection of our own to the test's X server, for input and queries.
 class XClient {
@@ -100,13 +88,8 @@ public:
     }
 
 private:
-    static void pump()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 60)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    // Lets the application see what the server did.
+    static void pump() { testsupport::runEventsFor(60); }
 
     Display* m_display;
     ::Window m_owner = 0;
@@ -139,7 +122,7 @@ TEST(UIBaseWindowX11, WindowFromALayoutFileOnARealDisplay)
     ASSERT_NE(window, nullptr);
     window->move(100, 80);
     window->show();
-    ASSERT_TRUE(waitFor([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return window->isVisible() && window->windowHandle()->isExposed(); }, kWaitMs));
     window->rootContainter()->layout()->activate();
 
     // Tree, names and sizes as the file says.
@@ -179,7 +162,7 @@ TEST(UIBaseWindowX11, WindowFromALayoutFileOnARealDisplay)
     // What the X server shows: the colours where the file put them, and the
     // corners cut by the window's shape.
     const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-    ASSERT_TRUE(waitFor([&] { return screenPixel(origin + QPoint(200, 150)) == qRgb(200, 40, 40); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return screenPixel(origin + QPoint(200, 150)) == qRgb(200, 40, 40); }, kWaitMs));
     EXPECT_EQ(screenPixel(origin + QPoint(200, 20)), qRgb(40, 40, 200));
     EXPECT_EQ(screenPixel(origin + ok->mapToGlobal(QPoint(40, 15)) - origin), qRgb(40, 160, 40));
     EXPECT_EQ(screenPixel(origin + QPoint(3, 3)), qRgb(40, 40, 200));
@@ -200,13 +183,13 @@ TEST(UIBaseWindowX11, DragWithoutAWindowManagerMovesTheWindowByHand)
     ASSERT_NE(window, nullptr);
     window->move(200, 150);
     window->show();
-    ASSERT_TRUE(waitFor([&] { return window->windowHandle()->isExposed(); }));
-    ASSERT_TRUE(waitFor([&] { return x.serverPosition(window->winId()) == QPoint(200, 150); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return window->windowHandle()->isExposed(); }, kWaitMs));
+    ASSERT_TRUE(testsupport::waitFor([&] { return x.serverPosition(window->winId()) == QPoint(200, 150); }, kWaitMs));
 
     // On the body (drags with its parent) the window follows the mouse.
     x.drag(QPoint(200 + 180, 150 + 120), QPoint(60, 40));
-    EXPECT_TRUE(waitFor([&] { return window->pos() == QPoint(260, 190); })) << window->pos().x() << "," << window->pos().y();
-    EXPECT_TRUE(waitFor([&] { return x.serverPosition(window->winId()) == QPoint(260, 190); }));
+    EXPECT_TRUE(testsupport::waitFor([&] { return window->pos() == QPoint(260, 190); }, kWaitMs)) << window->pos().x() << "," << window->pos().y();
+    EXPECT_TRUE(testsupport::waitFor([&] { return x.serverPosition(window->winId()) == QPoint(260, 190); }, kWaitMs));
 
     // On a control that takes presses nothing moves.
     auto* ok = window->findChild<UIControl*>(QStringLiteral("okButton"));
@@ -226,22 +209,22 @@ TEST(UIBaseWindowX11, ShadowFollowsOnlyWhileACompositorRuns)
     window->resize(300, 200);
     window->move(300, 300);
     window->show();
-    ASSERT_TRUE(waitFor([&] { return window->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return window->windowHandle()->isExposed(); }, kWaitMs));
     UIWindowShadow* shadow = window->findChild<UIWindowShadow*>();
     ASSERT_NE(shadow, nullptr);
     EXPECT_FALSE(shadow->isVisible());  // it would paint black without a compositor
 
     x.claimCompositor();
-    ASSERT_TRUE(waitFor([] { return windowsystem::hasCompositor(); }));
+    ASSERT_TRUE(testsupport::waitFor([] { return windowsystem::hasCompositor(); }, kWaitMs));
     window->move(320, 310);
-    ASSERT_TRUE(waitFor([&] { return shadow->isVisible(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return shadow->isVisible(); }, kWaitMs));
     EXPECT_EQ(shadow->geometry(), QRect(315, 305, 310, 210));
     EXPECT_TRUE(shadow->windowFlags() & Qt::WindowTransparentForInput);
     window->hide();
     EXPECT_FALSE(shadow->isVisible());
 
     x.releaseCompositor();
-    EXPECT_TRUE(waitFor([] { return !windowsystem::hasCompositor(); }));
+    EXPECT_TRUE(testsupport::waitFor([] { return !windowsystem::hasCompositor(); }, kWaitMs));
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());

@@ -59,46 +59,4 @@ QImage renderItem(QGraphicsItem* item, int width, int height)
     return image;
 }
 
-namespace {
-QStringList& caught()
-{
-    static QStringList messages;
-    return messages;
-}
-QtMessageHandler s_previousHandler = nullptr;
-
-void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    caught().append(message);
-    if (s_previousHandler)
-        s_previousHandler(type, context, message);
-}
-} // namespace
-
-MessageCatcher::MessageCatcher()
-{
-    caught().clear();
-    s_previousHandler = qInstallMessageHandler(catchMessage);
-}
-
-MessageCatcher::~MessageCatcher()
-{
-    qInstallMessageHandler(s_previousHandler);
-    s_previousHandler = nullptr;
-}
-
-bool MessageCatcher::saw(const QString& text) const
-{
-    for (const QString& message : caught()) {
-        if (message.contains(text))
-            return true;
-    }
-    return false;
-}
-
-const QStringList& MessageCatcher::messages() const
-{
-    return caught();
-}
-
 } // namespace viewkittest

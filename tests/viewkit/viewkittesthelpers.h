@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -37,18 +36,5 @@ QImage paintImage(int width, int height, const std::function<void(QPainter&)>& p
 
 // Renders an item (and its children) alone in a scene of the given size.
 QImage renderItem(QGraphicsItem* item, int width, int height);
-
-// Collects the messages Qt's handler sees while it lives.
-class MessageCatcher {
-public:
-    MessageCatcher();
-    ~MessageCatcher();
-    MessageCatcher(const MessageCatcher&) = delete;
-    MessageCatcher& operator=(const MessageCatcher&) = delete;
-
-    // True when some message contains the text.
-    bool saw(const QString& text) const;
-    const QStringList& messages() const;
-};
 
 } // namespace viewkittest

@@ -5,6 +5,7 @@
 #include "uicontrol.h"
 #include "xmluibuilder.h"
 
+#include "qtmessagecapture.h"
 #include "testpaths.h"
 #include "viewkittesthelpers.h"
 
@@ -21,7 +22,7 @@
 #include <dlfcn.h>
 
 using viewkittest::FixtureDir;
-using viewkittest::MessageCatcher;
+using testsupport::QtMessageCapture;
 
 namespace {
 
@@ -274,13 +275,13 @@ TEST(XmlUIBuilder, UnknownControlClassIsSkippedWithItsSubtree)
         <NoSuchControl objectName="unknown"><UIControl objectName="inside"/></NoSuchControl>
         <UIControl objectName="after"/>)"));
     UIControl target;
-    MessageCatcher messages;
+    QtMessageCapture messages;
     ASSERT_TRUE(XmlUIBuilder::createFromFile(file, &target));
     EXPECT_NE(target.findChild<UIControl*>(QStringLiteral("before")), nullptr);
     EXPECT_NE(target.findChild<UIControl*>(QStringLiteral("after")), nullptr);
     EXPECT_EQ(target.findChild<UIControl*>(QStringLiteral("inside")), nullptr);
     EXPECT_EQ(target.childItems().size(), 2);
-    EXPECT_TRUE(messages.saw(QStringLiteral("NoSuchControl")));
+    EXPECT_TRUE(messages.contains(QStringLiteral("NoSuchControl")));
 }
 
 TEST(XmlUIBuilder, UnusableFilesBuildNothingAndSayWhy)
@@ -309,10 +310,10 @@ TEST(XmlUIBuilder, UnusableFilesBuildNothingAndSayWhy)
     for (const Case& c : cases) {
         const QString file = c.content.isNull() ? dir.path(c.name) : dir.write(c.name, c.content);
         UIControl target;
-        MessageCatcher messages;
+        QtMessageCapture messages;
         EXPECT_FALSE(XmlUIBuilder::createFromFile(file, &target)) << c.name;
         EXPECT_TRUE(target.childItems().isEmpty()) << c.name;  // no partial tree
-        EXPECT_TRUE(messages.saw(QString::fromLatin1(c.logged))) << c.name << ": " << messages.messages().join('|').toStdString();
+        EXPECT_TRUE(messages.contains(QString::fromLatin1(c.logged))) << c.name << ": " << messages.messages().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(XmlUIBuilder::createFromFile(file, static_cast<UIBaseWindow*>(nullptr)), nullptr) << c.name;
     }
 }
@@ -348,12 +349,12 @@ TEST(XmlUIBuilder, FileThatIncludesItselfIsRefused)
     dir.write("a.xml", ui(QByteArray(R"(<UIControl objectName="inA" xmlPath=")") + b.toUtf8() + R"("/>)"));
     dir.write("b.xml", ui(QByteArray(R"(<UIControl objectName="inB" xmlPath=")") + a.toUtf8() + R"("/>)"));
 
-    MessageCatcher messages;
+    QtMessageCapture messages;
     UIControl target;
     ASSERT_TRUE(XmlUIBuilder::createFromFile(self, &target));
     // Built once; the inner reference is refused, not followed for ever.
     EXPECT_EQ(target.findChildren<UIControl*>(QStringLiteral("again")).size(), 1);
-    EXPECT_TRUE(messages.saw(QStringLiteral("includes itself")));
+    EXPECT_TRUE(messages.contains(QStringLiteral("includes itself")));
 
     UIControl other;
     ASSERT_TRUE(XmlUIBuilder::createFromFile(a, &other));
@@ -425,11 +426,11 @@ TEST(XmlUIBuilder, UnknownWindowClassCreatesNothing)
     const QString file = dir.write("nowindow.xml", ui(R"(<NoSuchWindow><UIControl/><UIControl/></NoSuchWindow>)"));
     const QString empty = dir.write("emptywindow.xml", ui(""));
     const int before = nextNameNumber();
-    MessageCatcher messages;
+    QtMessageCapture messages;
     EXPECT_EQ(XmlUIBuilder::createFromFile(file, static_cast<UIBaseWindow*>(nullptr)), nullptr);
     EXPECT_EQ(XmlUIBuilder::createFromFile(empty, static_cast<UIBaseWindow*>(nullptr)), nullptr);
     EXPECT_EQ(nextNameNumber(), before + 1);  // no control was made in between
-    EXPECT_TRUE(messages.saw(QStringLiteral("NoSuchWindow")));
+    EXPECT_TRUE(messages.contains(QStringLiteral("NoSuchWindow")));
 }
 
 TEST(ClassRegistry, ClassesOfALoadedLibraryAreCreatableAndTheFirstRegistrationWins)
