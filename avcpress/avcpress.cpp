@@ -214,15 +214,6 @@ bool Avcpress::buildAvcHeader()
     return !m_avcHeader.empty();
 }
 
-void Avcpress::getAvcHeader(std::string& out)
-{
-    if (!m_encoder)
-        return;
-    if (m_avcHeader.empty())
-        buildAvcHeader();
-    out.append(m_avcHeader);
-}
-
 bool Avcpress::reconfigure(int fps, int bitrateKbps)
 {
     const x264_param_t previous = m_param;

@@ -44,19 +44,12 @@ public:
     // Delayed: x264 holds pictures back (lookahead, B-frames).
     EncodeResult encode(x264_picture_t* in, EncodedFrameInfo& out);
 
-    // Appends the open encoder's AVCDecoderConfigurationRecord.
-    void getAvcHeader(std::string& out);
-    const std::string& avcHeader() const { return m_avcHeader; }
-
     // New frame rate and bitrate (-1: keep) for the running encoder. False
     // when x264 refused them; the old ones then stay.
     bool reconfigure(int fps, int bitrateKbps);
     // The next picture handed to encode() is typed IDR.
     void forceKeyFrame() { m_forceIdr = true; }
     void close();
-
-    // The parameters last given to x264.
-    const x264_param_t& parameters() const { return m_param; }
 
 private:
     bool bindEntryPoints();

@@ -57,7 +57,6 @@ bool AvcpressModule::openEncoder()
 {
     closeEncoder();
     m_reopenPending = false;
-    m_dropCounts.fill(0);
     m_nextPicture = 0;
     m_anyPts = false;
     if (!isUsable())
@@ -84,8 +83,7 @@ bool AvcpressModule::openEncoder()
 
 void AvcpressModule::closeEncoder()
 {
-    if (m_open)
-        logDropCounts();
+    logDropCounts();
     m_binding->close();
     freePictures();
     m_open = false;
@@ -188,6 +186,7 @@ void AvcpressModule::logDropCounts()
         return;
     logWarning("AvcpressModule::closeEncoder frames dropped notOpen=%u wrongSize=%u badBuffer=%u encodeFailed=%u",
                n[DropNotOpen], n[DropWrongSize], n[DropBadBuffer], n[DropEncodeFailed]);
+    m_dropCounts.fill(0);
 }
 
 AvcpressModule::EncodeStatus AvcpressModule::encodeFrame(const unsigned char* bgra, unsigned int bytesPerLine,

@@ -4,10 +4,10 @@
 // frame rate is a full reopen: new stream header, IDR first) and reconfigures
 // the bitrate of the running encoder. Runs only under the engine's lock.
 //
-// The encoder is closed or reopened only by encodeFrame, closeEncoder and
-// onVideoSizeChanged, which the engine calls on the frame path or at the end;
-// resetEncoderParam and forceKeyFrame leave the output buffers alone, so a
-// frame being emitted stays intact.
+// The encoder is closed or reopened only by encodeFrame, onVideoSizeChanged
+// and closeEncoder, which the engine calls on the frame path, before the
+// module's first frame or after its last; resetEncoderParam and forceKeyFrame
+// leave the output buffers alone, so a frame being emitted stays intact.
 
 #include "avcpress.h"
 #include "avcpresstuning.h"
@@ -56,8 +56,6 @@ public:
     int height() const { return m_height; }
     int fps() const { return m_fps; }
     int bitrateKbps() const { return m_bitrateKbps; }
-    const Avcpress& binding() const { return *m_binding; }
-    int nextPictureIndex() const { return m_nextPicture; }
 
 private:
     // Each kind of dropped frame is logged once per open, then only counted.

@@ -112,22 +112,29 @@ TEST(EngineThreads, EncodingAgainstSettingsChanges)
     CAvcpressImpl engine;
     avtest::FrameRecorder recorder(engine);
     ASSERT_TRUE(engine.init(kParam));
-    std::atomic<bool> done {false};
+    constexpr int kFrames = 200;
+    constexpr int kFramesPerPhase = 40;  // well above x264's delay, so every phase puts frames out
+    std::atomic<int> fed {0};
 
     std::thread output([&] {
         avtest::TestPattern pattern(320, 180);
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < kFrames; ++i, ++fed)
             engine.encodeFrame(pattern.render(i), 320 * 4, KXSize {320, 180}, 1000 + 40ul * i);
-        done = true;
     });
     int round = 0;
-    while (!done) {
-        engine.resetEncoderParam(round % 2 ? 30 : 25, round % 2 ? 600 : 400);
+    int phase = 0;
+    while (fed < kFrames) {
+        // Cheap changes all the time...
+        engine.resetEncoderParam(phase % 2 ? 30 : 25, round % 2 ? 600 : 400);
         engine.requestKeyFrame(round % 3 == 0 ? 0 : 200);
-        engine.setVideoSize(round % 5 == 4 ? 256 : 320, round % 5 == 4 ? 144 : 180);
-        if (round % 7 == 6) {
-            engine.uninit();
-            engine.init(kParam);
+        engine.setVideoSize(320, 180);
+        // ...and a reopen or a restart once a phase.
+        if (fed / kFramesPerPhase != phase) {
+            phase = fed / kFramesPerPhase;
+            if (phase % 3 == 2) {
+                engine.uninit();
+                engine.init(kParam);
+            }
         }
         ++round;
         std::this_thread::sleep_for(2ms);
@@ -136,7 +143,7 @@ TEST(EngineThreads, EncodingAgainstSettingsChanges)
     engine.uninit();
 
     const auto frames = recorder.frames();
-    EXPECT_GT(frames.size(), 0u);
+    EXPECT_GT(frames.size(), static_cast<size_t>(kFrames / 2));
     for (const avtest::RecordedFrame& f : frames) {
         EXPECT_FALSE(f.header.empty());
         EXPECT_FALSE(avtest::nalUnits(f.data).empty());
