@@ -16,14 +16,17 @@ constexpr uint64_t kLongWaitMs = 10000;
 std::atomic<int64_t> g_clockOffsetNs{0};
 thread_local int64_t t_lastCounter = 0;
 
-// The raw counter in nanoseconds; warns when it ever runs backwards on a thread.
-uint64_t readCounter(const char* caller)
+int64_t rawCounterNs()
 {
     timespec ts {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    const auto now = static_cast<int64_t>(static_cast<uint64_t>(ts.tv_sec) * kNsPerSecond +
-                                          static_cast<uint64_t>(ts.tv_nsec)) +
-                    g_clockOffsetNs.load(std::memory_order_relaxed);
+    return static_cast<int64_t>(ts.tv_sec) * static_cast<int64_t>(kNsPerSecond) + ts.tv_nsec;
+}
+
+// The counter in nanoseconds; warns when it ever runs backwards on a thread.
+uint64_t readCounter(const char* caller)
+{
+    const int64_t now = rawCounterNs() + g_clockOffsetNs.load(std::memory_order_relaxed);
     if (now < t_lastCounter)
         logError("pubfunc::%s WTF, clock went backwards! %" PRId64 " < %" PRId64, caller, now, t_lastCounter);
     t_lastCounter = now;
@@ -68,12 +71,19 @@ bool pubfunc::sleepToNS(uint64_t targetNs)
     const uint64_t waitMs = (targetNs - now) / kNsPerMs;
     if (waitMs > kLongWaitMs)
         logError("pubfunc::sleepToNS wait = %" PRIu64 " ms", waitMs);
-    // An absolute deadline on the same clock: no sleep-and-spin needed.
-    const auto rawTarget = static_cast<int64_t>(targetNs) - g_clockOffsetNs.load(std::memory_order_relaxed);
-    timespec deadline {static_cast<time_t>(rawTarget / static_cast<int64_t>(kNsPerSecond)),
-                       static_cast<long>(rawTarget % static_cast<int64_t>(kNsPerSecond))};
+    // An absolute deadline on the raw clock: no sleep-and-spin needed. It is
+    // built from a raw reading, so it is never negative; a target beyond the
+    // clock's range saturates (the kernel caps it as well).
+    const auto rawNow = static_cast<uint64_t>(rawCounterNs());
+    const uint64_t remainingNs = targetNs - now;
+    const uint64_t rawTarget = remainingNs > UINT64_MAX - rawNow ? UINT64_MAX : rawNow + remainingNs;
+    const timespec deadline {static_cast<time_t>(rawTarget / kNsPerSecond),
+                             static_cast<long>(rawTarget % kNsPerSecond)};
     while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
+    // Should the sleep end early for any other reason, the target still holds.
+    while (getQPCTimeNS() < targetNs)
+        OSSleep(1);
     return true;
 }
 

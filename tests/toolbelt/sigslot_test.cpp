@@ -104,13 +104,23 @@ TEST(Signals, ArgumentsOfEveryArity)
 {
     struct Wide : sigslot::has_slots {
         int sum = 0;
+        void two(int a, int b) { sum = a * b; }
+        void four(int a, int b, int c, int d) { sum = a * b * c * d; }
         void five(int a, int b, int c, int d, const std::string& e) { sum = a + b + c + d + int(e.size()); }
         void seven(int a, int b, int c, int d, int e, int f, int& out) { out = a + b + c + d + e + f; }
     } wide;
     xsignals::signal<void(int, int, int, int, const std::string&)> five;
     sigslot::signal7<int, int, int, int, int, int, int&> seven;
+    sigslot::signal2<int, int> two;
+    xsignals::signal<void(int, int, int, int)> four;
     five.connect(&wide, &Wide::five);
     seven.connect(&wide, &Wide::seven);
+    two.connect(&wide, &Wide::two);
+    four.connect(&wide, &Wide::four);
+    two.emit(3, 4);
+    EXPECT_EQ(wide.sum, 12);
+    four.emit(1, 2, 3, 4);
+    EXPECT_EQ(wide.sum, 24);
     five.emit(1, 2, 3, 4, "abc");
     EXPECT_EQ(wide.sum, 13);
     int out = 0;
