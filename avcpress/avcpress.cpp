@@ -5,6 +5,9 @@
 #include "logger.h"
 #include "nalpacker.h"
 #include "nalunits.h"
+#include "unicode.h"
+
+#include <dlfcn.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -32,10 +35,13 @@ __attribute__((format(printf, 3, 0))) void logFromX264(void*, int level, const c
     Logger::instance().logText(level == X264_LOG_WARNING ? LogLevelWarning : LogLevelError, "Avcpress x264: " + text);
 }
 
+// The altered search path: our own folder first.
+constexpr unsigned kLoadFlags = 8;
+
 template <class Function>
-bool bindEntryPoint(const DynamicLibrary& library, const char* name, Function& function)
+bool bindEntryPoint(const CDLLHelper& library, const char* name, Function& function)
 {
-    function = reinterpret_cast<Function>(library.symbol(name));
+    function = reinterpret_cast<Function>(library.GetProcAddress(name));
     if (!function)
         logError("Avcpress::Avcpress x264 entry point missing name=%s", name);
     return function != nullptr;
@@ -46,9 +52,10 @@ bool bindEntryPoint(const DynamicLibrary& library, const char* name, Function& f
 Avcpress::Avcpress(const std::string& libraryFile)
 {
     logInfo("Avcpress::Avcpress x264 dll path=%s", libraryFile.c_str());
-    if (!m_library.load(libraryFile)) {
+    if (!m_library.LoadDllEx(kxplat::utf8ToWide(libraryFile), kLoadFlags)) {
+        const char* reason = ::dlerror();
         logError("Avcpress::Avcpress cannot load the x264 library path=%s error=%s", libraryFile.c_str(),
-                 m_library.errorText().c_str());
+                 reason ? reason : "unknown");
         return;
     }
     bindEntryPoints();

@@ -3,7 +3,7 @@
 // reconfigures one encoder, packs each encoded picture for the publisher and
 // keeps the stream header of the open encoder.
 
-#include "dynamiclibrary.h"
+#include "cdllhelper.h"
 #include "encodedframeinfo.h"
 
 #include "x264api.h"
@@ -32,7 +32,7 @@ public:
     // The library is loaded and every entry point was found.
     bool isUsable() const;
     // Another entry point of the same library, or null.
-    void* resolve(const char* name) const { return m_library.symbol(name); }
+    CDLLHelper::ProcAddress resolve(const char* name) const { return m_library.GetProcAddress(name); }
 
     // Fills the parameters and opens the encoder; once per close. True when
     // an encoder is open afterwards.
@@ -63,7 +63,7 @@ private:
     using EncoderReconfigFunc = decltype(&::x264_encoder_reconfig);
     using EncoderHeadersFunc = decltype(&::x264_encoder_headers);
 
-    DynamicLibrary m_library;
+    CDLLHelper m_library;
     ParamDefaultPresetFunc m_paramDefaultPreset = nullptr;
     ParamApplyProfileFunc m_paramApplyProfile = nullptr;
     EncoderOpenFunc m_encoderOpen = nullptr;
