@@ -65,7 +65,10 @@ uint8_t* TestPattern::render(int index)
             row[x * 4 + 3] = 255;
         }
     }
-    const int boxX = (index * kBoxStepPx) % (m_width - kBoxSize);
+    // Back and forth, never jumping: a jump could start a new scene in x264.
+    const int travel = m_width - kBoxSize;
+    const int step = (index * kBoxStepPx) % (2 * travel);
+    const int boxX = step < travel ? step : 2 * travel - step;
     const int boxY = m_height / 2;
     fill(boxX, boxY, kBoxSize, kBoxSize, 16, 16, 16);
     fill(boxX + 8, boxY + 8, kBoxSize - 16, kBoxSize - 16, 235, 235, 235);
