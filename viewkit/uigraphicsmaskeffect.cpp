@@ -22,7 +22,7 @@ void UIGraphicsMaskEffect::setMask(QPixmap mask)
 {
     m_mask = mask;
     update();
-    emit maskChanged();
+    Q_EMIT maskChanged();
 }
 
 void UIGraphicsMaskEffect::draw(QPainter* painter)

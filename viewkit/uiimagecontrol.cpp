@@ -210,7 +210,7 @@ void UIImageControl::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     d_func()->borderFrame->setPressed(false);
     if (event->button() == Qt::LeftButton && rect().contains(event->pos()))
-        emit clicked();
+        Q_EMIT clicked();
 }
 
 void UIImageControl::keyPressEvent(QKeyEvent* event)
@@ -219,7 +219,7 @@ void UIImageControl::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        emit clicked();
+        Q_EMIT clicked();
         break;
     default:
         UIControl::keyPressEvent(event);
@@ -231,12 +231,12 @@ void UIImageControl::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
 {
     UIControl::hoverEnterEvent(event);
     d_func()->borderFrame->setHovered(true);
-    emit entered();
+    Q_EMIT entered();
 }
 
 void UIImageControl::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 {
     UIControl::hoverLeaveEvent(event);
     d_func()->borderFrame->setHovered(false);
-    emit leaved();
+    Q_EMIT leaved();
 }

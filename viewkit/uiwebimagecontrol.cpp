@@ -96,7 +96,7 @@ void UIWebImageControl::on_downloadDone()
         fail(QStringLiteral("the body is no image"));
         return;
     }
-    emit downloadDone();
+    Q_EMIT downloadDone();
 }
 
 void UIWebImageControl::onDownloadProgress(qint64 received, qint64 total)
@@ -124,5 +124,5 @@ void UIWebImageControl::fail(const QString& reason)
     // Query strings of image addresses may carry access tokens: leave them out.
     const QString where = QUrl(d_func()->imageUrl).toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     qCWarning(lcViewkit, "web image %s not shown: %s", qUtf8Printable(where), qUtf8Printable(reason));
-    emit downloadFailed(reason);
+    Q_EMIT downloadFailed(reason);
 }
