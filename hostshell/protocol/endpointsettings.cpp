@@ -15,13 +15,21 @@ namespace {
 // The Windows profile call reads into a 1024-byte buffer.
 constexpr size_t kProfileValueBytes = 1023;
 
-// The caches of one process: host and port of each endpoint and the test switch.
+// Host and port of one endpoint, cached together once both are known, so
+// that a later change of config.ini cannot pair the old host with a new port.
+struct Endpoint {
+    QString host;
+    QString port;
+    bool portChecked = false;
+};
+
+// The caches of one process: the three endpoints and the test switch.
 struct EndpointCache {
     QString installFolderOverride;
     QString testSwitch;
-    QString liveHost, livePort;
-    QString danmuHost, danmuPort;
-    QString accountHost, accountPort;
+    Endpoint live;
+    Endpoint danmu;
+    Endpoint account;
 };
 
 EndpointCache& cache()
@@ -43,23 +51,26 @@ QString readProfileString(const std::wstring& section, const std::wstring& key, 
     return fromWide(kxplat::ansiToWide(value));
 }
 
-const QString& cachedPart(QString& slot, const wchar_t* key, const char* defaultEndpoint, bool port)
+const Endpoint& cachedEndpoint(Endpoint& endpoint, const wchar_t* key, const char* defaultEndpoint)
 {
-    if (slot.isEmpty())
-        slot = getServerAddressPart(L"Url", key, QString::fromLatin1(defaultEndpoint).toStdWString(), port);
-    return slot;
+    if (endpoint.host.isEmpty() || endpoint.port.isEmpty()) {
+        const std::wstring fallback = QString::fromLatin1(defaultEndpoint).toStdWString();
+        endpoint.host = getServerAddressPart(L"Url", key, fallback, false);
+        endpoint.port = getServerAddressPart(L"Url", key, fallback, true);
+    }
+    return endpoint;
 }
 
 // The port of an endpoint in decimal; a text that is not a number reads as
-// 0 and is logged once, when it is first cached.
-unsigned int cachedPort(QString& slot, const wchar_t* key, const char* defaultEndpoint)
+// 0 and is logged once.
+unsigned int cachedPort(Endpoint& endpoint, const wchar_t* key, const char* defaultEndpoint)
 {
-    const bool fresh = slot.isEmpty();
-    const QString& text = cachedPart(slot, key, defaultEndpoint, true);
+    const QString& text = cachedEndpoint(endpoint, key, defaultEndpoint).port;
     bool ok = false;
     const unsigned int port = text.toUInt(&ok, 10);
-    if (!ok && fresh)
+    if (!ok && !endpoint.portChecked)
         logError("EndpointSettings port of %ls is not a number: \"%s\", port 0 is used", key, text.toUtf8().constData());
+    endpoint.portChecked = true;
     return ok ? port : 0;
 }
 
@@ -103,32 +114,32 @@ QString getServerAddressPart(const std::wstring& section, const std::wstring& ke
 
 QString getLiveServerHost()
 {
-    return cachedPart(cache().liveHost, L"url_livetavix", protocol::tuning::kDefaultLiveEndpoint, false);
+    return cachedEndpoint(cache().live, L"url_livetavix", protocol::tuning::kDefaultLiveEndpoint).host;
 }
 
 unsigned int getLiveServerPort()
 {
-    return cachedPort(cache().livePort, L"url_livetavix", protocol::tuning::kDefaultLiveEndpoint);
+    return cachedPort(cache().live, L"url_livetavix", protocol::tuning::kDefaultLiveEndpoint);
 }
 
 QString getDanmuServerHost()
 {
-    return cachedPart(cache().danmuHost, L"url_chattavix", protocol::tuning::kDefaultDanmuEndpoint, false);
+    return cachedEndpoint(cache().danmu, L"url_chattavix", protocol::tuning::kDefaultDanmuEndpoint).host;
 }
 
 unsigned int getDanmuServerPort()
 {
-    return cachedPort(cache().danmuPort, L"url_chattavix", protocol::tuning::kDefaultDanmuEndpoint);
+    return cachedPort(cache().danmu, L"url_chattavix", protocol::tuning::kDefaultDanmuEndpoint);
 }
 
 QString getAccountServerHost()
 {
-    return cachedPart(cache().accountHost, L"url_accountlogin", protocol::tuning::kDefaultAccountEndpoint, false);
+    return cachedEndpoint(cache().account, L"url_accountlogin", protocol::tuning::kDefaultAccountEndpoint).host;
 }
 
 unsigned int getAccountServerPort()
 {
-    return cachedPort(cache().accountPort, L"url_accountlogin", protocol::tuning::kDefaultAccountEndpoint);
+    return cachedPort(cache().account, L"url_accountlogin", protocol::tuning::kDefaultAccountEndpoint);
 }
 
 QString getSingleInstanceUuid()

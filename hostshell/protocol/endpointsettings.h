@@ -5,8 +5,8 @@
 //
 // [Url] url_livetavix, url_chattavix, url_accountlogin each hold a normal and
 // a test half joined by "|", each half "host:port"; [Test] on=1 selects the
-// test halves. Any other form gives the built-in endpoint. Values are cached
-// once read, so a change takes effect at the next start.
+// test halves. Any other form gives the built-in endpoint. Host and port are
+// cached together once read, so a change takes effect at the next start.
 
 #include <QString>
 
