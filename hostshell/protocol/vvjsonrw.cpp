@@ -55,6 +55,25 @@ void VVJsonRW::clear()
 {
     jsonNodeFree(m_root);
     m_root = nullptr;
+    m_cursorArray = m_cursorElement = nullptr;
+}
+
+const JsonNode* VVJsonRW::arrayElement(const JsonNode* array, int index) const
+{
+    const JsonNode* element = array->firstChild;
+    int at = 0;
+    if (m_cursorArray == array && m_cursorElement && m_cursorIndex <= index) {
+        element = m_cursorElement;
+        at = m_cursorIndex;
+    }
+    for (; element && at < index; ++at)
+        element = element->next;
+    if (element) {
+        m_cursorArray = array;
+        m_cursorElement = element;
+        m_cursorIndex = index;
+    }
+    return element;
 }
 
 bool VVJsonRW::parse(const char* text)
@@ -103,9 +122,7 @@ bool VVJsonRW::getArrayValue(const char* path, int index, std::wstring& out, con
     const JsonNode* array = jsonKeyValue(jsonFindPath(m_root, path));
     if (!array || array->kind != JsonKindArray)
         return false;
-    const JsonNode* element = array->firstChild;
-    for (int i = 0; element && i < index; ++i)
-        element = element->next;
+    const JsonNode* element = arrayElement(array, index);
     if (!element)
         return false;
     std::string utf8;
@@ -134,6 +151,8 @@ bool VVJsonRW::setValue(const char* path, JsonKind kind, const std::wstring& val
 {
     if (!path || !*path)
         return false;
+    // A replaced value may have held the array the cursor points into.
+    m_cursorArray = m_cursorElement = nullptr;
     if (!m_root) {
         m_root = jsonNodeCreate(JsonKindObject, nullptr, 0);
         if (!m_root)

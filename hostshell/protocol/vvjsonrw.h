@@ -44,6 +44,13 @@ public:
 
 private:
     void clear();
+    const JsonNode* arrayElement(const JsonNode* array, int index) const;
 
     JsonNode* m_root = nullptr;
+    // The element last reached by index: replies read their lists element
+    // by element, so the next one is found from here instead of from the
+    // start, which keeps reading a long list linear.
+    mutable const JsonNode* m_cursorArray = nullptr;
+    mutable const JsonNode* m_cursorElement = nullptr;
+    mutable int m_cursorIndex = 0;
 };

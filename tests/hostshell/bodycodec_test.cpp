@@ -140,6 +140,15 @@ TEST_F(BodyCodecTest, ARequestBodyIsTheScrambledGzipOfItsDocumentWhateverItsSize
     EXPECT_EQ(requestText(body).toStdString(), written(packet));
     EXPECT_TRUE(delegate.url().endsWith(QStringLiteral("/api/pc/v1/KeywordPcApiController/batchHandle")));
 
+    // The live API may be reached over TLS where the platform offers it.
+    protocol::ProtocolSettings tls;
+    tls.setLiveScheme("https");
+    protocol::ProtocolSettings::setCurrentForTesting(tls);
+    protocol::KeyWordListSettingHttpRequestDelegate secure;
+    EXPECT_TRUE(secure.url().startsWith(QStringLiteral("https://")));
+    protocol::ProtocolSettings::setCurrentForTesting(protocol::ProtocolSettings());
+    EXPECT_TRUE(delegate.url().startsWith(QStringLiteral("http://")));
+
     protocol::AnchorInfoReqPacket unmarshalled;
     protocol::AnchorInfoHttpRequestDelegate empty;
     EXPECT_FALSE(empty.setPostData(&unmarshalled));
