@@ -16,6 +16,24 @@ Written from the wire formats alone (it shares no code with the client):
 Started as: fakeplatform.py --ready-file PATH [--request-key K]
 [--response-key K] [--fallback-key K] [--addends a,b,c,d]. Once listening it
 writes {"api":port,"chat":port,"control":port} to the ready file.
+
+Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
+  ping
+  reply {action, spec}: the next replies of an action. spec: code (number or
+      text, default 2000000), msg, data (else the built-in reply), delay_ms,
+      http_status, times (default: every later request), mode: normal,
+      empty, garbage (size), badcheck, notgzip, notjson, nostate, rawtext
+      (text).
+  reset_replies; clear (recorded requests, chat frames and downloads)
+  config {games, gifts, bans, filtered_words, keywords, keyword_switch,
+      chat_ack, chat_relay}
+  requests: every API request as {path, ok, errors, document, data, client, id}
+  downloads: the paths of every GET
+  chat_state: {connected, accepted, received: [{msgType, message, ok, errors}]}
+  chat_push {messages: [objects], raw_hex: [frames], mode: separate |
+      coalesced | split | bytewise, compress, pause_ms}
+  chat_drop: closes the newest chat connection
+  scramble {hex, key, salt, type}: a frame made by the platform's scrambler
 """
 
 import argparse
