@@ -33,9 +33,9 @@ void* reallocBlockOrDie(void* block, size_t bytes)
     return moved;
 }
 
-int checkedSize(int64_t elements)
+int checkedSize(int64_t elements, int64_t limit)
 {
-    if (elements < 0 || elements > kMaxBlockCapacity)
+    if (elements < 0 || elements > limit)
         outOfMemory(size_t(elements));
     return int(elements);
 }

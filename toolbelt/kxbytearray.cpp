@@ -1,22 +1,15 @@
 #include "kxbytearray.h"
 
 #include "blockstorage.h"
-#include "mempool.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
-using toolbelt::detail::allocBlockOrDie;
-using toolbelt::detail::checkedSize;
-using toolbelt::detail::kMaxBlockCapacity;
+using Blocks = toolbelt::detail::SharedBlocks<KxByteArray, char>;
 using toolbelt::detail::pointsInto;
-using toolbelt::detail::reallocBlockOrDie;
-using toolbelt::detail::singleBitGrow;
 
-static_assert(sizeof(KxByteArray::Data) == 16, "the bytes follow a 16-byte header");
 static_assert(offsetof(KxByteArray::StaticData, terminator) == sizeof(KxByteArray::Data),
               "a static block's terminator sits where the bytes start");
 
@@ -28,7 +21,7 @@ namespace {
 
 int cLength(const char* s)
 {
-    return checkedSize(static_cast<int64_t>(std::strlen(s)));
+    return Blocks::checked(static_cast<int64_t>(std::strlen(s)));
 }
 
 int hexValue(char c)
@@ -46,98 +39,39 @@ int hexValue(char c)
 
 // --- Blocks -------------------------------------------------------------
 
-KxByteArray::Data* KxByteArray::allocData(int capacity)
-{
-    void* memory = allocBlockOrDie(sizeof(Data) + size_t(capacity) + 1);
-    return new (memory) Data{KxAtomicInt(1), capacity, 0, 0};
-}
-
-KxByteArray::Data* KxByteArray::fromBytes(const char* s, int len)
-{
-    // The length is kept whatever the bytes are: binary data may start with 0.
-    if (len <= 0)
-        return sharedEmpty();
-    Data* block = allocData(len);
-    std::memcpy(bytes(block), s, size_t(len));
-    block->size = len;
-    bytes(block)[len] = 0;
-    return block;
-}
-
-KxByteArray::Data* KxByteArray::sharedNull()
-{
-    shared_null.header.ref.ref();
-    return &shared_null.header;
-}
-
-KxByteArray::Data* KxByteArray::sharedEmpty()
-{
-    shared_empty.header.ref.ref();
-    return &shared_empty.header;
-}
-
-void KxByteArray::releaseData(Data* block)
-{
-    // The static blocks never reach 0: they hold one reference of their own.
-    if (block->ref.deref() == 0)
-        kxFree(block);
-}
-
-int KxByteArray::grow(int n)
-{
-    const int64_t capacity = singleBitGrow(int64_t(n) + 20) - 20;
-    return int(std::min(capacity, kMaxBlockCapacity));
-}
-
 void KxByteArray::reallocData(int capacity)
 {
-    if (d->ref == 1 && !isStatic(d)) {
-        d = static_cast<Data*>(reallocBlockOrDie(d, sizeof(Data) + size_t(capacity) + 1));
-        d->alloc = capacity;
-        if (d->size > capacity) {
-            d->size = capacity;
-            bytes(d)[capacity] = 0;
-        }
-        return;
-    }
-    Data* block = allocData(capacity);
-    const int kept = std::min(capacity, d->size);
-    std::memcpy(bytes(block), bytes(d), size_t(kept));
-    block->size = kept;
-    bytes(block)[kept] = 0;
-    releaseData(d);
-    d = block;
+    Blocks::reallocate(d, capacity);
 }
 
 void KxByteArray::detach()
 {
-    if (d->ref != 1 || isStatic(d))
-        reallocData(d->size);
+    Blocks::detach(d);
 }
 
 void KxByteArray::expand(int i)
 {
-    resize(std::max(i + 1, d->size));
+    resize(Blocks::checked(std::max(int64_t(i) + 1, int64_t(d->size))));
 }
 
 // --- Construction -------------------------------------------------------
 
-KxByteArray::KxByteArray() noexcept : d(sharedNull()) {}
+KxByteArray::KxByteArray() noexcept : d(Blocks::sharedNull()) {}
 
-KxByteArray::KxByteArray(const char* s, int len) : d(s ? fromBytes(s, len) : sharedNull()) {}
+// The length is kept whatever the bytes are: binary data may start with 0.
+KxByteArray::KxByteArray(const char* s, int len) : d(s ? Blocks::copy(s, len) : Blocks::sharedNull()) {}
 
-KxByteArray::KxByteArray(const char* s) : d(s ? fromBytes(s, cLength(s)) : sharedNull()) {}
+KxByteArray::KxByteArray(const char* s) : d(s ? Blocks::copy(s, cLength(s)) : Blocks::sharedNull()) {}
 
 KxByteArray::KxByteArray(char c, int n)
 {
     if (n <= 0) {
-        d = sharedEmpty();
+        d = Blocks::sharedEmpty();
         return;
     }
-    d = allocData(n);
+    d = Blocks::alloc(n);
     std::memset(bytes(d), c, size_t(n));
-    d->size = n;
-    bytes(d)[n] = 0;
+    Blocks::setSize(d, n);
 }
 
 KxByteArray::KxByteArray(const KxByteArray& other) noexcept : d(other.d)
@@ -147,14 +81,12 @@ KxByteArray::KxByteArray(const KxByteArray& other) noexcept : d(other.d)
 
 KxByteArray::~KxByteArray()
 {
-    releaseData(d);
+    Blocks::release(d);
 }
 
 KxByteArray& KxByteArray::operator=(const KxByteArray& other) noexcept
 {
-    other.d->ref.ref();
-    releaseData(d);
-    d = other.d;
+    Blocks::assign(d, other.d);
     return *this;
 }
 
@@ -318,7 +250,7 @@ KxByteArray KxByteArray::left(int n) const
 {
     if (n >= d->size)
         return *this;
-    return KxByteArray(fromBytes(bytes(d), std::max(n, 0)));
+    return KxByteArray(Blocks::copy(bytes(d), std::max(n, 0)));
 }
 
 KxByteArray KxByteArray::right(int n) const
@@ -326,7 +258,7 @@ KxByteArray KxByteArray::right(int n) const
     if (n >= d->size)
         return *this;
     n = std::max(n, 0);
-    return KxByteArray(fromBytes(bytes(d) + d->size - n, n));
+    return KxByteArray(Blocks::copy(bytes(d) + d->size - n, n));
 }
 
 KxByteArray KxByteArray::mid(int pos, int n) const
@@ -343,24 +275,23 @@ KxByteArray KxByteArray::mid(int pos, int n) const
         n = d->size - pos;
     if (pos == 0 && n == d->size)
         return *this;
-    return KxByteArray(fromBytes(bytes(d) + pos, n));
+    return KxByteArray(Blocks::copy(bytes(d) + pos, n));
 }
 
 KxByteArray KxByteArray::toHex() const
 {
     static const char kDigits[] = "0123456789abcdef";
     if (d->size == 0)
-        return KxByteArray(sharedEmpty());
-    const int size = checkedSize(int64_t(d->size) * 2);
-    Data* block = allocData(size);
+        return KxByteArray(Blocks::sharedEmpty());
+    const int size = Blocks::checked(int64_t(d->size) * 2);
+    Data* block = Blocks::alloc(size);
     const auto* in = reinterpret_cast<const unsigned char*>(bytes(d));
     char* out = bytes(block);
     for (int i = 0; i < d->size; ++i) {
         out[2 * i] = kDigits[in[i] >> 4];
         out[2 * i + 1] = kDigits[in[i] & 0x0F];
     }
-    block->size = size;
-    out[size] = 0;
+    Blocks::setSize(block, size);
     return KxByteArray(block);
 }
 
@@ -369,8 +300,8 @@ KxByteArray KxByteArray::fromHex(const KxByteArray& hex)
     const int inSize = hex.size();
     const int outSize = (inSize + 1) / 2;
     if (outSize == 0)
-        return KxByteArray(sharedEmpty());
-    Data* block = allocData(outSize);
+        return KxByteArray(Blocks::sharedEmpty());
+    Data* block = Blocks::alloc(outSize);
     auto* out = reinterpret_cast<unsigned char*>(bytes(block));
     // Filled from the back; `first` is the front-most byte formed so far.
     int first = outSize;
@@ -386,13 +317,12 @@ KxByteArray KxByteArray::fromHex(const KxByteArray& hex)
         lowNibble = !lowNibble;
     }
     if (first == outSize) {
-        kxFree(block);
-        return KxByteArray(sharedEmpty());
+        Blocks::release(block);
+        return KxByteArray(Blocks::sharedEmpty());
     }
     const int size = outSize - first;
     std::memmove(out, out + first, size_t(size));
-    block->size = size;
-    out[size] = 0;
+    Blocks::setSize(block, size);
     return KxByteArray(block);
 }
 
@@ -400,10 +330,7 @@ KxByteArray KxByteArray::clone() const
 {
     if (isNull())
         return KxByteArray();
-    Data* block = allocData(d->size);
-    std::memcpy(bytes(block), bytes(d), size_t(d->size) + 1);
-    block->size = d->size;
-    return KxByteArray(block);
+    return KxByteArray(Blocks::copy(bytes(d), d->size, d->size));
 }
 
 // --- Changes ------------------------------------------------------------
@@ -414,20 +341,7 @@ KxByteArray& KxByteArray::append(const char* s, int len)
         return *this;
     if (len < 0)
         len = cLength(s);
-    if (len == 0)
-        return *this;
-    const int newSize = checkedSize(int64_t(d->size) + len);
-    if (needsRealloc(newSize)) {
-        // `s` may be this array's own bytes: find them again after the move.
-        const bool own = pointsInto(s, bytes(d), size_t(d->alloc) + 1);
-        const ptrdiff_t offset = s - bytes(d);
-        reallocData(grow(newSize));
-        if (own)
-            s = bytes(d) + offset;
-    }
-    std::memmove(bytes(d) + d->size, s, size_t(len));
-    d->size = newSize;
-    bytes(d)[newSize] = 0;
+    Blocks::append(d, s, len);
     return *this;
 }
 
@@ -438,12 +352,7 @@ KxByteArray& KxByteArray::append(const char* s)
 
 KxByteArray& KxByteArray::append(char c)
 {
-    const int newSize = checkedSize(int64_t(d->size) + 1);
-    if (needsRealloc(newSize))
-        reallocData(grow(newSize));
-    bytes(d)[d->size] = c;
-    d->size = newSize;
-    bytes(d)[newSize] = 0;
+    Blocks::append(d, c);
     return *this;
 }
 
@@ -464,13 +373,12 @@ KxByteArray& KxByteArray::prepend(const char* s, int len)
         const KxByteArray copy(s, len);
         return prepend(copy.constData(), len);
     }
-    const int newSize = checkedSize(int64_t(d->size) + len);
+    const int newSize = Blocks::checked(int64_t(d->size) + len);
     if (needsRealloc(newSize))
-        reallocData(grow(newSize));
+        reallocData(Blocks::grow(newSize));
     std::memmove(bytes(d) + len, bytes(d), size_t(d->size));
     std::memcpy(bytes(d), s, size_t(len));
-    d->size = newSize;
-    bytes(d)[newSize] = 0;
+    Blocks::setSize(d, newSize);
     return *this;
 }
 
@@ -503,7 +411,7 @@ KxByteArray& KxByteArray::insert(int i, const char* s, int len)
         return insert(i, copy.constData(), len);
     }
     const int oldSize = d->size;
-    resize(checkedSize(int64_t(std::max(i, oldSize)) + len));
+    resize(Blocks::checked(int64_t(std::max(i, oldSize)) + len));
     char* b = bytes(d);
     if (i > oldSize)
         std::memset(b + oldSize, ' ', size_t(i - oldSize));
@@ -539,33 +447,29 @@ KxByteArray& KxByteArray::remove(int pos, int n)
     detach();
     char* b = bytes(d);
     std::memmove(b + pos, b + pos + n, size_t(d->size - pos - n));
-    d->size -= n;
-    b[d->size] = 0;
+    Blocks::setSize(d, d->size - n);
     return *this;
 }
 
 void KxByteArray::resize(int n)
 {
     if (n <= 0) {
-        Data* empty = sharedEmpty();
-        releaseData(d);
-        d = empty;
+        Blocks::assign(d, &shared_empty.header);
         return;
     }
+    n = Blocks::checked(n);
     if (d == &shared_null.header) {
-        Data* block = allocData(n);
-        block->size = n;
-        bytes(block)[n] = 0;
-        releaseData(d);
+        Data* block = Blocks::alloc(n);
+        Blocks::setSize(block, n);
+        Blocks::release(d);
         d = block;
         return;
     }
     // An own block keeps its storage unless it is too small or would be
     // less than half used after shrinking.
     if (d->ref != 1 || n > d->alloc || (n < d->size && n < d->alloc / 2))
-        reallocData(grow(n));
-    d->size = n;
-    bytes(d)[n] = 0;
+        reallocData(Blocks::grow(n));
+    Blocks::setSize(d, n);
 }
 
 void KxByteArray::squeeze()
@@ -576,7 +480,5 @@ void KxByteArray::squeeze()
 
 void KxByteArray::clear()
 {
-    Data* null = sharedNull();
-    releaseData(d);
-    d = null;
+    Blocks::assign(d, &shared_null.header);
 }

@@ -113,12 +113,6 @@ private:
     {
         return block == &shared_null.header || block == &shared_empty.header;
     }
-    static Data* allocData(int capacity);
-    static Data* fromBytes(const char* s, int len);
-    static Data* sharedEmpty();
-    static Data* sharedNull();
-    static void releaseData(Data* block);
-    static int grow(int n);
 
     bool needsRealloc(int newSize) const { return d->ref != 1 || newSize > d->alloc; }
     void reallocData(int capacity);

@@ -4,28 +4,20 @@
 #include "blockstorage.h"
 #include "casemapping.h"
 #include "kxtextcodec.h"
-#include "mempool.h"
 #include "unicode.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
-#include <new>
 #include <string>
 #include <string_view>
 
-using toolbelt::detail::allocBlockOrDie;
-using toolbelt::detail::checkedSize;
-using toolbelt::detail::kMaxBlockCapacity;
+using Blocks = toolbelt::detail::SharedBlocks<KxString, char16_t>;
 using toolbelt::detail::pointsInto;
-using toolbelt::detail::reallocBlockOrDie;
-using toolbelt::detail::singleBitGrow;
 using toolbelt::detail::toLowerUnit;
 using toolbelt::detail::toUpperUnit;
 
-static_assert(sizeof(KxString::Data) == 16, "the units follow a 16-byte header");
 static_assert(offsetof(KxString::StaticData, terminator) == sizeof(KxString::Data),
               "a static block's terminator sits where the units start");
 
@@ -41,7 +33,7 @@ using Traits = std::char_traits<char16_t>;
 // string functions did.
 int unitLength(const char16_t* s)
 {
-    return checkedSize(static_cast<int64_t>(Traits::length(s)));
+    return Blocks::checked(static_cast<int64_t>(Traits::length(s)));
 }
 
 // Index of the first `needle` in `haystack` (both up to their first 0 unit),
@@ -74,91 +66,45 @@ bool parseDigits(const char16_t* s, int size, uint32_t limit, uint32_t* value)
     return true;
 }
 
+// The capacity of a converted text's block: the input's length, or just
+// the units the conversion produced.
+enum class ConvertedCapacity { InputLength, Exact };
+
+// `s` in another encoding, `len` units of it or up to its 0 unit when negative,
+// converted by `convert`: null stays null and an empty input gives the shared
+// empty block.
+template <class Char, class Convert>
+KxString::Data* convertedBlock(const Char* s, int len, ConvertedCapacity capacity, Convert convert)
+{
+    if (!s)
+        return Blocks::sharedNull();
+    if (len < 0)
+        len = Blocks::checked(int64_t(std::char_traits<Char>::length(s)));
+    if (len == 0)
+        return Blocks::sharedEmpty();
+    const std::u16string text = convert(std::basic_string_view<Char>(s, size_t(len)));
+    return Blocks::copy(text.data(), Blocks::checked(int64_t(text.size())),
+                        capacity == ConvertedCapacity::InputLength ? len : 0);
+}
+
 } // namespace
 
 // --- Blocks -------------------------------------------------------------
 
-KxString::Data* KxString::allocData(int capacity)
-{
-    void* memory = allocBlockOrDie(sizeof(Data) + 2 * (size_t(capacity) + 1));
-    return new (memory) Data{KxAtomicInt(1), capacity, 0, 0};
-}
-
-KxString::Data* KxString::fromUnits(const char16_t* s, int len)
-{
-    if (len <= 0)
-        return sharedEmpty();
-    Data* block = allocData(len);
-    std::memcpy(units(block), s, 2 * size_t(len));
-    block->size = len;
-    units(block)[len] = 0;
-    return block;
-}
-
-KxString::Data* KxString::fromConverted(const char16_t* s, size_t len, int capacity)
-{
-    const int size = checkedSize(int64_t(len));
-    Data* block = allocData(std::max(capacity, size));
-    std::memcpy(units(block), s, 2 * len);
-    block->size = size;
-    units(block)[size] = 0;
-    return block;
-}
-
-KxString::Data* KxString::sharedNull()
-{
-    shared_null.header.ref.ref();
-    return &shared_null.header;
-}
-
-KxString::Data* KxString::sharedEmpty()
-{
-    shared_empty.header.ref.ref();
-    return &shared_empty.header;
-}
-
-void KxString::releaseData(Data* block)
-{
-    if (block->ref.deref() == 0)
-        kxFree(block);
-}
-
-int KxString::grow(int n)
-{
-    const int64_t capacity = (singleBitGrow(2 * int64_t(n) + 20) - 20) / 2;
-    return int(std::min(capacity, kMaxBlockCapacity / 2));
-}
-
 void KxString::reallocData(int capacity)
 {
-    if (d->ref == 1 && !isStatic(d)) {
-        d = static_cast<Data*>(reallocBlockOrDie(d, sizeof(Data) + 2 * (size_t(capacity) + 1)));
-        d->alloc = capacity;
-        if (d->size > capacity) {
-            d->size = capacity;
-            units(d)[capacity] = 0;
-        }
-        return;
-    }
-    Data* block = allocData(capacity);
-    const int kept = std::min(capacity, d->size);
-    std::memcpy(units(block), units(d), 2 * size_t(kept));
-    block->size = kept;
-    units(block)[kept] = 0;
-    releaseData(d);
-    d = block;
+    Blocks::reallocate(d, capacity);
 }
 
 void KxString::detach()
 {
-    if (d->ref != 1 || isStatic(d))
-        reallocData(d->size);
+    Blocks::detach(d);
 }
 
 void KxString::expand(int i)
 {
     const int oldSize = d->size;
-    resize(std::max(i + 1, oldSize));
+    resize(Blocks::checked(std::max(int64_t(i) + 1, int64_t(oldSize))));
     // New units up to the last one become spaces; the caller writes the last.
     char16_t* u = units(d);
     for (int k = oldSize; k < d->size - 1; ++k)
@@ -167,37 +113,22 @@ void KxString::expand(int i)
 
 // --- Construction and conversion ----------------------------------------
 
-KxString::KxString() noexcept : d(sharedNull()) {}
+KxString::KxString() noexcept : d(Blocks::sharedNull()) {}
 
-KxString::KxString(const char16_t* s) : d(s ? fromUnits(s, unitLength(s)) : sharedNull()) {}
+KxString::KxString(const char16_t* s) : d(s ? Blocks::copy(s, unitLength(s)) : Blocks::sharedNull()) {}
 
 KxString::KxString(const char16_t* s, int len)
-    : d(s ? fromUnits(s, len < 0 ? unitLength(s) : len) : sharedNull())
+    : d(s ? Blocks::copy(s, len < 0 ? unitLength(s) : len) : Blocks::sharedNull())
 {
 }
 
 KxString::KxString(const char* s, int len)
+    : d(convertedBlock(s, len, ConvertedCapacity::InputLength,
+                       [](std::string_view bytes) { return kxplat::ansiToUtf16(bytes); }))
 {
-    if (!s) {
-        d = sharedNull();
-        return;
-    }
-    if (len < 0)
-        len = checkedSize(int64_t(std::strlen(s)));
-    if (len == 0) {
-        d = sharedEmpty();
-        return;
-    }
-    const std::u16string text = kxplat::ansiToUtf16(std::string_view(s, size_t(len)));
-    d = fromConverted(text.data(), text.size(), len);
 }
 
-KxString::KxString(char16_t c) : d(allocData(1))
-{
-    units(d)[0] = c;
-    units(d)[1] = 0;
-    d->size = 1;
-}
+KxString::KxString(char16_t c) : d(Blocks::copy(&c, 1)) {}
 
 KxString::KxString(const KxString& other) noexcept : d(other.d)
 {
@@ -206,14 +137,12 @@ KxString::KxString(const KxString& other) noexcept : d(other.d)
 
 KxString::~KxString()
 {
-    releaseData(d);
+    Blocks::release(d);
 }
 
 KxString& KxString::operator=(const KxString& other) noexcept
 {
-    other.d->ref.ref();
-    releaseData(d);
-    d = other.d;
+    Blocks::assign(d, other.d);
     return *this;
 }
 
@@ -224,26 +153,14 @@ KxString KxString::fromAscii(const char* s, int len)
 
 KxString KxString::fromUtf8(const char* s, int len)
 {
-    if (!s)
-        return KxString();
-    if (len < 0)
-        len = checkedSize(int64_t(std::strlen(s)));
-    if (len == 0)
-        return KxString(sharedEmpty());
-    const std::u16string text = kxplat::utf8ToUtf16(std::string_view(s, size_t(len)));
-    return KxString(fromConverted(text.data(), text.size(), len));
+    return KxString(convertedBlock(s, len, ConvertedCapacity::InputLength,
+                                   [](std::string_view bytes) { return kxplat::utf8ToUtf16(bytes); }));
 }
 
 KxString KxString::fromWCharArray(const wchar_t* s, int len)
 {
-    if (!s)
-        return KxString();
-    if (len < 0)
-        len = checkedSize(int64_t(std::wcslen(s)));
-    if (len == 0)
-        return KxString(sharedEmpty());
-    const std::u16string text = kxplat::wideToUtf16(std::wstring_view(s, size_t(len)));
-    return KxString(fromConverted(text.data(), text.size(), 0));
+    return KxString(convertedBlock(s, len, ConvertedCapacity::Exact,
+                                   [](std::wstring_view wide) { return kxplat::wideToUtf16(wide); }));
 }
 
 KxString KxString::number(int value, int base)
@@ -460,14 +377,14 @@ KxString KxString::left(int n) const
 {
     if (n < 0 || n >= d->size)
         return *this;
-    return KxString(fromUnits(units(d), n));
+    return KxString(Blocks::copy(units(d), n));
 }
 
 KxString KxString::right(int n) const
 {
     if (n < 0 || n >= d->size)
         return *this;
-    return KxString(fromUnits(units(d) + d->size - n, n));
+    return KxString(Blocks::copy(units(d) + d->size - n, n));
 }
 
 KxString KxString::mid(int pos, int n) const
@@ -484,7 +401,7 @@ KxString KxString::mid(int pos, int n) const
         n = d->size - pos;
     if (pos == 0 && n == d->size)
         return *this;
-    return KxString(fromUnits(units(d) + pos, n));
+    return KxString(Blocks::copy(units(d) + pos, n));
 }
 
 KxString KxString::mapped(char16_t (*map)(char16_t)) const
@@ -495,7 +412,7 @@ KxString KxString::mapped(char16_t (*map)(char16_t)) const
         ++first;
     if (first == d->size)
         return *this;  // nothing changes: share
-    KxString result(fromUnits(u, d->size));
+    KxString result(Blocks::copy(u, d->size));
     char16_t* out = units(result.d);
     for (int i = first; i < d->size; ++i)
         out[i] = map(u[i]);
@@ -514,42 +431,19 @@ KxString KxString::toUpper() const
 
 // --- Changes ------------------------------------------------------------
 
-KxString& KxString::appendUnits(const char16_t* s, int len)
-{
-    if (len <= 0)
-        return *this;
-    const int newSize = checkedSize(int64_t(d->size) + len);
-    if (needsRealloc(newSize)) {
-        // `s` may be this string's own units: find them again after the move.
-        const bool own = pointsInto(s, units(d), 2 * (size_t(d->alloc) + 1));
-        const ptrdiff_t offset = s - units(d);
-        reallocData(grow(newSize));
-        if (own)
-            s = units(d) + offset;
-    }
-    std::memmove(units(d) + d->size, s, 2 * size_t(len));
-    d->size = newSize;
-    units(d)[newSize] = 0;
-    return *this;
-}
-
 KxString& KxString::append(const KxString& s)
 {
     if (s.isNull())
         return *this;
     if (isNull())
         return *this = s;
-    return appendUnits(units(s.d), s.d->size);
+    Blocks::append(d, units(s.d), s.d->size);
+    return *this;
 }
 
 KxString& KxString::append(char16_t c)
 {
-    const int newSize = checkedSize(int64_t(d->size) + 1);
-    if (needsRealloc(newSize))
-        reallocData(grow(newSize));
-    units(d)[d->size] = c;
-    d->size = newSize;
-    units(d)[newSize] = 0;
+    Blocks::append(d, c);
     return *this;
 }
 
@@ -559,7 +453,8 @@ KxString& KxString::append(const char16_t* s)
         return *this;
     if (isNull())
         return *this = KxString(s);
-    return appendUnits(s, unitLength(s));
+    Blocks::append(d, s, unitLength(s));
+    return *this;
 }
 
 KxString& KxString::append(const char* s)
@@ -569,23 +464,19 @@ KxString& KxString::append(const char* s)
 
 void KxString::clear()
 {
-    Data* null = sharedNull();
-    releaseData(d);
-    d = null;
+    Blocks::assign(d, &shared_null.header);
 }
 
 void KxString::resize(int n)
 {
     if (n <= 0) {
-        Data* empty = sharedEmpty();
-        releaseData(d);
-        d = empty;
+        Blocks::assign(d, &shared_empty.header);
         return;
     }
+    n = Blocks::checked(n);
     if (needsRealloc(n))
-        reallocData(grow(n));
-    d->size = n;
-    units(d)[n] = 0;
+        reallocData(Blocks::grow(n));
+    Blocks::setSize(d, n);
 }
 
 KxString& KxString::remove(int pos, int n)
@@ -630,7 +521,7 @@ KxString& KxString::insert(int i, const char16_t* s, int n)
         return insert(i, units(copy.d), n);
     }
     const int oldSize = d->size;
-    expand(checkedSize(int64_t(std::max(oldSize, i)) + n - 1));
+    expand(Blocks::checked(int64_t(std::max(oldSize, i)) + n - 1));
     char16_t* u = units(d);
     if (i < oldSize)
         std::memmove(u + i + n, u + i, 2 * size_t(oldSize - i));
@@ -674,8 +565,8 @@ KxString& KxString::replaceWith(const KxString& before, const KxString& after, E
         return *this;
 
     const int afterSize = after.d->size;
-    const int newSize = checkedSize(int64_t(d->size) + int64_t(count) * (afterSize - needle));
-    Data* block = newSize > 0 ? allocData(newSize) : sharedEmpty();
+    const int newSize = Blocks::checked(int64_t(d->size) + int64_t(count) * (afterSize - needle));
+    Data* block = newSize > 0 ? Blocks::alloc(newSize) : Blocks::sharedEmpty();
     char16_t* out = units(block);
     int written = 0;
     int i = 0;
@@ -689,12 +580,10 @@ KxString& KxString::replaceWith(const KxString& before, const KxString& after, E
         }
     }
     std::memcpy(out + written, h + i, 2 * size_t(d->size - i));
-    if (newSize > 0) {
-        block->size = newSize;
-        out[newSize] = 0;
-    }
+    if (newSize > 0)
+        Blocks::setSize(block, newSize);
     // `before` or `after` may be this string: release the old block last.
-    releaseData(d);
+    Blocks::release(d);
     d = block;
     return *this;
 }

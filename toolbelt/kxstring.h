@@ -136,19 +136,11 @@ private:
     {
         return block == &shared_null.header || block == &shared_empty.header;
     }
-    static Data* allocData(int capacity);
-    static Data* fromUnits(const char16_t* s, int len);
-    static Data* fromConverted(const char16_t* s, size_t len, int capacity);
-    static Data* sharedNull();
-    static Data* sharedEmpty();
-    static void releaseData(Data* block);
-    static int grow(int n);
 
     bool needsRealloc(int newSize) const { return d->ref != 1 || newSize > d->alloc; }
     void reallocData(int capacity);
     void detach();
     void expand(int i);
-    KxString& appendUnits(const char16_t* s, int len);
     template <class Equal>
     KxString& replaceWith(const KxString& before, const KxString& after, Equal equal);
     KxString mapped(char16_t (*map)(char16_t)) const;

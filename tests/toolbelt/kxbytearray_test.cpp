@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <thread>
@@ -253,6 +254,25 @@ TEST(KxByteArray, Capacities)
     EXPECT_EQ(r.capacity(), 26);  // less than half used: shrunk
     r.squeeze();
     EXPECT_EQ(r.capacity(), 10);
+}
+
+// Sizes beyond the largest block (0x7FFFFF00 bytes) end the process with a
+// log line instead of writing past the block.
+TEST(KxByteArrayDeathTest, SizesBeyondTheLargestBlockEndTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            KxByteArray a("x");
+            a.resize(0x7FFFFF01);
+        },
+        "");
+    EXPECT_DEATH(
+        {
+            KxByteArray a;
+            a[INT_MAX] = 'x';
+        },
+        "");
 }
 
 TEST(KxAtomicInt, CountsUpAndDown)

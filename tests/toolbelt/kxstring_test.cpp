@@ -107,6 +107,25 @@ TEST(KxString, Capacities)
     }
 }
 
+// Sizes beyond the largest block (0x3FFFFF80 units) end the process with a
+// log line instead of writing past the block.
+TEST(KxStringDeathTest, SizesBeyondTheLargestBlockEndTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            KxString s(u"x");
+            s.resize(0x3FFFFF81);
+        },
+        "");
+    EXPECT_DEATH(
+        {
+            KxString s(u"x");
+            s.insert(INT_MAX, u'y');
+        },
+        "");
+}
+
 TEST(KxString, QueriesAndPieces)
 {
     using Query = std::function<int(const KxString&)>;
