@@ -1,5 +1,6 @@
 #include "logfile.h"
 
+#include "fdio.h"
 #include "paths.h"
 #include "userfolders.h"
 
@@ -30,21 +31,6 @@ bool folderExists(const std::string& path)
 constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -135,7 +121,7 @@ int LogFile::writeLine(std::string_view text)
     if (!::localtime_r(&now.tv_sec, &local)) {
         char failure[64];
         const int n = std::snprintf(failure, sizeof failure, "log failed for get loacl time error :%d\r\n", errno);
-        writeAll(m_fd, failure, static_cast<size_t>(n));
+        kxplat::writeAll(m_fd, failure, static_cast<size_t>(n));
         return -1;
     }
 
@@ -156,7 +142,7 @@ int LogFile::writeLine(std::string_view text)
     cutUtf8ToChars(line, static_cast<size_t>(dateSize), kMaxTailChars - 2);
     line.append("\r\n");
     // One write per line: lines of different modules never interleave.
-    if (!writeAll(m_fd, line.data(), line.size()))
+    if (!kxplat::writeAll(m_fd, line.data(), line.size()))
         return -1;
     return static_cast<int>(line.size());
 }

@@ -1,5 +1,6 @@
 #include "pubfunc.h"
 
+#include "fdio.h"
 #include "logger.h"
 #include "unicode.h"
 #include "uniquefd.h"
@@ -36,21 +37,6 @@ void putLe32(unsigned char* at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -115,8 +101,8 @@ bool pubfunc::saveAsBMP(const char* pixels, unsigned int size, int width, int he
         logError("pubfunc::saveAsBMP cannot open, path = %s, error = %s", file.c_str(), std::strerror(errno));
         return false;
     }
-    if (!writeAll(fd.get(), reinterpret_cast<const char*>(headers), sizeof headers) ||
-        !writeAll(fd.get(), pixels, size) || ::close(fd.release()) != 0) {
+    if (!kxplat::writeAll(fd.get(), headers, sizeof headers) ||
+        !kxplat::writeAll(fd.get(), pixels, size) || ::close(fd.release()) != 0) {
         logError("pubfunc::saveAsBMP write failed, path = %s, error = %s", file.c_str(), std::strerror(errno));
         return false;
     }

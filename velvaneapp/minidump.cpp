@@ -1,5 +1,6 @@
 #include "minidump.h"
 
+#include "fdio.h"
 #include "logger.h"
 #include "paths.h"
 #include "uniquefd.h"
@@ -81,22 +82,9 @@ private:
     bool m_overflow = false;
 };
 
-void writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 void writeText(int fd, const SignalSafeText& text)
 {
-    writeAll(fd, text.text(), text.length());
+    kxplat::writeAll(fd, text.text(), text.length());
 }
 
 // Local calendar time without localtime_r (which may lock): the offset to
@@ -213,7 +201,7 @@ void copyMemoryMap(int fd)
             continue;
         if (n <= 0)
             break;
-        writeAll(fd, buffer, static_cast<size_t>(n));
+        kxplat::writeAll(fd, buffer, static_cast<size_t>(n));
     }
     ::close(maps);
 }
@@ -333,13 +321,13 @@ bool MiniDump::writeMiniDumpInternal(int signalNumber, const siginfo_t* info, co
     writeRegisters(dump.get(), context);
 
     static constexpr char backtraceTitle[] = "backtrace:\n";
-    writeAll(dump.get(), backtraceTitle, sizeof backtraceTitle - 1);
+    kxplat::writeAll(dump.get(), backtraceTitle, sizeof backtraceTitle - 1);
     void* frames[kMaxBacktraceFrames];
     const int count = ::backtrace(frames, kMaxBacktraceFrames);
     ::backtrace_symbols_fd(frames, count, dump.get());
 
     static constexpr char mapTitle[] = "memory map:\n";
-    writeAll(dump.get(), mapTitle, sizeof mapTitle - 1);
+    kxplat::writeAll(dump.get(), mapTitle, sizeof mapTitle - 1);
     copyMemoryMap(dump.get());
     return true;
 }

@@ -1,4 +1,5 @@
 #include "ansicodepage.h"
+#include "fdio.h"
 #include "paths.h"
 #include "unicode.h"
 #include "userfolders.h"
@@ -7,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
 
 using namespace kxplat;
 
@@ -25,6 +31,36 @@ TEST(Paths, JoinSplitAndNames)
     EXPECT_EQ(libraryFileName("Hostshell"), "libhostshell.so");
     EXPECT_FALSE(executablePath().empty());
     EXPECT_EQ(executableBaseName(), "toolbelt_platform_test");
+}
+
+TEST(FdIo, WriteAllDeliversEveryByteOrSaysItFailed)
+{
+    // More than a pipe holds: the writes come back short until the reader catches up.
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    std::string sent(1 << 20, '\0');
+    for (size_t i = 0; i < sent.size(); ++i)
+        sent[i] = char(i * 7 + i / 251);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+            received.append(buffer, size_t(n));
+    });
+    EXPECT_TRUE(writeAll(fds[1], sent.data(), sent.size()));
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_EQ(received, sent);
+
+    testsupport::TempDir dir;
+    const std::string path = dir.file("read-only");
+    testsupport::writeFile(path, "x");
+    const int readOnly = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    EXPECT_FALSE(writeAll(readOnly, "abc", 3));
+    ::close(readOnly);
 }
 
 TEST(Unicode, RoundTripsAndRejectsBadSequences)

@@ -49,6 +49,33 @@ bool isUtf8Charset(const std::string& name)
     return name == "UTF-8" || name == "utf-8" || name == "UTF8" || name == "utf8";
 }
 
+// Runs the `inputBytes` bytes at `input` through `cd`, appending to `out` (a
+// std::string or std::u16string) a buffer at a time. Where iconv stops at a
+// sequence it cannot convert, `onStop(in, inLeft)` either steps over it,
+// adding a replacement to `out`, and returns true, or returns false to end
+// there. Returns how many input bytes were not converted.
+template <class Out, class OnStop>
+size_t convertAll(const Iconv& cd, const char* input, size_t inputBytes, Out& out, OnStop onStop)
+{
+    using Unit = typename Out::value_type;
+    Unit buffer[256 / sizeof(Unit)];
+    auto* in = const_cast<char*>(input);
+    size_t inLeft = inputBytes;
+    while (inLeft > 0) {
+        auto* outPtr = reinterpret_cast<char*>(buffer);
+        size_t outLeft = sizeof buffer;
+        const size_t r = ::iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<size_t>(outPtr - reinterpret_cast<char*>(buffer)) / sizeof(Unit));
+        if (r != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        if (!onStop(in, inLeft))
+            break;
+    }
+    return inLeft;
+}
+
 } // namespace
 
 std::string ansiCharset()
@@ -71,26 +98,18 @@ std::string utf16ToAnsi(std::u16string_view text)
 
     std::string out;
     out.reserve(text.size() * 2);
-    char buffer[256];
-    auto* in = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
-    size_t inLeft = text.size() * sizeof(char16_t);
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t r = ::iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<size_t>(outPtr - buffer));
-        if (r != static_cast<size_t>(-1))
-            break;
-        if (errno == E2BIG)
-            continue;
-        // Unmappable or broken: one "?" for the character (a surrogate pair
-        // counts as one character).
-        const auto unit = *reinterpret_cast<const char16_t*>(in);
-        const size_t skip = (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) ? 4 : 2;
-        in += std::min(skip, inLeft);
-        inLeft -= std::min(skip, inLeft);
-        out += '?';
-    }
+    convertAll(cd, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t), out,
+               [&out](char*& in, size_t& inLeft) {
+                   // Unmappable or broken: one "?" for the character (a
+                   // surrogate pair counts as one character).
+                   const auto unit = *reinterpret_cast<const char16_t*>(in);
+                   const bool pair = unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4;
+                   const size_t skip = std::min<size_t>(pair ? 4 : 2, inLeft);
+                   in += skip;
+                   inLeft -= skip;
+                   out += '?';
+                   return true;
+               });
     return out;
 }
 
@@ -105,22 +124,13 @@ std::u16string ansiToUtf16(std::string_view bytes)
 
     std::u16string out;
     out.reserve(bytes.size());
-    char16_t buffer[128];
-    auto* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    while (inLeft > 0) {
-        auto* outPtr = reinterpret_cast<char*>(buffer);
-        size_t outLeft = sizeof buffer;
-        const size_t r = ::iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<size_t>(outPtr - reinterpret_cast<char*>(buffer)) / sizeof(char16_t));
-        if (r != static_cast<size_t>(-1))
-            break;
-        if (errno == E2BIG)
-            continue;
+    convertAll(cd, bytes.data(), bytes.size(), out, [&out](char*& in, size_t& inLeft) {
+        // A byte that does not decode becomes U+FFFD.
         ++in;
         --inLeft;
         out += static_cast<char16_t>(0xFFFD);
-    }
+        return true;
+    });
     return out;
 }
 
@@ -143,21 +153,11 @@ std::u16string ansiToUtf16Strict(std::string_view bytes, size_t* validBytes)
 
     std::u16string out;
     out.reserve(bytes.size());
-    char16_t buffer[128];
-    auto* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    while (inLeft > 0) {
-        auto* outPtr = reinterpret_cast<char*>(buffer);
-        size_t outLeft = sizeof buffer;
-        const size_t r = ::iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<size_t>(outPtr - reinterpret_cast<char*>(buffer)) / sizeof(char16_t));
-        // Stops at the first byte that does not decode (EILSEQ) or at a
-        // sequence cut off by the end (EINVAL).
-        if (r != static_cast<size_t>(-1) || errno != E2BIG)
-            break;
-    }
+    // Stops at the first byte that does not decode (EILSEQ) or at a sequence
+    // cut off by the end (EINVAL).
+    const size_t left = convertAll(cd, bytes.data(), bytes.size(), out, [](char*&, size_t&) { return false; });
     if (validBytes)
-        *validBytes = bytes.size() - inLeft;
+        *validBytes = bytes.size() - left;
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "inifile.h"
 
+#include "fdio.h"
 #include "paths.h"
 #include "uniquefd.h"
 
@@ -207,19 +208,6 @@ private:
     UniqueFd m_fd;  // closing it releases the lock
 };
 
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 bool saveIniText(const std::string& path, const IniText& ini)
 {
     std::string content = ini.bom;
@@ -232,7 +220,7 @@ bool saveIniText(const std::string& path, const IniText& ini)
     UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));  // mode 0600
     if (!fd)
         return false;
-    const bool written = writeAll(fd.get(), content) && ::fsync(fd.get()) == 0;
+    const bool written = writeAll(fd.get(), content.data(), content.size()) && ::fsync(fd.get()) == 0;
     fd.reset();
     if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
