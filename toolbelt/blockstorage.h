@@ -49,6 +49,21 @@ inline bool pointsInto(const void* p, const void* begin, size_t bytes)
     return a >= b && a - b < bytes;
 }
 
+// The part of a text of `size` units that mid(pos, n) takes, for a pos below
+// size: a negative n runs to the end, a negative pos shortens n by as much
+// (n may end up 0 or below: nothing) and a part past the end is cut there.
+inline void clampMidRange(int size, int& pos, int& n)
+{
+    if (n < 0)
+        n = size - pos;
+    if (pos < 0) {
+        n += pos;
+        pos = 0;
+    }
+    if (n > size - pos)
+        n = size - pos;
+}
+
 // The block operations of `Owner` (KxString or KxByteArray), whose public
 // `Data` is the header and whose `shared_null` and `shared_empty` are the two
 // static blocks. Those hold a reference of their own and are never released

@@ -39,16 +39,6 @@ int hexValue(char c)
 
 // --- Blocks -------------------------------------------------------------
 
-void KxByteArray::reallocData(int capacity)
-{
-    Blocks::reallocate(d, capacity);
-}
-
-void KxByteArray::detach()
-{
-    Blocks::detach(d);
-}
-
 void KxByteArray::expand(int i)
 {
     resize(Blocks::checked(std::max(int64_t(i) + 1, int64_t(d->size))));
@@ -99,7 +89,7 @@ KxByteArray& KxByteArray::operator=(const char* s)
 
 char* KxByteArray::data()
 {
-    detach();
+    Blocks::detach(d);
     return bytes(d);
 }
 
@@ -186,11 +176,10 @@ int lastIndexOfNeedle(const char* haystack, int from, const char* needle, int le
 
 } // namespace
 
-int KxByteArray::lastIndexOf(const char* s, int from) const
+int KxByteArray::lastIndexOfBytes(const char* needle, int len, int from) const
 {
-    const int len = s ? cLength(s) : 0;
     if (len == 1)
-        return lastIndexOf(*s, from);
+        return lastIndexOf(*needle, from);
     const int last = d->size - len;
     if (from < 0)
         from = last;
@@ -201,25 +190,17 @@ int KxByteArray::lastIndexOf(const char* s, int from) const
         return -1;
     if (len == 0)
         return from;
-    return lastIndexOfNeedle(bytes(d), from, s, len);
+    return lastIndexOfNeedle(bytes(d), from, needle, len);
+}
+
+int KxByteArray::lastIndexOf(const char* s, int from) const
+{
+    return lastIndexOfBytes(s, s ? cLength(s) : 0, from);
 }
 
 int KxByteArray::lastIndexOf(const KxByteArray& a, int from) const
 {
-    const int len = a.d->size;
-    if (len == 1)
-        return lastIndexOf(bytes(a.d)[0], from);
-    const int last = d->size - len;
-    if (from < 0)
-        from = last;
-    if (from < 0 || from > d->size)
-        return -1;
-    from = std::min(from, last);
-    if (from < 0)
-        return -1;
-    if (len == 0)
-        return from;
-    return lastIndexOfNeedle(bytes(d), from, bytes(a.d), len);
+    return lastIndexOfBytes(bytes(a.d), a.d->size, from);
 }
 
 bool KxByteArray::endsWith(const KxByteArray& a) const
@@ -263,16 +244,9 @@ KxByteArray KxByteArray::right(int n) const
 
 KxByteArray KxByteArray::mid(int pos, int n) const
 {
-    if (isStatic(d) || pos >= d->size)
+    if (Blocks::isStatic(d) || pos >= d->size)
         return KxByteArray();
-    if (n < 0)
-        n = d->size - pos;
-    if (pos < 0) {
-        n += pos;
-        pos = 0;
-    }
-    if (n > d->size - pos)
-        n = d->size - pos;
+    toolbelt::detail::clampMidRange(d->size, pos, n);
     if (pos == 0 && n == d->size)
         return *this;
     return KxByteArray(Blocks::copy(bytes(d) + pos, n));
@@ -358,7 +332,7 @@ KxByteArray& KxByteArray::append(char c)
 
 KxByteArray& KxByteArray::append(const KxByteArray& a)
 {
-    if (isStatic(d))
+    if (Blocks::isStatic(d))
         return *this = a;
     if (!a.isNull())
         append(bytes(a.d), a.d->size);
@@ -374,8 +348,8 @@ KxByteArray& KxByteArray::prepend(const char* s, int len)
         return prepend(copy.constData(), len);
     }
     const int newSize = Blocks::checked(int64_t(d->size) + len);
-    if (needsRealloc(newSize))
-        reallocData(Blocks::grow(newSize));
+    if (Blocks::needsRealloc(d, newSize))
+        Blocks::reallocate(d, Blocks::grow(newSize));
     std::memmove(bytes(d) + len, bytes(d), size_t(d->size));
     std::memcpy(bytes(d), s, size_t(len));
     Blocks::setSize(d, newSize);
@@ -394,7 +368,7 @@ KxByteArray& KxByteArray::prepend(char c)
 
 KxByteArray& KxByteArray::prepend(const KxByteArray& a)
 {
-    if (isStatic(d))
+    if (Blocks::isStatic(d))
         return *this = a;
     if (!a.isNull())
         prepend(bytes(a.d), a.d->size);
@@ -444,7 +418,7 @@ KxByteArray& KxByteArray::remove(int pos, int n)
         resize(pos);
         return *this;
     }
-    detach();
+    Blocks::detach(d);
     char* b = bytes(d);
     std::memmove(b + pos, b + pos + n, size_t(d->size - pos - n));
     Blocks::setSize(d, d->size - n);
@@ -468,14 +442,14 @@ void KxByteArray::resize(int n)
     // An own block keeps its storage unless it is too small or would be
     // less than half used after shrinking.
     if (d->ref != 1 || n > d->alloc || (n < d->size && n < d->alloc / 2))
-        reallocData(Blocks::grow(n));
+        Blocks::reallocate(d, Blocks::grow(n));
     Blocks::setSize(d, n);
 }
 
 void KxByteArray::squeeze()
 {
     if (d->size < d->alloc)
-        reallocData(d->size);
+        Blocks::reallocate(d, d->size);
 }
 
 void KxByteArray::clear()

@@ -109,15 +109,9 @@ private:
     explicit KxByteArray(Data* block) noexcept : d(block) {}
 
     static char* bytes(Data* block) { return reinterpret_cast<char*>(block) + sizeof(Data); }
-    static bool isStatic(const Data* block)
-    {
-        return block == &shared_null.header || block == &shared_empty.header;
-    }
 
-    bool needsRealloc(int newSize) const { return d->ref != 1 || newSize > d->alloc; }
-    void reallocData(int capacity);
-    void detach();
     void expand(int i);
+    int lastIndexOfBytes(const char* needle, int len, int from) const;
 
     Data* d;
 };

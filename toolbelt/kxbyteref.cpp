@@ -15,9 +15,7 @@ KxByteRef& KxByteRef::operator=(char c)
         return *this;
     if (m_index >= m_array->d->size)
         m_array->expand(m_index);
-    else
-        m_array->detach();
-    KxByteArray::bytes(m_array->d)[m_index] = c;
+    m_array->data()[m_index] = c;  // data() makes the block the array's own
     return *this;
 }
 

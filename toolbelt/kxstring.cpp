@@ -91,16 +91,6 @@ KxString::Data* convertedBlock(const Char* s, int len, ConvertedCapacity capacit
 
 // --- Blocks -------------------------------------------------------------
 
-void KxString::reallocData(int capacity)
-{
-    Blocks::reallocate(d, capacity);
-}
-
-void KxString::detach()
-{
-    Blocks::detach(d);
-}
-
 void KxString::expand(int i)
 {
     const int oldSize = d->size;
@@ -214,7 +204,7 @@ unsigned int KxString::toUInt32(bool* ok) const
 
 char16_t& KxString::at(int i)
 {
-    detach();
+    Blocks::detach(d);
     return units(d)[i];
 }
 
@@ -391,14 +381,7 @@ KxString KxString::mid(int pos, int n) const
 {
     if (isNull() || pos >= d->size)
         return KxString();
-    if (n < 0)
-        n = d->size - pos;
-    if (pos < 0) {
-        n += pos;
-        pos = 0;
-    }
-    if (n > d->size - pos)
-        n = d->size - pos;
+    toolbelt::detail::clampMidRange(d->size, pos, n);
     if (pos == 0 && n == d->size)
         return *this;
     return KxString(Blocks::copy(units(d) + pos, n));
@@ -474,8 +457,8 @@ void KxString::resize(int n)
         return;
     }
     n = Blocks::checked(n);
-    if (needsRealloc(n))
-        reallocData(Blocks::grow(n));
+    if (Blocks::needsRealloc(d, n))
+        Blocks::reallocate(d, Blocks::grow(n));
     Blocks::setSize(d, n);
 }
 
@@ -491,7 +474,7 @@ KxString& KxString::remove(int pos, int n)
     }
     if (n < 1)
         return *this;
-    detach();
+    Blocks::detach(d);
     char16_t* u = units(d);
     // The terminator moves with the rest.
     std::memmove(u + pos, u + pos + n, 2 * size_t(d->size - pos - n + 1));

@@ -132,14 +132,7 @@ private:
     explicit KxString(Data* block) noexcept : d(block) {}
 
     static char16_t* units(Data* block) { return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(block) + sizeof(Data)); }
-    static bool isStatic(const Data* block)
-    {
-        return block == &shared_null.header || block == &shared_empty.header;
-    }
 
-    bool needsRealloc(int newSize) const { return d->ref != 1 || newSize > d->alloc; }
-    void reallocData(int capacity);
-    void detach();
     void expand(int i);
     template <class Equal>
     KxString& replaceWith(const KxString& before, const KxString& after, Equal equal);
