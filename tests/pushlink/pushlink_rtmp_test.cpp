@@ -4,6 +4,7 @@
 #include "ipushlink.h"
 
 #include "encodedmedia.h"
+#include "loopback.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
 #include "pubfunc.h"
@@ -13,9 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <dlfcn.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -69,23 +69,17 @@ class PushlinkRtmpTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new testsupport::TempDir;
-        s_media = new testsupport::EncodedMedia;
         testsupport::MediaSpec spec;
         spec.width = 640;
         spec.height = 360;
         spec.seconds = 4;
-        s_ready = s_media->make(s_dir->path(), spec);
+        s_media = std::make_unique<testsupport::SuiteMedia>(spec);
     }
-    static void TearDownTestSuite()
-    {
-        delete s_media;
-        delete s_dir;
-    }
+    static void TearDownTestSuite() { s_media.reset(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_ready) << "ffmpeg could not make the test media";
+        ASSERT_TRUE(s_media->ready) << "ffmpeg could not make the test media";
         createPublisher();
         ASSERT_NE(m_publisher, nullptr) << ::dlerror();
         m_server = std::make_unique<testsupport::NginxRtmpServer>(m_work.file("nginx"));
@@ -169,9 +163,7 @@ protected:
         }
     }
 
-    static testsupport::TempDir* s_dir;
-    static testsupport::EncodedMedia* s_media;
-    static bool s_ready;
+    static std::unique_ptr<testsupport::SuiteMedia> s_media;
 
     std::atomic<int64_t> m_longestCallUs{0};
     testsupport::TempDir m_work;
@@ -181,9 +173,7 @@ protected:
     std::unique_ptr<testsupport::NginxRtmpServer> m_server;
 };
 
-testsupport::TempDir* PushlinkRtmpTest::s_dir = nullptr;
-testsupport::EncodedMedia* PushlinkRtmpTest::s_media = nullptr;
-bool PushlinkRtmpTest::s_ready = false;
+std::unique_ptr<testsupport::SuiteMedia> PushlinkRtmpTest::s_media;
 
 std::string castkitLog()
 {
@@ -265,14 +255,9 @@ TEST_F(PushlinkRtmpTest, ConnectIsBoundedWhenTheServerNeverAnswers)
     // A listener that accepts the TCP connection and then stays silent.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live";
+    const int port = testsupport::listenOnLoopback(listener, 4);
+    ASSERT_NE(port, 0);
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/live";
 
     const auto started = Clock::now();
     EXPECT_FALSE(m_publisher->connect(url, kPushCode));

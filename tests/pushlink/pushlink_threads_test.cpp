@@ -5,6 +5,7 @@
 #include "pushlink.h"
 
 #include "encodedmedia.h"
+#include "loopback.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
 #include "tempdir.h"

@@ -11,32 +11,26 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
 using testsupport::EncodedMedia;
 using testsupport::MediaProbe;
-using testsupport::TempDir;
 
 class StreamWriterTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new TempDir;
-        s_media = new EncodedMedia;
         testsupport::MediaSpec spec;
         spec.width = 640;
         spec.height = 360;
         spec.seconds = 3;
         spec.bframes = 2;
-        s_ready = s_media->make(s_dir->path(), spec);
+        s_media = std::make_unique<testsupport::SuiteMedia>(spec);
     }
-    static void TearDownTestSuite()
-    {
-        delete s_media;
-        delete s_dir;
-    }
-    void SetUp() override { ASSERT_TRUE(s_ready) << "ffmpeg could not make the test media"; }
+    static void TearDownTestSuite() { s_media.reset(); }
+    void SetUp() override { ASSERT_TRUE(s_media->ready) << "ffmpeg could not make the test media"; }
 
     std::unique_ptr<StreamWriter> openFile(const std::string& path, StreamWriterCallbacks callbacks = {})
     {
@@ -68,14 +62,10 @@ protected:
         }
     }
 
-    static TempDir* s_dir;
-    static EncodedMedia* s_media;
-    static bool s_ready;
+    static std::unique_ptr<testsupport::SuiteMedia> s_media;
 };
 
-TempDir* StreamWriterTest::s_dir = nullptr;
-EncodedMedia* StreamWriterTest::s_media = nullptr;
-bool StreamWriterTest::s_ready = false;
+std::unique_ptr<testsupport::SuiteMedia> StreamWriterTest::s_media;
 
 TEST_F(StreamWriterTest, StampsStartAtZeroAcrossTheClockWrap)
 {
@@ -87,7 +77,7 @@ TEST_F(StreamWriterTest, StampsStartAtZeroAcrossTheClockWrap)
     const Case cases[] = {{"wrap", 0xFFFFFFFFu - 1500u}, {"uptime", 3000000000u}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = s_dir->file(std::string(c.name) + ".flv");
+        const std::string path = s_media->dir.file(std::string(c.name) + ".flv");
         auto writer = openFile(path);
         pushAll(*writer, c.offsetMs, true, true);
         writer->stop(10000);
@@ -112,7 +102,7 @@ TEST_F(StreamWriterTest, StampsStartAtZeroAcrossTheClockWrap)
 
 TEST_F(StreamWriterTest, AudioAloneStartsWithoutVideo)
 {
-    const std::string path = s_dir->file("audio.flv");
+    const std::string path = s_media->dir.file("audio.flv");
     auto writer = openFile(path);
     pushAll(*writer, 12345, false, true);
     writer->stop(10000);

@@ -3,6 +3,8 @@
 // them to the publisher: AVCC frames with an AVCDecoderConfigurationRecord,
 // AAC packets and header with the two FLV tag bytes in front.
 
+#include "tempdir.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +40,15 @@ struct EncodedMedia {
     bool make(const std::string& dir, const MediaSpec& wanted);
     // Reads the packets of an FLV file with H.264 and AAC.
     bool load(const std::string& flvPath);
+};
+
+// Media made once for all the tests of a suite (in SetUpTestSuite), with the
+// folder it was made in, which the tests may use for their own files.
+struct SuiteMedia : EncodedMedia {
+    explicit SuiteMedia(const MediaSpec& wanted) : ready(make(dir.path(), wanted)) {}
+
+    TempDir dir;
+    bool ready;
 };
 
 } // namespace testsupport

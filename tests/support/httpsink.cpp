@@ -1,7 +1,7 @@
 #include "httpsink.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "loopback.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,18 +42,12 @@ HttpSink::HttpSink(int status, int64_t readBytesPerSecond) : m_status(status), m
         return;
     const int yes = 1;
     ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listenFd, 16) != 0 ||
-        ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    m_port = listenOnLoopback(m_listenFd, 16);
+    if (m_port == 0) {
         ::close(m_listenFd);
         m_listenFd = -1;
         return;
     }
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread(&HttpSink::run, this);
 }
 
@@ -136,7 +130,7 @@ void HttpSink::serve(int fd)
     }
     const std::string reply = "HTTP/1.1 " + std::to_string(m_status) + " " + reasonOf(m_status) +
                               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+    sendAll(fd, reply.data(), reply.size());
     const int64_t endNs = nowNs();
     m_bodyBytes += received;
     ++m_requests;

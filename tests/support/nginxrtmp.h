@@ -4,6 +4,8 @@
 // into its own FLV file. The server can be stopped and started again on the
 // same port, to play a server that goes away and comes back.
 
+#include "loopback.h"  // freeLoopbackPort(), waitForLoopbackPort()
+
 #include <string>
 #include <vector>
 
@@ -46,10 +48,5 @@ private:
     pid_t m_pid = -1;
     int m_port = 0;
 };
-
-// A TCP port on 127.0.0.1 that was free a moment ago.
-int freeLoopbackPort();
-// True once something accepts TCP connections on 127.0.0.1:port.
-bool waitForLoopbackPort(int port, int timeoutMs);
 
 } // namespace testsupport

@@ -1,8 +1,8 @@
 #include "tcprelay.h"
 
-#include <arpa/inet.h>
+#include "loopback.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,15 +15,6 @@ namespace {
 
 // Small buffers on the relay's side, so a pause is felt by the sender soon.
 constexpr int kSocketBufferBytes = 16384;
-
-sockaddr_in loopbackAddress(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 void smallBuffers(int fd)
 {
@@ -54,14 +45,7 @@ bool forward(int from, int to)
         return false;
     if (n < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK;
-    ssize_t sent = 0;
-    while (sent < n) {
-        const ssize_t m = ::send(to, buffer + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
-        if (m <= 0)
-            return false;
-        sent += m;
-    }
-    return true;
+    return sendAll(to, buffer, static_cast<size_t>(n));
 }
 
 } // namespace
@@ -72,17 +56,13 @@ TcpRelay::TcpRelay(int targetPort) : m_targetPort(targetPort)
     if (m_listenFd < 0)
         return;
     smallBuffers(m_listenFd);
-    sockaddr_in address = loopbackAddress(0);
-    socklen_t length = sizeof address;
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listenFd, 8) != 0 ||
-        ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(m_wakeFds, O_CLOEXEC) != 0) {
+    m_port = listenOnLoopback(m_listenFd, 8);
+    if (m_port == 0 || ::pipe2(m_wakeFds, O_CLOEXEC) != 0) {
         ::close(m_listenFd);
         m_listenFd = -1;
+        m_port = 0;
         return;
     }
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread(&TcpRelay::run, this);
 }
 
@@ -123,15 +103,11 @@ void TcpRelay::run()
                     ::close(client);
                 } else {
                     smallBuffers(client);
-                    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                    sockaddr_in target = loopbackAddress(m_targetPort);
-                    if (server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) {
+                    const int server = connectToLoopback(m_targetPort);
+                    if (server >= 0)
                         pairs.push_back({client, server});
-                    } else {
+                    else
                         ::close(client);
-                        if (server >= 0)
-                            ::close(server);
-                    }
                 }
             }
         }

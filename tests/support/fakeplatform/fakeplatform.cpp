@@ -1,5 +1,6 @@
 #include "fakeplatform.h"
 
+#include "loopback.h"
 #include "testpaths.h"
 
 #include <QJsonDocument>
@@ -8,8 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -22,18 +21,6 @@ constexpr auto kStartTimeout = std::chrono::seconds(20);
 // A command that takes longer has hung the fake; slow replies sleep in the
 // HTTP threads, never here.
 constexpr int kControlTimeoutSeconds = 20;
-
-bool writeAll(int fd, const std::string& text)
-{
-    size_t sent = 0;
-    while (sent < text.size()) {
-        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 bool readLine(int fd, std::string& line)
 {
@@ -95,16 +82,12 @@ bool FakePlatform::start()
 
 bool FakePlatform::connectControl()
 {
-    m_controlFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_controlFd = connectToLoopback(m_controlPort);
     if (m_controlFd < 0)
         return false;
     timeval timeout{kControlTimeoutSeconds, 0};
     ::setsockopt(m_controlFd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(m_controlPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return ::connect(m_controlFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    return true;
 }
 
 void FakePlatform::writeClientConfig(const std::string& installFolder, const std::string& extraLines) const
@@ -127,7 +110,7 @@ QJsonObject FakePlatform::command(const QJsonObject& request)
         return failure("not started");
     const std::string line = QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString() + "\n";
     std::string answer;
-    if (!writeAll(m_controlFd, line) || !readLine(m_controlFd, answer))
+    if (!sendAll(m_controlFd, line.data(), line.size()) || !readLine(m_controlFd, answer))
         return failure("the control channel failed");
     return QJsonDocument::fromJson(QByteArray::fromStdString(answer)).object();
 }
