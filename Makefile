@@ -23,14 +23,15 @@ run: build
 	$(BUILD)/bin/velvaneapp
 
 # Headless tests run once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# threaded ones under ThreadSanitizer.
+# threaded ones under ThreadSanitizer. Each of those builds makes only the tests of
+# its label and what they link and load (velvane_headless_tests, velvane_tsan_tests).
 build-asan: deps
 	cmake -S . -B $(BUILD_ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELVANE_SANITIZE=address,undefined -DVELVANE_BUILD_BENCH=OFF
-	cmake --build $(BUILD_ASAN) -j $(JOBS)
+	cmake --build $(BUILD_ASAN) -j $(JOBS) --target velvane_headless_tests
 
 build-tsan: deps
 	cmake -S . -B $(BUILD_TSAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELVANE_SANITIZE=thread -DVELVANE_BUILD_BENCH=OFF
-	cmake --build $(BUILD_TSAN) -j $(JOBS)
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target velvane_tsan_tests
 
 test-main: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
