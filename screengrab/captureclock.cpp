@@ -13,10 +13,16 @@ bool MonotonicCaptureClock::sleepToNs(uint64_t targetNs)
     if (now >= targetNs)
         return false;
     // The waiter counts on the raw monotonic clock: wait out the same span.
-    // An interrupted wait returns early; the caller looks at its stop flag next.
-    if (m_waiter.isValid())
-        m_waiter.waitUntilNs(kxplat::MonotonicWaiter::nowNs() + (targetNs - now));
-    else
+    const bool reached = m_waiter.waitUntilNs(kxplat::MonotonicWaiter::nowNs() + (targetNs - now));
+    // Interrupted, the caller looks at its stop flag next; a waiter that
+    // cannot wait must not make the capture spin.
+    if (!reached && !m_interrupted.load(std::memory_order_acquire))
         pubfunc::sleepToNS(targetNs);
     return true;
+}
+
+void MonotonicCaptureClock::interrupt()
+{
+    m_interrupted.store(true, std::memory_order_release);
+    m_waiter.cancel();
 }

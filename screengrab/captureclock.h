@@ -4,6 +4,7 @@
 
 #include "monotonicwaiter.h"
 
+#include <atomic>
 #include <cstdint>
 
 class CaptureClock {
@@ -22,8 +23,9 @@ public:
     uint64_t nowNs() override;
     bool sleepToNs(uint64_t targetNs) override;
     // Ends the current sleep and every later one at once. Any thread.
-    void interrupt() { m_waiter.cancel(); }
+    void interrupt();
 
 private:
     kxplat::MonotonicWaiter m_waiter;
+    std::atomic<bool> m_interrupted{false};
 };

@@ -5,8 +5,15 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+
+namespace {
+
+std::atomic<uint64_t> g_lastGeneration{0};
+
+} // namespace
 
 bool ShmSegment::create(size_t bytes)
 {
@@ -25,6 +32,7 @@ bool ShmSegment::create(size_t bytes)
         return false;
     }
     m_id = id;
+    m_generation = g_lastGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
     m_data = static_cast<uint8_t*>(data);
     m_size = bytes;
     m_removed = false;
@@ -46,6 +54,7 @@ void ShmSegment::reset()
     markForRemoval();
     ::shmdt(m_data);
     m_id = -1;
+    m_generation = 0;
     m_data = nullptr;
     m_size = 0;
 }

@@ -21,6 +21,8 @@ public:
 
     bool isValid() const { return m_data != nullptr; }
     int id() const { return m_id; }
+    // Tells segments apart over the process's life (ids may come back).
+    uint64_t generation() const { return m_generation; }
     uint8_t* data() const { return m_data; }
     size_t size() const { return m_size; }
 
@@ -31,6 +33,7 @@ public:
 
 private:
     int m_id = -1;
+    uint64_t m_generation = 0;
     uint8_t* m_data = nullptr;
     size_t m_size = 0;
     bool m_removed = false;

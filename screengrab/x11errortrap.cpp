@@ -46,7 +46,8 @@ void onIOErrorExit(Display* display, void* userData)
 
 } // namespace
 
-X11ErrorTrap::X11ErrorTrap(Display* display) : m_display(display)
+X11ErrorTrap::X11ErrorTrap(Display* display)
+    : m_display(display), m_outerTrap(t_trap), m_outerDisplay(t_trapDisplay)
 {
     t_trap = this;
     t_trapDisplay = display;
@@ -54,8 +55,8 @@ X11ErrorTrap::X11ErrorTrap(Display* display) : m_display(display)
 
 X11ErrorTrap::~X11ErrorTrap()
 {
-    t_trap = nullptr;
-    t_trapDisplay = nullptr;
+    t_trap = m_outerTrap;
+    t_trapDisplay = m_outerDisplay;
 }
 
 int X11ErrorTrap::sync()

@@ -13,7 +13,7 @@
 class X11ErrorTrap {
 public:
     // Catches the errors of `display` that arrive on this thread while the
-    // trap lives. Traps do not nest.
+    // trap lives; an inner trap catches them while it lives.
     explicit X11ErrorTrap(Display* display);
     ~X11ErrorTrap();
     X11ErrorTrap(const X11ErrorTrap&) = delete;
@@ -32,5 +32,7 @@ private:
     static int onError(Display* display, XErrorEvent* event);
 
     Display* m_display;
+    X11ErrorTrap* m_outerTrap;
+    Display* m_outerDisplay;
     int m_errorCode = 0;
 };

@@ -42,6 +42,16 @@ void spreadRows(uint8_t* pixels, int width, const QRect& visible)
     }
 }
 
+// The pixels belong to the frame buffer: XDestroyImage would free them.
+void destroyHeader(XImage*& header)
+{
+    if (!header)
+        return;
+    header->data = nullptr;
+    XDestroyImage(header);
+    header = nullptr;
+}
+
 } // namespace
 
 X11Screen::X11Screen()
@@ -92,7 +102,7 @@ bool X11Screen::checkPixelFormat()
 
 bool X11Screen::attach(Image& image, FrameBuffer& buffer)
 {
-    if (image.attached && image.segment.shmid == buffer.pixels.id())
+    if (image.generation != 0 && image.generation == buffer.pixels.generation())
         return true;
     detach(image);
     image.segment.shmid = buffer.pixels.id();
@@ -109,7 +119,7 @@ bool X11Screen::attach(Image& image, FrameBuffer& buffer)
         m_useShm = false;
         return false;
     }
-    image.attached = true;
+    image.generation = buffer.pixels.generation();
     // The server holds the segment now: it goes away once both let go.
     buffer.pixels.markForRemoval();
     return true;
@@ -117,19 +127,13 @@ bool X11Screen::attach(Image& image, FrameBuffer& buffer)
 
 void X11Screen::detach(Image& image)
 {
-    if (image.header) {
-        // The segment is ours, not the image's: XDestroyImage of an XShm
-        // image frees only its header.
-        image.header->data = nullptr;
-        XDestroyImage(image.header);
-        image.header = nullptr;
-    }
-    if (image.attached && !m_connection.isLost()) {
+    destroyHeader(image.header);
+    if (image.generation != 0 && !m_connection.isLost()) {
         X11ErrorTrap trap(m_connection.display());
         XShmDetach(m_connection.display(), &image.segment);
         trap.sync();
     }
-    image.attached = false;
+    image.generation = 0;
     image.segment = {};
 }
 
@@ -161,18 +165,12 @@ bool X11Screen::grabShm(Image& image, FrameBuffer& buffer, const QRect& visible,
     const int width = visible.width();
     const int height = visible.height();
     if (!image.header || image.header->width != width || image.header->height != height) {
-        if (image.header) {
-            image.header->data = nullptr;
-            XDestroyImage(image.header);
-        }
+        destroyHeader(image.header);
         image.header = XShmCreateImage(display, m_visual, static_cast<unsigned>(m_depth), ZPixmap,
                                        reinterpret_cast<char*>(pixels), &image.segment, static_cast<unsigned>(width),
                                        static_cast<unsigned>(height));
-        if (image.header && image.header->bytes_per_line != width * kBytesPerPixel) {
-            image.header->data = nullptr;
-            XDestroyImage(image.header);
-            image.header = nullptr;
-        }
+        if (image.header && image.header->bytes_per_line != width * kBytesPerPixel)
+            destroyHeader(image.header);
         if (!image.header) {
             logError("X11Screen XShmCreateImage failed, width = %d, height = %d", width, height);
             return false;

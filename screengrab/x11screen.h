@@ -47,7 +47,7 @@ private:
     struct Image {
         XImage* header = nullptr;  // over the buffer's pixels, at the size last grabbed
         XShmSegmentInfo segment {};
-        bool attached = false;
+        uint64_t generation = 0; // of the pixel memory attached, 0 for none
     };
 
     bool checkPixelFormat();

@@ -3,6 +3,7 @@
 #include "desktopcapture.h"
 #include "fpspritfloghelper.h"
 #include "logtail.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,20 @@ TEST(DesktopCaptureSettings, RectangleIsEvenAndRatesOfZeroOrLessAreRefused)
     capture.stopCapture();
     EXPECT_EQ(log.count("DesktopCapture::stopCapture stop capture finish."), 1);
     EXPECT_FALSE(capture.isStarted());
+}
+
+TEST(DesktopCaptureSettings, NoDisplayMeansNoFramesAndALogLine)
+{
+    LogTail log;
+    testsupport::ScopedEnv noDisplay("DISPLAY", "");
+    DesktopCapture::FrameSignal frames;
+    DesktopCapture capture(frames);
+    capture.setVideoFps(25);
+    capture.setCaptureRect(QRect(0, 0, 64, 64));
+    capture.startCapture();
+    capture.stopCapture(); // joins the capture thread, which has written its lines by then
+    EXPECT_EQ(log.count("X11Connection cannot open the display"), 1);
+    EXPECT_EQ(log.count("the screen cannot be captured; no frames follow"), 1);
 }
 
 TEST(FpsPritfLogHelper, FirstCallStartsTheMinuteAndEachFullMinuteLogsItsAverage)
