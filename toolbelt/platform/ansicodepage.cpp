@@ -134,4 +134,31 @@ std::wstring ansiToWide(std::string_view bytes)
     return utf16ToWide(ansiToUtf16(bytes));
 }
 
+std::u16string ansiToUtf16Strict(std::string_view bytes, size_t* validBytes)
+{
+    const std::string charset = ansiCharset();
+    Iconv cd("UTF-16LE", charset.c_str());
+    if (isUtf8Charset(charset) || !cd.isValid())
+        return utf8ToUtf16Strict(bytes, validBytes);
+
+    std::u16string out;
+    out.reserve(bytes.size());
+    char16_t buffer[128];
+    auto* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    while (inLeft > 0) {
+        auto* outPtr = reinterpret_cast<char*>(buffer);
+        size_t outLeft = sizeof buffer;
+        const size_t r = ::iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<size_t>(outPtr - reinterpret_cast<char*>(buffer)) / sizeof(char16_t));
+        // Stops at the first byte that does not decode (EILSEQ) or at a
+        // sequence cut off by the end (EINVAL).
+        if (r != static_cast<size_t>(-1) || errno != E2BIG)
+            break;
+    }
+    if (validBytes)
+        *validBytes = bytes.size() - inLeft;
+    return out;
+}
+
 } // namespace kxplat

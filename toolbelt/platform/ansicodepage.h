@@ -17,4 +17,8 @@ std::u16string ansiToUtf16(std::string_view bytes);
 std::string wideToAnsi(std::wstring_view text);
 std::wstring ansiToWide(std::string_view bytes);
 
+// Strict: converts the longest prefix made of complete sequences that the
+// charset defines. `validBytes` receives the length of that prefix.
+std::u16string ansiToUtf16Strict(std::string_view bytes, size_t* validBytes = nullptr);
+
 } // namespace kxplat

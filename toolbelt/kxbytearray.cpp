@@ -1,0 +1,582 @@
+#include "kxbytearray.h"
+
+#include "blockstorage.h"
+#include "mempool.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+using toolbelt::detail::allocBlockOrDie;
+using toolbelt::detail::checkedSize;
+using toolbelt::detail::kMaxBlockCapacity;
+using toolbelt::detail::pointsInto;
+using toolbelt::detail::reallocBlockOrDie;
+using toolbelt::detail::singleBitGrow;
+
+static_assert(sizeof(KxByteArray::Data) == 16, "the bytes follow a 16-byte header");
+static_assert(offsetof(KxByteArray::StaticData, terminator) == sizeof(KxByteArray::Data),
+              "a static block's terminator sits where the bytes start");
+
+// Constant-initialised: usable before any start-up code of any library runs.
+KxByteArray::StaticData KxByteArray::shared_null = {{1, 0, 0, 0}, 0};
+KxByteArray::StaticData KxByteArray::shared_empty = {{1, 0, 0, 0}, 0};
+
+namespace {
+
+int cLength(const char* s)
+{
+    return checkedSize(static_cast<int64_t>(std::strlen(s)));
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+// --- Blocks -------------------------------------------------------------
+
+KxByteArray::Data* KxByteArray::allocData(int capacity)
+{
+    void* memory = allocBlockOrDie(sizeof(Data) + size_t(capacity) + 1);
+    return new (memory) Data{KxAtomicInt(1), capacity, 0, 0};
+}
+
+KxByteArray::Data* KxByteArray::fromBytes(const char* s, int len)
+{
+    // The length is kept whatever the bytes are: binary data may start with 0.
+    if (len <= 0)
+        return sharedEmpty();
+    Data* block = allocData(len);
+    std::memcpy(bytes(block), s, size_t(len));
+    block->size = len;
+    bytes(block)[len] = 0;
+    return block;
+}
+
+KxByteArray::Data* KxByteArray::sharedNull()
+{
+    shared_null.header.ref.ref();
+    return &shared_null.header;
+}
+
+KxByteArray::Data* KxByteArray::sharedEmpty()
+{
+    shared_empty.header.ref.ref();
+    return &shared_empty.header;
+}
+
+void KxByteArray::releaseData(Data* block)
+{
+    // The static blocks never reach 0: they hold one reference of their own.
+    if (block->ref.deref() == 0)
+        kxFree(block);
+}
+
+int KxByteArray::grow(int n)
+{
+    const int64_t capacity = singleBitGrow(int64_t(n) + 20) - 20;
+    return int(std::min(capacity, kMaxBlockCapacity));
+}
+
+void KxByteArray::reallocData(int capacity)
+{
+    if (d->ref == 1 && !isStatic(d)) {
+        d = static_cast<Data*>(reallocBlockOrDie(d, sizeof(Data) + size_t(capacity) + 1));
+        d->alloc = capacity;
+        if (d->size > capacity) {
+            d->size = capacity;
+            bytes(d)[capacity] = 0;
+        }
+        return;
+    }
+    Data* block = allocData(capacity);
+    const int kept = std::min(capacity, d->size);
+    std::memcpy(bytes(block), bytes(d), size_t(kept));
+    block->size = kept;
+    bytes(block)[kept] = 0;
+    releaseData(d);
+    d = block;
+}
+
+void KxByteArray::detach()
+{
+    if (d->ref != 1 || isStatic(d))
+        reallocData(d->size);
+}
+
+void KxByteArray::expand(int i)
+{
+    resize(std::max(i + 1, d->size));
+}
+
+// --- Construction -------------------------------------------------------
+
+KxByteArray::KxByteArray() noexcept : d(sharedNull()) {}
+
+KxByteArray::KxByteArray(const char* s, int len) : d(s ? fromBytes(s, len) : sharedNull()) {}
+
+KxByteArray::KxByteArray(const char* s) : d(s ? fromBytes(s, cLength(s)) : sharedNull()) {}
+
+KxByteArray::KxByteArray(char c, int n)
+{
+    if (n <= 0) {
+        d = sharedEmpty();
+        return;
+    }
+    d = allocData(n);
+    std::memset(bytes(d), c, size_t(n));
+    d->size = n;
+    bytes(d)[n] = 0;
+}
+
+KxByteArray::KxByteArray(const KxByteArray& other) noexcept : d(other.d)
+{
+    d->ref.ref();
+}
+
+KxByteArray::~KxByteArray()
+{
+    releaseData(d);
+}
+
+KxByteArray& KxByteArray::operator=(const KxByteArray& other) noexcept
+{
+    other.d->ref.ref();
+    releaseData(d);
+    d = other.d;
+    return *this;
+}
+
+KxByteArray& KxByteArray::operator=(const char* s)
+{
+    KxByteArray text;  // s may point into this array's own block
+    text.append(s);
+    return *this = text;
+}
+
+char* KxByteArray::data()
+{
+    detach();
+    return bytes(d);
+}
+
+// --- Queries ------------------------------------------------------------
+
+int KxByteArray::indexOf(char c, int from) const
+{
+    if (from < 0)
+        from = std::max(from + d->size, 0);
+    if (from >= d->size)
+        return -1;
+    const char* b = bytes(d);
+    const void* hit = std::memchr(b + from, c, size_t(d->size - from));
+    return hit ? int(static_cast<const char*>(hit) - b) : -1;
+}
+
+int KxByteArray::indexOf(const char* s, int from) const
+{
+    const int len = s ? cLength(s) : 0;
+    if (from < 0)
+        from = std::max(from + d->size, 0);
+    if (len == 0)
+        return from <= d->size ? from : -1;
+    if (len == 1)
+        return indexOf(*s, from);
+    if (from >= d->size || len > d->size - from)
+        return -1;
+    const char* b = bytes(d);
+    const void* hit = ::memmem(b + from, size_t(d->size - from), s, size_t(len));
+    return hit ? int(static_cast<const char*>(hit) - b) : -1;
+}
+
+bool KxByteArray::contains(char c) const
+{
+    return d->size > 0 && std::memchr(bytes(d), c, size_t(d->size)) != nullptr;
+}
+
+bool KxByteArray::contains(const char* s) const
+{
+    return indexOf(s, 0) != -1;
+}
+
+int KxByteArray::lastIndexOf(char c, int from) const
+{
+    if (from < 0)
+        from += d->size;
+    else if (from > d->size - 1)
+        from = d->size - 1;
+    if (from < 0)
+        return -1;
+    const char* b = bytes(d);
+    const void* hit = ::memrchr(b, c, size_t(from) + 1);
+    return hit ? int(static_cast<const char*>(hit) - b) : -1;
+}
+
+namespace {
+
+// Searches backwards from `from` with a rolling hash of the needle's length:
+// each window's hash is the sum of its bytes shifted by their place, so
+// stepping one byte towards the front costs two operations.
+int lastIndexOfNeedle(const char* haystack, int from, const char* needle, int len)
+{
+    const auto* h = reinterpret_cast<const unsigned char*>(haystack);
+    const auto* n = reinterpret_cast<const unsigned char*>(needle);
+    uint32_t needleHash = 0;
+    uint32_t windowHash = 0;
+    for (int k = len - 1; k >= 0; --k) {
+        needleHash = (needleHash << 1) + n[k];
+        windowHash = (windowHash << 1) + h[from + k];
+    }
+    const int top = len - 1;
+    for (int i = from;; --i) {
+        if (windowHash == needleHash && std::memcmp(n, h + i, size_t(len)) == 0)
+            return i;
+        if (i == 0)
+            return -1;
+        // The byte leaving the window; beyond 32 places it has already
+        // been shifted out of the hash.
+        if (top < 32)
+            windowHash -= uint32_t(h[i + top]) << top;
+        windowHash = (windowHash << 1) + h[i - 1];
+    }
+}
+
+} // namespace
+
+int KxByteArray::lastIndexOf(const char* s, int from) const
+{
+    const int len = s ? cLength(s) : 0;
+    if (len == 1)
+        return lastIndexOf(*s, from);
+    const int last = d->size - len;
+    if (from < 0)
+        from = last;
+    if (from < 0 || from > d->size)
+        return -1;
+    from = std::min(from, last);
+    if (from < 0)
+        return -1;
+    if (len == 0)
+        return from;
+    return lastIndexOfNeedle(bytes(d), from, s, len);
+}
+
+int KxByteArray::lastIndexOf(const KxByteArray& a, int from) const
+{
+    const int len = a.d->size;
+    if (len == 1)
+        return lastIndexOf(bytes(a.d)[0], from);
+    const int last = d->size - len;
+    if (from < 0)
+        from = last;
+    if (from < 0 || from > d->size)
+        return -1;
+    from = std::min(from, last);
+    if (from < 0)
+        return -1;
+    if (len == 0)
+        return from;
+    return lastIndexOfNeedle(bytes(d), from, bytes(a.d), len);
+}
+
+bool KxByteArray::endsWith(const KxByteArray& a) const
+{
+    if (d == a.d || a.d->size == 0)
+        return true;
+    if (a.d->size > d->size)
+        return false;
+    return std::memcmp(bytes(d) + d->size - a.d->size, bytes(a.d), size_t(a.d->size)) == 0;
+}
+
+bool KxByteArray::endsWith(const char* s) const
+{
+    if (!s || !*s)
+        return true;
+    const int len = cLength(s);
+    if (len > d->size)
+        return false;
+    return std::memcmp(bytes(d) + d->size - len, s, size_t(len)) == 0;
+}
+
+bool KxByteArray::endsWith(char c) const
+{
+    return d->size > 0 && bytes(d)[d->size - 1] == c;
+}
+
+KxByteArray KxByteArray::left(int n) const
+{
+    if (n >= d->size)
+        return *this;
+    return KxByteArray(fromBytes(bytes(d), std::max(n, 0)));
+}
+
+KxByteArray KxByteArray::right(int n) const
+{
+    if (n >= d->size)
+        return *this;
+    n = std::max(n, 0);
+    return KxByteArray(fromBytes(bytes(d) + d->size - n, n));
+}
+
+KxByteArray KxByteArray::mid(int pos, int n) const
+{
+    if (isStatic(d) || pos >= d->size)
+        return KxByteArray();
+    if (n < 0)
+        n = d->size - pos;
+    if (pos < 0) {
+        n += pos;
+        pos = 0;
+    }
+    if (n > d->size - pos)
+        n = d->size - pos;
+    if (pos == 0 && n == d->size)
+        return *this;
+    return KxByteArray(fromBytes(bytes(d) + pos, n));
+}
+
+KxByteArray KxByteArray::toHex() const
+{
+    static const char kDigits[] = "0123456789abcdef";
+    if (d->size == 0)
+        return KxByteArray(sharedEmpty());
+    const int size = checkedSize(int64_t(d->size) * 2);
+    Data* block = allocData(size);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes(d));
+    char* out = bytes(block);
+    for (int i = 0; i < d->size; ++i) {
+        out[2 * i] = kDigits[in[i] >> 4];
+        out[2 * i + 1] = kDigits[in[i] & 0x0F];
+    }
+    block->size = size;
+    out[size] = 0;
+    return KxByteArray(block);
+}
+
+KxByteArray KxByteArray::fromHex(const KxByteArray& hex)
+{
+    const int inSize = hex.size();
+    const int outSize = (inSize + 1) / 2;
+    if (outSize == 0)
+        return KxByteArray(sharedEmpty());
+    Data* block = allocData(outSize);
+    auto* out = reinterpret_cast<unsigned char*>(bytes(block));
+    // Filled from the back; `first` is the front-most byte formed so far.
+    int first = outSize;
+    bool lowNibble = true;
+    for (int i = inSize - 1; i >= 0; --i) {
+        const int value = hexValue(hex.at(i));
+        if (value < 0)
+            continue;
+        if (lowNibble)
+            out[--first] = static_cast<unsigned char>(value);
+        else
+            out[first] = static_cast<unsigned char>(out[first] | (value << 4));
+        lowNibble = !lowNibble;
+    }
+    if (first == outSize) {
+        kxFree(block);
+        return KxByteArray(sharedEmpty());
+    }
+    const int size = outSize - first;
+    std::memmove(out, out + first, size_t(size));
+    block->size = size;
+    out[size] = 0;
+    return KxByteArray(block);
+}
+
+KxByteArray KxByteArray::clone() const
+{
+    if (isNull())
+        return KxByteArray();
+    Data* block = allocData(d->size);
+    std::memcpy(bytes(block), bytes(d), size_t(d->size) + 1);
+    block->size = d->size;
+    return KxByteArray(block);
+}
+
+// --- Changes ------------------------------------------------------------
+
+KxByteArray& KxByteArray::append(const char* s, int len)
+{
+    if (!s)
+        return *this;
+    if (len < 0)
+        len = cLength(s);
+    if (len == 0)
+        return *this;
+    const int newSize = checkedSize(int64_t(d->size) + len);
+    if (needsRealloc(newSize)) {
+        // `s` may be this array's own bytes: find them again after the move.
+        const bool own = pointsInto(s, bytes(d), size_t(d->alloc) + 1);
+        const ptrdiff_t offset = s - bytes(d);
+        reallocData(grow(newSize));
+        if (own)
+            s = bytes(d) + offset;
+    }
+    std::memmove(bytes(d) + d->size, s, size_t(len));
+    d->size = newSize;
+    bytes(d)[newSize] = 0;
+    return *this;
+}
+
+KxByteArray& KxByteArray::append(const char* s)
+{
+    return append(s, -1);
+}
+
+KxByteArray& KxByteArray::append(char c)
+{
+    const int newSize = checkedSize(int64_t(d->size) + 1);
+    if (needsRealloc(newSize))
+        reallocData(grow(newSize));
+    bytes(d)[d->size] = c;
+    d->size = newSize;
+    bytes(d)[newSize] = 0;
+    return *this;
+}
+
+KxByteArray& KxByteArray::append(const KxByteArray& a)
+{
+    if (isStatic(d))
+        return *this = a;
+    if (!a.isNull())
+        append(bytes(a.d), a.d->size);
+    return *this;
+}
+
+KxByteArray& KxByteArray::prepend(const char* s, int len)
+{
+    if (!s || len <= 0)
+        return *this;
+    if (pointsInto(s, bytes(d), size_t(d->alloc) + 1)) {
+        const KxByteArray copy(s, len);
+        return prepend(copy.constData(), len);
+    }
+    const int newSize = checkedSize(int64_t(d->size) + len);
+    if (needsRealloc(newSize))
+        reallocData(grow(newSize));
+    std::memmove(bytes(d) + len, bytes(d), size_t(d->size));
+    std::memcpy(bytes(d), s, size_t(len));
+    d->size = newSize;
+    bytes(d)[newSize] = 0;
+    return *this;
+}
+
+KxByteArray& KxByteArray::prepend(const char* s)
+{
+    return s ? prepend(s, cLength(s)) : *this;
+}
+
+KxByteArray& KxByteArray::prepend(char c)
+{
+    return prepend(&c, 1);
+}
+
+KxByteArray& KxByteArray::prepend(const KxByteArray& a)
+{
+    if (isStatic(d))
+        return *this = a;
+    if (!a.isNull())
+        prepend(bytes(a.d), a.d->size);
+    return *this;
+}
+
+KxByteArray& KxByteArray::insert(int i, const char* s, int len)
+{
+    if (i < 0 || len < 1 || !s)
+        return *this;
+    if (pointsInto(s, bytes(d), size_t(d->alloc) + 1)) {
+        // Inserting the array into itself inserts its former content.
+        const KxByteArray copy(s, len);
+        return insert(i, copy.constData(), len);
+    }
+    const int oldSize = d->size;
+    resize(checkedSize(int64_t(std::max(i, oldSize)) + len));
+    char* b = bytes(d);
+    if (i > oldSize)
+        std::memset(b + oldSize, ' ', size_t(i - oldSize));
+    else
+        std::memmove(b + i + len, b + i, size_t(oldSize - i));
+    std::memcpy(b + i, s, size_t(len));
+    return *this;
+}
+
+KxByteArray& KxByteArray::insert(int i, const char* s)
+{
+    return s ? insert(i, s, cLength(s)) : *this;
+}
+
+KxByteArray& KxByteArray::insert(int i, char c)
+{
+    return insert(i, &c, 1);
+}
+
+KxByteArray& KxByteArray::insert(int i, const KxByteArray& a)
+{
+    return insert(i, bytes(a.d), a.d->size);
+}
+
+KxByteArray& KxByteArray::remove(int pos, int n)
+{
+    if (n < 1 || pos < 0 || pos >= d->size)
+        return *this;
+    if (n >= d->size - pos) {
+        resize(pos);
+        return *this;
+    }
+    detach();
+    char* b = bytes(d);
+    std::memmove(b + pos, b + pos + n, size_t(d->size - pos - n));
+    d->size -= n;
+    b[d->size] = 0;
+    return *this;
+}
+
+void KxByteArray::resize(int n)
+{
+    if (n <= 0) {
+        Data* empty = sharedEmpty();
+        releaseData(d);
+        d = empty;
+        return;
+    }
+    if (d == &shared_null.header) {
+        Data* block = allocData(n);
+        block->size = n;
+        bytes(block)[n] = 0;
+        releaseData(d);
+        d = block;
+        return;
+    }
+    // An own block keeps its storage unless it is too small or would be
+    // less than half used after shrinking.
+    if (d->ref != 1 || n > d->alloc || (n < d->size && n < d->alloc / 2))
+        reallocData(grow(n));
+    d->size = n;
+    bytes(d)[n] = 0;
+}
+
+void KxByteArray::squeeze()
+{
+    if (d->size < d->alloc)
+        reallocData(d->size);
+}
+
+void KxByteArray::clear()
+{
+    Data* null = sharedNull();
+    releaseData(d);
+    d = null;
+}

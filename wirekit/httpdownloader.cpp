@@ -1,0 +1,97 @@
+#include "httpdownloader.h"
+
+#include "httpconnection.h"
+#include "httprequestdelegate.h"
+#include "requesturl.h"
+#include "wirekittuning.h"
+
+#include <QtDebug>
+
+namespace {
+
+struct DownloaderSettings {
+    qint64 maxDownloadBytes = wirekit::tuning::kDefaultMaxDownloadBytes;
+    int requestTimeoutMs = wirekit::tuning::kDefaultRequestTimeoutMs;
+};
+
+DownloaderSettings& settings()
+{
+    static DownloaderSettings instance;
+    return instance;
+}
+
+// Never deleted: delegates of the pool may still be running when the
+// program ends.
+HttpConnection* processPool = nullptr;
+
+HttpRequestDelegate* queueDownload(HttpConnection* pool, const QString& url, const QString& filePath,
+                                   const QObject* receiver, const char* member)
+{
+    if (!pool)
+        return nullptr;
+    auto* delegate = new HttpRequestDelegate;
+    delegate->setUrl(url);
+    delegate->setForcePost(false);
+    delegate->setMaxReplyBytes(settings().maxDownloadBytes);
+    delegate->setTargetFile(filePath);
+    // A slot that does not match would never hear of this download.
+    if (!receiver || !member
+        || !QObject::connect(delegate, "2done( HttpRequestDelegate*, bool, const QByteArray& )", receiver, member)) {
+        qWarning().noquote() << "HttpDownloader::get cannot deliver to" << (member ? member : "(no slot)")
+                             << "url =" << wirekit::urlForLog(url);
+        delete delegate;
+        return nullptr;
+    }
+    pool->request(delegate);
+    return delegate;
+}
+
+} // namespace
+
+HttpConnection* HttpDownloader::connection()
+{
+    if (!processPool) {
+        processPool = new HttpConnection(nullptr, wirekit::tuning::kDefaultWorkerCount);
+        processPool->setRequestTimeoutMs(settings().requestTimeoutMs);
+    }
+    return processPool;
+}
+
+HttpRequestDelegate* HttpDownloader::get(const QString& url, const QObject* receiver, const char* member)
+{
+    return queueDownload(connection(), url, QString(), receiver, member);
+}
+
+HttpRequestDelegate* HttpDownloader::getToFile(const QString& url, const QString& filePath, const QObject* receiver,
+                                               const char* member)
+{
+    if (filePath.isEmpty()) {
+        qWarning().noquote() << "HttpDownloader::getToFile has no file for url =" << wirekit::urlForLog(url);
+        return nullptr;
+    }
+    return queueDownload(connection(), url, filePath, receiver, member);
+}
+
+void HttpDownloader::setMaxDownloadBytes(qint64 maxDownloadBytes)
+{
+    if (maxDownloadBytes <= 0) {
+        qWarning("HttpDownloader::setMaxDownloadBytes ignores %lld: downloads stay bounded", maxDownloadBytes);
+        return;
+    }
+    settings().maxDownloadBytes = maxDownloadBytes;
+}
+
+qint64 HttpDownloader::maxDownloadBytes() { return settings().maxDownloadBytes; }
+
+void HttpDownloader::setRequestTimeoutMs(int timeoutMs)
+{
+    if (timeoutMs <= 0) {
+        qWarning("HttpDownloader::setRequestTimeoutMs ignores %d ms: every download needs a time-out", timeoutMs);
+        return;
+    }
+    settings().requestTimeoutMs = timeoutMs;
+    if (processPool)
+        processPool->setRequestTimeoutMs(timeoutMs);
+}
+
+int HttpDownloader::requestTimeoutMs() { return settings().requestTimeoutMs; }

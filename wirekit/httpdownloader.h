@@ -1,0 +1,38 @@
+#pragma once
+// Fetches files by URL for a receiver's slot through one process-wide pool.
+
+#include "wirekit_global.h"
+
+#include <QObject>
+#include <QString>
+
+class HttpConnection;
+class HttpRequestDelegate;
+
+// The pool (twenty workers) is made on first use and kept until the process
+// ends. Every download is a GET bounded in size; the receiver's slot, given
+// in Qt's string form with the signature
+// (HttpRequestDelegate*, bool, const QByteArray&), runs once per download.
+class WIREKIT_EXPORT HttpDownloader : public QObject {
+    Q_OBJECT
+public:
+    // Returns the queued delegate (it belongs to the pool: the caller may set
+    // its task id before returning to the event loop and must not use it
+    // after done), or null when nothing was sent.
+    static HttpRequestDelegate* get(const QString& url, const QObject* receiver, const char* member);
+    // As get(), and the body is put under filePath through a temporary file
+    // and a rename before the slot hears of success; a failed or cut-short
+    // download leaves filePath as it was.
+    static HttpRequestDelegate* getToFile(const QString& url, const QString& filePath, const QObject* receiver,
+                                          const char* member);
+
+    // Settings of the process-wide pool; they apply to later downloads.
+    static void setMaxDownloadBytes(qint64 maxDownloadBytes);
+    static qint64 maxDownloadBytes();
+    static void setRequestTimeoutMs(int timeoutMs);
+    static int requestTimeoutMs();
+
+private:
+    HttpDownloader() = delete;
+    static HttpConnection* connection();
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The HTTPS counterpart of HttpConnection: slots of verified TLS requests
+// and the queue of requests waiting for one.
+
+#include "wirekit_global.h"
+#include "wirekittuning.h"
+
+#include <QObject>
+
+#include <memory>
+
+class HttpsConnectionPrivate;
+class HttpsRequestDelegate;
+
+// Each slot runs one request at a time through a network access manager made
+// for it; the server's certificate chain and name are verified. When a
+// request ends, the delegate's done() fires, the delegate is deleted and the
+// next waiting request starts.
+class WIREKIT_EXPORT HttpsConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpsConnection(QObject* parent = nullptr, unsigned int count = wirekit::tuning::kDefaultWorkerCount);
+    // Running and waiting delegates are deleted without done().
+    ~HttpsConnection() override;
+
+    // Queues the delegate and takes ownership of it. Its done() never fires
+    // inside this call.
+    void request(HttpsRequestDelegate* delegate);
+
+    // A request still running after this long fails and frees its slot.
+    void setRequestTimeoutMs(int timeoutMs);
+    int requestTimeoutMs() const;
+
+protected slots:
+    void on_https_finished();
+
+private:
+    void onSlotTimeout(int slotIndex);
+    void finishSlot(int slotIndex, bool ok, const QByteArray& body);
+
+    Q_DECLARE_PRIVATE_D(m_d, HttpsConnection)
+    std::unique_ptr<HttpsConnectionPrivate> m_d;
+};

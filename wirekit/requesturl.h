@@ -1,0 +1,24 @@
+#pragma once
+// How a caller's URL becomes the address a request goes to, and how a URL
+// may appear in a log line.
+
+#include <QString>
+#include <QUrl>
+
+namespace wirekit {
+
+// The address of a request: the caller's URL with its scheme (http when it
+// names none), host, path ("/" when empty) and query. The port is the URL's
+// when it names one, else fallbackPort when it is not 0, else the scheme's.
+// Invalid when there is no host, the scheme is neither http nor https, or
+// the port does not fit.
+QUrl requestUrl(const QString& url, unsigned int fallbackPort);
+
+// Log form of a URL: no user name or password, no query, no fragment, since
+// tickets and tokens travel there.
+QString urlForLog(const QUrl& url);
+QString urlForLog(const QString& url);
+
+bool isSuccessStatus(int httpStatus);
+
+} // namespace wirekit

@@ -1,0 +1,138 @@
+#include "tcpconnection.h"
+
+#include "wirekittuning.h"
+
+#include <QList>
+#include <QTimer>
+#include <QtDebug>
+
+namespace {
+constexpr unsigned int kMaxPort = 65535;
+}
+
+class TcpConnectionPrivate {
+public:
+    explicit TcpConnectionPrivate(TcpConnection* owner) : owner(owner), checkConnectionTimer(new QTimer(owner))
+    {
+        checkConnectionTimer->setInterval(wirekit::tuning::kReconnectDelayMs);
+    }
+
+    TcpConnection* owner;
+    bool stopReconnecting = false;
+    QString host;
+    unsigned int port = 0;
+    QList<QByteArray> sendQueue;
+    QTimer* checkConnectionTimer;
+};
+
+TcpConnection::TcpConnection(QObject* parent)
+    : QTcpSocket(parent), m_d(std::make_unique<TcpConnectionPrivate>(this))
+{
+    connect(this, &QAbstractSocket::disconnected, this, &TcpConnection::on_tcp_disconnected);
+    connect(this, &QAbstractSocket::errorOccurred, this, &TcpConnection::on_tcp_error);
+    connect(this, &QAbstractSocket::connected, this, &TcpConnection::on_tcp_connected);
+    connect(this, &QIODevice::readyRead, this, &TcpConnection::on_tcp_readyRead);
+    connect(m_d->checkConnectionTimer, &QTimer::timeout, this, &TcpConnection::on_checkConnectionTimer_timeout);
+}
+
+TcpConnection::~TcpConnection()
+{
+    Q_D(TcpConnection);
+    d->stopReconnecting = true;
+    d->checkConnectionTimer->stop();
+    abort();
+}
+
+void TcpConnection::tcp_connect(const QString& host, unsigned int port)
+{
+    Q_D(TcpConnection);
+    d->host = host;
+    d->port = port;
+    _connect();
+}
+
+void TcpConnection::tcp_disconnect(bool stopReconnecting)
+{
+    Q_D(TcpConnection);
+    d->stopReconnecting = stopReconnecting;
+    if (stopReconnecting)
+        d->checkConnectionTimer->stop();
+    abort();
+    if (!stopReconnecting)
+        d->checkConnectionTimer->start();
+}
+
+void TcpConnection::tcp_send(const QByteArray& packet)
+{
+    Q_D(TcpConnection);
+    if (d->sendQueue.size() > wirekit::tuning::kMaxQueuedPackets) {
+        qWarning("TcpConnection::tcp_send queue full (%d packets waiting), packet dropped",
+                 static_cast<int>(d->sendQueue.size()));
+        return;
+    }
+    d->sendQueue.append(packet);
+    _send();
+}
+
+bool TcpConnection::tcp_isConnected() const
+{
+    return state() == QAbstractSocket::ConnectedState;
+}
+
+int TcpConnection::queuedPacketCount() const
+{
+    return static_cast<int>(d_func()->sendQueue.size());
+}
+
+void TcpConnection::_connect()
+{
+    Q_D(TcpConnection);
+    if (state() != QAbstractSocket::UnconnectedState || d->host.isEmpty() || d->port == 0)
+        return;
+    if (d->port > kMaxPort) {
+        qWarning("TcpConnection::_connect port %u is not a TCP port", d->port);
+        return;
+    }
+    qDebug().noquote() << "TcpConnection::_connect connect to server ip =" << d->host << "port =" << d->port;
+    d->checkConnectionTimer->start();
+    connectToHost(d->host, static_cast<quint16>(d->port), QIODevice::ReadWrite);
+}
+
+void TcpConnection::_send()
+{
+    Q_D(TcpConnection);
+    while (!d->sendQueue.isEmpty() && state() == QAbstractSocket::ConnectedState)
+        write(d->sendQueue.takeFirst());
+}
+
+void TcpConnection::on_tcp_connected()
+{
+    d_func()->checkConnectionTimer->stop();
+    _send();
+}
+
+void TcpConnection::on_tcp_disconnected()
+{
+    Q_D(TcpConnection);
+    if (d->stopReconnecting)
+        return;
+    qDebug("TcpConnection::on_tcp_disconnected");
+    d->checkConnectionTimer->start();
+}
+
+void TcpConnection::on_tcp_error(QAbstractSocket::SocketError socketError)
+{
+    qDebug(" error = %d", static_cast<int>(socketError));
+}
+
+void TcpConnection::on_tcp_readyRead()
+{
+    const QByteArray data = readAll();
+    if (!data.isEmpty())
+        Q_EMIT dataArrived(data);
+}
+
+void TcpConnection::on_checkConnectionTimer_timeout()
+{
+    _connect();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Wirekit's tuning constants, each with the reason for its value.
+
+#include <QtGlobal>
+
+namespace wirekit::tuning {
+
+// The application sends all its API traffic through one pool of this size.
+constexpr unsigned int kDefaultWorkerCount = 20;
+
+// A request that has not finished by then frees its worker and fails; long
+// enough for a slow platform reply, short enough that a hung server cannot
+// hold the pool.
+constexpr int kDefaultRequestTimeoutMs = 30000;
+
+// Gift pictures and similar files are far smaller; a reply beyond this is
+// not what was asked for and must not fill the memory.
+constexpr qint64 kDefaultMaxDownloadBytes = 16 * 1024 * 1024;
+
+// Task and worker ids of the plain-HTTP pool run 1 .. kHttpIdWrap + 1, then 1 again.
+constexpr unsigned int kHttpIdWrap = 100000;
+
+// Task and slot ids of the HTTPS pool run 1 .. kHttpsIdLimit, then 0.
+constexpr unsigned int kHttpsIdLimit = 10000;
+
+// The chat link is retried at this pace while it is down: quick enough to
+// come back before viewers notice, slow enough not to hammer the server.
+constexpr int kReconnectDelayMs = 1500;
+
+// Packets waiting for the link beyond this are dropped: a link that stays
+// down that long has lost the conversation anyway.
+constexpr int kMaxQueuedPackets = 2000;
+
+} // namespace wirekit::tuning
