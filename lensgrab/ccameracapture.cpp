@@ -4,7 +4,7 @@
 #include "capturesizes.h"
 #include "kxcsautolocker.h"
 #include "logger.h"
-#include "tuning.h"
+#include "lensgrabtuning.h"
 #include "unicode.h"
 
 extern "C" {
