@@ -55,7 +55,8 @@ endfunction()
 function(velvane_use_logwriter target)
   target_sources(${target} PRIVATE
     ${CMAKE_SOURCE_DIR}/logwriter/logger.cpp
-    ${CMAKE_SOURCE_DIR}/logwriter/logfile.cpp)
+    ${CMAKE_SOURCE_DIR}/logwriter/logfile.cpp
+    ${CMAKE_SOURCE_DIR}/logwriter/logredaction.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/logwriter)
   target_link_libraries(${target} PRIVATE kxplat)
 endfunction()

@@ -82,5 +82,5 @@ void HttpRequestDelegate::setHttpStatus(int httpStatus) { d_func()->httpStatus =
 
 void HttpRequestDelegate::onData(bool ok, const QByteArray& data)
 {
-    emit done(this, ok, data);
+    Q_EMIT done(this, ok, data);
 }

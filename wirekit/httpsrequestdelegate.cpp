@@ -69,5 +69,5 @@ void HttpsRequestDelegate::setHttpStatus(int httpStatus) { d_func()->httpStatus 
 
 void HttpsRequestDelegate::onData(bool ok, const QByteArray& data)
 {
-    emit done(this, ok, data);
+    Q_EMIT done(this, ok, data);
 }

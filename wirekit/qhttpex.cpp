@@ -146,7 +146,7 @@ void QHttpEx::startRequest()
     connect(d->reply, &QNetworkReply::readyRead, this, &QHttpEx::onReadyRead);
     connect(d->reply, &QNetworkReply::finished, this, &QHttpEx::onReplyFinished);
     d->timeoutTimer->start();
-    emit stateChanged(Sending);
+    Q_EMIT stateChanged(Sending);
 }
 
 void QHttpEx::close()
@@ -167,7 +167,7 @@ void QHttpEx::onMetaDataChanged()
     Q_D(QHttpEx);
     if (!d->reading) {
         d->reading = true;
-        emit stateChanged(Reading);
+        Q_EMIT stateChanged(Reading);
     }
     const qint64 limit = d->delegate ? d->delegate->maxReplyBytes() : 0;
     const QVariant length = d->reply->header(QNetworkRequest::ContentLengthHeader);
@@ -222,8 +222,8 @@ void QHttpEx::onReplyFinished()
     } else if (d->delegate && !d->delegate->targetFile().isEmpty()) {
         ok = wirekit::saveReplyToFile(d->delegate->targetFile(), d->body);
     }
-    emit stateChanged(Unconnected);
-    emit done(!ok);
+    Q_EMIT stateChanged(Unconnected);
+    Q_EMIT done(!ok);
 }
 
 void QHttpEx::finishWithoutReply(quint64 serial)
@@ -232,6 +232,6 @@ void QHttpEx::finishWithoutReply(quint64 serial)
     if (serial != d->serial || d->reply)
         return;
     qWarning("QHttpEx::finishWithoutReply httpId = %u failed: %s", d->id, abandonText(d->abandon));
-    emit stateChanged(Unconnected);
-    emit done(true);
+    Q_EMIT stateChanged(Unconnected);
+    Q_EMIT done(true);
 }

@@ -129,7 +129,7 @@ void TcpConnection::on_tcp_readyRead()
 {
     const QByteArray data = readAll();
     if (!data.isEmpty())
-        emit dataArrived(data);
+        Q_EMIT dataArrived(data);
 }
 
 void TcpConnection::on_checkConnectionTimer_timeout()

@@ -1,0 +1,34 @@
+#pragma once
+// The encoder's tuning constants, in one place.
+
+namespace avcpress_tuning {
+
+// The x264 library and build our parameter record was compiled against.
+inline constexpr const char* kX264LibraryFile = "libx264.so.164";
+
+// Fast enough for a game machine that also captures and composes, and still
+// good enough for desktop text at streaming bitrates.
+inline constexpr const char* kPreset = "veryfast";
+inline constexpr const char* kProfile = "high";
+// Only the constant-quality mode reads it: rate factor 10 - quality + 22.
+inline constexpr int kQuality = 8;
+// Constant bitrate: the platform's ingest budgets the stream by its bitrate.
+inline constexpr bool kConstantBitrate = true;
+
+// Sliced threads keep the latency at one frame. Fewer than 4 cannot keep up
+// with 1080p30 at this preset; more than 8 only cost CPU and compression.
+inline constexpr int kMinThreads = 4;
+inline constexpr int kMaxThreads = 8;
+inline constexpr int kSyncLookaheadFrames = 2;
+inline constexpr int kRateControlLookaheadFrames = 4;
+inline constexpr int kBFrames = 3;
+// A key frame every four seconds: viewers who join wait at most that long.
+inline constexpr int kKeyIntervalSeconds = 4;
+
+// Input pictures used in turn.
+inline constexpr int kPictureCount = 3;
+
+// x264 threads for this machine: half its cores, within the bounds above.
+int x264ThreadCount();
+
+} // namespace avcpress_tuning

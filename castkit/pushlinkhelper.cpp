@@ -1,0 +1,305 @@
+#include "pushlinkhelper.h"
+
+#include "applivedatacenter.h"
+#include "logger.h"
+#include "logredaction.h"
+#include "paths.h"
+#include "pubfunc.h"
+#include "uiconfigure.h"
+#include "unicode.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace {
+
+// Registered when the library loads, in this order.
+const QEvent::Type kLinkBrokenEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kReqKeyFrameEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kDropFramesEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kSocketBlockEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kRecordStatusEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kBitRateEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kSocketBlockStatusEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// One posted notice with up to two numbers.
+class PublisherEvent : public QEvent {
+public:
+    PublisherEvent(QEvent::Type type, int first = 0, int second = 0) : QEvent(type), value(first), value2(second) {}
+    int value;
+    int value2;
+};
+
+} // namespace
+
+PushlinkHelper::PushlinkHelper(AppLiveDataCenter* dataCenter, UIConfigure* settings, QObject* parent)
+    : QObject(parent), m_dataCenter(dataCenter), m_settings(settings)
+{
+    m_requestTimer.setSingleShot(true);
+    QObject::connect(&m_requestTimer, &QTimer::timeout, this, &PushlinkHelper::on_reqCode_Timeout);
+}
+
+PushlinkHelper::~PushlinkHelper()
+{
+    logInfo("PushlinkHelper::~PushlinkHelper");
+    // No publisher callback may run into a half-destroyed helper.
+    disconnect_all();
+    if (m_dataCenter)
+        m_dataCenter->setPushlinkHelper(nullptr);
+    if (m_publisher) {
+        m_publisher->release();
+        m_publisher = nullptr;
+    }
+    m_unloaded = true;
+}
+
+void PushlinkHelper::loadPublisher()
+{
+    const std::wstring folder = pubfunc::getAppExePath(1);
+    loadPublisherFrom(folder + L"/" + kxplat::utf8ToWide(kxplat::libraryFileName("pushlink")));
+}
+
+void PushlinkHelper::loadPublisherFrom(const std::wstring& libraryPath)
+{
+    if (!m_unloaded)
+        return;
+    if (m_library.LoadDll(libraryPath)) {
+        auto create = reinterpret_cast<CreatePushlinkFunc>(m_library.GetProcAddress("createPushlink"));
+        m_publisher = create ? create() : nullptr;
+    }
+    if (m_publisher) {
+        m_publisher->init();
+        m_publisher->sigLinkBroken.connect(this, &PushlinkHelper::on_sigLinkBroken);
+        m_publisher->sigRecordStatus.connect(this, &PushlinkHelper::onRecordStatus);
+        m_publisher->sigRequestKeyFrame.connect(this, &PushlinkHelper::onRequestKeyFrame);
+        m_publisher->sigDropFrames.connect(this, &PushlinkHelper::onDropFrames);
+        m_publisher->sigSocketBlockCalc.connect(this, &PushlinkHelper::onSocketBlockCacl);
+        m_publisher->sigBitrate.connect(this, &PushlinkHelper::onBitrate);
+        m_publisher->sigSocketBlockStatus.connect(this, &PushlinkHelper::onSocketBlockStatus);
+    }
+    if (m_dataCenter) {
+        m_dataCenter->setPushlinkHelper(this);
+        m_dataCenter->sigLiveStart.connect(this, &PushlinkHelper::on_sigLiveStart);
+        m_dataCenter->sigLiveStop.connect(this, &PushlinkHelper::on_sigLiveStop);
+    }
+    m_unloaded = false;
+}
+
+bool PushlinkHelper::connectSvr(const std::string& url, const std::string& code)
+{
+    bool result = false;
+    {
+        std::lock_guard<std::mutex> guard(m_configLock);
+        m_configured = false;
+        if (!m_publisher) {
+            logError("PushlinkHelper::connectSvr Load pushlnk.dll first.");
+            return false;
+        }
+        result = m_publisher->connect(url, code);
+    }
+    if (result)
+        m_retryCount = 0;
+    if (m_requestTimer.isActive())
+        m_requestTimer.stop();
+    logInfo("PushlinkHelper::connectSvr url = %s result = %d", redactUrl(url).c_str(), result ? 1 : 0);
+    // Viewers can decode from the first frame of the new connection.
+    if (result)
+        sigRequestKeyFrame.emit(0);
+    return result;
+}
+
+void PushlinkHelper::reconnect()
+{
+    const std::string url = m_dataCenter ? m_dataCenter->getPushUrl() : std::string();
+    const std::string code = m_dataCenter ? m_dataCenter->getPushCode() : std::string();
+    if (!connectSvr(url, code))
+        giveUp();
+}
+
+void PushlinkHelper::giveUp()
+{
+    logError("PushlinkHelper::giveUp result = %d", kGiveUpResult);
+    // A stop by error leaves the publisher alone: close the recording here
+    // so the file is finalised.
+    if (m_publisher)
+        m_publisher->stopRecord();
+    if (!m_dataCenter)
+        return;
+    m_dataCenter->setResultCode(kGiveUpResult);
+    m_dataCenter->setErrorText(std::to_string(kGiveUpResult));
+    m_dataCenter->setLiveState(false, true);
+}
+
+void PushlinkHelper::disConnectSvr()
+{
+    logInfo("PushlinkHelper::disConnectSvr");
+    if (m_publisher)
+        m_publisher->disconnect();
+    else
+        logError("PushlinkHelper::disConnectSvr Load pushlnk.dll first.");
+    logInfo("PushlinkHelper::stopRecord");
+    if (m_publisher)
+        m_publisher->stopRecord();
+    m_configured = false;
+}
+
+void PushlinkHelper::clearConfigured()
+{
+    std::lock_guard<std::mutex> guard(m_configLock);
+    m_configured = false;
+}
+
+void PushlinkHelper::setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height)
+{
+    if (!m_publisher) {
+        logError("PushlinkHelper::setAVConfigInfo Load pushlnk.dll first.");
+        return;
+    }
+    // While the GUI thread (re)connects, the output thread does not wait
+    // for it: the flag stays clear and the next frame offers the header again.
+    std::unique_lock<std::mutex> guard(m_configLock, std::try_to_lock);
+    if (!guard.owns_lock() || !m_publisher->isReady())
+        return;
+    m_publisher->setAVConfigInfo(avcHeader, fps, bitrateKbps, width, height);
+    m_configured = true;
+}
+
+bool PushlinkHelper::sendVideoFrame(unsigned char* data, unsigned int length, unsigned int pts, unsigned int dts,
+                                    bool keyFrame, int priority)
+{
+    if (!m_publisher) {
+        logError("PushlinkHelper::sendVideoFrame Load pushlnk.dll first.");
+        return false;
+    }
+    if (!m_publisher->isReady())
+        return false;
+    return m_publisher->sendVideoFrame(data, length, pts, dts, keyFrame, priority, 0);
+}
+
+bool PushlinkHelper::sendAudioFrame(const std::string& aacHeader, const char* data, unsigned int length,
+                                    unsigned int pts)
+{
+    if (!m_publisher) {
+        logError("PushlinkHelper::sendAudioFrame Load pushlink.dll first.");
+        return false;
+    }
+    if (!m_publisher->isReady())
+        return false;
+    const uint64_t nowMs = pubfunc::getQPCTimeMS();
+    if (m_audioLogAtMs == 0 || nowMs - m_audioLogAtMs >= uint64_t(m_timing.audioLogIntervalMs)) {
+        m_audioLogAtMs = nowMs;
+        logInfo("PushlinkHelper::sendAudioFrame sendAudioFrame pts = %d", static_cast<int>(pts));
+    }
+    return m_publisher->sendAudioFrame(aacHeader, data, length, pts);
+}
+
+void PushlinkHelper::startRecord()
+{
+    logInfo("PushlinkHelper::startRecord");
+    if (m_publisher && m_settings)
+        m_publisher->startRecord(m_settings->getRecordSaveFolder());
+}
+
+void PushlinkHelper::stopRecord()
+{
+    logInfo("PushlinkHelper::stopRecord");
+    if (m_publisher)
+        m_publisher->stopRecord();
+}
+
+void PushlinkHelper::on_sigLiveStart()
+{
+    reconnect();
+}
+
+void PushlinkHelper::on_sigLiveStop()
+{
+    disConnectSvr();
+}
+
+void PushlinkHelper::on_sigLinkBroken()
+{
+    logError("PushlinkHelper::on_sigLinkBroken");
+    QCoreApplication::postEvent(this, new PublisherEvent(kLinkBrokenEvent));
+}
+
+void PushlinkHelper::onRecordStatus(int status)
+{
+    logInfo("PushlinkHelper::onRecordStatus status =  %d.", status);
+    QCoreApplication::postEvent(this, new PublisherEvent(kRecordStatusEvent, status));
+}
+
+void PushlinkHelper::onRequestKeyFrame(int delayMs)
+{
+    logInfo("PushlinkHelper::onRequestKeyFrame delay time is %d.", delayMs);
+    QCoreApplication::postEvent(this, new PublisherEvent(kReqKeyFrameEvent, delayMs));
+}
+
+void PushlinkHelper::onDropFrames(unsigned int dropped, unsigned int total)
+{
+    logInfo("PushlinkHelper::onDropFrames dropFrames=%d; totalFrames=%d ", static_cast<int>(dropped),
+            static_cast<int>(total));
+    QCoreApplication::postEvent(this, new PublisherEvent(kDropFramesEvent, static_cast<int>(dropped),
+                                                         static_cast<int>(total)));
+}
+
+void PushlinkHelper::onSocketBlockCacl(unsigned int totalCount, unsigned int totalTime)
+{
+    logInfo("PushlinkHelper::onSocketBlockCacl totalNums=%d; totalTimes=%d ", static_cast<int>(totalCount),
+            static_cast<int>(totalTime));
+    QCoreApplication::postEvent(this, new PublisherEvent(kSocketBlockEvent, static_cast<int>(totalCount),
+                                                         static_cast<int>(totalTime)));
+}
+
+void PushlinkHelper::onBitrate(unsigned int kbps)
+{
+    QCoreApplication::postEvent(this, new PublisherEvent(kBitRateEvent, static_cast<int>(kbps)));
+}
+
+void PushlinkHelper::onSocketBlockStatus(int blocked)
+{
+    QCoreApplication::postEvent(this, new PublisherEvent(kSocketBlockStatusEvent, blocked));
+}
+
+bool PushlinkHelper::event(QEvent* e)
+{
+    const QEvent::Type type = e->type();
+    if (type == kLinkBrokenEvent) {
+        logInfo("PushlinkHelper::event Rtmp is broken, stop live now.");
+        if (m_publisher)
+            m_publisher->disconnect();
+        QTimer::singleShot(m_timing.retryDelayMs, this, &PushlinkHelper::on_retryDelayTimeout);
+        return true;
+    }
+    if (type == kReqKeyFrameEvent) {
+        logInfo("PushlinkHelper::event Req key frame.");
+        sigRequestKeyFrame.emit(static_cast<PublisherEvent*>(e)->value);
+    } else if (type == kDropFramesEvent) {
+        logInfo("PushlinkHelper::event Drop Frames Event");
+    } else if (type == kRecordStatusEvent) {
+        sigLocalRecordResult.emit(static_cast<PublisherEvent*>(e)->value);
+    } else if (type == kBitRateEvent) {
+        sigUploadBitrate.emit(static_cast<PublisherEvent*>(e)->value);
+    } else if (type == kSocketBlockStatusEvent) {
+        sigNetworkTooSlow.emit(static_cast<PublisherEvent*>(e)->value);
+    }
+    return QObject::event(e);
+}
+
+void PushlinkHelper::on_retryDelayTimeout()
+{
+    logInfo("PushlinkHelper::on_retryDelayTimeout m_retryConnTimes = %d", m_retryCount);
+    if (m_retryCount > 2) {
+        giveUp();
+        return;
+    }
+    ++m_retryCount;
+    sigRequestNewPublishCode.emit();
+    m_requestTimer.start(m_timing.requestTimeoutMs);
+}
+
+void PushlinkHelper::on_reqCode_Timeout()
+{
+    logInfo("PushlinkHelper::on_reqCode_Timeout");
+    reconnect();
+}

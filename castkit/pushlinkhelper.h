@@ -1,0 +1,108 @@
+#pragma once
+// Drives the RTMP publisher: loads it, connects it when a live starts, hands
+// it the stream header, video frames and audio packets, records locally, and
+// turns the publisher's notices (from its own threads) into events handled on
+// the GUI thread. When the link breaks it asks the application for a new push
+// address and reconnects, or gives the live up after repeated losses.
+
+#include "castkit_global.h"
+#include "cdllhelper.h"
+#include "ipushlink.h"
+#include "sigslot.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class AppLiveDataCenter;
+class UIConfigure;
+
+class CASTKIT_EXPORT PushlinkHelper : public QObject, public xsignals::trackable {
+    Q_OBJECT
+
+public:
+    // The live's result when publishing is given up.
+    static constexpr int kGiveUpResult = 65537;
+
+    struct Timing {
+        int retryDelayMs = 3000;       // link lost -> ask for a new address
+        int requestTimeoutMs = 30000;  // no new address -> try the stored one
+        int audioLogIntervalMs = 30000;
+    };
+
+    PushlinkHelper(AppLiveDataCenter* dataCenter, UIConfigure* settings, QObject* parent = nullptr);
+    ~PushlinkHelper() override;
+
+    void setTiming(const Timing& timing) { m_timing = timing; }
+
+    // The publisher library of the install folder; runs once.
+    void loadPublisher();
+    void loadPublisherFrom(const std::wstring& libraryPath);
+    KxVelvane::IPushlink* publisher() const { return m_publisher; }
+
+    bool connectSvr(const std::string& url, const std::string& code);
+    void reconnect();
+    void giveUp();
+    void disConnectSvr();
+
+    // Output thread.
+    void setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height);
+    bool sendVideoFrame(unsigned char* data, unsigned int length, unsigned int pts, unsigned int dts,
+                        bool keyFrame, int priority);
+    // Audio thread.
+    bool sendAudioFrame(const std::string& aacHeader, const char* data, unsigned int length, unsigned int pts);
+
+    void startRecord();
+    void stopRecord();
+    bool isConfigured() const { return m_configured.load(); }
+    void clearConfigured();
+    void resetRetryCount() { m_retryCount = 0; }
+    int retryCount() const { return m_retryCount; }
+
+    // What the helper asks of the other engines; the facade connects them.
+    xsignals::signal<void()> sigRequestNewPublishCode;  // the application shall fetch a new address
+    xsignals::signal<void(int)> sigRequestKeyFrame;     // encoder: key frame within the delay
+    xsignals::signal<void(int)> sigLocalRecordResult;   // desktop engine: record status
+    xsignals::signal<void(int)> sigUploadBitrate;       // desktop engine: kbit/s
+    xsignals::signal<void(int)> sigNetworkTooSlow;      // desktop engine: warning on/off
+
+protected:
+    bool event(QEvent* e) override;
+
+private slots:
+    void on_retryDelayTimeout();
+    void on_reqCode_Timeout();
+
+private:
+    // Publisher callbacks, on the publisher's threads: each posts an event.
+    void on_sigLinkBroken();
+    void onRecordStatus(int status);
+    void onRequestKeyFrame(int delayMs);
+    void onDropFrames(unsigned int dropped, unsigned int total);
+    void onSocketBlockCacl(unsigned int totalCount, unsigned int totalTime);
+    void onBitrate(unsigned int kbps);
+    void onSocketBlockStatus(int blocked);
+    void on_sigLiveStart();
+    void on_sigLiveStop();
+
+    bool m_unloaded = true;
+    CDLLHelper m_library;
+    KxVelvane::IPushlink* m_publisher = nullptr;
+    std::atomic<bool> m_configured{false};
+    int m_retryCount = 0;
+    QTimer m_requestTimer;
+
+    AppLiveDataCenter* m_dataCenter;
+    UIConfigure* m_settings;
+    Timing m_timing;
+    // Held around clearing the flag and connecting (GUI thread) and around
+    // the readiness check, the header hand-over and setting the flag (output
+    // thread), so a header given to a connection being replaced never marks
+    // the new one as configured.
+    std::mutex m_configLock;
+    uint64_t m_audioLogAtMs = 0;  // audio thread only
+};

@@ -1,0 +1,67 @@
+#pragma once
+// The broadcast settings: kept in memory, read once from config.ini
+// [Setting Options], written back when they change, and announced through
+// the live data center's signals.
+
+#include "castkit_global.h"
+#include "castkittypes.h"
+#include "sigslot.h"
+
+#include <atomic>
+#include <string>
+
+class AppLiveDataCenter;
+
+class CASTKIT_EXPORT UIConfigure : public sigslot::has_slots {
+public:
+    struct VideoSize {
+        int width;
+        int height;
+    };
+
+    explicit UIConfigure(AppLiveDataCenter* dataCenter);
+    ~UIConfigure() override;
+
+    // The three video values are also read on the scene engine's output
+    // thread: they are atomics.
+    int getVideoBitrate();
+    int getVideoFps();
+    VideoSize getVideoSize();
+    int getNoiseThreshold();
+    std::wstring getCameraDevice();
+    std::wstring getRecordSaveFolder();
+    std::wstring getSystemDeviceId();
+    std::wstring getMicDeviceId();
+    void getConfig(KxVelvane::LiveSettings& settings);
+
+    void setConfig(const KxVelvane::LiveSettings& settings);
+    // Writes the video keys and the folder, announces what changed and
+    // clears the change marks.
+    void save();
+    void setNoiseThreshold(int value);
+    void setCameraDevice(const std::wstring& name);
+    void setCameraDisplaySize(int width, int height);
+    void setSystemDeviceId(const std::wstring& id);
+    void setMicDeviceId(const std::wstring& id);
+
+    static VideoSize videoSizeOfRatio(int ratio);
+
+private:
+    void load();
+    void ensureLoaded();
+
+    AppLiveDataCenter* m_dataCenter;
+    std::atomic<int> m_videoBitrate;
+    std::atomic<int> m_videoFps;
+    std::atomic<int> m_videoRatio;
+    std::wstring m_recordSaveFolder;
+    std::wstring m_cameraDevice;
+    std::wstring m_systemDeviceId;
+    std::wstring m_micDeviceId;
+    int m_noiseThreshold;
+    int m_cameraDisplayWidth = 320;
+    int m_cameraDisplayHeight = 240;
+    bool m_loaded = false;
+    bool m_settingsChanged = false;
+    bool m_recordFolderChanged = false;
+};

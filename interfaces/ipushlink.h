@@ -1,0 +1,67 @@
+#pragma once
+// The RTMP publisher's interface: one connection to a push address, fed with
+// the AVC stream header, H.264 frames and AAC packets, plus a local FLV
+// recording of the same packets. Every call may come from the GUI, output or
+// audio thread, concurrently; sending never waits for the network.
+
+#include "sigslot.h"
+
+#include <string>
+
+namespace KxVelvane {
+
+// Record status values reported through sigRecordStatus.
+enum RecordStatus : int {
+    RecordStarted = 0,
+    RecordStopped = 1,     // file closed and finalised
+    RecordOpenFailed = 2,  // the folder or the file could not be created
+    RecordWriteFailed = 3, // a write failed; the file holds what came before
+};
+
+class IPushlink {
+public:
+    // Emitted on the publisher's own threads.
+    xsignals::signal<void()> sigLinkBroken;                              // once per connection
+    xsignals::signal<void(int)> sigRecordStatus;                         // RecordStatus
+    xsignals::signal<void(unsigned int, unsigned int)> sigDropFrames;    // dropped, total video frames
+    xsignals::signal<void(unsigned int, unsigned int)> sigSocketBlockCalc; // slow writes, their total ms
+    xsignals::signal<void(unsigned int)> sigBitrate;                     // kbit/s sent, once a second
+    xsignals::signal<void(int)> sigRequestKeyFrame;                      // delay in ms
+    xsignals::signal<void(int)> sigSocketBlockStatus;                    // 1 congested, 0 clear again
+
+    // Slot 0. Callers release through release().
+    virtual ~IPushlink() = default;
+    // Slot 1: once, right after creation.
+    virtual void init() = 0;
+    // Slot 2: ends connection and recording and deletes the object.
+    virtual void release() = 0;
+    // Slot 3: publishes to url + "/" + code; true once the server accepted the
+    // stream. Returns within the connect time-out.
+    virtual bool connect(const std::string& url, const std::string& code) = 0;
+    // Slot 4.
+    virtual void disconnect() = 0;
+    // Slot 5: true while the connection takes the header and frames.
+    virtual bool isReady() = 0;
+    // Slot 6: AVCDecoderConfigurationRecord and stream parameters; precedes
+    // the video frames of each connection and may change mid-stream.
+    virtual void setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height) = 0;
+    // Slot 7: NAL units each prefixed by a 4-byte big-endian length; ms stamps.
+    virtual bool sendVideoFrame(unsigned char* data, unsigned int length, unsigned int pts, unsigned int dts,
+                                bool keyFrame, int priority, int reserved) = 0;
+    // Slot 8: header = 0xAF 0x00 + AudioSpecificConfig, data = 0xAF 0x01 + one
+    // raw AAC frame; pts in ms.
+    virtual bool sendAudioFrame(const std::string& aacHeader, const char* data, unsigned int length,
+                                unsigned int pts) = 0;
+    // Slot 9: kept so the slots after it stay where callers expect them.
+    virtual void reserved() {}
+    // Slot 10: records into a new file named by date and time in `folder`.
+    virtual void startRecord(const std::wstring& folder) = 0;
+    // Slot 11.
+    virtual void stopRecord() = 0;
+};
+
+} // namespace KxVelvane
+
+extern "C" {
+using CreatePushlinkFunc = KxVelvane::IPushlink* (*)();
+}

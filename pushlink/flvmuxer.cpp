@@ -1,0 +1,212 @@
+#include "flvmuxer.h"
+
+#include "pubfunc.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+}
+
+#include <cstring>
+
+namespace {
+
+constexpr AVRational kMillisecond{1, 1000};
+
+bool setExtradata(AVCodecParameters* par, const std::string& bytes)
+{
+    av_freep(&par->extradata);
+    par->extradata_size = 0;
+    if (bytes.empty())
+        return true;
+    par->extradata = static_cast<uint8_t*>(av_mallocz(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!par->extradata)
+        return false;
+    std::memcpy(par->extradata, bytes.data(), bytes.size());
+    par->extradata_size = static_cast<int>(bytes.size());
+    return true;
+}
+
+} // namespace
+
+FlvMuxer::~FlvMuxer()
+{
+    abort();
+    close(0);
+}
+
+int FlvMuxer::interruptCallback(void* opaque)
+{
+    auto* self = static_cast<FlvMuxer*>(opaque);
+    if (self->m_abort.load(std::memory_order_acquire))
+        return 1;
+    const uint64_t deadline = self->m_deadlineNs.load(std::memory_order_acquire);
+    return deadline != 0 && pubfunc::getQPCTimeNS() >= deadline ? 1 : 0;
+}
+
+void FlvMuxer::armDeadline(int timeoutMs)
+{
+    m_deadlineNs.store(timeoutMs > 0 ? pubfunc::getQPCTimeNS() + uint64_t(timeoutMs) * 1000000u : 0,
+                       std::memory_order_release);
+}
+
+void FlvMuxer::setError(const char* what, int code)
+{
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, reason, sizeof reason);
+    m_lastError = std::string(what) + ": " + reason;
+}
+
+bool FlvMuxer::open(const std::string& url, Target target, int timeoutMs, std::string& error)
+{
+    close(0);
+    m_abort.store(false);
+    m_target = target;
+    if (avformat_alloc_output_context2(&m_format, nullptr, "flv", nullptr) < 0 || !m_format) {
+        error = "no FLV muxer";
+        return false;
+    }
+    m_packet = av_packet_alloc();
+    if (!m_packet) {
+        error = "out of memory";
+        close(0);
+        return false;
+    }
+    m_format->interrupt_callback.callback = &FlvMuxer::interruptCallback;
+    m_format->interrupt_callback.opaque = this;
+    // Every packet goes out at once: live latency, and a file that holds
+    // everything up to the last packet if the process dies.
+    m_format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+
+    AVDictionary* options = nullptr;
+    if (target == Target::Rtmp)
+        av_dict_set(&options, "tcp_nodelay", "1", 0);
+    armDeadline(timeoutMs);
+    const int result = avio_open2(&m_io, url.c_str(), AVIO_FLAG_WRITE, &m_format->interrupt_callback, &options);
+    disarmDeadline();
+    av_dict_free(&options);
+    if (result < 0) {
+        setError("open", result);
+        error = m_lastError;
+        m_io = nullptr;
+        close(0);
+        return false;
+    }
+    m_format->pb = m_io;
+    return true;
+}
+
+bool FlvMuxer::writeHeader(const VideoConfig* video, const AudioConfig* audio)
+{
+    if (!m_format || !m_io || m_headerWritten)
+        return false;
+    if (video) {
+        AVStream* stream = avformat_new_stream(m_format, nullptr);
+        if (!stream)
+            return false;
+        AVCodecParameters* par = stream->codecpar;
+        par->codec_type = AVMEDIA_TYPE_VIDEO;
+        par->codec_id = AV_CODEC_ID_H264;
+        par->width = video->params.width;
+        par->height = video->params.height;
+        par->bit_rate = int64_t(video->params.bitrateKbps) * 1000;
+        if (!setExtradata(par, video->avcHeader))
+            return false;
+        stream->time_base = kMillisecond;
+        if (video->params.fps > 0)
+            stream->avg_frame_rate = AVRational{video->params.fps, 1};
+        m_videoIndex = stream->index;
+    }
+    if (audio) {
+        AVStream* stream = avformat_new_stream(m_format, nullptr);
+        if (!stream)
+            return false;
+        AVCodecParameters* par = stream->codecpar;
+        par->codec_type = AVMEDIA_TYPE_AUDIO;
+        par->codec_id = AV_CODEC_ID_AAC;
+        par->sample_rate = audio->sampleRate;
+        av_channel_layout_default(&par->ch_layout, audio->channels);
+        par->frame_size = 1024;
+        if (!setExtradata(par, audio->asc))
+            return false;
+        stream->time_base = kMillisecond;
+        m_audioIndex = stream->index;
+    }
+    AVDictionary* options = nullptr;
+    // A live stream has no end to seek back to; a file gets its duration
+    // written by the trailer.
+    if (m_target == Target::Rtmp)
+        av_dict_set(&options, "flvflags", "no_duration_filesize", 0);
+    armDeadline(5000);
+    const int result = avformat_write_header(m_format, &options);
+    disarmDeadline();
+    av_dict_free(&options);
+    if (result < 0) {
+        setError("header", result);
+        return false;
+    }
+    m_headerWritten = true;
+    return true;
+}
+
+bool FlvMuxer::write(PacketKind kind, const uint8_t* data, size_t size, int64_t dtsMs, int64_t ptsMs, bool key,
+                     const std::string* newExtradata, int timeoutMs)
+{
+    const int index = kind == PacketKind::Video ? m_videoIndex : m_audioIndex;
+    if (!m_headerWritten || index < 0)
+        return false;
+    AVStream* stream = m_format->streams[index];
+    av_packet_unref(m_packet);
+    // The muxer copies what it writes; the packet only lends our buffer.
+    m_packet->data = const_cast<uint8_t*>(data);
+    m_packet->size = static_cast<int>(size);
+    m_packet->stream_index = index;
+    m_packet->dts = av_rescale_q(dtsMs, kMillisecond, stream->time_base);
+    m_packet->pts = av_rescale_q(ptsMs, kMillisecond, stream->time_base);
+    m_packet->flags = key ? AV_PKT_FLAG_KEY : 0;
+    if (newExtradata && !newExtradata->empty()) {
+        uint8_t* side = av_packet_new_side_data(m_packet, AV_PKT_DATA_NEW_EXTRADATA, newExtradata->size());
+        if (side)
+            std::memcpy(side, newExtradata->data(), newExtradata->size());
+    }
+    armDeadline(timeoutMs);
+    const int result = av_write_frame(m_format, m_packet);
+    disarmDeadline();
+    m_packet->data = nullptr;
+    m_packet->size = 0;
+    av_packet_unref(m_packet);
+    if (result < 0) {
+        setError("write", result);
+        return false;
+    }
+    return true;
+}
+
+void FlvMuxer::close(int timeoutMs)
+{
+    if (m_format && m_io && m_headerWritten) {
+        armDeadline(timeoutMs > 0 ? timeoutMs : 1);
+        av_write_trailer(m_format);
+    }
+    if (m_io) {
+        armDeadline(timeoutMs > 0 ? timeoutMs : 1);
+        avio_closep(&m_io);
+    }
+    disarmDeadline();
+    if (m_format) {
+        m_format->pb = nullptr;
+        avformat_free_context(m_format);
+        m_format = nullptr;
+    }
+    av_packet_free(&m_packet);
+    m_videoIndex = -1;
+    m_audioIndex = -1;
+    m_headerWritten = false;
+}
+
+int64_t FlvMuxer::bytesWritten() const
+{
+    return m_io ? avio_tell(m_io) : 0;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// One FLV output on libavformat: an RTMP publish or a local file. Every
+// blocking operation is bounded: libav's I/O polls an interrupt callback that
+// checks a deadline and an abort flag.
+
+#include "streamconfig.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+struct AVFormatContext;
+struct AVIOContext;
+struct AVPacket;
+
+class FlvMuxer {
+public:
+    enum class Target { Rtmp, File };
+
+    FlvMuxer() = default;
+    ~FlvMuxer();
+    FlvMuxer(const FlvMuxer&) = delete;
+    FlvMuxer& operator=(const FlvMuxer&) = delete;
+
+    // Opens the output: for RTMP the handshake and the publish request, which
+    // must be accepted within timeoutMs. `error` gets libav's reason.
+    bool open(const std::string& url, Target target, int timeoutMs, std::string& error);
+    bool isOpen() const { return m_io != nullptr; }
+
+    // Writes the FLV header with the streams that have a config.
+    bool writeHeader(const VideoConfig* video, const AudioConfig* audio);
+    bool headerWritten() const { return m_headerWritten; }
+    bool hasVideo() const { return m_videoIndex >= 0; }
+    bool hasAudio() const { return m_audioIndex >= 0; }
+
+    // Writes one packet (stamps in output ms). `newExtradata`, when given,
+    // replaces the stream's header from this packet on.
+    bool write(PacketKind kind, const uint8_t* data, size_t size, int64_t dtsMs, int64_t ptsMs, bool key,
+               const std::string* newExtradata, int timeoutMs);
+
+    // Trailer (a file gets its duration) and close, within timeoutMs.
+    void close(int timeoutMs);
+
+    // From any thread: makes a blocking call return at once.
+    void abort() { m_abort.store(true, std::memory_order_release); }
+
+    // Bytes handed to the output so far.
+    int64_t bytesWritten() const;
+    const std::string& lastError() const { return m_lastError; }
+
+private:
+    static int interruptCallback(void* opaque);
+    void armDeadline(int timeoutMs);
+    void disarmDeadline() { m_deadlineNs.store(0, std::memory_order_release); }
+    void setError(const char* what, int code);
+
+    AVFormatContext* m_format = nullptr;
+    AVIOContext* m_io = nullptr;
+    AVPacket* m_packet = nullptr;
+    Target m_target = Target::File;
+    int m_videoIndex = -1;
+    int m_audioIndex = -1;
+    bool m_headerWritten = false;
+    std::atomic<bool> m_abort{false};
+    std::atomic<uint64_t> m_deadlineNs{0};
+    std::string m_lastError;
+};

@@ -1,0 +1,328 @@
+#include "pushlink.h"
+
+#include "avlogredactor.h"
+#include "flvmuxer.h"
+#include "logger.h"
+#include "logredaction.h"
+#include "pubfunc.h"
+#include "pushlinktuning.h"
+#include "recordfilename.h"
+#include "unicode.h"
+
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr uint8_t kFlvAacTag = 0xAF;
+constexpr uint8_t kAacSequenceHeader = 0x00;
+constexpr uint8_t kAacRaw = 0x01;
+// A recording still writes everything queued when it stops: the disk is fast.
+constexpr int kRecordDrainMs = 5000;
+
+// A peer that closes the socket must give a write error, not end the process.
+void ignoreSigpipe()
+{
+    struct sigaction current{};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, nullptr);
+    }
+}
+
+unsigned msSince(uint64_t startNs)
+{
+    return static_cast<unsigned>((pubfunc::getQPCTimeNS() - startNs) / 1000000);
+}
+
+} // namespace
+
+Pushlink::Pushlink() : m_settings{pushlinktuning::kDefaultConnectTimeoutMs, pushlinktuning::kDefaultSendTimeoutMs,
+                                  pushlinktuning::kDefaultQueueLimitMs}
+{
+}
+
+Pushlink::~Pushlink()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_reporterLock);
+        m_reporterStop = true;
+    }
+    m_reporterWake.notify_all();
+    if (m_reporter.joinable())
+        m_reporter.join();
+    disconnect();
+    stopRecord();
+    if (m_initialised)
+        AvLogRedactor::instance().uninstall();
+}
+
+void Pushlink::init()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    ignoreSigpipe();
+    AvLogRedactor::instance().install();
+    m_settings = PushlinkSettings::load();
+    m_reporter = std::thread(&Pushlink::reportLoop, this);
+    logInfo("Pushlink::init connectTimeoutMs=%d sendTimeoutMs=%d queueLimitMs=%d", m_settings.connectTimeoutMs,
+            m_settings.sendTimeoutMs, m_settings.queueLimitMs);
+}
+
+void Pushlink::release()
+{
+    logInfo("Pushlink::release");
+    delete this;
+}
+
+StreamWriterCallbacks Pushlink::linkCallbacks(uint64_t linkId)
+{
+    StreamWriterCallbacks callbacks;
+    callbacks.writeFailed = [this, linkId] {
+        if (m_linkId.load() != linkId)
+            return;
+        m_ready.store(false);
+        logError("Pushlink::onLinkBroken the connection is lost");
+        sigLinkBroken.emit();
+    };
+    return callbacks;
+}
+
+void Pushlink::reportLoop()
+{
+    LinkReport last;
+    std::unique_lock<std::mutex> lock(m_reporterLock);
+    while (!m_reporterStop) {
+        m_reporterWake.wait_for(lock, std::chrono::milliseconds(pushlinktuning::kStatsIntervalMs));
+        if (m_reporterStop)
+            break;
+        lock.unlock();
+        report(last);
+        lock.lock();
+    }
+}
+
+void Pushlink::report(LinkReport& last)
+{
+    StreamStats stats;
+    uint64_t linkId = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_link || m_link->failed())
+            return;
+        stats = m_link->sample();
+        linkId = m_linkId.load();
+    }
+    const uint64_t now = pubfunc::getQPCTimeNS();
+    if (linkId != last.linkId) {
+        // A new connection: its figures start from zero.
+        last = LinkReport{};
+        last.linkId = linkId;
+        last.sampledNs = now - uint64_t(pushlinktuning::kStatsIntervalMs) * 1000000u;
+    }
+    const uint64_t elapsedNs = now - last.sampledNs;
+    const int64_t bytes = stats.bytesSent - last.bytesSent;
+    const auto kbps = static_cast<unsigned>(elapsedNs ? bytes * 8 * 1000000 / int64_t(elapsedNs) : 0);
+    last.bytesSent = stats.bytesSent;
+    last.sampledNs = now;
+
+    sigBitrate.emit(kbps);
+    if (stats.droppedVideoFrames != last.dropped) {
+        last.dropped = stats.droppedVideoFrames;
+        sigDropFrames.emit(stats.droppedVideoFrames, stats.totalVideoFrames);
+    }
+    if (stats.slowWrites != last.slowWrites) {
+        last.slowWrites = stats.slowWrites;
+        sigSocketBlockCalc.emit(stats.slowWrites, stats.slowWriteMs);
+    }
+    if (stats.congested != last.congested) {
+        last.congested = stats.congested;
+        sigSocketBlockStatus.emit(stats.congested ? 1 : 0);
+    }
+}
+
+bool Pushlink::connect(const std::string& url, const std::string& code)
+{
+    disconnect();
+    if (url.empty()) {
+        logError("Pushlink::connect no push address");
+        return false;
+    }
+    std::string address = url;
+    if (!code.empty()) {
+        if (address.back() != '/')
+            address += '/';
+        address += code;
+    }
+    AvLogRedactor::instance().setSecret(code);
+    const std::string shownUrl = redactUrl(url);
+    const uint64_t startedNs = pubfunc::getQPCTimeNS();
+
+    auto muxer = std::make_unique<FlvMuxer>();
+    std::string error;
+    if (!muxer->open(address, FlvMuxer::Target::Rtmp, m_settings.connectTimeoutMs, error)) {
+        logError("Pushlink::connect url=%s failed after %u ms: %s", shownUrl.c_str(), msSince(startedNs),
+                 AvLogRedactor::instance().redact(error).c_str());
+        return false;
+    }
+    const uint64_t linkId = m_linkId.fetch_add(1) + 1;
+    auto writer = std::make_unique<StreamWriter>(
+        std::move(muxer), StreamWriterOptions{"rtmp", m_settings.queueLimitMs, m_settings.sendTimeoutMs},
+        linkCallbacks(linkId));
+    writer->start();
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_link = std::move(writer);
+        // Frames were missed while there was no connection.
+        if (m_recorder)
+            m_recorder->waitForKeyFrame();
+    }
+    m_ready.store(true);
+    logInfo("Pushlink::connect url=%s connected in %u ms", shownUrl.c_str(), msSince(startedNs));
+    return true;
+}
+
+void Pushlink::disconnect()
+{
+    std::unique_ptr<StreamWriter> link;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        link = std::move(m_link);
+        m_ready.store(false);
+    }
+    if (!link)
+        return;
+    // From here the old link's callbacks stay silent.
+    m_linkId.fetch_add(1);
+    link->stop(link->failed() ? 0 : pushlinktuning::kDisconnectDrainMs);
+    logInfo("Pushlink::disconnect");
+}
+
+bool Pushlink::isReady()
+{
+    return m_ready.load();
+}
+
+void Pushlink::setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height)
+{
+    VideoConfig config;
+    config.avcHeader = avcHeader;
+    config.params = VideoParams{fps, bitrateKbps, width, height};
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!config.valid()) {
+        if (!m_badVideoLogged)
+            logError("Pushlink::setAVConfigInfo not an AVC decoder configuration record, size=%zu",
+                     avcHeader.size());
+        m_badVideoLogged = true;
+        return;
+    }
+    m_videoConfig = config;
+    if (m_link)
+        m_link->pushVideoConfig(config);
+    if (m_recorder)
+        m_recorder->pushVideoConfig(config);
+}
+
+bool Pushlink::sendVideoFrame(unsigned char* data, unsigned int length, unsigned int pts, unsigned int dts,
+                              bool keyFrame, int /*priority*/, int /*reserved*/)
+{
+    if (!data || length < 5)
+        return false;
+    std::lock_guard<std::mutex> guard(m_lock);
+    const bool sent = m_link && m_link->pushVideo(data, length, pts, dts, keyFrame);
+    if (m_recorder)
+        m_recorder->pushVideo(data, length, pts, dts, keyFrame);
+    return sent;
+}
+
+bool Pushlink::sendAudioFrame(const std::string& aacHeader, const char* data, unsigned int length,
+                              unsigned int pts)
+{
+    const auto* header = reinterpret_cast<const uint8_t*>(aacHeader.data());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    std::lock_guard<std::mutex> guard(m_lock);
+    // Both buffers carry the FLV AAC tag bytes in front; the muxer adds its own.
+    if (aacHeader.size() < 4 || header[0] != kFlvAacTag || header[1] != kAacSequenceHeader || !bytes || length < 3 ||
+        bytes[0] != kFlvAacTag || bytes[1] != kAacRaw) {
+        if (!m_badAudioLogged)
+            logError("Pushlink::sendAudioFrame not an FLV AAC packet, headerSize=%zu size=%u", aacHeader.size(),
+                     length);
+        m_badAudioLogged = true;
+        return false;
+    }
+    const bool sent = m_link && m_link->pushAudio(header + 2, aacHeader.size() - 2, bytes + 2, length - 2, pts);
+    if (m_recorder)
+        m_recorder->pushAudio(header + 2, aacHeader.size() - 2, bytes + 2, length - 2, pts);
+    return sent;
+}
+
+void Pushlink::startRecord(const std::wstring& folder)
+{
+    stopRecord();
+    const std::string dir = kxplat::wideToUtf8(folder);
+    std::error_code ec;
+    if (dir.empty() || (!std::filesystem::create_directories(dir, ec) && !std::filesystem::is_directory(dir, ec))) {
+        logError("Pushlink::startRecord cannot create folder=%s", dir.c_str());
+        sigRecordStatus.emit(KxVelvane::RecordOpenFailed);
+        return;
+    }
+    const std::string path = recordFilePath(dir, std::time(nullptr));
+    auto muxer = std::make_unique<FlvMuxer>();
+    std::string error;
+    // "file:" keeps libav from reading a protocol into the folder name.
+    if (!muxer->open("file:" + path, FlvMuxer::Target::File, 0, error)) {
+        logError("Pushlink::startRecord cannot open file=%s: %s", path.c_str(), error.c_str());
+        sigRecordStatus.emit(KxVelvane::RecordOpenFailed);
+        return;
+    }
+    const uint64_t recordId = m_recordId.fetch_add(1) + 1;
+    StreamWriterCallbacks callbacks;
+    callbacks.writeFailed = [this, recordId] {
+        if (m_recordId.load() == recordId)
+            sigRecordStatus.emit(KxVelvane::RecordWriteFailed);
+    };
+    auto writer = std::make_unique<StreamWriter>(
+        std::move(muxer), StreamWriterOptions{"record", m_settings.queueLimitMs, 0}, std::move(callbacks));
+    writer->start();
+    bool haveVideo = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_videoConfig.valid()) {
+            writer->pushVideoConfig(m_videoConfig);
+            haveVideo = true;
+        }
+        m_recorder = std::move(writer);
+    }
+    m_recordPath = path;
+    logInfo("Pushlink::startRecord file=%s", path.c_str());
+    sigRecordStatus.emit(KxVelvane::RecordStarted);
+    // The file starts at the next key frame: ask for one now.
+    if (haveVideo && m_ready.load())
+        sigRequestKeyFrame.emit(0);
+}
+
+void Pushlink::stopRecord()
+{
+    std::unique_ptr<StreamWriter> recorder;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        recorder = std::move(m_recorder);
+    }
+    if (!recorder)
+        return;
+    recorder->stop(kRecordDrainMs);
+    const bool failed = recorder->failed();
+    // A recording that never received a stream leaves no empty file behind.
+    std::error_code ec;
+    if (std::filesystem::file_size(m_recordPath, ec) == 0 && !ec)
+        std::filesystem::remove(m_recordPath, ec);
+    m_recordId.fetch_add(1);
+    logInfo("Pushlink::stopRecord failed=%d", failed ? 1 : 0);
+    if (!failed)
+        sigRecordStatus.emit(KxVelvane::RecordStopped);
+}

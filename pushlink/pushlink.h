@@ -1,0 +1,75 @@
+#pragma once
+// The RTMP publisher: one connection and one local recording, each an FLV
+// output with its own writer thread, fed by the GUI, output and audio
+// threads through IPushlink.
+
+#include "ipushlink.h"
+#include "pushlinksettings.h"
+#include "streamconfig.h"
+#include "streamwriter.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class Pushlink final : public KxVelvane::IPushlink {
+public:
+    Pushlink();
+    ~Pushlink() override;
+
+    void init() override;
+    void release() override;
+    bool connect(const std::string& url, const std::string& code) override;
+    void disconnect() override;
+    bool isReady() override;
+    void setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height) override;
+    bool sendVideoFrame(unsigned char* data, unsigned int length, unsigned int pts, unsigned int dts, bool keyFrame,
+                        int priority, int reserved) override;
+    bool sendAudioFrame(const std::string& aacHeader, const char* data, unsigned int length,
+                        unsigned int pts) override;
+    void startRecord(const std::wstring& folder) override;
+    void stopRecord() override;
+
+private:
+    // What the once-a-second report of a link last said.
+    struct LinkReport {
+        uint64_t linkId = 0;
+        int64_t bytesSent = 0;
+        uint64_t sampledNs = 0;
+        uint32_t dropped = 0;
+        uint32_t slowWrites = 0;
+        bool congested = false;
+    };
+
+    StreamWriterCallbacks linkCallbacks(uint64_t linkId);
+    // The reporter thread: samples the link once a second, also while its
+    // writer is stuck in a write.
+    void reportLoop();
+    void report(LinkReport& last);
+
+    PushlinkSettings m_settings;
+    bool m_initialised = false;
+
+    // Guards the two outputs and the latest video config; held only while
+    // packets are copied into a queue, never during I/O.
+    std::mutex m_lock;
+    std::unique_ptr<StreamWriter> m_link;
+    std::unique_ptr<StreamWriter> m_recorder;
+    VideoConfig m_videoConfig;
+    bool m_badAudioLogged = false;
+    bool m_badVideoLogged = false;
+
+    std::atomic<bool> m_ready{false};
+    // Callbacks of a link that is no longer current stay silent.
+    std::atomic<uint64_t> m_linkId{0};
+    std::atomic<uint64_t> m_recordId{0};
+    std::string m_recordPath;  // GUI thread only
+
+    std::mutex m_reporterLock;
+    std::condition_variable m_reporterWake;
+    bool m_reporterStop = false;
+    std::thread m_reporter;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// Tuning of the publisher, in one place.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pushlinktuning {
+
+// The RTMP handshake and the publish request must be accepted within this time
+// (the caller, the GUI thread, waits for it).
+constexpr int kDefaultConnectTimeoutMs = 5000;
+// A write that has not completed after this long ends the connection: the
+// peer is gone even if TCP has not noticed yet.
+constexpr int kDefaultSendTimeoutMs = 15000;
+// More than this span of packets waiting means the link is slower than the
+// stream: video is thinned out and the user warned.
+constexpr int kDefaultQueueLimitMs = 2000;
+// The congestion warning clears once the queue has drained below this share
+// of the limit, so it does not flicker at the threshold.
+constexpr int kCongestionClearPercent = 50;
+// The FLV header names its streams once; when only one stream has shown up
+// this long after the first packet, the connection starts with that one.
+constexpr int kStreamWaitMs = 1500;
+// The writer wakes at least this often for its once-a-second figures and the
+// stream wait.
+constexpr int kWriterPollMs = 50;
+constexpr int kStatsIntervalMs = 1000;
+// A write that takes longer than this counts as a socket block.
+constexpr int kSlowWriteMs = 100;
+// A normal disconnect still sends what is queued, for at most this long.
+constexpr int kDisconnectDrainMs = 1000;
+// The FLV trailer and the RTMP goodbye.
+constexpr int kCloseTimeoutMs = 1000;
+// Queue slots: many times the packets of kDefaultSendTimeoutMs at 60 fps video
+// and 48 kHz audio, so the slot count never decides what is dropped.
+constexpr size_t kQueueSlots = 8192;
+
+} // namespace pushlinktuning

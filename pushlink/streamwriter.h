@@ -1,0 +1,107 @@
+#pragma once
+// One output fed from a queue by its own writer thread: callers copy packets
+// in and return at once; the thread writes the FLV header once the streams
+// are known, rebases the stamps so the output starts at 0 and writes the
+// packets, with every write bounded in time.
+
+#include "flvmuxer.h"
+#include "mediapacket.h"
+#include "packetqueue.h"
+#include "streamconfig.h"
+#include "timestamprebaser.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The writer's running figures, sampled from any thread.
+struct StreamStats {
+    int64_t bytesSent = 0;
+    uint32_t totalVideoFrames = 0;   // since the writer started
+    uint32_t droppedVideoFrames = 0; // since the writer started
+    uint32_t slowWrites = 0;         // writes slower than the slow-write mark
+    uint32_t slowWriteMs = 0;        // their total time
+    bool congested = false;
+};
+
+struct StreamWriterOptions {
+    std::string name;           // for log lines (never holds a secret)
+    int queueLimitMs = 0;
+    int sendTimeoutMs = 0;      // per write; 0: no limit
+};
+
+// Called on the writer thread. Set before start(), never changed after.
+struct StreamWriterCallbacks {
+    std::function<void()> writeFailed;  // once, on the first failed write
+};
+
+class StreamWriter {
+public:
+    StreamWriter(std::unique_ptr<FlvMuxer> muxer, StreamWriterOptions options, StreamWriterCallbacks callbacks);
+    ~StreamWriter();
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
+    void start();
+    // Ends the thread: queued packets still go out for up to drainMs, then
+    // the trailer is written and the output closed.
+    void stop(int drainMs);
+
+    // Thread-safe and never blocks on I/O. 32-bit stamps from the callers'
+    // clock. False when the packet was dropped.
+    bool pushVideo(const uint8_t* data, size_t size, uint32_t ptsMs, uint32_t dtsMs, bool key);
+    // `asc` is the AudioSpecificConfig that goes with the packet.
+    bool pushAudio(const uint8_t* asc, size_t ascSize, const uint8_t* data, size_t size, uint32_t ptsMs);
+    void pushVideoConfig(const VideoConfig& config);
+    // The producer skipped frames (no connection): wait for a key frame.
+    void waitForKeyFrame();
+
+    bool failed() const { return m_failed.load(std::memory_order_acquire); }
+    // Thread-safe; works while the writer is stuck in a write.
+    StreamStats sample() const;
+
+private:
+    void run();
+    bool headerConditionLocked(VideoConfig& video, AudioConfig& audio, bool& useVideo, bool& useAudio) const;
+    bool startOutput();
+    void writeCurrent();
+    void fail();
+
+    std::unique_ptr<FlvMuxer> m_muxer;
+    const StreamWriterOptions m_options;
+    const StreamWriterCallbacks m_callbacks;
+
+    // Shared with the callers.
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    PacketQueue m_queue;
+    TimestampRebaser m_rebaser;
+    std::string m_lastAsc;
+    std::string m_lastAvcHeader;
+    uint64_t m_firstPushNs = 0;
+    bool m_stopping = false;
+    uint64_t m_drainDeadlineNs = 0;
+
+    // Writer thread only.
+    std::thread m_thread;
+    MediaPacket m_current;
+    VideoConfig m_video;
+    AudioConfig m_audio;
+    std::string m_pendingVideoExtradata;
+    std::string m_pendingAudioExtradata;
+    int64_t m_lastVideoDts = -1;
+    int64_t m_lastAudioDts = -1;
+    bool m_droppedLateStreamLogged = false;
+
+    // Written by the writer thread, sampled by anyone.
+    std::atomic<bool> m_failed{false};
+    std::atomic<int64_t> m_bytesSent{0};
+    std::atomic<uint32_t> m_slowWrites{0};
+    std::atomic<uint32_t> m_slowWriteMs{0};
+    std::atomic<uint64_t> m_writeStartedNs{0};  // 0 while no write runs
+};

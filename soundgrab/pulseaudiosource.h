@@ -1,0 +1,73 @@
+#pragma once
+// An audio source on a PulseAudio device, in place of a Core Audio endpoint:
+// the system sound is a record stream on a sink's monitor, the microphone a
+// record stream on a source. It records the device's own rate and channel
+// layout as 32-bit floats (the base class down-mixes and resamples), stamps
+// each piece with the performance-counter clock minus the stream latency,
+// and re-opens a lost device at most once a second.
+//
+// Opened on the caller's thread, then read by the audio thread only;
+// StartCapture only marks the wish, the audio thread starts the stream.
+
+#include "audiosource.h"
+#include "pulseconnection.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct pa_stream;
+
+class PulseAudioSource : public AudioSource {
+public:
+    PulseAudioSource();
+    ~PulseAudioSource() override;
+
+    // deviceId: a sink name for the system sound, a source name for the
+    // microphone, or "Default" for the server's default one.
+    bool Initialize(bool isMic, const std::wstring& deviceId);
+
+    void StartCapture() override;
+    // After the audio thread has ended.
+    void StopCapture() override;
+    std::wstring GetDeviceName() override { return m_deviceName; }
+    bool GetNextBuffer(void** data, unsigned* frames, uint64_t* stamp) override;
+    void ReleaseBlock() override;
+
+    bool isLost() const { return m_lost; }
+
+private:
+    struct StreamClose {
+        void operator()(pa_stream* stream) const;
+    };
+
+    // Finds the device, opens its stream corked and sets the format. Quiet
+    // while lost.
+    bool reinitialize();
+    bool streamIsGood() const;
+    void markLost();
+    void uncorkIfWanted();
+    // Reads packets until a whole block is buffered; false when the device
+    // has not got that much yet.
+    bool readUntilBlock();
+
+    PulseConnection m_pulse;
+    std::unique_ptr<pa_stream, StreamClose> m_stream;
+    bool m_isMic = false;
+    bool m_lost = false;
+    uint64_t m_lastRetryMs = 0;
+    std::wstring m_deviceId;
+    std::wstring m_deviceName;
+    unsigned m_channels = 2;
+    unsigned m_rate = 44100;
+    unsigned m_framesPer10ms = 441;
+    std::vector<float> m_inputBuffer;
+    size_t m_bufferedSamples = 0;
+    uint64_t m_blockStampNs = 0;
+    std::atomic<bool> m_captureWanted{false};
+    bool m_corked = true;
+};
+
+// A source opened on the device, or null when opening failed.
+std::unique_ptr<PulseAudioSource> createDeviceSource(bool isMic, const std::wstring& deviceId);

@@ -1,0 +1,181 @@
+#include "soundgrab.h"
+
+#include "aacencoder.h"
+#include "audiodevices.h"
+#include "audiomixer.h"
+#include "kxcsautolocker.h"
+#include "logger.h"
+#include "noisegatefilter.h"
+#include "proaudioscheduling.h"
+#include "pubfunc.h"
+#include "pulseaudiosource.h"
+#include "silentaudiosource.h"
+#include "soundgrabtuning.h"
+
+using namespace soundgrab;
+
+namespace {
+
+constexpr wchar_t kDisableId[] = L"Disable";
+constexpr wchar_t kDefaultId[] = L"Default";
+
+} // namespace
+
+Soundgrab::Soundgrab() = default;
+
+Soundgrab::~Soundgrab()
+{
+    logInfo("Soundgrab::~Soundgrab");
+    stopCapture();
+}
+
+void Soundgrab::release()
+{
+    logInfo("Soundgrab::release");
+    delete this;
+}
+
+std::wstring Soundgrab::resolveMicDevice(const std::wstring& micDeviceId)
+{
+    std::wstring id = micDeviceId;
+    AudioDeviceList capture;
+    AudioDevices::GetAudioDevices(capture, 1, false, true);
+    bool listed = false;
+    for (unsigned i = 0; i < capture.count && !listed; ++i)
+        listed = capture.items[i].id == id;
+    freeAudioDeviceList(capture);
+    if (id.empty() || !listed)
+        id = kDisableId;
+
+    if (id == kDisableId)
+        return {};
+    std::wstring defaultId;
+    const bool hasDefault = GetDefaultDeviceId(defaultId, 1);
+    const bool useDefault = id == kDefaultId;
+    logInfo("Soundgrab::startCapture bUseDefault = %d and bHasDefault = %d", useDefault ? 1 : 0, hasDefault ? 1 : 0);
+    if (useDefault)
+        return hasDefault ? defaultId : std::wstring();
+    return id;
+}
+
+void Soundgrab::startCapture(const std::wstring& systemDeviceId, const std::wstring& micDeviceId, int noiseGateValue)
+{
+    if (m_started)
+        return;
+    m_started = true;
+
+    m_desktopSource = createDeviceSource(false, systemDeviceId);
+    const bool desktopIsSilent = !m_desktopSource;
+    if (desktopIsSilent) {
+        logError("Soundgrab::startCapture Cannot initialize desktop audio sound, more info in the log file.");
+        m_desktopSource = std::make_unique<SilentAudioSource>();
+    }
+
+    const std::wstring micId = resolveMicDevice(micDeviceId);
+    if (!micId.empty()) {
+        // The gate exists whenever a microphone was asked for, even when its
+        // device does not open.
+        m_noiseGate = std::make_unique<NoiseGateFilter>();
+        m_noiseGate->SetThreshold(noiseGateValue);
+        m_micSource = createDeviceSource(true, micId);
+        if (m_micSource)
+            m_micSource->AddFilter(m_noiseGate.get());
+    }
+    if (desktopIsSilent) {
+        if (m_micSource)
+            logWarning("Soundgrab::startCapture no system sound: the microphone is captured alone");
+        else
+            logWarning("Soundgrab::startCapture no system sound and no microphone: sending silence");
+    }
+
+    m_encoder = createAACEncoder(kAacBitrateKbps);
+    EncodedPacket header;
+    m_encoder->GetStreamHeader(header);
+    m_headerBytes = header.data;
+    m_headerLen = header.length;
+
+    m_mixer = std::make_unique<AudioMixer>();
+    m_mixer->setSources(m_desktopSource.get(), m_micSource.get());
+
+    m_running.store(true);
+    logInfo("Soundgrab::startCapture start mainAudioThread");
+    m_thread = std::thread(&Soundgrab::mainAudioThread, this);
+    m_desktopSource->StartCapture();
+    if (m_micSource)
+        m_micSource->StartCapture();
+}
+
+void Soundgrab::stopCapture()
+{
+    m_started = false;
+    m_running.store(false);
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_noiseGate) {
+        if (m_micSource)
+            m_micSource->RemoveFilter(m_noiseGate.get());
+        m_noiseGate.reset();
+    }
+    if (m_micSource) {
+        m_micSource->StopCapture();
+        m_micSource.reset();
+    }
+    if (m_desktopSource) {
+        m_desktopSource->StopCapture();
+        m_desktopSource.reset();
+    }
+    m_mixer.reset();
+    m_encoder.reset();
+    m_headerBytes = nullptr;
+    m_headerLen = 0;
+}
+
+void Soundgrab::mainAudioThread()
+{
+    ProAudioScheduling scheduling;
+    m_mixer->reset();
+    while (m_running.load(std::memory_order_acquire)) {
+        const float desktopGain = m_desktopVolume.load(std::memory_order_relaxed);
+        const float micGain = m_micVolume.load(std::memory_order_relaxed);
+        if (!m_mixer->isBlockReady(desktopGain, micGain)) {
+            pubfunc::OSSleep(kIdleSleepMs);
+            continue;
+        }
+        float* mixed = nullptr;
+        uint64_t stamp = 0;
+        if (!m_mixer->mixNextBlock(mixed, stamp))
+            continue;
+        EncodedPacket packet;
+        if (!m_encoder->EncodeBlock(mixed, kBlockFrames, packet, stamp))
+            continue;
+        KxCSAutoLocker lock(&m_emitLock);
+        KxVelvane::AudioFrameInfo info;
+        info.header = m_headerBytes;
+        info.headerLen = m_headerLen;
+        info.data = packet.data;
+        info.dataLen = packet.length;
+        info.timestampMs = stamp;
+        sigAudioFrame.emit(info);
+    }
+}
+
+void Soundgrab::getAudioDevices(AudioDeviceList& list, int flow, bool activeOnly, bool addDisable)
+{
+    AudioDevices::GetAudioDevices(list, flow, activeOnly, addDisable);
+}
+
+void Soundgrab::setMicVolume(float percent)
+{
+    m_micVolume.store(percent / 100.0f, std::memory_order_relaxed);
+}
+
+void Soundgrab::setDesktopVolume(float percent)
+{
+    m_desktopVolume.store(percent / 100.0f, std::memory_order_relaxed);
+}
+
+void Soundgrab::setNoiseGateThreshold(int value)
+{
+    if (m_noiseGate)
+        m_noiseGate->SetThreshold(value);
+}

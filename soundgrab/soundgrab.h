@@ -1,0 +1,59 @@
+#pragma once
+// The audio engine: captures the system sound and one microphone, gates the
+// microphone, mixes both into 44.1 kHz stereo in 10 ms blocks on its audio
+// thread, encodes AAC and emits every packet through sigAudioFrame.
+//
+// Every operation runs on the caller's (GUI) thread; the audio thread only
+// exists between startCapture and stopCapture, and everything it touches is
+// built before it starts and freed after it ends. Volumes and the gate's
+// thresholds are atomics, read by the audio thread.
+
+#include "isoundgrab.h"
+#include "kxcriticalsection.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+class AudioEncoder;
+class AudioMixer;
+class AudioSource;
+class NoiseGateFilter;
+
+class Soundgrab : public KxVelvane::ISoundgrab, public sigslot::has_slots {
+public:
+    Soundgrab();
+    ~Soundgrab() override;
+
+    void startCapture(const std::wstring& systemDeviceId, const std::wstring& micDeviceId,
+                      int noiseGateValue) override;
+    void stopCapture() override;
+    void getAudioDevices(AudioDeviceList& list, int flow, bool activeOnly, bool addDisable) override;
+    void setMicVolume(float percent) override;
+    void setDesktopVolume(float percent) override;
+    void setNoiseGateThreshold(int value) override;
+    void release() override;
+
+private:
+    void mainAudioThread();
+    // The microphone's endpoint for micDeviceId, or empty for none.
+    static std::wstring resolveMicDevice(const std::wstring& micDeviceId);
+
+    // The system-sound source, or the silent clock that stands in for it.
+    std::unique_ptr<AudioSource> m_desktopSource;
+    std::unique_ptr<AudioSource> m_micSource;
+    std::unique_ptr<NoiseGateFilter> m_noiseGate;
+    std::unique_ptr<AudioEncoder> m_encoder;
+    std::unique_ptr<AudioMixer> m_mixer;
+    const char* m_headerBytes = nullptr;
+    unsigned m_headerLen = 0;
+
+    std::atomic<float> m_desktopVolume{1.0f};
+    std::atomic<float> m_micVolume{1.0f};
+
+    std::thread m_thread;
+    KxCriticalSection m_emitLock;
+    bool m_started = false;
+    std::atomic<bool> m_running{false};
+};

@@ -1,0 +1,53 @@
+#pragma once
+// Soundgrab's fixed formats and tuning constants, in one place.
+
+#include <cstdint>
+
+namespace soundgrab {
+
+// The pipeline's format: stereo float at 44.1 kHz in blocks of 10 ms.
+constexpr unsigned kOutputRate = 44100;
+constexpr unsigned kOutputChannels = 2;
+constexpr unsigned kBlockFrames = 441;
+constexpr unsigned kBlockFloats = kBlockFrames * kOutputChannels;
+constexpr uint64_t kBlockMs = 10;
+
+// A block is ready once the clock source holds more than this much sound...
+constexpr uint64_t kReadyBufferedMs = 90;
+// ...or at least this much while its device has nothing more to read: enough
+// slack for the microphone's segments of the same stamp to have arrived.
+constexpr uint64_t kFullBufferedMs = 60;
+// The audio thread's pause when no block is ready.
+constexpr unsigned kIdleSleepMs = 5;
+
+// A segment stamped up to this much after the wanted block still belongs to it.
+constexpr uint64_t kTakeToleranceMs = 11;
+// Smoothed stamps follow the device's own stamps again beyond this distance.
+constexpr uint64_t kInitialResyncThresholdMs = 70;
+
+// One second of segments per source. A source that nobody takes from (a
+// microphone while the clock source is silent) drops its oldest segments
+// beyond that instead of growing for the whole broadcast.
+constexpr unsigned kSegmentQueueCapacity = 100;
+// Stamps of blocks waiting to be mixed; normally a handful.
+constexpr unsigned kBlockStampCapacity = 100;
+
+// A lost device is tried again at most this often.
+constexpr uint64_t kDeviceRetryMs = 1000;
+// How long opening a device may wait for the sound server (a local socket
+// answers in a few ms; this only bounds a hung server).
+constexpr unsigned kPulseOpenTimeoutMs = 2000;
+// The record stream delivers fragments of about one block...
+constexpr unsigned kPulseFragmentMs = 10;
+// ...and keeps at most this much unread sound in the server.
+constexpr unsigned kPulseMaxBufferMs = 1000;
+
+// AAC at 128 kbit/s for both channels.
+constexpr int kAacBitrateKbps = 128;
+constexpr unsigned kAacFrameFrames = 1024;
+
+// Real-time round-robin priority of the audio thread, where the system lets
+// us have it: low, as a sound server's own threads use.
+constexpr int kProAudioPriority = 5;
+
+} // namespace soundgrab

@@ -1,0 +1,151 @@
+// Encoding on the output thread against settings calls from another thread.
+
+#include "cavcpressimpl.h"
+#include "framerecorder.h"
+#include "testpattern.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using KxVelvane::EncoderParam;
+using KxVelvane::KXSize;
+using namespace std::chrono_literals;
+
+const EncoderParam kParam {320, 180, 25, 400, false};
+
+// A receiver that holds the first frame it gets until released, reading the
+// lent buffers only after it was let go.
+class BlockingReceiver : public sigslot::has_slots {
+public:
+    explicit BlockingReceiver(KxVelvane::IAvcpress& encoder)
+    {
+        encoder.sigEncodedFrame.connect(this, &BlockingReceiver::onEncodedFrame);
+    }
+    ~BlockingReceiver() override { disconnect_all(); }
+
+    void onEncodedFrame(const std::string& header, unsigned char* data, unsigned int len, unsigned int, unsigned int,
+                        bool, int)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_held)
+            return;
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+        // Everything lent must still be there.
+        m_copy.assign(reinterpret_cast<const char*>(data), len);
+        m_header = header;
+    }
+    bool waitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, 10s, [this] { return m_held; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    std::string copy() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_copy;
+    }
+    std::string header() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_header;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+    std::string m_copy;
+    std::string m_header;
+};
+
+} // namespace
+
+TEST(EngineThreads, SettingsNeverWaitForTheFramesReceivers)
+{
+    CAvcpressImpl engine;
+    BlockingReceiver receiver(engine);
+    ASSERT_TRUE(engine.init(kParam));
+
+    std::thread output([&] {
+        avtest::TestPattern pattern(320, 180);
+        for (int i = 0; i < 30; ++i)
+            engine.encodeFrame(pattern.render(i), 320 * 4, KXSize {320, 180}, 1000 + 40ul * i);
+    });
+    ASSERT_TRUE(receiver.waitUntilHeld());
+
+    // The GUI thread's calls go through while a receiver holds a frame.
+    auto settings = std::async(std::launch::async, [&] {
+        engine.setVideoSize(320, 180);
+        engine.resetEncoderParam(30, 500);
+        engine.requestKeyFrame(0);
+        engine.uninit();
+    });
+    const bool finished = settings.wait_for(10s) == std::future_status::ready;
+    EXPECT_TRUE(finished);
+    receiver.release();
+    settings.wait();
+    output.join();
+
+    EXPECT_FALSE(avtest::nalUnits(receiver.copy()).empty()) << receiver.copy().size();
+    EXPECT_FALSE(receiver.header().empty());
+}
+
+TEST(EngineThreads, EncodingAgainstSettingsChanges)
+{
+    CAvcpressImpl engine;
+    avtest::FrameRecorder recorder(engine);
+    ASSERT_TRUE(engine.init(kParam));
+    constexpr int kFrames = 200;
+    constexpr int kFramesPerPhase = 40;  // well above x264's delay, so every phase puts frames out
+    std::atomic<int> fed {0};
+
+    std::thread output([&] {
+        avtest::TestPattern pattern(320, 180);
+        for (int i = 0; i < kFrames; ++i, ++fed)
+            engine.encodeFrame(pattern.render(i), 320 * 4, KXSize {320, 180}, 1000 + 40ul * i);
+    });
+    int round = 0;
+    int phase = 0;
+    while (fed < kFrames) {
+        // Cheap changes all the time...
+        engine.resetEncoderParam(phase % 2 ? 30 : 25, round % 2 ? 600 : 400);
+        engine.requestKeyFrame(round % 3 == 0 ? 0 : 200);
+        engine.setVideoSize(320, 180);
+        // ...and a reopen or a restart once a phase.
+        if (fed / kFramesPerPhase != phase) {
+            phase = fed / kFramesPerPhase;
+            if (phase % 3 == 2) {
+                engine.uninit();
+                engine.init(kParam);
+            }
+        }
+        ++round;
+        std::this_thread::sleep_for(2ms);
+    }
+    output.join();
+    engine.uninit();
+
+    const auto frames = recorder.frames();
+    EXPECT_GT(frames.size(), static_cast<size_t>(kFrames / 2));
+    for (const avtest::RecordedFrame& f : frames) {
+        EXPECT_FALSE(f.header.empty());
+        EXPECT_FALSE(avtest::nalUnits(f.data).empty());
+    }
+}

@@ -1,0 +1,161 @@
+// The broadcast settings store against a real config.ini in a fresh data
+// folder per test.
+
+#include "applivedatacenter.h"
+#include "uiconfigure.h"
+
+#include "pubfunc.h"
+#include "tempdir.h"
+#include "unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+
+class Announcements : public sigslot::has_slots {
+public:
+    void onSettings() { events.push_back("settings"); }
+    void onFolder() { events.push_back("folder"); }
+    void onNoise(int value) { events.push_back("noise " + std::to_string(value)); }
+    std::vector<std::string> events;
+};
+
+class UIConfigureTest : public testing::Test {
+protected:
+    UIConfigureTest() : m_data("XDG_DATA_HOME", m_dir.file("data")), m_home("HOME", m_dir.path())
+    {
+        m_center.sigSettingsChanged.connect(&m_seen, &Announcements::onSettings);
+        m_center.sigRecordFolderChanged.connect(&m_seen, &Announcements::onFolder);
+        m_center.sigNoiseThresholdChanged.connect(&m_seen, &Announcements::onNoise);
+    }
+
+    std::string configFile() const { return testsupport::readFile(m_dir.file("data/kx/zolive/configure/config.ini")); }
+    static std::wstring value(const wchar_t* key)
+    {
+        return pubfunc::getUIConfigureString(L"Setting Options", key, L"<missing>");
+    }
+
+    TempDir m_dir;
+    ScopedEnv m_data;
+    ScopedEnv m_home;
+    AppLiveDataCenter m_center;
+    Announcements m_seen;
+};
+
+TEST_F(UIConfigureTest, FreshFolderWritesOnlyTheDeviceIds)
+{
+    UIConfigure settings(&m_center);
+    EXPECT_EQ(value(L"SystemDeviceId"), L"Default");
+    EXPECT_EQ(value(L"MicDeviceId"), L"Default");
+    for (const wchar_t* key : {L"videoBitrate", L"videoFps", L"videoRatio", L"NoiseThreshold", L"cameraDevice",
+                               L"recordSaveFolder"})
+        EXPECT_EQ(value(key), L"<missing>") << kxplat::wideToUtf8(key);
+    EXPECT_EQ(settings.getVideoBitrate(), 1000);
+    EXPECT_EQ(settings.getVideoFps(), 25);
+    EXPECT_EQ(settings.getVideoSize().width, 1280);
+    EXPECT_EQ(settings.getVideoSize().height, 720);
+    EXPECT_EQ(settings.getNoiseThreshold(), 26);
+    EXPECT_EQ(settings.getRecordSaveFolder(), pubfunc::getKxDefaultRecordSaveFolder());
+    EXPECT_TRUE(m_seen.events.empty());
+}
+
+TEST_F(UIConfigureTest, ChangesAreWrittenAndAnnouncedOnce)
+{
+    UIConfigure settings(&m_center);
+    KxVelvane::LiveSettings live;
+    settings.getConfig(live);
+    live.videoBitrate = 2000;
+    settings.setConfig(live);
+    EXPECT_EQ(value(L"videoBitrate"), L"2000");
+    EXPECT_EQ(value(L"videoFps"), L"25");
+    EXPECT_EQ(value(L"videoRatio"), L"2");
+    EXPECT_EQ(value(L"recordSaveFolder"), settings.getRecordSaveFolder());
+    // The first save also carries the folder read at start.
+    EXPECT_EQ(m_seen.events, (std::vector<std::string>{"settings", "folder"}));
+
+    // Nothing changed: nothing is reconfigured.
+    m_seen.events.clear();
+    settings.setConfig(live);
+    EXPECT_TRUE(m_seen.events.empty());
+
+    live.videoFps = 30;
+    settings.setConfig(live);
+    EXPECT_EQ(value(L"videoFps"), L"30");
+    EXPECT_EQ(m_seen.events, std::vector<std::string>{"settings"});
+}
+
+TEST_F(UIConfigureTest, EmptyFolderAndDeviceIdsKeepTheStoredValues)
+{
+    UIConfigure settings(&m_center);
+    KxVelvane::LiveSettings live;
+    settings.getConfig(live);
+    const std::wstring folder = live.recordSaveFolder;
+    live.recordSaveFolder.clear();
+    live.systemDeviceId.clear();
+    live.micDeviceId.clear();
+    settings.setConfig(live);
+    EXPECT_EQ(settings.getRecordSaveFolder(), folder);
+    EXPECT_EQ(settings.getSystemDeviceId(), L"Default");
+    EXPECT_EQ(settings.getMicDeviceId(), L"Default");
+
+    live.micDeviceId = L"Disable";
+    settings.setConfig(live);
+    EXPECT_EQ(value(L"MicDeviceId"), L"Disable");
+}
+
+TEST_F(UIConfigureTest, NoiseThresholdIsWrittenAndAnnouncedBeforeTheSave)
+{
+    UIConfigure settings(&m_center);
+    KxVelvane::LiveSettings live;
+    settings.getConfig(live);
+    live.noiseThreshold = 30;
+    live.videoRatio = 3;
+    settings.setConfig(live);
+    EXPECT_EQ(value(L"NoiseThreshold"), L"30");
+    EXPECT_EQ(m_seen.events, (std::vector<std::string>{"noise 30", "settings", "folder"}));
+    EXPECT_EQ(settings.getVideoSize().width, 1920);
+    EXPECT_EQ(settings.getVideoSize().height, 1080);
+}
+
+TEST_F(UIConfigureTest, ValuesRoundTripThroughTheFile)
+{
+    {
+        UIConfigure settings(&m_center);
+        KxVelvane::LiveSettings live;
+        settings.getConfig(live);
+        live = {2500, 30, 0, m_dir.file("videos").empty() ? L"" : kxplat::utf8ToWide(m_dir.file("videos")),
+                L"alsa_output.pci.monitor", L"Disable", 40};
+        settings.setConfig(live);
+        settings.setCameraDevice(L"USB Camera");
+    }
+    UIConfigure reread(&m_center);
+    KxVelvane::LiveSettings live;
+    reread.getConfig(live);
+    EXPECT_EQ(live.videoBitrate, 2500);
+    EXPECT_EQ(live.videoFps, 30);
+    EXPECT_EQ(live.videoRatio, 0);
+    EXPECT_EQ(live.recordSaveFolder, kxplat::utf8ToWide(m_dir.file("videos")));
+    EXPECT_EQ(live.systemDeviceId, L"alsa_output.pci.monitor");
+    EXPECT_EQ(live.micDeviceId, L"Disable");
+    EXPECT_EQ(live.noiseThreshold, 40);
+    EXPECT_EQ(reread.getCameraDevice(), L"USB Camera");
+    EXPECT_EQ(reread.getVideoSize().width, 640);
+}
+
+TEST_F(UIConfigureTest, HandEditedRatioOutOfRangeFallsBackTo720p)
+{
+    for (const wchar_t* ratio : {L"7", L"-1", L"4"}) {
+        pubfunc::setUIConfigureString(L"Setting Options", L"videoRatio", ratio);
+        UIConfigure settings(&m_center);
+        EXPECT_EQ(settings.getVideoSize().width, 1280) << kxplat::wideToUtf8(ratio);
+        EXPECT_EQ(settings.getVideoSize().height, 720);
+    }
+}
+
+} // namespace

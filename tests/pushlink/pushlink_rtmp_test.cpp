@@ -1,0 +1,377 @@
+// The publisher library as the broadcast facade loads it, against a local
+// nginx RTMP ingest that records what arrives.
+
+#include "ipushlink.h"
+
+#include "encodedmedia.h"
+#include "mediaprobe.h"
+#include "nginxrtmp.h"
+#include "pubfunc.h"
+#include "tcprelay.h"
+#include "tempdir.h"
+#include "testpaths.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kPushCode = "s3cretPushCode42";
+
+class Signals : public sigslot::has_slots {
+public:
+    void onLinkBroken() { ++linkBroken; }
+    void onBitrate(unsigned kbps) { lastBitrate = kbps; ++bitrateReports; }
+    void onDropFrames(unsigned dropped, unsigned /*total*/) { droppedFrames = dropped; }
+    void onBlockStatus(int blocked)
+    {
+        if (blocked)
+            ++congestedReports;
+    }
+
+    std::atomic<int> linkBroken{0};
+    std::atomic<unsigned> lastBitrate{0};
+    std::atomic<int> bitrateReports{0};
+    std::atomic<unsigned> droppedFrames{0};
+    std::atomic<int> congestedReports{0};
+};
+
+KxVelvane::IPushlink* loadPublisher(void*& library)
+{
+    const std::string path = testsupport::productBinDir() + "/libpushlink.so";
+    library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return nullptr;
+    auto create = reinterpret_cast<CreatePushlinkFunc>(::dlsym(library, "createPushlink"));
+    KxVelvane::IPushlink* publisher = create ? create() : nullptr;
+    if (publisher)
+        publisher->init();
+    return publisher;
+}
+
+class PushlinkRtmpTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new testsupport::TempDir;
+        s_media = new testsupport::EncodedMedia;
+        testsupport::MediaSpec spec;
+        spec.width = 640;
+        spec.height = 360;
+        spec.seconds = 4;
+        s_ready = s_media->make(s_dir->path(), spec);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_media;
+        delete s_dir;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_ready) << "ffmpeg could not make the test media";
+        createPublisher();
+        ASSERT_NE(m_publisher, nullptr) << ::dlerror();
+        m_server = std::make_unique<testsupport::NginxRtmpServer>(m_work.file("nginx"));
+        ASSERT_TRUE(m_server->start()) << m_server->errorLog();
+    }
+
+    // A new publisher, which reads its settings from config.ini.
+    void createPublisher()
+    {
+        if (m_publisher)
+            m_publisher->release();
+        m_publisher = loadPublisher(m_library);
+        if (!m_publisher)
+            return;
+        m_publisher->sigLinkBroken.connect(&m_signals, &Signals::onLinkBroken);
+        m_publisher->sigBitrate.connect(&m_signals, &Signals::onBitrate);
+        m_publisher->sigDropFrames.connect(&m_signals, &Signals::onDropFrames);
+        m_publisher->sigSocketBlockStatus.connect(&m_signals, &Signals::onBlockStatus);
+    }
+
+    void TearDown() override
+    {
+        if (m_publisher)
+            m_publisher->release();
+        m_server.reset();
+        // The library stays loaded (libav keeps global state): a later test
+        // gets the same one.
+    }
+
+    // Sends the media from `fromMs` on in real time from an output and an
+    // audio thread, as the engines do, shifted by `offsetMs` on their clock.
+    void pushRealTime(uint32_t offsetMs, uint32_t fromMs = 0, size_t paddingBytes = 0)
+    {
+        const auto start = Clock::now();
+        auto feed = [&](bool video) {
+            bool headerSent = false;
+            std::string padded;
+            for (const testsupport::EncodedPacket& p : s_media->packets) {
+                if (p.video != video)
+                    continue;
+                if (p.dtsMs < fromMs)
+                    continue;
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(p.dtsMs - fromMs));
+                if (video) {
+                    if (!headerSent)
+                        m_publisher->setAVConfigInfo(s_media->avcHeader, 30, 1000, s_media->spec.width,
+                                                     s_media->spec.height);
+                    headerSent = true;
+                    padded = p.data;
+                    if (paddingBytes > 0) {
+                        // A filler NAL unit (type 12): a valid way to make frames big.
+                        const uint32_t size = static_cast<uint32_t>(paddingBytes + 1);
+                        const char length[4] = {char(size >> 24), char(size >> 16), char(size >> 8), char(size)};
+                        padded.append(length, 4);
+                        padded.push_back(12);
+                        padded.append(paddingBytes - 1, char(0xFF));
+                        padded.push_back(char(0x80));
+                    }
+                    const auto before = Clock::now();
+                    m_publisher->sendVideoFrame(reinterpret_cast<unsigned char*>(padded.data()),
+                                                static_cast<unsigned>(padded.size()), p.ptsMs + offsetMs,
+                                                p.dtsMs + offsetMs, p.key, 0, 0);
+                    noteCallTime(Clock::now() - before);
+                } else {
+                    m_publisher->sendAudioFrame(s_media->aacHeader, p.data.data(),
+                                                static_cast<unsigned>(p.data.size()), p.ptsMs + offsetMs);
+                }
+            }
+        };
+        std::thread video(feed, true);
+        std::thread audio(feed, false);
+        video.join();
+        audio.join();
+    }
+
+    void noteCallTime(Clock::duration took)
+    {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+        int64_t seen = m_longestCallUs.load();
+        while (us > seen && !m_longestCallUs.compare_exchange_weak(seen, us)) {
+        }
+    }
+
+    static testsupport::TempDir* s_dir;
+    static testsupport::EncodedMedia* s_media;
+    static bool s_ready;
+
+    std::atomic<int64_t> m_longestCallUs{0};
+    testsupport::TempDir m_work;
+    void* m_library = nullptr;
+    KxVelvane::IPushlink* m_publisher = nullptr;
+    Signals m_signals;
+    std::unique_ptr<testsupport::NginxRtmpServer> m_server;
+};
+
+testsupport::TempDir* PushlinkRtmpTest::s_dir = nullptr;
+testsupport::EncodedMedia* PushlinkRtmpTest::s_media = nullptr;
+bool PushlinkRtmpTest::s_ready = false;
+
+std::string castkitLog()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return testsupport::readFile(std::string(data ? data : "") + "/kx/zolive/log/pushlink_rtmp_test-castkit.log");
+}
+
+TEST_F(PushlinkRtmpTest, PublishedStreamArrivesWhole)
+{
+    ASSERT_TRUE(m_publisher->connect(m_server->applicationUrl(), kPushCode));
+    EXPECT_TRUE(m_publisher->isReady());
+    // An uptime clock far from zero: the stream must still start at 0.
+    pushRealTime(0xF0000000u);
+    m_publisher->disconnect();
+    EXPECT_FALSE(m_publisher->isReady());
+    m_server->stop();
+
+    const auto files = m_server->recordings(kPushCode);
+    ASSERT_EQ(files.size(), 1u);
+    const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.videoCodec, "h264");
+    EXPECT_EQ(probe.width, 640);
+    EXPECT_EQ(probe.height, 360);
+    EXPECT_EQ(probe.audioCodec, "aac");
+    EXPECT_EQ(probe.sampleRate, 44100);
+    EXPECT_EQ(probe.channels, 2);
+    EXPECT_NEAR(probe.durationSeconds, 4.0, 4.0 * 0.05);
+    EXPECT_LT(probe.firstVideoSeconds, 0.1);
+    EXPECT_TRUE(probe.firstVideoIsKey);
+    EXPECT_GE(m_signals.bitrateReports.load(), 3);
+    EXPECT_GT(m_signals.lastBitrate.load(), 100u);
+    EXPECT_EQ(m_signals.linkBroken.load(), 0);
+
+    const std::string log = castkitLog();
+    EXPECT_NE(log.find("Pushlink::connect"), std::string::npos);
+    EXPECT_EQ(log.find(kPushCode), std::string::npos);
+}
+
+TEST_F(PushlinkRtmpTest, ServerGoneGivesOneLinkBrokenAndReconnectStartsAtAKeyFrame)
+{
+    ASSERT_TRUE(m_publisher->connect(m_server->applicationUrl(), kPushCode));
+    std::thread killer([this] {
+        std::this_thread::sleep_for(1500ms);
+        m_server->kill();
+    });
+    pushRealTime(1000);
+    killer.join();
+    // Writes keep failing after the first: still one notice.
+    const auto deadline = Clock::now() + 5s;
+    while (m_signals.linkBroken.load() == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(m_signals.linkBroken.load(), 1);
+    EXPECT_FALSE(m_publisher->isReady());
+    m_publisher->disconnect();
+
+    // The server comes back: the new connection starts at a key frame even
+    // though the first frames sent are not key frames.
+    ASSERT_TRUE(m_server->start());
+    ASSERT_TRUE(m_publisher->connect(m_server->applicationUrl(), kPushCode));
+    EXPECT_TRUE(m_publisher->isReady());
+    pushRealTime(900000, 500);  // half-way into the first group of pictures
+    m_publisher->disconnect();
+    m_server->stop();
+
+    const auto files = m_server->recordings(kPushCode);
+    ASSERT_GE(files.size(), 1u);
+    const testsupport::MediaProbe probe = testsupport::probeMedia(files.back());
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.videoCodec, "h264");
+    EXPECT_TRUE(probe.firstVideoIsKey);
+    EXPECT_EQ(m_signals.linkBroken.load(), 1);
+    EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
+}
+
+TEST_F(PushlinkRtmpTest, ConnectIsBoundedWhenTheServerNeverAnswers)
+{
+    // A listener that accepts the TCP connection and then stays silent.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live";
+
+    const auto started = Clock::now();
+    EXPECT_FALSE(m_publisher->connect(url, kPushCode));
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    EXPECT_GE(tookMs, 4500);
+    EXPECT_LT(tookMs, 6500);
+    EXPECT_FALSE(m_publisher->isReady());
+    ::close(listener);
+    EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
+}
+
+TEST_F(PushlinkRtmpTest, StalledLinkThinsVideoThenBreaksWithoutBlockingTheCaller)
+{
+    pubfunc::setUIConfigureString(L"Pushlink", L"sendTimeoutMs", L"2000");
+    pubfunc::setUIConfigureString(L"Pushlink", L"queueLimitMs", L"1000");
+    createPublisher();
+    pubfunc::setUIConfigureString(L"Pushlink", L"sendTimeoutMs", L"");
+    pubfunc::setUIConfigureString(L"Pushlink", L"queueLimitMs", L"");
+    testsupport::TcpRelay relay(m_server->port());
+    ASSERT_TRUE(relay.isListening());
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(relay.port()) + "/live";
+    ASSERT_TRUE(m_publisher->connect(url, kPushCode));
+    std::thread staller([&relay] {
+        std::this_thread::sleep_for(500ms);
+        relay.pause();
+    });
+    // About 1.5 MB/s: the paused relay's buffers fill within a moment.
+    pushRealTime(0, 0, 50000);
+    staller.join();
+    const auto deadline = Clock::now() + 5s;
+    while (m_signals.linkBroken.load() == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(m_signals.linkBroken.load(), 1);
+    EXPECT_GE(m_signals.congestedReports.load(), 1);
+    EXPECT_GT(m_signals.droppedFrames.load(), 0u);
+    EXPECT_FALSE(m_publisher->isReady());
+    // Copying a frame into the queue is all a send costs the caller.
+    EXPECT_LT(m_longestCallUs.load(), 50000);
+    m_publisher->disconnect();
+}
+
+// A recording in a process that dies: the file holds everything up to the
+// last packet sent.
+TEST(PushlinkRecording, SurvivesTheProcessBeingKilled)
+{
+    testsupport::TempDir dir;
+    testsupport::EncodedMedia media;
+    testsupport::MediaSpec spec;
+    spec.seconds = 3;
+    ASSERT_TRUE(media.make(dir.path(), spec));
+    const std::string folder = dir.file("records");
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        void* library = nullptr;
+        KxVelvane::IPushlink* publisher = loadPublisher(library);
+        if (!publisher)
+            ::_exit(2);
+        publisher->startRecord(std::wstring(folder.begin(), folder.end()));
+        publisher->setAVConfigInfo(media.avcHeader, 30, 1000, media.spec.width, media.spec.height);
+        const auto start = Clock::now();
+        for (const testsupport::EncodedPacket& p : media.packets) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(p.dtsMs));
+            if (p.video)
+                publisher->sendVideoFrame(reinterpret_cast<unsigned char*>(const_cast<char*>(p.data.data())),
+                                          static_cast<unsigned>(p.data.size()), p.ptsMs, p.dtsMs, p.key, 0, 0);
+            else
+                publisher->sendAudioFrame(media.aacHeader, p.data.data(), static_cast<unsigned>(p.data.size()),
+                                          p.ptsMs);
+        }
+        std::this_thread::sleep_for(200ms);
+        (void)!::write(ready[1], "k", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool sent = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(sent) << "the recording child failed";
+
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.videoCodec, "h264");
+    EXPECT_EQ(probe.audioCodec, "aac");
+    EXPECT_TRUE(probe.firstVideoIsKey);
+    EXPECT_GT(probe.lastVideoSeconds, 2.8);
+    EXPECT_GT(probe.lastAudioSeconds, 2.8);
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+#include "audiomixer.h"
+#include "fakeaudiosource.h"
+#include "noisegatefilter.h"
+#include "segmentqueue.h"
+#include "stampqueue.h"
+#include "tonemeter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using soundgrabtest::FakeAudioSource;
+using soundgrabtest::sinePiece;
+
+namespace {
+
+// Takes every queued segment in stamp order and appends its floats.
+std::vector<float> drain(AudioSource& source, std::vector<uint64_t>* stamps = nullptr)
+{
+    std::vector<float> out;
+    uint64_t stamp = 0;
+    while (source.GetOldestStamp(stamp)) {
+        float* block = nullptr;
+        EXPECT_TRUE(source.TakeBlock(&block, stamp));
+        out.insert(out.end(), block, block + 882);
+        if (stamps)
+            stamps->push_back(stamp);
+    }
+    return out;
+}
+
+// The largest break in a sine: x[n-1] + x[n+1] - 2 cos(w) x[n] is 0 for a
+// pure tone and jumps where a sample is inserted or lost.
+double largestSineBreak(const std::vector<float>& mono, double rate, double frequency, size_t skip)
+{
+    const double c = 2.0 * std::cos(2.0 * M_PI * frequency / rate);
+    double worst = 0.0;
+    for (size_t n = skip + 1; n + 1 < mono.size(); ++n)
+        worst = std::max(worst, std::fabs(mono[n - 1] + mono[n + 1] - c * mono[n]));
+    return worst;
+}
+
+} // namespace
+
+TEST(AudioSource, ResampledSoundKeepsItsTrueLength)
+{
+    // 48 kHz and 22.05 kHz (not a multiple of 100 Hz): every block becomes an
+    // exact 882-float segment, 10 ms apart, with no sample inserted or lost.
+    struct Case {
+        unsigned rate;
+        unsigned framesPerPiece;
+    };
+    for (const Case c : {Case{48000, 480}, Case{22050, 220}, Case{44100, 441}}) {
+        SCOPED_TRACE(c.rate);
+        FakeAudioSource source(1, c.rate);
+        uint64_t frameIndex = 0;
+        std::vector<uint64_t> stamps;
+        std::vector<float> out;
+        for (unsigned i = 0; i < 300; ++i) {
+            const uint64_t stamp = 100000 + frameIndex * 1000 / c.rate;
+            source.queue(sinePiece(c.framesPerPiece, 1, c.rate, 1000.0, 0.5, frameIndex), stamp);
+            ASSERT_TRUE(source.PullAudio(1.0f, true));
+            const std::vector<float> taken = drain(source, &stamps);
+            out.insert(out.end(), taken.begin(), taken.end());
+        }
+        ASSERT_FALSE(stamps.empty());
+        for (size_t i = 1; i < stamps.size(); ++i)
+            ASSERT_EQ(stamps[i] - stamps[i - 1], 10u) << "segment " << i;
+
+        // Everything that went in comes out, but for the FIFO's last partial
+        // block and the resampler's delay.
+        const double expectedFrames = static_cast<double>(frameIndex) * 44100.0 / c.rate;
+        const double gotFrames = out.size() / 2.0;
+        EXPECT_LE(gotFrames, expectedFrames);
+        EXPECT_GT(gotFrames, expectedFrames - 441 - 256);
+
+        const std::vector<float> left = soundgrabtest::channelOf(out, 0);
+        EXPECT_LT(largestSineBreak(left, 44100, 1000, 441), 0.01);
+        EXPECT_EQ(left, soundgrabtest::channelOf(out, 1));
+    }
+}
+
+TEST(AudioSource, StampSmoothingAndBurst)
+{
+    FakeAudioSource source(2, 44100);
+    // Jitter within the threshold is smoothed away; a jump beyond 70 ms is followed.
+    const uint64_t measured[] = {1000, 1013, 1018, 1031, 1200, 1209};
+    for (uint64_t stamp : measured)
+        source.queueConstant(441, 0.1f, stamp);
+    while (source.PullAudio(1.0f, true)) {
+    }
+    std::vector<uint64_t> stamps;
+    drain(source, &stamps);
+    EXPECT_EQ(stamps, (std::vector<uint64_t>{1000, 1010, 1020, 1030, 1200, 1210}));
+
+    // Without burst a block whose smoothed stamp is not past the last stored
+    // one is dropped (here after a jump back).
+    FakeAudioSource steady(2, 44100);
+    for (uint64_t stamp : {2000u, 2010u, 1800u, 1810u})
+        steady.queueConstant(441, 0.1f, stamp);
+    while (steady.PullAudio(1.0f, false)) {
+    }
+    stamps.clear();
+    drain(steady, &stamps);
+    EXPECT_EQ(stamps, (std::vector<uint64_t>{2000, 2010}));
+}
+
+TEST(AudioSource, TakeBlockRules)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> segments;
+        uint64_t wanted;
+        bool taken;
+        unsigned left;
+    };
+    const std::vector<Case> cases = {
+        {"exact stamp", {100, 110}, 100, true, 1},
+        {"older segments deleted, next one taken", {100, 110, 120}, 115, true, 0},
+        {"11 ms late still belongs to the block", {111}, 100, true, 0},
+        {"12 ms late with nothing older: silence", {112}, 100, false, 1},
+        {"empty queue: silence", {}, 100, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeAudioSource source(2, 44100);
+        for (uint64_t stamp : c.segments)
+            source.queueConstant(441, 0.25f, stamp);
+        while (source.PullAudio(1.0f, true)) {
+        }
+        float* block = nullptr;
+        EXPECT_EQ(source.TakeBlock(&block, c.wanted), c.taken);
+        ASSERT_NE(block, nullptr);
+        const float expected = c.taken ? 0.25f : 0.0f;
+        for (int i = 0; i < 882; ++i)
+            ASSERT_EQ(block[i], expected) << i;
+        EXPECT_EQ(source.segmentCount(), c.left);
+    }
+}
+
+TEST(AudioSource, AlignStampsPullsLateSegmentsBack)
+{
+    FakeAudioSource source(2, 44100);
+    for (uint64_t stamp : {100u, 200u, 300u})
+        source.queueConstant(441, 0.1f, stamp);
+    while (source.PullAudio(1.0f, true)) {
+    }
+    source.AlignStamps(205);
+    std::vector<uint64_t> stamps;
+    drain(source, &stamps);
+    // The newest gets 205, the one before it is pulled back to 195 so that
+    // it ends where the newest starts; the oldest lies before that already.
+    EXPECT_EQ(stamps, (std::vector<uint64_t>{100, 195, 205}));
+    EXPECT_EQ(source.resyncThresholdMs(), 70u);
+
+    FakeAudioSource late(2, 44100);
+    for (uint64_t stamp : {100u, 200u, 300u})
+        late.queueConstant(441, 0.1f, stamp);
+    while (late.PullAudio(1.0f, true)) {
+    }
+    late.AlignStamps(100);
+    EXPECT_EQ(late.resyncThresholdMs(), 110u);  // 200 -> 90
+}
+
+TEST(AudioSource, GainFiltersAndTheQueueBound)
+{
+    FakeAudioSource source(2, 44100);
+    NoiseGateFilter gate;
+    gate.SetThreshold(0);  // never opens
+    source.AddFilter(&gate);
+    source.queueConstant(441, 0.2f, 1000);
+    source.PullAudio(2.0f, true);
+    source.RemoveFilter(&gate);
+    source.queueConstant(441, 0.2f, 1010);
+    source.PullAudio(2.0f, true);
+    float* block = nullptr;
+    source.TakeBlock(&block, 1000);
+    EXPECT_EQ(block[0], 0.0f);
+    source.TakeBlock(&block, 1010);
+    EXPECT_FLOAT_EQ(block[0], 0.4f);
+
+    // Nobody takes: beyond one second the oldest segments go.
+    FakeAudioSource unread(2, 44100);
+    for (unsigned i = 0; i < 250; ++i)
+        unread.queueConstant(441, 0.1f, 5000 + 10 * i);
+    while (unread.PullAudio(1.0f, true)) {
+    }
+    EXPECT_EQ(unread.segmentCount(), 100u);
+    uint64_t oldest = 0;
+    ASSERT_TRUE(unread.GetOldestStamp(oldest));
+    EXPECT_EQ(oldest, 5000u + 10 * 150);
+    EXPECT_EQ(unread.GetBufferedSpan(), 990u);
+}
+
+TEST(Queues, RingsDropTheOldestAndRefuseEmptyTakes)
+{
+    StampQueue stamps(3);
+    uint64_t stamp = 77;
+    EXPECT_FALSE(stamps.pop(stamp));
+    EXPECT_EQ(stamp, 77u);
+    EXPECT_TRUE(stamps.push(1));
+    EXPECT_TRUE(stamps.push(2));
+    EXPECT_TRUE(stamps.push(3));
+    EXPECT_FALSE(stamps.push(4));
+    for (uint64_t expected : {2u, 3u, 4u}) {
+        ASSERT_TRUE(stamps.pop(stamp));
+        EXPECT_EQ(stamp, expected);
+    }
+    EXPECT_TRUE(stamps.empty());
+
+    SegmentQueue segments(2, 4);
+    bool dropped = true;
+    segments.pushBack(&dropped).stamp = 1;
+    EXPECT_FALSE(dropped);
+    segments.pushBack(&dropped).stamp = 2;
+    segments.pushBack(&dropped).stamp = 3;
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments.front().stamp, 2u);
+    EXPECT_EQ(segments.back().stamp, 3u);
+}
+
+namespace {
+
+// Feeds a clock and a microphone 10 ms pieces of constant values and runs
+// the mixer as the audio thread does, collecting every mixed block.
+struct MixRun {
+    std::vector<uint64_t> stamps;
+    std::vector<float> firstSamples;
+    unsigned readyWithoutBlock = 0;
+};
+
+MixRun runMixer(AudioMixer& mixer, float desktopGain, float micGain, int passes)
+{
+    MixRun run;
+    for (int pass = 0; pass < passes; ++pass) {
+        if (!mixer.isBlockReady(desktopGain, micGain))
+            continue;
+        float* mixed = nullptr;
+        uint64_t stamp = 0;
+        if (!mixer.mixNextBlock(mixed, stamp)) {
+            ++run.readyWithoutBlock;
+            continue;
+        }
+        run.stamps.push_back(stamp);
+        run.firstSamples.push_back(mixed[0]);
+        for (int i = 1; i < 882; ++i)
+            EXPECT_EQ(mixed[i], mixed[0]);
+    }
+    return run;
+}
+
+} // namespace
+
+TEST(AudioMixer, MixesBlocksOfTheSameStampWithGainsAndClamping)
+{
+    FakeAudioSource clock(2, 44100);
+    FakeAudioSource mic(1, 44100);
+    for (int i = 0; i < 30; ++i) {
+        clock.queueConstant(441, 0.5f, 10000 + 10 * i);
+        mic.queueConstant(441, 0.01f * i, 10000 + 10 * i);
+    }
+    AudioMixer mixer;
+    mixer.setSources(&clock, &mic);
+    mixer.reset();
+    const MixRun run = runMixer(mixer, 1.0f, 1.0f, 200);
+    ASSERT_GE(run.stamps.size(), 20u);
+    EXPECT_EQ(run.readyWithoutBlock, 0u);
+    for (size_t i = 0; i < run.stamps.size(); ++i) {
+        EXPECT_EQ(run.stamps[i], 10000 + 10 * i);
+        EXPECT_NEAR(run.firstSamples[i], 0.5f + 0.01f * i, 1e-6f) << i;
+    }
+
+    // Gains apply per source; the sum is clamped to 1.0.
+    FakeAudioSource loud(2, 44100);
+    FakeAudioSource voice(2, 44100);
+    for (int i = 0; i < 12; ++i) {
+        loud.queueConstant(441, 0.3f, 500 + 10 * i);
+        voice.queueConstant(441, 0.2f, 500 + 10 * i);
+    }
+    AudioMixer clamped;
+    clamped.setSources(&loud, &voice);
+    const MixRun doubled = runMixer(clamped, 2.0f, 0.0f, 100);
+    ASSERT_FALSE(doubled.firstSamples.empty());
+    EXPECT_FLOAT_EQ(doubled.firstSamples[0], 0.6f);
+
+    FakeAudioSource loud2(2, 44100);
+    FakeAudioSource voice2(2, 44100);
+    for (int i = 0; i < 12; ++i) {
+        loud2.queueConstant(441, -0.8f, 500 + 10 * i);
+        voice2.queueConstant(441, -0.7f, 500 + 10 * i);
+    }
+    AudioMixer clipping;
+    clipping.setSources(&loud2, &voice2);
+    const MixRun clipped = runMixer(clipping, 1.0f, 1.0f, 100);
+    ASSERT_FALSE(clipped.firstSamples.empty());
+    EXPECT_EQ(clipped.firstSamples[0], -1.0f);
+}
+
+TEST(AudioMixer, WaitsForEnoughSoundAndNeverTakesFromAnEmptyStampQueue)
+{
+    // Less than 60 ms buffered: nothing is ready yet.
+    FakeAudioSource clock(2, 44100);
+    for (int i = 0; i < 5; ++i)
+        clock.queueConstant(441, 0.1f, 1000 + 10 * i);
+    AudioMixer mixer;
+    mixer.setSources(&clock, nullptr);
+    EXPECT_FALSE(mixer.isBlockReady(1.0f, 1.0f));
+    clock.queueConstant(441, 0.1f, 1050);
+    clock.queueConstant(441, 0.1f, 1060);
+    EXPECT_TRUE(mixer.isBlockReady(1.0f, 1.0f));
+
+    // The clock's stamps jump back past the next block stamp: nothing can be
+    // queued until its newest stamp passes it again, and "ready" is never
+    // answered with an empty stamp queue meanwhile.
+    FakeAudioSource jumpy(2, 44100);
+    for (int i = 0; i < 15; ++i)
+        jumpy.queueConstant(441, 0.1f, 5000 + 10 * i);
+    for (int i = 0; i < 15; ++i)
+        jumpy.queueConstant(441, 0.2f, 4800 + 10 * i);
+    AudioMixer guarded;
+    guarded.setSources(&jumpy, nullptr);
+    const MixRun run = runMixer(guarded, 1.0f, 1.0f, 300);
+    EXPECT_EQ(run.readyWithoutBlock, 0u);
+    ASSERT_FALSE(run.stamps.empty());
+    for (size_t i = 1; i < run.stamps.size(); ++i)
+        EXPECT_GT(run.stamps[i], run.stamps[i - 1]);
+}
+
+TEST(AudioMixer, AMicrophoneWithoutClockStaysBounded)
+{
+    FakeAudioSource clock(2, 44100);  // gives nothing
+    FakeAudioSource mic(1, 44100);
+    for (int i = 0; i < 400; ++i)
+        mic.queueConstant(441, 0.1f, 1000 + 10 * i);
+    AudioMixer mixer;
+    mixer.setSources(&clock, &mic);
+    EXPECT_FALSE(mixer.isBlockReady(1.0f, 1.0f));
+    EXPECT_EQ(mic.piecesLeft(), 0u);
+    EXPECT_LE(mic.segmentCount(), 100u);
+    uint64_t newest = 0;
+    ASSERT_TRUE(mic.GetNewestStamp(newest));
+    EXPECT_EQ(newest, 1000u + 10 * 399);
+}

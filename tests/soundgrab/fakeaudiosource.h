@@ -1,0 +1,64 @@
+#pragma once
+// An audio source fed from arrays: each queued piece is handed out once by
+// GetNextBuffer, as a device would hand its packets.
+
+#include "audiosource.h"
+
+#include <cmath>
+#include <deque>
+#include <vector>
+
+namespace soundgrabtest {
+
+class FakeAudioSource : public AudioSource {
+public:
+    FakeAudioSource(unsigned channels, unsigned rate, unsigned mask = 0)
+    {
+        InitAudioDataUsing(true, channels, rate, 32, channels * 4, mask);
+        m_channels = channels;
+    }
+
+    void queue(std::vector<float> samples, uint64_t stamp) { m_pieces.push_back({std::move(samples), stamp}); }
+    // A piece of frames frames, every sample set to value.
+    void queueConstant(unsigned frames, float value, uint64_t stamp)
+    {
+        queue(std::vector<float>(static_cast<size_t>(frames) * m_channels, value), stamp);
+    }
+    size_t piecesLeft() const { return m_pieces.size(); }
+
+    std::wstring GetDeviceName() override { return L"fake"; }
+    bool GetNextBuffer(void** data, unsigned* frames, uint64_t* stamp) override
+    {
+        if (m_pieces.empty())
+            return false;
+        Piece& piece = m_pieces.front();
+        *data = piece.samples.data();
+        *frames = static_cast<unsigned>(piece.samples.size() / m_channels);
+        *stamp = piece.stamp;
+        return true;
+    }
+    void ReleaseBlock() override { m_pieces.pop_front(); }
+
+private:
+    struct Piece {
+        std::vector<float> samples;
+        uint64_t stamp;
+    };
+    std::deque<Piece> m_pieces;
+    unsigned m_channels = 2;
+};
+
+// Interleaved frames of a sine on every channel, continuing from phase.
+inline std::vector<float> sinePiece(unsigned frames, unsigned channels, double rate, double frequency,
+                                    double amplitude, uint64_t& frameIndex)
+{
+    std::vector<float> samples(static_cast<size_t>(frames) * channels);
+    for (unsigned i = 0; i < frames; ++i, ++frameIndex) {
+        const auto value = static_cast<float>(amplitude * std::sin(2.0 * M_PI * frequency * frameIndex / rate));
+        for (unsigned c = 0; c < channels; ++c)
+            samples[static_cast<size_t>(i) * channels + c] = value;
+    }
+    return samples;
+}
+
+} // namespace soundgrabtest

@@ -1,0 +1,498 @@
+// The engine and its sources on a private PulseAudio server: a 48 kHz null
+// sink playing 440 Hz as the system sound, a capture source carrying 1000 Hz
+// as the microphone.
+
+#include "aacdecoder.h"
+#include "audiodevices.h"
+#include "pulseaudiosource.h"
+#include "pulseserver.h"
+#include "tempdir.h"
+#include "testpaths.h"
+#include "tonemeter.h"
+
+#include "isoundgrab.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using soundgrabtest::toneAmplitude;
+using testsupport::PulseServer;
+
+namespace {
+
+constexpr double kDesktopHz = 440.0;
+constexpr double kMicHz = 1000.0;
+
+// module-sine plays at half scale.
+struct Packet {
+    std::string header;
+    std::string data;
+    uint64_t stampMs;
+    std::chrono::steady_clock::time_point arrived;
+};
+
+class PacketCollector : public sigslot::has_slots {
+public:
+    ~PacketCollector() override { disconnect_all(); }
+
+    void onAudioFrame(const KxVelvane::AudioFrameInfo& info)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_packets.push_back({std::string(info.header, info.headerLen), std::string(info.data, info.dataLen),
+                             info.timestampMs, std::chrono::steady_clock::now()});
+    }
+    std::vector<Packet> take()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return std::move(m_packets);
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<Packet> m_packets;
+};
+
+// The library as the facade loads it.
+class SoundgrabLibrary {
+public:
+    SoundgrabLibrary()
+    {
+        const std::string path = testsupport::productBinDir() + "/libsoundgrab.so";
+        m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (m_handle)
+            m_create = reinterpret_cast<CreateSoundgrabFunc>(::dlsym(m_handle, "createSoundgrab"));
+    }
+    ~SoundgrabLibrary()
+    {
+        if (m_handle)
+            ::dlclose(m_handle);
+    }
+    KxVelvane::ISoundgrab* create() const { return m_create ? m_create() : nullptr; }
+
+private:
+    void* m_handle = nullptr;
+    CreateSoundgrabFunc m_create = nullptr;
+};
+
+struct EngineDeleter {
+    void operator()(KxVelvane::ISoundgrab* engine) const { engine->release(); }
+};
+using Engine = std::unique_ptr<KxVelvane::ISoundgrab, EngineDeleter>;
+
+// Decodes packets to interleaved stereo at 44.1 kHz.
+std::vector<float> decode(const std::vector<Packet>& packets, size_t from = 0, size_t to = SIZE_MAX)
+{
+    std::vector<float> out;
+    if (packets.empty())
+        return out;
+    soundgrabtest::AacDecoder decoder(packets.front().header.substr(2));
+    EXPECT_TRUE(decoder.isOpen());
+    for (size_t i = 0; i < packets.size() && i < to; ++i) {
+        std::vector<float> frame;
+        const std::string& data = packets[i].data;
+        EXPECT_TRUE(decoder.decode(reinterpret_cast<const uint8_t*>(data.data() + 2), data.size() - 2, frame));
+        if (i >= from)
+            out.insert(out.end(), frame.begin(), frame.end());
+    }
+    return out;
+}
+
+struct Levels {
+    double desktop;
+    double mic;
+};
+
+// Tone levels on the left channel, leaving the first frames out.
+Levels levelsOf(const std::vector<Packet>& packets, size_t from = 4, size_t to = SIZE_MAX)
+{
+    const std::vector<float> left = soundgrabtest::channelOf(decode(packets, from, to), 0);
+    return {toneAmplitude(left, 44100, kDesktopHz), toneAmplitude(left, 44100, kMicHz)};
+}
+
+std::string logText()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const std::string exe = "soundgrab_pulse_test";
+    return testsupport::readFile(std::string(data ? data : "") + "/kx/zolive/log/" + exe + "-castkit.log");
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+class SoundgrabPulse : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new PulseServer(
+            "load-module module-null-sink sink_name=speakers rate=48000 channels=2 "
+            "sink_properties=device.description=Speakers\n"
+            "load-module module-null-sink sink_name=surround rate=44100 channels=6 "
+            "channel_map=front-left,front-right,rear-left,rear-right,front-center,lfe "
+            "sink_properties=device.description=Surround\n"
+            "load-module module-null-sink sink_name=micline rate=44100 channels=1 channel_map=mono "
+            "sink_properties=device.description=Line\n"
+            "load-module module-sine sink=speakers frequency=440\n"
+            "load-module module-sine sink=surround frequency=440\n"
+            "load-module module-sine sink=micline frequency=1000\n"
+            "set-default-sink speakers\n"
+            // A null sink renders in 2 s steps until a client asks for less;
+            // low-latency loopbacks keep them at the 10 ms pace of a sound card.
+            "load-module module-null-sink sink_name=drain sink_properties=device.description=Drain\n"
+            "load-module module-loopback source=speakers.monitor sink=drain latency_msec=10 "
+            "source_dont_move=true sink_dont_move=true\n"
+            "load-module module-loopback source=surround.monitor sink=drain latency_msec=10 "
+            "source_dont_move=true sink_dont_move=true\n"
+            "load-module module-loopback source=micline.monitor sink=drain latency_msec=10 "
+            "source_dont_move=true sink_dont_move=true\n");
+        s_library = new SoundgrabLibrary;
+        if (s_server->isRunning())
+            loadMicrophone();
+        // The null sinks finish the 2 s step they started before the
+        // loopbacks came.
+        sleepMs(2100);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_library;
+        delete s_server;
+    }
+
+    // The microphone: a capture source (not a monitor) that carries the
+    // 1000 Hz line. module-sine-source cannot serve here: it posts 0.37 s
+    // chunks up to 2 s ahead of time and starves low-latency streams.
+    static void loadMicrophone()
+    {
+        s_micModule = s_server->loadModule("module-remap-source",
+                                           "master=micline.monitor source_name=mic "
+                                           "source_properties=device.description=Microphone");
+        s_server->pactl("set-default-source mic");
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server->isRunning()) << s_server->log();
+        ASSERT_GE(s_micModule, 0);
+        m_engine.reset(s_library->create());
+        ASSERT_NE(m_engine, nullptr);
+        m_engine->sigAudioFrame.connect(&m_collector, &PacketCollector::onAudioFrame);
+    }
+    void TearDown() override { m_engine.reset(); }
+
+    // Captures for durationMs; during runs at midMs when given.
+    std::vector<Packet> capture(const std::wstring& system, const std::wstring& mic, int durationMs,
+                                int gateValue = 70, const std::function<void()>& during = {}, int midMs = 0)
+    {
+        m_engine->startCapture(system, mic, gateValue);
+        if (during) {
+            sleepMs(midMs);
+            during();
+            sleepMs(durationMs - midMs);
+        } else {
+            sleepMs(durationMs);
+        }
+        m_engine->stopCapture();
+        return m_collector.take();
+    }
+
+    static PulseServer* s_server;
+    static SoundgrabLibrary* s_library;
+    static int s_micModule;
+    PacketCollector m_collector;
+    Engine m_engine;
+};
+
+PulseServer* SoundgrabPulse::s_server = nullptr;
+SoundgrabLibrary* SoundgrabPulse::s_library = nullptr;
+int SoundgrabPulse::s_micModule = -1;
+
+namespace {
+
+// Packets that arrived in [fromMs, toMs) after the first one.
+std::pair<size_t, size_t> arrivalWindow(const std::vector<Packet>& packets, int fromMs, int toMs)
+{
+    size_t from = packets.size();
+    size_t to = packets.size();
+    if (packets.empty())
+        return {0, 0};
+    const auto start = packets.front().arrived;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(packets[i].arrived - start).count();
+        if (ms >= fromMs && from == packets.size())
+            from = i;
+        if (ms >= toMs) {
+            to = i;
+            break;
+        }
+    }
+    return {from, to};
+}
+
+std::vector<std::wstring> idsOf(const AudioDeviceList& list)
+{
+    std::vector<std::wstring> ids;
+    for (unsigned i = 0; i < list.count; ++i)
+        ids.push_back(list.items[i].id);
+    return ids;
+}
+
+// Waits until the log holds more than `count` lines with text; the ms waited, or -1.
+int waitForLogLine(const std::string& text, size_t count, int timeoutMs)
+{
+    for (int waited = 0; waited <= timeoutMs; waited += 20) {
+        if (countOf(logText(), text) > count)
+            return waited;
+        sleepMs(20);
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(SoundgrabPulse, DeviceListsComeFromTheServer)
+{
+    AudioDeviceList list;
+    m_engine->getAudioDevices(list, 0, true, true);
+    EXPECT_EQ(idsOf(list),
+              (std::vector<std::wstring>{L"Disable", L"Default", L"speakers", L"surround", L"micline", L"drain"}));
+    ASSERT_GE(list.count, 3u);
+    EXPECT_EQ(list.items[0].name, L"禁用");
+    EXPECT_EQ(list.items[1].name, L"默认");
+    EXPECT_EQ(list.items[2].name, L"Speakers");
+
+    // Appending keeps what the list held; capture devices leave the
+    // monitors of the sinks out.
+    m_engine->getAudioDevices(list, 1, false, false);
+    EXPECT_EQ(idsOf(list), (std::vector<std::wstring>{L"Disable", L"Default", L"speakers", L"surround", L"micline",
+                                                      L"drain", L"Default", L"mic"}));
+    EXPECT_EQ(list.items[7].name, L"Microphone");
+    EXPECT_EQ(list.items[2].name, L"Speakers");
+    freeAudioDeviceList(list);
+    EXPECT_EQ(list.items, nullptr);
+    EXPECT_EQ(list.count, 0u);
+
+    m_engine->getAudioDevices(list, 2, false, false);
+    EXPECT_EQ(idsOf(list),
+              (std::vector<std::wstring>{L"Default", L"speakers", L"surround", L"micline", L"drain", L"mic"}));
+    freeAudioDeviceList(list);
+
+    std::wstring id;
+    ASSERT_TRUE(GetDefaultDeviceId(id, 1));
+    EXPECT_EQ(id, L"mic");
+    ASSERT_TRUE(GetDefaultDeviceId(id, 0));
+    EXPECT_EQ(id, L"speakers");
+}
+
+TEST_F(SoundgrabPulse, SourcesReadTheDevicesOwnFormat)
+{
+    // A 48 kHz stereo sink and a 44.1 kHz 5.1 sink in a non-WAVE channel
+    // order, both playing 440 Hz at half scale: exact 10 ms blocks with no
+    // inserted or lost samples, the same level after down-mix.
+    for (const std::wstring id : {L"speakers", L"surround"}) {
+        SCOPED_TRACE(testing::PrintToString(id));
+        std::unique_ptr<PulseAudioSource> source = createDeviceSource(false, id);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->downmixMask(), id == L"surround" ? 0x3Fu : 0x3u);
+        source->StartCapture();
+        std::vector<float> sound;
+        std::vector<uint64_t> stamps;
+        for (int pass = 0; pass < 240; ++pass) {
+            while (source->PullAudio(1.0f, false)) {
+            }
+            uint64_t stamp = 0;
+            while (source->GetOldestStamp(stamp)) {
+                float* block = nullptr;
+                ASSERT_TRUE(source->TakeBlock(&block, stamp));
+                sound.insert(sound.end(), block, block + 882);
+                stamps.push_back(stamp);
+            }
+            sleepMs(5);
+        }
+        source->StopCapture();
+        ASSERT_GT(stamps.size(), 80u);
+        for (size_t i = 1; i < stamps.size(); ++i)
+            ASSERT_EQ(stamps[i] - stamps[i - 1], 10u) << i;
+        const std::vector<float> left = soundgrabtest::channelOf(sound, 0);
+        const std::vector<float> right = soundgrabtest::channelOf(sound, 1);
+        EXPECT_NEAR(toneAmplitude(left, 44100, kDesktopHz), 0.5, 0.03);
+        EXPECT_NEAR(toneAmplitude(right, 44100, kDesktopHz), 0.5, 0.03);
+        // x[n-1] + x[n+1] - 2 cos(w) x[n] stays near 0 unless a sample is
+        // inserted or lost.
+        const double c = 2.0 * std::cos(2.0 * M_PI * kDesktopHz / 44100);
+        double worst = 0.0;
+        for (size_t n = 442; n + 1 < left.size(); ++n)
+            worst = std::max(worst, std::fabs(left[n - 1] + left[n + 1] - c * left[n]));
+        EXPECT_LT(worst, 0.01);
+    }
+}
+
+TEST_F(SoundgrabPulse, PacketsCarryBothTones)
+{
+    const std::vector<Packet> packets = capture(L"Default", L"Default", 2500);
+    ASSERT_GT(packets.size(), 80u);
+    for (const Packet& packet : packets) {
+        ASSERT_EQ(packet.header, std::string("\xAF\x00\x12\x10", 4));
+        ASSERT_GT(packet.data.size(), 2u);
+        ASSERT_EQ(packet.data.substr(0, 2), std::string("\xAF\x01", 2));
+    }
+    for (size_t i = 1; i < packets.size(); ++i) {
+        const uint64_t step = packets[i].stampMs - packets[i - 1].stampMs;
+        ASSERT_TRUE(step == 23 || step == 24) << "step " << step << " at " << i;
+    }
+    const double spanSeconds = (packets.back().stampMs - packets.front().stampMs) / 1000.0;
+    EXPECT_NEAR((packets.size() - 1) / spanSeconds, 44100.0 / 1024, 0.5);
+    const double arrivalSeconds =
+        std::chrono::duration<double>(packets.back().arrived - packets.front().arrived).count();
+    EXPECT_NEAR((packets.size() - 1) / arrivalSeconds, 44100.0 / 1024, 4.0);
+
+    soundgrabtest::AacDecoder decoder(packets.front().header.substr(2));
+    std::vector<float> first;
+    ASSERT_TRUE(decoder.decode(reinterpret_cast<const uint8_t*>(packets[0].data.data() + 2),
+                               packets[0].data.size() - 2, first));
+    EXPECT_EQ(decoder.sampleRate(), 44100);
+    EXPECT_EQ(decoder.channels(), 2);
+
+    const Levels levels = levelsOf(packets);
+    EXPECT_NEAR(levels.desktop, 0.5, 0.05);
+    EXPECT_NEAR(levels.mic, 0.5, 0.05);
+}
+
+TEST_F(SoundgrabPulse, VolumesScaleTheTonesAndTheMixIsClamped)
+{
+    m_engine->setMicVolume(0);
+    m_engine->setDesktopVolume(50);
+    Levels levels = levelsOf(capture(L"Default", L"Default", 1500));
+    EXPECT_NEAR(levels.desktop, 0.25, 0.03);
+    EXPECT_LT(levels.mic, 0.01);
+
+    m_engine->setDesktopVolume(200);
+    levels = levelsOf(capture(L"Default", L"Disable", 1500));
+    EXPECT_NEAR(levels.desktop, 1.0, 0.08);
+
+    // Four times half scale is clipped at full scale, not carried through.
+    m_engine->setDesktopVolume(400);
+    const std::vector<float> loud = decode(capture(L"Default", L"Disable", 1500), 4);
+    float peak = 0.0f;
+    for (float sample : loud)
+        peak = std::max(peak, std::fabs(sample));
+    EXPECT_LT(peak, 1.15f);
+    EXPECT_GT(peak, 0.9f);
+}
+
+TEST_F(SoundgrabPulse, NoiseGateClosesBelowItsThresholdAndOpensAbove)
+{
+    // The microphone at 10 % is a tone of 0.05 (-26 dB) at the gate. Value 20
+    // opens at -20 dB: closed. Value 30 opens at -30 dB: open.
+    m_engine->setMicVolume(10);
+    m_engine->setDesktopVolume(0);
+    const std::vector<Packet> packets =
+        capture(L"Default", L"Default", 3000, 20, [this] { m_engine->setNoiseGateThreshold(30); }, 1200);
+    const auto closed = arrivalWindow(packets, 300, 1100);
+    const auto open = arrivalWindow(packets, 1800, 3000);
+    ASSERT_GT(closed.second - closed.first, 20u);
+    ASSERT_GT(open.second - open.first, 30u);
+    EXPECT_LT(levelsOf(packets, closed.first, closed.second).mic, 0.003);
+    EXPECT_NEAR(levelsOf(packets, open.first, open.second).mic, 0.05, 0.01);
+}
+
+TEST_F(SoundgrabPulse, MicrophoneIdsAndRestarts)
+{
+    struct Case {
+        const wchar_t* micId;
+        bool micHeard;
+    };
+    // One engine: each capture is a stop and a new start with other devices.
+    for (const Case c : {Case{L"", false}, Case{L"no-such-mic", false}, Case{L"Disable", false},
+                         Case{L"Default", true}, Case{L"mic", true}}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.micId)));
+        const Levels levels = levelsOf(capture(L"speakers", c.micId, 1200));
+        EXPECT_NEAR(levels.desktop, 0.5, 0.05);
+        if (c.micHeard)
+            EXPECT_NEAR(levels.mic, 0.5, 0.05);
+        else
+            EXPECT_LT(levels.mic, 0.01);
+    }
+
+    // A second start while capturing changes nothing; stopping twice is harmless.
+    m_engine->startCapture(L"Default", L"Disable", 70);
+    m_engine->startCapture(L"Default", L"mic", 70);
+    sleepMs(1200);
+    m_engine->stopCapture();
+    m_engine->stopCapture();
+    EXPECT_LT(levelsOf(m_collector.take()).mic, 0.01);
+}
+
+TEST_F(SoundgrabPulse, WithoutSystemSoundTheMicrophoneStillGoesOut)
+{
+    const std::vector<Packet> micOnly = capture(L"no-such-sink", L"mic", 2000);
+    ASSERT_GT(micOnly.size(), 60u);
+    const double spanSeconds = (micOnly.back().stampMs - micOnly.front().stampMs) / 1000.0;
+    EXPECT_NEAR((micOnly.size() - 1) / spanSeconds, 44100.0 / 1024, 0.5);
+    const Levels levels = levelsOf(micOnly);
+    EXPECT_LT(levels.desktop, 0.01);
+    EXPECT_NEAR(levels.mic, 0.5, 0.05);
+    const std::string log = logText();
+    EXPECT_NE(log.find("Soundgrab::startCapture Cannot initialize desktop audio sound"), std::string::npos);
+    EXPECT_NE(log.find("the microphone is captured alone"), std::string::npos);
+
+    // Neither device: silence, but the stream goes on.
+    const std::vector<Packet> silence = capture(L"no-such-sink", L"Disable", 1500);
+    ASSERT_GT(silence.size(), 40u);
+    for (float sample : decode(silence))
+        ASSERT_LT(std::fabs(sample), 1e-3f);
+    EXPECT_NE(logText().find("sending silence"), std::string::npos);
+}
+
+TEST_F(SoundgrabPulse, ALostMicrophoneIsReacquired)
+{
+    const size_t lostBefore = countOf(logText(), "has been lost");
+    const size_t backBefore = countOf(logText(), "reacquired.");
+    m_engine->startCapture(L"Default", L"mic", 70);
+    sleepMs(1000);
+    ASSERT_TRUE(s_server->unloadModule(s_micModule));
+    EXPECT_GE(waitForLogLine("has been lost", lostBefore, 1000), 0);
+    sleepMs(1000);
+    loadMicrophone();
+    const auto reloaded = std::chrono::steady_clock::now();
+    const int reacquiredMs = waitForLogLine("reacquired.", backBefore, 3000);
+    EXPECT_GE(reacquiredMs, 0);
+    EXPECT_LE(reacquiredMs, 2000);
+    std::this_thread::sleep_until(reloaded + std::chrono::milliseconds(3000));
+    m_engine->stopCapture();
+    const std::vector<Packet> packets = m_collector.take();
+
+    const std::string log = logText();
+    EXPECT_EQ(countOf(log, "has been lost"), lostBefore + 1);
+    EXPECT_EQ(countOf(log, "reacquired."), backBefore + 1);
+    // The system sound kept the stream going all along...
+    const double seconds =
+        std::chrono::duration<double>(packets.back().arrived - packets.front().arrived).count();
+    EXPECT_NEAR((packets.size() - 1) / seconds, 44100.0 / 1024, 4.0);
+    // ...and the microphone is back in it.
+    const auto lost = arrivalWindow(packets, 1400, 1900);
+    const auto back = arrivalWindow(packets, 4000, 5000);
+    ASSERT_GT(back.second - back.first, 20u);
+    EXPECT_LT(levelsOf(packets, lost.first, lost.second).mic, 0.01);
+    EXPECT_NEAR(levelsOf(packets, back.first, back.second).mic, 0.5, 0.05);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Tone measurement for tests: the amplitude of one frequency in a signal
+// (Goertzel), and the left channel of interleaved stereo.
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace soundgrabtest {
+
+// Amplitude of a sine at frequency in samples (Goertzel over all of them);
+// a Hann window keeps neighbouring tones out.
+inline double toneAmplitude(const std::vector<float>& samples, double rate, double frequency)
+{
+    const size_t n = samples.size();
+    if (n < 2)
+        return 0.0;
+    const double omega = 2.0 * M_PI * frequency / rate;
+    const double coefficient = 2.0 * std::cos(omega);
+    double s1 = 0.0;
+    double s2 = 0.0;
+    double windowSum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / (n - 1));
+        windowSum += window;
+        const double s0 = samples[i] * window + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double real = s1 - s2 * std::cos(omega);
+    const double imaginary = s2 * std::sin(omega);
+    return 2.0 * std::sqrt(real * real + imaginary * imaginary) / windowSum;
+}
+
+inline std::vector<float> channelOf(const std::vector<float>& interleaved, unsigned channel, unsigned channels = 2)
+{
+    std::vector<float> out;
+    out.reserve(interleaved.size() / channels);
+    for (size_t i = channel; i < interleaved.size(); i += channels)
+        out.push_back(interleaved[i]);
+    return out;
+}
+
+} // namespace soundgrabtest

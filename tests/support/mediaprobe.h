@@ -1,0 +1,31 @@
+#pragma once
+// What ffprobe reads from a media file.
+
+#include <string>
+
+namespace testsupport {
+
+struct MediaProbe {
+    bool ok = false;
+    std::string videoCodec;  // "h264", empty when there is no video stream
+    int width = 0;
+    int height = 0;
+    std::string audioCodec;  // "aac"
+    int sampleRate = 0;
+    int channels = 0;
+    double durationSeconds = 0;
+    // Stamps of the first and last packet of each stream, in seconds.
+    double firstVideoSeconds = -1;
+    double lastVideoSeconds = -1;
+    double firstAudioSeconds = -1;
+    double lastAudioSeconds = -1;
+    bool firstVideoIsKey = false;
+    int videoPackets = 0;
+    int audioPackets = 0;
+    bool videoDtsMonotonic = true;
+};
+
+// Runs ffprobe on the file (streams, format and every packet).
+MediaProbe probeMedia(const std::string& path);
+
+} // namespace testsupport

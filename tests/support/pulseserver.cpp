@@ -1,0 +1,181 @@
+#include "pulseserver.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+// A unix socket path must fit sun_path; a deep $TMPDIR gets a folder in /tmp.
+constexpr size_t kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+constexpr int kStartTimeoutMs = 15000;
+constexpr int kStopTimeoutMs = 5000;
+
+bool canConnect(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), kMaxSocketPath);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string shellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+} // namespace
+
+PulseServer::PulseServer(const std::string& script)
+{
+    m_dir = std::make_unique<TempDir>();
+    std::string base = m_dir->path();
+    if (base.size() + 16 > kMaxSocketPath) {
+        char pattern[] = "/tmp/velvane-pulse-XXXXXX";
+        if (!::mkdtemp(pattern))
+            return;
+        base = pattern;
+        m_dir.reset();  // the short folder below is ours to remove
+    }
+    const std::string runtime = base + "/runtime";
+    const std::string state = base + "/state";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::create_directories(state);
+    ::chmod(runtime.c_str(), 0700);
+    m_socket = base + "/native";
+    m_server = "unix:" + m_socket;
+    m_logPath = base + "/pulse.log";
+
+    const std::string scriptPath = base + "/start.pa";
+    writeFile(scriptPath, "load-module module-native-protocol-unix auth-anonymous=1 socket=" + m_socket + "\n" +
+                              script + "\n");
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return;
+    if (pid == 0) {
+        // The server keeps its state (cookie, device database) in our folder.
+        ::setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
+        ::setenv("PULSE_STATE_PATH", state.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", state.c_str(), 1);
+        ::setenv("HOME", state.c_str(), 1);
+        ::unsetenv("PULSE_SERVER");
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        const int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            ::dup2(devnull, 0);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        const std::string logTarget = "--log-target=file:" + m_logPath;
+        ::execlp("pulseaudio", "pulseaudio", "-n", "-F", scriptPath.c_str(), "--daemonize=no", "--system=false",
+                 "--exit-idle-time=-1", "--disallow-exit=yes", "--use-pid-file=no", "--high-priority=no",
+                 "--realtime=no", "--log-level=notice", logTarget.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    m_pid = pid;
+    m_ready = waitUntilAnswering(kStartTimeoutMs);
+    if (m_ready)
+        m_env = std::make_unique<ScopedEnv>("PULSE_SERVER", m_server);
+}
+
+PulseServer::~PulseServer()
+{
+    m_env.reset();
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        bool gone = false;
+        for (int waited = 0; waited < kStopTimeoutMs && !gone; waited += 20) {
+            gone = ::waitpid(m_pid, &status, WNOHANG) == m_pid;
+            if (!gone)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!gone) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+    if (!m_dir && !m_socket.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(m_socket).parent_path(), ignored);
+    }
+}
+
+bool PulseServer::waitUntilAnswering(int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;  // it gave up; the log tells why
+            return false;
+        }
+        if (canConnect(m_socket))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string PulseServer::log() const
+{
+    return readFile(m_logPath);
+}
+
+int PulseServer::pactl(const std::string& args, std::string* output) const
+{
+    const std::string command = "PULSE_SERVER=" + shellQuote(m_server) + " pactl " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::string text;
+    char buffer[512];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
+    const int status = ::pclose(pipe);
+    if (output)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int PulseServer::loadModule(const std::string& name, const std::string& arguments) const
+{
+    std::string output;
+    if (pactl("load-module " + name + " " + arguments, &output) != 0)
+        return -1;
+    return std::atoi(output.c_str());
+}
+
+bool PulseServer::unloadModule(int index) const
+{
+    return pactl("unload-module " + std::to_string(index)) == 0;
+}
+
+} // namespace testsupport

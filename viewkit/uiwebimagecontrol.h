@@ -1,0 +1,45 @@
+#pragma once
+// An image control whose picture comes from an http or https address, one
+// download at a time.
+
+#include "uiimagecontrol.h"
+
+class UIWebImageControlPrivate;
+
+class VIEWKIT_EXPORT UIWebImageControl : public UIImageControl {
+    Q_OBJECT
+    Q_PROPERTY(QString imageUrl READ imageUrl WRITE setImageUrl)
+
+public:
+    explicit UIWebImageControl(QGraphicsItem* parent = nullptr);
+    ~UIWebImageControl() override;
+
+    static UIControl* creatorOfUIWebImageControl(UIControl* parent);
+
+    // An address without a scheme gets "http://"; the same address again
+    // starts nothing; a new one cancels the running download.
+    void setImageUrl(const QString& url);
+    QString imageUrl() const;
+
+    // A local picture cancels the running download.
+    void setImagePath(const QString& path) override;
+
+    static TypeElement<UIControlCreator> s_creatorUIWebImageControl;
+
+signals:
+    // The body arrived and is shown.
+    void downloadDone();
+    // The download failed, was too large or was no image.
+    void downloadFailed(const QString& reason);
+
+public slots:
+    void on_downloadDone();
+
+private slots:
+    void onDownloadProgress(qint64 received, qint64 total);
+
+private:
+    UI_DECLARE_PRIVATE(UIWebImageControl)
+    void cancelDownload();
+    void fail(const QString& reason);
+};

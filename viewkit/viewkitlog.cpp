@@ -1,0 +1,3 @@
+#include "viewkitlog.h"
+
+Q_LOGGING_CATEGORY(lcViewkit, "velvane.viewkit")

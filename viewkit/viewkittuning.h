@@ -1,0 +1,31 @@
+#pragma once
+// Tuning constants of the toolkit, in one place.
+
+#include <QtGlobal>
+
+namespace viewkittuning {
+
+// Layout files nest a dozen levels at most; a deeper file is taken as broken
+// rather than risking the stack in the recursive build.
+constexpr int maxLayoutElementDepth = 256;
+
+// Total cost (number of sub-frames) of the frame-image parse cache: a few
+// hundred state pictures cover every window of the application.
+constexpr int frameParseCacheCost = 256;
+
+// Web images are avatars and gift pictures; anything above this is not one.
+constexpr qint64 webImageMaxBodyBytes = 8 * 1024 * 1024;
+
+// Image hosts redirect to their CDN once or twice; more is a loop.
+constexpr int webImageMaxRedirects = 5;
+
+// Resize border of a frameless window whose size is not fixed.
+constexpr int frameBorderWidth = 3;
+
+// The bottom-right resize grip reaches this far into the window.
+constexpr int bottomRightGripExtra = 10;
+
+// The shadow window stands out this far around its window.
+constexpr int windowShadowMargin = 5;
+
+} // namespace viewkittuning

@@ -1,0 +1,26 @@
+#pragma once
+// The few window-system services frameless windows need beyond Qt: the work
+// area, whether a compositor runs (translucency and shadows need one on X11),
+// and moving a window at once.
+
+#include "viewkit_global.h"
+
+#include <QRect>
+
+class QWidget;
+
+namespace windowsystem {
+
+// The available area of the widget's screen (the primary one without a widget).
+VIEWKIT_EXPORT QRect workArea(const QWidget* widget);
+
+// True only when a compositing manager owns the X screen's _NET_WM_CM_Sn
+// selection; false on every other platform and when in doubt.
+VIEWKIT_EXPORT bool hasCompositor();
+
+// Windows draws a drop shadow under some frameless windows; nothing does here.
+VIEWKIT_EXPORT void removeDropShadow(QWidget* widget);
+
+VIEWKIT_EXPORT void moveWindowNow(QWidget* widget, const QRect& geometry);
+
+} // namespace windowsystem
