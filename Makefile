@@ -4,7 +4,8 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_TSAN ?= build-tsan
-JOBS       ?= $(shell nproc)
+# The machines are shared: at most 8 jobs unless told otherwise.
+JOBS       ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_GEN  := -G Ninja
 
 .PHONY: run test deps build build-asan build-tsan test-main test-asan test-tsan clean

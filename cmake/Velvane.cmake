@@ -59,3 +59,17 @@ function(velvane_use_logwriter target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/logwriter)
   target_link_libraries(${target} PRIVATE kxplat)
 endfunction()
+
+# velvane_translation(<target> SOURCE <file.ts> OUTPUT <file.qm>)
+# Compiles a translation with lrelease at build time.
+find_program(VELVANE_LRELEASE NAMES lrelease lrelease-qt6 HINTS /usr/lib/qt6/bin REQUIRED)
+function(velvane_translation target)
+  cmake_parse_arguments(ARG "" "SOURCE;OUTPUT" "" ${ARGN})
+  get_filename_component(out_dir ${ARG_OUTPUT} DIRECTORY)
+  add_custom_command(OUTPUT ${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+    COMMAND ${VELVANE_LRELEASE} -silent ${ARG_SOURCE} -qm ${ARG_OUTPUT}
+    DEPENDS ${ARG_SOURCE}
+    VERBATIM)
+  add_custom_target(${target} DEPENDS ${ARG_OUTPUT})
+endfunction()

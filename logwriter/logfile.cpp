@@ -48,6 +48,20 @@ bool writeAll(int fd, const char* data, size_t size)
 
 } // namespace
 
+void cutUtf8ToChars(std::string& text, size_t from, size_t maxChars)
+{
+    size_t chars = 0;
+    for (size_t i = from; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;  // a continuation byte belongs to the character before
+        if (chars == maxChars) {
+            text.resize(i);
+            return;
+        }
+        ++chars;
+    }
+}
+
 LogFile::~LogFile()
 {
     if (m_fd >= 0)
@@ -125,16 +139,21 @@ int LogFile::writeLine(std::string_view text)
         return -1;
     }
 
+    // "Wed Dec 02 07:46:23 2015:", then the tail " 57 [3140] [2212] :info text".
     char head[96];
-    const int headSize = std::snprintf(head, sizeof head, "%s %s %02d %02d:%02d:%02d %d: %ld [%d] [%d] ",
+    const int dateSize = std::snprintf(head, sizeof head, "%s %s %02d %02d:%02d:%02d %d:",
                                        kWeekdays[local.tm_wday % 7], kMonths[local.tm_mon % 12], local.tm_mday,
-                                       local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900,
-                                       now.tv_nsec / 1000000, static_cast<int>(::getpid()),
-                                       static_cast<int>(::gettid()));
+                                       local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
+    const int headSize = dateSize + std::snprintf(head + dateSize, sizeof head - static_cast<size_t>(dateSize),
+                                                  " %ld [%d] [%d] ", now.tv_nsec / 1000000,
+                                                  static_cast<int>(::getpid()), static_cast<int>(::gettid()));
     std::string line;
     line.reserve(static_cast<size_t>(headSize) + text.size() + 2);
     line.append(head, static_cast<size_t>(headSize));
     line.append(text);
+    // The tail is cut like the message, but its line break always stays so
+    // that the next line starts on a row of its own.
+    cutUtf8ToChars(line, static_cast<size_t>(dateSize), kMaxTailChars - 2);
     line.append("\r\n");
     // One write per line: lines of different modules never interleave.
     if (!writeAll(m_fd, line.data(), line.size()))

@@ -5,10 +5,16 @@
 #include <string>
 #include <string_view>
 
+// Cuts UTF-8 text so that at most `maxChars` characters follow byte `from`.
+void cutUtf8ToChars(std::string& text, size_t from, size_t maxChars);
+
 class LogFile {
 public:
     // Files over this size are rotated when they are opened.
     static constexpr long long kRotateSizeBytes = 20971520;
+    // The part of a line after the date, its line break included, holds at
+    // most this many characters (the size of the original format buffer).
+    static constexpr size_t kMaxTailChars = 4091;
 
     LogFile() = default;
     ~LogFile();

@@ -52,25 +52,6 @@ void Logger::log(unsigned level, const char* format, va_list args)
     logText(level, text);
 }
 
-namespace {
-
-// Cuts UTF-8 text after `maxChars` characters, at a character boundary.
-void cutToChars(std::string& text, size_t maxChars)
-{
-    size_t chars = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            continue;
-        if (chars == maxChars) {
-            text.resize(i);
-            return;
-        }
-        ++chars;
-    }
-}
-
-} // namespace
-
 std::string formatLogText(const char* format, va_list args)
 {
     char small[512];
@@ -88,7 +69,7 @@ std::string formatLogText(const char* format, va_list args)
         std::vsnprintf(text.data(), text.size(), format, args);
         text.resize(static_cast<size_t>(needed));
     }
-    cutToChars(text, Logger::kMaxMessageChars);
+    cutUtf8ToChars(text, 0, Logger::kMaxMessageChars);
     return text;
 }
 

@@ -1,0 +1,142 @@
+// The program end to end: a copy of velvaneapp and libupdate.so with a fake
+// application library beside it, started as a child process.
+#include "launch.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+using testsupport::ChildProcess;
+using testsupport::readFile;
+using testsupport::writeFile;
+using velvaneapptest::AppLibrary;
+using velvaneapptest::Launch;
+
+namespace {
+
+std::string versionFile(const std::string& current, const std::string& offered, const std::string& force)
+{
+    return "[Version]\n"
+           "current_version_code=" + current + "\n"
+           "new_version_code=" + offered + "\n"
+           "new_version_url=https://download.example.invalid/velvane-setup\n"
+           "new_version_description=first|second|\n"
+           "new_version_force=" + force + "\n";
+}
+
+// True when the log holds these texts in this order.
+bool logHasInOrder(const std::string& log, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        at = log.find(line, at);
+        if (at == std::string::npos)
+            return false;
+        at += line.size();
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Gate, DecidesFromTheOfferedVersion)
+{
+    struct Case {
+        const char* offered;
+        const char* force;
+        bool window;
+    };
+    const Case cases[] = {
+        {"1.1.1.1", "1", true},
+        {"2.0.0.0", "1", true},
+        {"1.1.1.1", "0", false},
+        {"1.1.1.1", "true", false},  // only "1" forces
+        {"1.1.1.0", "1", false},     // the same version
+        {"1.0.2.0", "1", false},     // older: the first unequal part decides
+        {"1.2", "1", false},         // not four parts
+        {"1.1.1.x", "1", false},     // not a number
+        {"", "1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.offered) + " force " + c.force);
+        Launch launch(AppLibrary::Fake);
+        // The stored current version is an old one: the program writes its own.
+        writeFile(launch.versionIni(), versionFile("1.0.0.0", c.offered, c.force));
+        auto child = launch.start();
+        if (c.window) {
+            // The window waits for the user; the decision is in the log.
+            EXPECT_TRUE(ChildProcess::waitUntil(
+                [&] { return launch.log().find("UpdateEntry::start bEnable = 0") != std::string::npos; }, 20s));
+            EXPECT_TRUE(child->running());
+            child->kill();
+            EXPECT_EQ(launch.record(), "");  // the application library was never loaded
+        } else {
+            ASSERT_TRUE(child->wait(20s));
+            EXPECT_EQ(child->exitCode(), 0) << child->standardError();
+            EXPECT_NE(launch.log().find("UpdateEntry::start bEnable = 1"), std::string::npos);
+            EXPECT_EQ(launch.record(), "attached\nargc=1\n" + launch.program() + "\n");
+        }
+        // Every start records the program's version and keeps the offered keys.
+        EXPECT_EQ(readFile(launch.versionIni()),
+                  versionFile("1.1.1.0", c.offered, std::string(c.force) == "1" ? "1" : "0"));
+    }
+}
+
+TEST(Gate, StartsTheApplicationWithTheArgumentsUnchanged)
+{
+    Launch launch(AppLibrary::Fake);
+    auto child = launch.start({"-code:100", "two words", "\xE4\xB8\xAD\xE6\x96\x87", ""});
+    ASSERT_TRUE(child->wait(20s));
+    EXPECT_EQ(child->exitCode(), 0);
+    EXPECT_EQ(launch.record(), "attached\nargc=5\n" + launch.program() +
+                                   "\n-code:100\ntwo words\n\xE4\xB8\xAD\xE6\x96\x87\n\n");
+
+    // A missing version.ini is created with the built-in version.
+    EXPECT_EQ(readFile(launch.versionIni()), "[Version]\n"
+                                             "current_version_code=1.1.1.0\n"
+                                             "new_version_code=\n"
+                                             "new_version_url=\n"
+                                             "new_version_description=\n"
+                                             "new_version_force=0\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(launch.versionIni().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // update opens the log when it is attached, before the launcher's main.
+    EXPECT_TRUE(logHasInOrder(launch.log(), {
+                                                ":info   exeName=velvaneapp.exe  update.dll DLL_PROCESS_ATTACH  start...\r\n",
+                                                ":info \r\n\r\n" + std::string(89, '-') + "\r\n\r\n",
+                                                ":info velvaneapp.exe start...\r\n",
+                                                ":info UpdateEntry::start bEnable = 1\r\n",
+                                                ":info UpdateEntry::_startVelvane load hostshell.dll ok\r\n",
+                                                ":info velvaneapp.exe end with retCode = 0\r\n",
+                                            }))
+        << launch.log();
+}
+
+TEST(Gate, ReportsAMissingApplicationLibrary)
+{
+    struct Case {
+        AppLibrary library;
+        const char* logLine;
+        const char* message;
+    };
+    const Case cases[] = {
+        {AppLibrary::Missing, "UpdateEntry::_startVelvane hMainModule is null, errodCode = error code = ",
+         "velvaneapp: application library missing: "},
+        {AppLibrary::WithoutEntry, "UpdateEntry::_startVelvane mainEntryFunc is null, errodCode = error code = ",
+         "velvaneapp: application library has no mainEntry: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Launch launch(c.library);
+        auto child = launch.start({"ignored"});
+        ASSERT_TRUE(child->wait(20s));
+        EXPECT_EQ(child->exitCode(), 1);
+        EXPECT_NE(child->standardError().find(c.message), std::string::npos) << child->standardError();
+        EXPECT_TRUE(logHasInOrder(launch.log(), {c.logLine, ":info velvaneapp.exe end with retCode = 1\r\n"}))
+            << launch.log();
+        EXPECT_EQ(launch.record().find("argc="), std::string::npos);
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+// One installation and one user for the program's tests: a copy of
+// velvaneapp and libupdate.so with a fake application library, and a home
+// with its own data and temporary folders.
+
+#include "childprocess.h"
+#include "installcopy.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velvaneapptest {
+
+enum class AppLibrary { Fake, WithoutEntry, Missing };
+
+// One installation and one user: a program copy, a home with its data folder.
+class Launch {
+public:
+    explicit Launch(AppLibrary library)
+    {
+        EXPECT_TRUE(m_install.addProductFile("velvaneapp"));
+        EXPECT_TRUE(m_install.addProductFile("libupdate.so"));
+        EXPECT_TRUE(m_install.addProductFile("language"));
+        if (library == AppLibrary::Fake) {
+            EXPECT_TRUE(m_install.addTestFile("libfakehostshell.so", "libhostshell.so"));
+        } else if (library == AppLibrary::WithoutEntry) {
+            EXPECT_TRUE(m_install.addTestFile("libfakehostshell_noentry.so", "libhostshell.so"));
+        }
+        ::mkdir(m_home.file("tmp").c_str(), 0700);
+    }
+
+    std::string program() const { return m_install.file("velvaneapp"); }
+    std::string versionIni() const { return m_install.file("version.ini"); }
+    std::string record() const { return testsupport::readFile(m_home.file("record.txt")); }
+    std::string log() const { return testsupport::readFile(m_home.file("data/kx/zolive/log/velvaneapp.log")); }
+    std::string tempDir() const { return m_home.file("tmp"); }
+
+    std::unique_ptr<testsupport::ChildProcess> start(std::vector<std::string> args = {}) const
+    {
+        args.insert(args.begin(), program());
+        return std::make_unique<testsupport::ChildProcess>(args, m_home.path(),
+                                              std::vector<std::string>{
+                                                  "HOME=" + m_home.path(),
+                                                  "XDG_DATA_HOME=" + m_home.file("data"),
+                                                  "TMPDIR=" + m_home.file("tmp"),
+                                                  "VELVANE_FAKE_RECORD=" + m_home.file("record.txt"),
+                                                  "QT_QPA_PLATFORM=offscreen",
+                                              });
+    }
+
+private:
+    testsupport::InstallCopy m_install;
+    testsupport::TempDir m_home;
+};
+
+} // namespace velvaneapptest

@@ -1,0 +1,340 @@
+#include "inifile.h"
+
+#include "paths.h"
+#include "uniquefd.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kxplat {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// Files we create use the platform's line break; existing files keep theirs.
+constexpr std::string_view kNewFileLineBreak = "\n";
+
+std::string_view trim(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// "[name]" (the closing bracket may be missing) gives the trimmed name.
+bool parseSectionHeader(std::string_view line, std::string_view& name)
+{
+    line = trim(line);
+    if (line.empty() || line.front() != '[')
+        return false;
+    line.remove_prefix(1);
+    const auto close = line.find(']');
+    name = trim(line.substr(0, close));
+    return true;
+}
+
+// "key = value" gives the trimmed key and value; comments and lines without
+// "=" are not pairs.
+bool parsePair(std::string_view line, std::string_view& key, std::string_view& value)
+{
+    line = trim(line);
+    if (line.empty() || line.front() == ';' || line.front() == '[')
+        return false;
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    key = trim(line.substr(0, equals));
+    value = trim(line.substr(equals + 1));
+    return !key.empty();
+}
+
+std::string_view stripQuotes(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+bool hasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// The file as lines without their breaks; a missing file has none.
+struct IniText {
+    std::string bom;
+    std::string lineBreak{kNewFileLineBreak};
+    std::vector<std::string> lines;
+};
+
+bool readWholeFile(const std::string& path, std::string& content)
+{
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        return false;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+IniText loadIniText(const std::string& path)
+{
+    IniText ini;
+    std::string content;
+    if (!readWholeFile(path, content))
+        return ini;
+    std::string_view rest = content;
+    if (rest.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        ini.bom = kUtf8Bom;
+        rest.remove_prefix(kUtf8Bom.size());
+    }
+    if (rest.find("\r\n") != std::string_view::npos)
+        ini.lineBreak = "\r\n";
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        ini.lines.emplace_back(line);
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    return ini;
+}
+
+// Where a key's value sits: the line index, or npos.
+constexpr size_t kNotFound = static_cast<size_t>(-1);
+
+struct KeyLocation {
+    size_t sectionLine = kNotFound;
+    size_t keyLine = kNotFound;
+    // The line after which a new key of the section goes.
+    size_t insertAfter = kNotFound;
+};
+
+KeyLocation locate(const IniText& ini, std::string_view section, std::string_view key)
+{
+    KeyLocation where;
+    bool inSection = false;
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        std::string_view name;
+        if (parseSectionHeader(ini.lines[i], name)) {
+            if (inSection)
+                break;  // only the first section of that name counts
+            if (equalsNoCase(name, section)) {
+                inSection = true;
+                where.sectionLine = i;
+                where.insertAfter = i;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        std::string_view lineKey;
+        std::string_view value;
+        if (parsePair(ini.lines[i], lineKey, value)) {
+            where.insertAfter = i;
+            if (equalsNoCase(lineKey, key)) {
+                where.keyLine = i;
+                return where;
+            }
+        }
+    }
+    return where;
+}
+
+// One lock per file for the threads of this module; writers also hold an
+// flock on the folder so that other modules and processes that rewrite a
+// file of that folder wait for each other instead of losing an update.
+std::mutex& lockFor(const std::string& path)
+{
+    static std::mutex registryLock;
+    static auto* locks = new std::map<std::string, std::unique_ptr<std::mutex>>;  // never freed: used at exit
+    std::lock_guard<std::mutex> guard(registryLock);
+    auto& slot = (*locks)[path];
+    if (!slot)
+        slot = std::make_unique<std::mutex>();
+    return *slot;
+}
+
+class FolderWriteLock {
+public:
+    explicit FolderWriteLock(const std::string& folder)
+        : m_fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd) {
+            while (::flock(m_fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+
+private:
+    UniqueFd m_fd;  // closing it releases the lock
+};
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool saveIniText(const std::string& path, const IniText& ini)
+{
+    std::string content = ini.bom;
+    for (const std::string& line : ini.lines) {
+        content += line;
+        content += ini.lineBreak;
+    }
+    const std::string folder = dirOfPath(path);
+    std::string temp = joinPath(folder.empty() ? "." : folder, "." + fileNameOfPath(path) + ".XXXXXX");
+    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));  // mode 0600
+    if (!fd)
+        return false;
+    const bool written = writeAll(fd.get(), content) && ::fsync(fd.get()) == 0;
+    fd.reset();
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+int parseProfileInt(std::string_view value)
+{
+    size_t i = 0;
+    while (i < value.size() && (value[i] == ' ' || value[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < value.size() && (value[i] == '-' || value[i] == '+')) {
+        negative = value[i] == '-';
+        ++i;
+    }
+    unsigned base = 10;
+    if (i + 1 < value.size() && value[i] == '0' && (value[i + 1] == 'x' || value[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    // Unsigned arithmetic wraps on overflow like the 32-bit original.
+    uint32_t number = 0;
+    for (; i < value.size(); ++i) {
+        const char c = value[i];
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (base == 16 && asciiLower(c) >= 'a' && asciiLower(c) <= 'f')
+            digit = static_cast<unsigned>(asciiLower(c) - 'a' + 10);
+        else
+            break;
+        number = number * base + digit;
+    }
+    return static_cast<int>(negative ? 0u - number : number);
+}
+
+} // namespace
+
+IniFile::IniFile(std::string path) : m_path(std::move(path)) {}
+
+std::optional<std::string> IniFile::find(std::string_view section, std::string_view key, size_t maxBytes) const
+{
+    IniText ini;
+    {
+        std::lock_guard<std::mutex> guard(lockFor(m_path));
+        ini = loadIniText(m_path);
+    }
+    const KeyLocation where = locate(ini, trim(section), trim(key));
+    if (where.keyLine == kNotFound)
+        return std::nullopt;
+    std::string_view lineKey;
+    std::string_view value;
+    parsePair(ini.lines[where.keyLine], lineKey, value);
+    return std::string(stripQuotes(value).substr(0, maxBytes));
+}
+
+std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                size_t maxBytes) const
+{
+    std::optional<std::string> value = find(section, key, maxBytes);
+    return value ? std::move(*value) : std::string(defaultValue.substr(0, maxBytes));
+}
+
+int IniFile::readInt(std::string_view section, std::string_view key, int defaultValue) const
+{
+    // Read uncut: a long run of digits still parses as the original did.
+    const std::string value = readString(section, key, {}, std::string::npos);
+    if (trim(value).empty())
+        return defaultValue;
+    return parseProfileInt(value);
+}
+
+bool IniFile::writeString(std::string_view section, std::string_view key, std::string_view value)
+{
+    section = trim(section);
+    key = trim(key);
+    // A line break would smuggle further keys or sections into the file, and
+    // these characters cannot be read back as part of a name.
+    if (section.empty() || key.empty() || hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) ||
+        section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
+        key.front() == ';' || key.front() == '[')
+        return false;
+
+    std::lock_guard<std::mutex> guard(lockFor(m_path));
+    FolderWriteLock folderLock(dirOfPath(m_path));
+    IniText ini = loadIniText(m_path);
+    const KeyLocation where = locate(ini, section, key);
+    std::string pair;
+    pair.reserve(key.size() + value.size() + 1);
+    pair.append(key).append("=").append(value);
+    if (where.keyLine != kNotFound) {
+        ini.lines[where.keyLine] = pair;
+    } else if (where.sectionLine != kNotFound) {
+        ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(where.insertAfter + 1), pair);
+    } else {
+        ini.lines.push_back("[" + std::string(section) + "]");
+        ini.lines.push_back(pair);
+    }
+    return saveIniText(m_path, ini);
+}
+
+} // namespace kxplat

@@ -1,0 +1,50 @@
+#pragma once
+// INI files with the private-profile semantics the system was written
+// against: sections and keys match case-insensitively (ASCII), the first match
+// wins, whitespace around names and values is trimmed, one pair of surrounding
+// quotes is stripped on read, ';' comment lines are kept, a missing file reads
+// as defaults, and a write replaces the key in place, appends it to its
+// section or appends a new section, creating the file when needed.
+//
+// The engine works on bytes: callers convert names and values to the file's
+// encoding (the ANSI charset, or UTF-8 for values where a file says so).
+// Saves go through a temporary file and rename(2), so a crash never leaves a
+// truncated file; files are created 0600.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kxplat {
+
+class IniFile {
+public:
+    // The profile calls fill a 1024-byte buffer, so values come back cut at
+    // 1023 bytes.
+    static constexpr size_t kValueLimitBytes = 1023;
+
+    explicit IniFile(std::string path);
+
+    const std::string& path() const { return m_path; }
+
+    // The value, cut at `maxBytes`, or `defaultValue` when the file, the
+    // section or the key is missing.
+    std::string readString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                           size_t maxBytes = kValueLimitBytes) const;
+    // The value, cut at `maxBytes`, or nothing when the file, the section or
+    // the key is missing.
+    std::optional<std::string> find(std::string_view section, std::string_view key,
+                                    size_t maxBytes = kValueLimitBytes) const;
+    // Optional whitespace and sign, then decimal digits ("0x" switches to
+    // hexadecimal) up to the first other character. Missing or empty values
+    // give `defaultValue`; a value without digits gives 0.
+    int readInt(std::string_view section, std::string_view key, int defaultValue) const;
+    // Sets one key. False when the file cannot be written (for example
+    // because its folder is missing); the file is then unchanged.
+    bool writeString(std::string_view section, std::string_view key, std::string_view value);
+
+private:
+    std::string m_path;
+};
+
+} // namespace kxplat
