@@ -11,8 +11,16 @@
 
 namespace testsupport {
 
-XvfbServer::XvfbServer(const std::string& screen)
+XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>& extraArgs)
 {
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp",
+                                     "-screen", "0", screen, "+extension", "MIT-SHM", "-noreset"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return;
@@ -23,14 +31,16 @@ XvfbServer::XvfbServer(const std::string& screen)
         return;
     }
     if (pid == 0) {
-        ::dup2(fds[1], 3);
+        if (fds[1] == 3)
+            ::fcntl(3, F_SETFD, 0); // dup2 onto itself would keep close-on-exec
+        else
+            ::dup2(fds[1], 3);
         const int devnull = ::open("/dev/null", O_WRONLY);
         if (devnull >= 0) {
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
         }
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen.c_str(),
-                 "+extension", "MIT-SHM", "-noreset", static_cast<char*>(nullptr));
+        ::execvp("Xvfb", argv.data());
         ::_exit(127);
     }
     ::close(fds[1]);

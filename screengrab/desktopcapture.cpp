@@ -1,0 +1,245 @@
+#include "desktopcapture.h"
+
+#include "capturepacer.h"
+#include "fpspritfloghelper.h"
+#include "logger.h"
+#include "pubfunc.h"
+#include "screengrabtuning.h"
+#include "x11cursor.h"
+#include "x11screen.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+
+namespace {
+
+const std::wstring& captureFpsTag()
+{
+    // Made once: a temporary per frame would allocate.
+    static const std::wstring tag(screengrab::kCaptureFpsTag);
+    return tag;
+}
+
+} // namespace
+
+// What the capture thread owns for one capture: its own X connection, the
+// pointer, and the frames' copy order.
+class DesktopCapture::CaptureRun final : public CaptureCycle {
+public:
+    CaptureRun(DesktopCapture& owner, WId followWindow)
+        : m_owner(owner), m_followWindow(static_cast<Window>(followWindow))
+    {
+        if (m_screen.isUsable())
+            m_cursor = std::make_unique<X11Cursor>(m_screen.display());
+    }
+
+    bool isUsable() const { return m_cursor != nullptr; }
+
+    void handOnPrevious() override
+    {
+        FpsPritfLogHelper::_updatePublishFPS(captureFpsTag());
+        m_owner.m_wakeEvent.set();
+    }
+
+    void copyFrame() override;
+
+private:
+    void reportWindowGone();
+
+    DesktopCapture& m_owner;
+    X11Screen m_screen;
+    std::unique_ptr<X11Cursor> m_cursor;
+    const Window m_followWindow;
+    bool m_windowGoneReported = false;
+    uint64_t m_sequence = 0;
+};
+
+void DesktopCapture::CaptureRun::copyFrame()
+{
+    int index = 0;
+    while (index < static_cast<int>(m_owner.m_buffers.size()) &&
+           m_owner.m_buffers[index].filled.load(std::memory_order_acquire))
+        ++index;
+    if (index == static_cast<int>(m_owner.m_buffers.size()))
+        return; // both wait for the send thread
+    FrameBuffer& buffer = m_owner.m_buffers[index];
+
+    const QRect rect = m_owner.captureRect();
+    if (rect.isEmpty())
+        return;
+    const uint64_t stampMs = pubfunc::getQPCTimeMS();
+    QPoint origin = rect.topLeft();
+    if (m_followWindow != 0) {
+        // Where the window is now; what is left or above the screen is not
+        // shown, as the region box does.
+        const std::optional<QRect> where = m_screen.windows().rootRect(m_followWindow);
+        if (!where) {
+            reportWindowGone();
+            return;
+        }
+        origin = QPoint(std::max(0, where->x()), std::max(0, where->y()));
+    }
+    if (!buffer.resize(rect.width(), rect.height()) || !m_screen.grab(index, buffer, origin))
+        return;
+    m_cursor->drawInto(buffer, origin);
+    buffer.timestampMs = stampMs;
+    buffer.sequence = ++m_sequence;
+    buffer.filled.store(true, std::memory_order_release);
+}
+
+void DesktopCapture::CaptureRun::reportWindowGone()
+{
+    if (m_windowGoneReported)
+        return;
+    m_windowGoneReported = true;
+    logWarning("DesktopCapture::innerCaptureThread the followed window 0x%lx is gone", m_followWindow);
+    Q_EMIT m_owner.sigFollowWindowGone(static_cast<WId>(m_followWindow));
+}
+
+DesktopCapture::DesktopCapture(FrameSignal& frameSignal, QObject* parent) : QObject(parent), m_frameSignal(frameSignal)
+{
+}
+
+DesktopCapture::~DesktopCapture()
+{
+    disconnect_all();
+    stopCapture();
+    freeBuffers();
+}
+
+void DesktopCapture::setCaptureRect(QRect rect)
+{
+    if (rect.isValid())
+        rect.setSize(QSize(rect.width() & ~1, rect.height() & ~1));
+    std::lock_guard<std::mutex> guard(m_rectLock);
+    m_captureRect = rect;
+}
+
+QRect DesktopCapture::captureRect() const
+{
+    std::lock_guard<std::mutex> guard(m_rectLock);
+    return m_captureRect;
+}
+
+void DesktopCapture::setFollowWindow(WId window)
+{
+    m_followWindow = window;
+}
+
+void DesktopCapture::setVideoFps(int fps)
+{
+    logInfo("DesktopCapture::setVideoFps nFps = %d", fps);
+    if (fps <= 0) {
+        logError("DesktopCapture::setVideoFps refused, the frame rate must be above 0; it stays %d", videoFps());
+        return;
+    }
+    m_fps.store(fps, std::memory_order_release);
+}
+
+void DesktopCapture::startCapture()
+{
+    if (m_started)
+        return;
+    logInfo("DesktopCapture::startCapture");
+    if (videoFps() <= 0) {
+        logError("DesktopCapture::startCapture refused, no frame rate was set");
+        return;
+    }
+    m_stopRequested.store(false, std::memory_order_release);
+    m_started = true;
+    logInfo("DesktopCapture::startCapture desktop capture use cpu copy.");
+    freeBuffers();
+    m_clock = std::make_unique<MonotonicCaptureClock>();
+    m_wakeEvent.reset();
+    try {
+        m_sendThread = std::thread(&DesktopCapture::innerSendThread, this);
+        m_captureThread = std::thread(&DesktopCapture::innerCaptureThread, this, m_followWindow);
+    } catch (const std::system_error& error) {
+        logError("DesktopCapture::startCapture cannot start a thread: %s", error.what());
+        stopCapture();
+    }
+}
+
+void DesktopCapture::stopCapture()
+{
+    if (m_stopRequested.load(std::memory_order_acquire))
+        return;
+    const std::thread::id self = std::this_thread::get_id();
+    if (self == m_sendThread.get_id() || self == m_captureThread.get_id()) {
+        logError("DesktopCapture::stopCapture refused on a capture thread: it would wait for itself");
+        return;
+    }
+    logInfo("DesktopCapture::stopCapture");
+    m_stopRequested.store(true, std::memory_order_release);
+    if (m_clock)
+        m_clock->interrupt();
+    if (m_sendThread.joinable()) {
+        m_wakeEvent.set();
+        m_sendThread.join();
+    }
+    if (m_captureThread.joinable())
+        m_captureThread.join();
+    freeBuffers();
+    m_clock.reset();
+    m_started = false;
+    m_followWindow = 0;
+    logInfo("DesktopCapture::stopCapture stop capture finish.");
+}
+
+void DesktopCapture::freeBuffers()
+{
+    for (FrameBuffer& buffer : m_buffers)
+        buffer.free();
+}
+
+void DesktopCapture::innerCaptureThread(WId followWindow)
+{
+    {
+        CaptureRun run(*this, followWindow);
+        if (run.isUsable()) {
+            CapturePacer pacer(*m_clock, m_fps, m_stopRequested);
+            pacer.run(run);
+        } else {
+            logError("DesktopCapture::innerCaptureThread the screen cannot be captured; no frames follow");
+        }
+    }
+    logInfo("DesktopCapture::innerCaptureThread leave thread");
+}
+
+void DesktopCapture::innerSendThread()
+{
+    logInfo("DesktopCapture::innerSendThread start thread.");
+    while (!m_stopRequested.load(std::memory_order_acquire)) {
+        m_wakeEvent.wait();
+        if (m_stopRequested.load(std::memory_order_acquire))
+            break;
+        sendFilledFrames();
+    }
+    logInfo("DesktopCapture::innerSendThread leave thread.");
+}
+
+void DesktopCapture::sendFilledFrames()
+{
+    // The frames filled now, the older first: a frame copied while these go
+    // out waits for its own wake-up, so none goes out twice or out of order.
+    std::array<FrameBuffer*, 2> ready {};
+    size_t count = 0;
+    for (FrameBuffer& buffer : m_buffers) {
+        if (buffer.filled.load(std::memory_order_acquire))
+            ready[count++] = &buffer;
+    }
+    if (count == 2 && ready[1]->sequence < ready[0]->sequence)
+        std::swap(ready[0], ready[1]);
+    for (size_t i = 0; i < count; ++i) {
+        FrameBuffer& buffer = *ready[i];
+        KxVelvane::videoFrameInfo frame;
+        frame.data = buffer.pixels.data();
+        frame.size = buffer.sizeBytes();
+        frame.width = buffer.width;
+        frame.height = buffer.height;
+        frame.timestampMs = buffer.timestampMs;
+        m_frameSignal.emit(frame);
+        buffer.filled.store(false, std::memory_order_release);
+    }
+}

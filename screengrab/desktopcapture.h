@@ -1,0 +1,83 @@
+#pragma once
+// Desktop capture: a capture thread paces itself to the frame rate and
+// copies a screen rectangle, or the root area that a followed window covers,
+// with the pointer drawn in, into one of two frame buffers; a send thread,
+// woken by an event, lends each filled buffer to the frame signal, oldest
+// first, and frees it. The two threads share no lock: buffers pass between
+// them through their filled flags.
+//
+// Everything but the threads runs on the GUI thread. Receivers of the frame
+// signal run on the send thread and must never wait for the GUI thread,
+// which joins that thread when the capture stops.
+
+#include "autoresetevent.h"
+#include "captureclock.h"
+#include "framebuffer.h"
+#include "iscreengrab.h"
+
+#include <QObject>
+#include <QRect>
+#include <QtGui/qwindowdefs.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class DesktopCapture : public QObject, public sigslot::has_slots {
+    Q_OBJECT
+
+public:
+    using FrameSignal = xsignals::signal<void(const KxVelvane::videoFrameInfo&)>;
+
+    explicit DesktopCapture(FrameSignal& frameSignal, QObject* parent = nullptr);
+    ~DesktopCapture() override;
+
+    // A valid rectangle is stored with its width and height rounded down to
+    // even numbers; an invalid one as given (nothing is copied then). A
+    // running capture takes it with its next frame.
+    void setCaptureRect(QRect rect);
+    QRect captureRect() const;
+    // The window to follow (0 for a screen region); taken at the next start.
+    void setFollowWindow(WId window);
+    WId followWindow() const { return m_followWindow; }
+    // A rate of 0 or less is refused; a running capture takes a new rate at
+    // its next cycle.
+    void setVideoFps(int fps);
+    int videoFps() const { return m_fps.load(std::memory_order_acquire); }
+
+    // Both do nothing when repeated. Stop joins both threads, and the buffers
+    // are freed only after: once it returns, no frame goes out.
+    void startCapture();
+    void stopCapture();
+    bool isStarted() const { return m_started; }
+
+signals:
+    // The followed window is gone: emitted once per capture, from the capture
+    // thread, so a receiver on the GUI thread gets it queued.
+    void sigFollowWindowGone(WId window);
+
+private:
+    class CaptureRun;
+
+    void innerCaptureThread(WId followWindow);
+    void innerSendThread();
+    void sendFilledFrames();
+    void freeBuffers();
+
+    FrameSignal& m_frameSignal;
+    std::thread m_sendThread;
+    std::thread m_captureThread;
+    AutoResetEvent m_wakeEvent;
+    std::atomic<bool> m_stopRequested{false};
+    bool m_started = false;
+
+    mutable std::mutex m_rectLock; // the capture thread reads the rectangle once per frame
+    QRect m_captureRect;
+    WId m_followWindow = 0;
+    std::atomic<int> m_fps{0};
+
+    std::array<FrameBuffer, 2> m_buffers;
+    std::unique_ptr<MonotonicCaptureClock> m_clock; // one per capture: an interrupted clock stays interrupted
+};

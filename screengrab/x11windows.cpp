@@ -1,0 +1,255 @@
+#include "x11windows.h"
+
+#include "paths.h"
+#include "x11errortrap.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Owns what XGetWindowProperty and XQueryTree hand back.
+struct XFreeDeleter {
+    void operator()(void* data) const
+    {
+        if (data)
+            XFree(data);
+    }
+};
+
+std::string latin1ToUtf8(const unsigned char* text, size_t length)
+{
+    std::string utf8;
+    utf8.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = text[i];
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+std::string executableOf(uint32_t pid)
+{
+    if (pid == 0)
+        return {};
+    char target[PATH_MAX];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return {};
+    return kxplat::fileNameOfPath(std::string_view(target, static_cast<size_t>(length)));
+}
+
+} // namespace
+
+X11Windows::X11Windows(Display* display) : m_display(display), m_root(DefaultRootWindow(display))
+{
+}
+
+QSize X11Windows::screenSize() const
+{
+    const int screen = DefaultScreen(m_display);
+    return {DisplayWidth(m_display, screen), DisplayHeight(m_display, screen)};
+}
+
+bool X11Windows::exists(Window window)
+{
+    if (window == 0)
+        return false;
+    X11ErrorTrap trap(m_display);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(m_display, window, &attributes) != 0 && trap.errorCode() == 0;
+}
+
+std::optional<QRect> X11Windows::rootRect(Window window)
+{
+    if (window == 0)
+        return std::nullopt;
+    X11ErrorTrap trap(m_display);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(m_display, window, &attributes) == 0 || trap.errorCode() != 0)
+        return std::nullopt;
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(m_display, window, m_root, 0, 0, &x, &y, &child) || trap.errorCode() != 0)
+        return std::nullopt;
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+Atom X11Windows::atom(const char* name)
+{
+    return XInternAtom(m_display, name, False);
+}
+
+std::vector<Window> X11Windows::clientList()
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    X11ErrorTrap trap(m_display);
+    const int status = XGetWindowProperty(m_display, m_root, atom("_NET_CLIENT_LIST"), 0, LONG_MAX / 4, False,
+                                          XA_WINDOW, &type, &format, &count, &remaining, &raw);
+    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
+    if (status != Success || type != XA_WINDOW || format != 32)
+        return {};
+    // 32-bit properties come back as one long per item.
+    const auto* ids = reinterpret_cast<const unsigned long*>(data.get());
+    return std::vector<Window>(ids, ids + count);
+}
+
+Window X11Windows::clientWindowOf(Window frame)
+{
+    // A window manager that is not EWMH-aware reparents each client into a
+    // frame; the client is the child that carries WM_STATE.
+    const Atom wmState = atom("WM_STATE");
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    if (XGetWindowProperty(m_display, frame, wmState, 0, 0, False, AnyPropertyType, &type, &format, &count,
+                           &remaining, &raw) == Success) {
+        XFree(raw);
+        if (type != None)
+            return frame;
+    }
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int childCount = 0;
+    if (!XQueryTree(m_display, frame, &rootReturn, &parent, &children, &childCount))
+        return frame;
+    std::unique_ptr<Window, XFreeDeleter> owned(children);
+    for (unsigned int i = 0; i < childCount; ++i) {
+        raw = nullptr;
+        if (XGetWindowProperty(m_display, children[i], wmState, 0, 0, False, AnyPropertyType, &type, &format,
+                               &count, &remaining, &raw) == Success) {
+            XFree(raw);
+            if (type != None)
+                return children[i];
+        }
+    }
+    return frame; // no window manager: the top-level window is the client
+}
+
+std::string X11Windows::titleOf(Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    const Atom utf8String = atom("UTF8_STRING");
+    if (XGetWindowProperty(m_display, window, atom("_NET_WM_NAME"), 0, 1024, False, utf8String, &type, &format,
+                           &count, &remaining, &raw) == Success) {
+        std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
+        if (type == utf8String && format == 8 && count > 0)
+            return std::string(reinterpret_cast<const char*>(data.get()), count);
+    }
+
+    XTextProperty name {};
+    if (!XGetWMName(m_display, window, &name) || !name.value)
+        return {};
+    std::unique_ptr<unsigned char, XFreeDeleter> value(name.value);
+    if (name.format != 8)
+        return {};
+    if (name.encoding == XA_STRING)
+        return latin1ToUtf8(name.value, name.nitems);
+    if (name.encoding == utf8String)
+        return std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+    char** list = nullptr;
+    int listCount = 0;
+    std::string title;
+    if (Xutf8TextPropertyToTextList(m_display, &name, &list, &listCount) >= Success && list) {
+        if (listCount > 0 && list[0])
+            title = list[0];
+        XFreeStringList(list);
+    }
+    return title;
+}
+
+uint32_t X11Windows::pidOf(Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    if (XGetWindowProperty(m_display, window, atom("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &remaining, &raw) != Success)
+        return 0;
+    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
+    if (type != XA_CARDINAL || format != 32 || count < 1)
+        return 0;
+    return static_cast<uint32_t>(*reinterpret_cast<const unsigned long*>(data.get()));
+}
+
+std::vector<X11WindowInfo> X11Windows::topLevelWindows()
+{
+    // Windows may vanish while we read them: their errors end up in the trap.
+    X11ErrorTrap trap(m_display);
+    std::vector<Window> candidates = clientList();
+    if (candidates.empty()) {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (XQueryTree(m_display, m_root, &rootReturn, &parent, &children, &childCount)) {
+            std::unique_ptr<Window, XFreeDeleter> owned(children);
+            for (unsigned int i = 0; i < childCount; ++i)
+                candidates.push_back(clientWindowOf(children[i]));
+        }
+    }
+
+    std::vector<X11WindowInfo> windows;
+    windows.reserve(candidates.size());
+    for (Window window : candidates) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, window, &attributes))
+            continue;
+        // Menus, tooltips and other override-redirect windows are no applications.
+        if (attributes.override_redirect || attributes.c_class == InputOnly)
+            continue;
+        X11WindowInfo info;
+        info.window = window;
+        info.viewable = attributes.map_state == IsViewable;
+        info.title = titleOf(window);
+        info.pid = pidOf(window);
+        info.executable = executableOf(info.pid);
+        windows.push_back(std::move(info));
+    }
+    return windows;
+}
+
+void X11Windows::activate(Window window)
+{
+    if (!exists(window))
+        return;
+    // An EWMH window manager restores a minimised window and switches to its
+    // workspace on _NET_ACTIVE_WINDOW; without one nothing answers it.
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // from an application
+    event.xclient.data.l[1] = CurrentTime;
+    X11ErrorTrap trap(m_display);
+    XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XRaiseWindow(m_display, window);
+    trap.sync();
+}

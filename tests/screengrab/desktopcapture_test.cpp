@@ -1,0 +1,317 @@
+// The capture and send threads on a real X server: what the frames hold,
+// where the pointer is drawn, following a window, hand-over between the
+// threads, and start and stop.
+
+#include "desktopcapture.h"
+#include "frameprobe.h"
+#include "logtail.h"
+#include "pubfunc.h"
+#include "tempdir.h"
+#include "xvfbserver.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+// After Qt's headers: Xlib's macros clash with Qt's names.
+#include "x11testdisplay.h"
+
+namespace {
+
+constexpr int kFps = 25;
+constexpr int kPeriodMs = 1000 / kFps;
+constexpr uint32_t kRootColour = 0x102030;
+const QPoint kPointerAway(10, 1070); // outside every area whose pixels are checked
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Runs the GUI thread's event loop until `done` holds; false after timeoutMs.
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 5) {
+        QCoreApplication::processEvents();
+        if (done())
+            return true;
+        sleepMs(5);
+    }
+    return done();
+}
+
+// What the screen shows: coloured rectangles painted over the root colour in
+// order, as the windows are stacked.
+struct Painted {
+    QRect area;
+    uint32_t rgb;
+};
+
+uint32_t expectedAt(const std::vector<Painted>& scene, QPoint screenPoint)
+{
+    uint32_t rgb = kRootColour;
+    for (const Painted& p : scene) {
+        if (p.area.contains(screenPoint))
+            rgb = p.rgb;
+    }
+    return rgb;
+}
+
+// Pixels of the frame (origin at `origin` on the screen) that differ from
+// the scene; the first one is described in `first`.
+int mismatches(const std::vector<uint8_t>& pixels, QRect frameOnScreen, const std::vector<Painted>& scene,
+               std::string* first)
+{
+    int wrong = 0;
+    for (int y = 0; y < frameOnScreen.height(); ++y) {
+        for (int x = 0; x < frameOnScreen.width(); ++x) {
+            const QPoint onScreen = frameOnScreen.topLeft() + QPoint(x, y);
+            const bool shown = QRect(0, 0, 1920, 1080).contains(onScreen);
+            const uint32_t expected = shown ? expectedAt(scene, onScreen) : 0;
+            const uint32_t actual = rgbAt(pixels, frameOnScreen.width(), x, y);
+            if (actual != expected && wrong++ == 0 && first) {
+                char text[128];
+                std::snprintf(text, sizeof text, "(%d, %d): %06x, expected %06x", x, y, actual, expected);
+                *first = text;
+            }
+        }
+    }
+    return wrong;
+}
+
+class CaptureTest : public ::testing::Test {
+protected:
+    void startServer(const std::vector<std::string>& extraArgs = {}, const std::string& screen = "1920x1080x24")
+    {
+        m_server = std::make_unique<testsupport::XvfbServer>(screen, extraArgs);
+        ASSERT_TRUE(m_server->isRunning());
+        m_displayEnv = std::make_unique<testsupport::ScopedEnv>("DISPLAY", m_server->display());
+        m_x = std::make_unique<X11TestDisplay>(m_server->display());
+        ASSERT_TRUE(m_x->isOpen());
+        m_x->setRootColour(kRootColour);
+        m_x->warpPointer(kPointerAway);
+    }
+
+    void SetUp() override
+    {
+        m_frameSignal.connect(&m_probe, &FrameProbe::onFrame);
+        m_capture.setVideoFps(kFps);
+    }
+
+    void TearDown() override { m_capture.stopCapture(); }
+
+    std::unique_ptr<testsupport::XvfbServer> m_server;
+    std::unique_ptr<testsupport::ScopedEnv> m_displayEnv;
+    std::unique_ptr<X11TestDisplay> m_x;
+    DesktopCapture::FrameSignal m_frameSignal;
+    FrameProbe m_probe;
+    DesktopCapture m_capture {m_frameSignal};
+};
+
+// The same content checks with shared memory and with plain copies.
+class CaptureContentTest : public CaptureTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        CaptureTest::SetUp();
+        const bool withShm = GetParam();
+        startServer(withShm ? std::vector<std::string> {} : std::vector<std::string> {"-extension", "MIT-SHM"});
+    }
+};
+
+TEST_P(CaptureContentTest, OddRectangleGivesEvenFramesWithTheScreensBytes)
+{
+    LogTail log;
+    const std::vector<Painted> scene = {
+        {QRect(101, 51, 400, 300), 0xFF0000},
+        {QRect(501, 51, 700, 300), 0x00FF00},
+        {QRect(301, 251, 300, 450), 0x0000FF},
+        {QRect(1000, 600, 50, 40), 0x7F3FC1},
+    };
+    for (const Painted& p : scene)
+        m_x->createWindow(p.area, p.rgb);
+
+    m_capture.setCaptureRect(QRect(101, 51, 1001, 601));
+    EXPECT_EQ(m_capture.captureRect(), QRect(101, 51, 1000, 600));
+    m_capture.startCapture();
+    ASSERT_TRUE(m_probe.waitForFrames(4));
+
+    std::string first;
+    EXPECT_EQ(mismatches(m_probe.lastPixels(), QRect(101, 51, 1000, 600), scene, &first), 0) << first;
+    const std::vector<FrameProbe::Seen> seen = m_probe.seen();
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].width, 1000);
+        EXPECT_EQ(seen[i].height, 600);
+        EXPECT_EQ(seen[i].size, 2400000u);
+        if (i > 0) {
+            EXPECT_GT(seen[i].stampMs, seen[i - 1].stampMs) << "frame " << i;
+        }
+    }
+    const bool withShm = GetParam();
+    EXPECT_EQ(log.count("MIT-SHM is missing"), withShm ? 0 : 1);
+
+    // A new rectangle takes effect with the next frame.
+    m_capture.setCaptureRect(QRect(1000, 600, 64, 32));
+    ASSERT_TRUE(m_probe.waitForFrame([](const FrameProbe::Seen& s, const std::vector<uint8_t>&) {
+        return s.width == 64 && s.height == 32;
+    }));
+    EXPECT_EQ(mismatches(m_probe.lastPixels(), QRect(1000, 600, 64, 32), scene, &first), 0) << first;
+}
+
+TEST_P(CaptureContentTest, AreaBeyondTheScreenComesOutBlack)
+{
+    const std::vector<Painted> scene = {{QRect(1700, 900, 220, 180), 0xC08040}};
+    m_x->createWindow(scene[0].area, scene[0].rgb);
+    const QRect beyond(1800, 1000, 240, 120);
+    m_capture.setCaptureRect(beyond);
+    m_capture.startCapture();
+    ASSERT_TRUE(m_probe.waitForFrames(2));
+    ASSERT_EQ(m_probe.last().width, 240);
+    std::string first;
+    EXPECT_EQ(mismatches(m_probe.lastPixels(), beyond, scene, &first), 0) << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, CaptureContentTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Shm" : "Plain"; });
+
+TEST_F(CaptureTest, CursorIsDrawnAtItsPositionMinusItsHotSpot)
+{
+    startServer();
+    const QRect rect(101, 51, 600, 400);
+    const QPoint pointer(400, 300);
+    const QPoint hotSpot(3, 5);
+    constexpr int side = 8;
+    m_x->setSquareCursor(side, hotSpot, 0xFFFF00);
+    m_x->warpPointer(pointer);
+
+    m_capture.setCaptureRect(rect);
+    m_capture.startCapture();
+    ASSERT_TRUE(m_probe.waitForFrames(2));
+    const std::vector<uint8_t> pixels = m_probe.lastPixels();
+
+    const QPoint corner = pointer - hotSpot - rect.topLeft();
+    int wrong = 0;
+    for (int y = -1; y <= side; ++y) {
+        for (int x = -1; x <= side; ++x) {
+            const bool inside = x >= 0 && x < side && y >= 0 && y < side;
+            const uint32_t expected = inside ? 0xFFFF00 : kRootColour;
+            if (rgbAt(pixels, rect.width(), corner.x() + x, corner.y() + y) != expected)
+                ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(CaptureTest, FollowedWindowIsCapturedWhereItIsUntilItIsGone)
+{
+    startServer();
+    const QRect area(300, 200, 400, 300);
+    const Window window = m_x->createWindow(area, 0x2060A0);
+    WId gone = 0;
+    QObject context;
+    QObject::connect(&m_capture, &DesktopCapture::sigFollowWindowGone, &context, [&](WId w) { gone = w; });
+
+    const auto allOneColour = [](uint32_t rgb) {
+        return [rgb](const FrameProbe::Seen& s, const std::vector<uint8_t>& pixels) {
+            for (int y = 0; y < s.height; y += 7) {
+                for (int x = 0; x < s.width; x += 7) {
+                    if (rgbAt(pixels, s.width, x, y) != rgb)
+                        return false;
+                }
+            }
+            return true;
+        };
+    };
+
+    m_capture.setFollowWindow(static_cast<WId>(window));
+    m_capture.setCaptureRect(area);
+    m_capture.startCapture();
+    ASSERT_TRUE(m_probe.waitForFrame(allOneColour(0x2060A0)));
+
+    // Moved, with nobody updating the rectangle: the window is still what goes out.
+    m_x->moveWindow(window, QPoint(1100, 600));
+    const uint64_t movedMs = pubfunc::getQPCTimeMS();
+    ASSERT_TRUE(m_probe.waitForFrame([&](const FrameProbe::Seen& s, const std::vector<uint8_t>& pixels) {
+        return s.stampMs > movedMs && allOneColour(0x2060A0)(s, pixels);
+    }));
+
+    // Unmapped (another workspace): it still exists and the capture goes on.
+    m_x->unmapWindow(window);
+    const size_t framesBefore = m_probe.count();
+    ASSERT_TRUE(m_probe.waitForFrames(framesBefore + 3));
+    processEventsUntil([] { return false; }, 2 * kPeriodMs);
+    EXPECT_EQ(gone, 0u);
+
+    m_x->destroyWindow(window);
+    const uint64_t destroyedMs = pubfunc::getQPCTimeMS();
+    ASSERT_TRUE(processEventsUntil([&] { return gone != 0; }));
+    EXPECT_EQ(gone, static_cast<WId>(window));
+    sleepMs(4 * kPeriodMs);
+    for (const FrameProbe::Seen& s : m_probe.seen())
+        EXPECT_LE(s.stampMs, destroyedMs) << "a frame copied after the window was gone";
+}
+
+TEST_F(CaptureTest, BusyReceiverHoldsBothBuffersAndFramesResumeInOrder)
+{
+    startServer();
+    constexpr size_t blockedFrame = 2;
+    std::atomic<uint64_t> unblockedMs {0};
+    m_probe.hook = [&](size_t index) {
+        if (index != blockedFrame)
+            return;
+        sleepMs(5 * kPeriodMs);
+        unblockedMs = pubfunc::getQPCTimeMS();
+    };
+    m_capture.setCaptureRect(QRect(0, 0, 320, 240));
+    m_capture.startCapture();
+    ASSERT_TRUE(m_probe.waitForFrames(blockedFrame + 5));
+
+    const std::vector<FrameProbe::Seen> seen = m_probe.seen();
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GT(seen[i].stampMs, seen[i - 1].stampMs) << "frame " << i;
+    // The frame after the blocked one was copied into the other buffer while
+    // it was held; nothing was copied after that until the receiver returned.
+    EXPECT_LT(seen[blockedFrame + 1].stampMs, unblockedMs.load());
+    EXPECT_GE(seen[blockedFrame + 2].stampMs, unblockedMs.load());
+}
+
+TEST_F(CaptureTest, StartAndStopAreIdempotentAndNoFrameFollowsStop)
+{
+    startServer();
+    LogTail log;
+    m_capture.setCaptureRect(QRect(0, 0, 160, 120));
+    m_capture.startCapture();
+    m_capture.startCapture();
+    EXPECT_TRUE(m_capture.isStarted());
+    ASSERT_TRUE(m_probe.waitForFrames(3));
+    m_capture.stopCapture();
+    m_capture.stopCapture();
+    EXPECT_FALSE(m_capture.isStarted());
+    const size_t afterStop = m_probe.count();
+    sleepMs(4 * kPeriodMs);
+    EXPECT_EQ(m_probe.count(), afterStop);
+    EXPECT_EQ(log.count("DesktopCapture::innerSendThread start thread."), 1);
+    EXPECT_EQ(log.count("DesktopCapture::innerCaptureThread leave thread"), 1);
+    EXPECT_EQ(log.count("DesktopCapture::stopCapture stop capture finish."), 1);
+
+    // A second capture runs as the first.
+    m_capture.startCapture();
+    EXPECT_TRUE(m_probe.waitForFrames(afterStop + 2));
+}
+
+TEST_F(CaptureTest, ScreenWithoutThirtyTwoBitPixelsIsRefused)
+{
+    startServer({}, "640x480x16");
+    LogTail log;
+    m_capture.setCaptureRect(QRect(0, 0, 64, 64));
+    m_capture.startCapture();
+    sleepMs(4 * kPeriodMs);
+    m_capture.stopCapture();
+    EXPECT_EQ(m_probe.count(), 0u);
+    EXPECT_EQ(log.count("is not 32-bit B,G,R,X"), 1);
+}
+
+} // namespace

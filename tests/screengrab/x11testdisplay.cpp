@@ -1,0 +1,89 @@
+#include "x11testdisplay.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <vector>
+
+X11TestDisplay::X11TestDisplay(const std::string& name) : m_display(XOpenDisplay(name.c_str()))
+{
+}
+
+X11TestDisplay::~X11TestDisplay()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+Window X11TestDisplay::createWindow(const QRect& area, uint32_t rgb, const std::string& title)
+{
+    XSetWindowAttributes attributes {};
+    attributes.background_pixel = rgb; // 24-bit TrueColor: the pixel is 0xRRGGBB
+    const Window window =
+        XCreateWindow(m_display, root(), area.x(), area.y(), static_cast<unsigned>(area.width()),
+                      static_cast<unsigned>(area.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel, &attributes);
+    if (!title.empty())
+        XStoreName(m_display, window, title.c_str());
+    XMapWindow(m_display, window);
+    sync();
+    return window;
+}
+
+void X11TestDisplay::destroyWindow(Window window)
+{
+    XDestroyWindow(m_display, window);
+    sync();
+}
+
+void X11TestDisplay::moveWindow(Window window, QPoint topLeft)
+{
+    XMoveWindow(m_display, window, topLeft.x(), topLeft.y());
+    sync();
+}
+
+void X11TestDisplay::unmapWindow(Window window)
+{
+    XUnmapWindow(m_display, window);
+    sync();
+}
+
+void X11TestDisplay::setRootColour(uint32_t rgb)
+{
+    XSetWindowBackground(m_display, root(), rgb);
+    XClearWindow(m_display, root());
+    sync();
+}
+
+void X11TestDisplay::warpPointer(QPoint position)
+{
+    XWarpPointer(m_display, 0, root(), 0, 0, 0, 0, position.x(), position.y());
+    sync();
+}
+
+void X11TestDisplay::setSquareCursor(int side, QPoint hotSpot, uint32_t rgb)
+{
+    // Source and mask all set: every pixel of the square shows the
+    // foreground colour.
+    const int bytesPerRow = (side + 7) / 8;
+    std::vector<char> bits(static_cast<size_t>(bytesPerRow * side), static_cast<char>(0xFF));
+    const Pixmap shape = XCreateBitmapFromData(m_display, root(), bits.data(), static_cast<unsigned>(side),
+                                               static_cast<unsigned>(side));
+    XColor colour {};
+    colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 257);
+    colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 257);
+    colour.blue = static_cast<unsigned short>((rgb & 0xFF) * 257);
+    colour.flags = DoRed | DoGreen | DoBlue;
+    XColor black {};
+    const Cursor cursor = XCreatePixmapCursor(m_display, shape, shape, &colour, &black,
+                                              static_cast<unsigned>(hotSpot.x()), static_cast<unsigned>(hotSpot.y()));
+    XDefineCursor(m_display, root(), cursor);
+    XFreeCursor(m_display, cursor);
+    XFreePixmap(m_display, shape);
+    sync();
+}
+
+void X11TestDisplay::sync()
+{
+    XSync(m_display, False);
+}
