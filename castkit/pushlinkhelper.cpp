@@ -67,6 +67,8 @@ void PushlinkHelper::loadPublisherFrom(const std::wstring& libraryPath)
         auto create = reinterpret_cast<CreatePushlinkFunc>(m_library.GetProcAddress("createPushlink"));
         m_publisher = create ? create() : nullptr;
     }
+    if (!m_publisher)
+        logWarning("PushlinkHelper::loadPublisher no publisher in %s", kxplat::wideToUtf8(libraryPath).c_str());
     if (m_publisher) {
         m_publisher->init();
         m_publisher->sigLinkBroken.connect(this, &PushlinkHelper::on_sigLinkBroken);
