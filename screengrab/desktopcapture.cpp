@@ -21,6 +21,16 @@ const std::wstring& captureFpsTag()
     return tag;
 }
 
+// The first buffer that the send thread is done with, or -1.
+int firstFreeBuffer(const std::array<FrameBuffer, 2>& buffers)
+{
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        if (!buffers[i].filled.load(std::memory_order_acquire))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 } // namespace
 
 // What the capture thread owns for one capture: its own X connection, the
@@ -57,13 +67,10 @@ private:
 
 void DesktopCapture::CaptureRun::copyFrame()
 {
-    int index = 0;
-    while (index < static_cast<int>(m_owner.m_buffers.size()) &&
-           m_owner.m_buffers[index].filled.load(std::memory_order_acquire))
-        ++index;
-    if (index == static_cast<int>(m_owner.m_buffers.size()))
+    const int index = firstFreeBuffer(m_owner.m_buffers);
+    if (index < 0)
         return; // both wait for the send thread
-    FrameBuffer& buffer = m_owner.m_buffers[index];
+    FrameBuffer& buffer = m_owner.m_buffers[static_cast<size_t>(index)];
 
     const QRect rect = m_owner.captureRect();
     if (rect.isEmpty())

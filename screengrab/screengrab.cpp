@@ -2,7 +2,7 @@
 
 #include "denginemgr.h"
 #include "logger.h"
-#include "paths.h"
+#include "pubfunc.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -17,8 +17,7 @@ Screengrab* g_instance = nullptr;
 
 QString translationFile()
 {
-    const std::string folder = kxplat::moduleDirOf(reinterpret_cast<const void*>(&translationFile));
-    return QString::fromStdString(kxplat::joinPath(folder, "language/zh-CN.qm"));
+    return QString::fromStdWString(pubfunc::getAppExePath(1)) + QStringLiteral("/language/zh-CN.qm");
 }
 
 } // namespace

@@ -6,10 +6,9 @@
 #include "frameprobe.h"
 #include "logtail.h"
 #include "pubfunc.h"
+#include "qtwait.h"
 #include "tempdir.h"
 #include "xvfbserver.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -29,18 +28,6 @@ const QPoint kPointerAway(10, 1070); // outside every area whose pixels are chec
 void sleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// Runs the GUI thread's event loop until `done` holds; false after timeoutMs.
-bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 5) {
-        QCoreApplication::processEvents();
-        if (done())
-            return true;
-        sleepMs(5);
-    }
-    return done();
 }
 
 // What the screen shows: coloured rectangles painted over the root colour in
@@ -242,12 +229,12 @@ TEST_F(CaptureTest, FollowedWindowIsCapturedWhereItIsUntilItIsGone)
     m_x->unmapWindow(window);
     const size_t framesBefore = m_probe.count();
     ASSERT_TRUE(m_probe.waitForFrames(framesBefore + 3));
-    processEventsUntil([] { return false; }, 2 * kPeriodMs);
+    testsupport::runEventsFor(2 * kPeriodMs);
     EXPECT_EQ(gone, 0u);
 
     m_x->destroyWindow(window);
     const uint64_t destroyedMs = pubfunc::getQPCTimeMS();
-    ASSERT_TRUE(processEventsUntil([&] { return gone != 0; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return gone != 0; }, 3000));
     EXPECT_EQ(gone, static_cast<WId>(window));
     sleepMs(4 * kPeriodMs);
     for (const FrameProbe::Seen& s : m_probe.seen())

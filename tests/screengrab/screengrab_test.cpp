@@ -6,12 +6,11 @@
 #include "frameprobe.h"
 #include "logtail.h"
 #include "paths.h"
+#include "qtwait.h"
 #include "screengrab.h"
 #include "tempdir.h"
 #include "testpaths.h"
 #include "xvfbserver.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -30,17 +29,6 @@ constexpr int kPeriodMs = 40;
 void sleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 5) {
-        QCoreApplication::processEvents();
-        if (done())
-            return true;
-        sleepMs(5);
-    }
-    return done();
 }
 
 // Counts the engine's signals that these tests look at.
@@ -165,7 +153,7 @@ TEST_F(ScreengrabTest, ChosenWindowIsCapturedOnTheDesktopUntilItIsGone)
     EXPECT_EQ(rgbAt(m_frames.lastPixels(), 1920, 960, 540), 0x336699u);
 
     m_x->destroyWindow(window);
-    ASSERT_TRUE(processEventsUntil([&] { return m_signals.requestStopLive == 1; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_signals.requestStopLive == 1; }, 3000));
     EXPECT_FALSE(m_engine->manager()->capture()->isStarted());
     EXPECT_FALSE(m_engine->isLiving());
 }

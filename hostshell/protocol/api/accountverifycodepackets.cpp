@@ -1,0 +1,28 @@
+#include "accountverifycodepackets.h"
+
+#include "clientfacts.h"
+#include "jsonfields.h"
+#include "loginfields.h"
+
+namespace protocol {
+
+void AccountVerifyCodeReqPacket::marshal()
+{
+    HttpPacketBase::marshal();
+    writeLoginFields(json, LoginMachine::WithWindowsPrefix, macAddress());
+}
+
+void AccountVerifyCodeRespPacket::unmarshal(const QByteArray& data)
+{
+    HttpPacketBase::unmarshal(data);
+    status = jsonText(json, "data/status");
+    captchaId = jsonText(json, "data/data/captcha_id");
+    captchaImage = captchaImageOf(json);
+}
+
+AccountVerifyCodeHttpRequestDelegate::AccountVerifyCodeHttpRequestDelegate()
+{
+    setUrl(apiUrl("LoginApiAction/getCaptchaInfo"));
+}
+
+} // namespace protocol

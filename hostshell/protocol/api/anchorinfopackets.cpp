@@ -1,0 +1,29 @@
+#include "anchorinfopackets.h"
+
+#include "jsonfields.h"
+
+namespace protocol {
+
+void AnchorInfoReqPacket::marshal()
+{
+    HttpPacketBase::marshal();
+    setJsonNumber(json, "data/kxid", kxid);
+}
+
+void AnchorInfoRespPacket::unmarshal(const QByteArray& data)
+{
+    HttpPacketBase::unmarshal(data);
+    if (!isSuccess())
+        return;
+    userName = jsonText(json, "data/userName");
+    avatar = jsonText(json, "data/avatar");
+    fans = jsonInt(json, "data/fans");
+    roomId = jsonInt(json, "data/roomId");
+}
+
+AnchorInfoHttpRequestDelegate::AnchorInfoHttpRequestDelegate()
+{
+    setUrl(apiUrl("AnchorPcApiController/getAnchorInfo"));
+}
+
+} // namespace protocol

@@ -1,0 +1,24 @@
+#include "querykeywordlistpackets.h"
+
+#include "jsonfields.h"
+
+namespace protocol {
+
+void QueryKeyWordListReqPacket::marshal()
+{
+    HttpPacketBase::marshal();
+    setJsonNumber(json, "data/roomId", roomId);
+}
+
+void QueryKeyWordListRespPacket::unmarshal(const QByteArray& data)
+{
+    HttpPacketBase::unmarshal(data);
+    keywords = jsonText(json, "data/keywords").split(QLatin1Char('|'), Qt::KeepEmptyParts);
+}
+
+QueryKeyWordListHttpRequestDelegate::QueryKeyWordListHttpRequestDelegate()
+{
+    setUrl(apiUrl("KeywordPcApiController/list"));
+}
+
+} // namespace protocol

@@ -1,0 +1,24 @@
+#include "querykeywordswitchpackets.h"
+
+#include "jsonfields.h"
+
+namespace protocol {
+
+void QueryKeyWordSwitchReqPacket::marshal()
+{
+    HttpPacketBase::marshal();
+    setJsonNumber(json, "data/roomId", roomId);
+}
+
+void QueryKeyWordSwitchRespPacket::unmarshal(const QByteArray& data)
+{
+    HttpPacketBase::unmarshal(data);
+    result = jsonIsTrue(json, "data");
+}
+
+QueryKeyWordSwitchHttpRequestDelegate::QueryKeyWordSwitchHttpRequestDelegate()
+{
+    setUrl(apiUrl("KeywordPcApiController/getKwdFilterStatus"));
+}
+
+} // namespace protocol

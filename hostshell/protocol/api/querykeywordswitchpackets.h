@@ -1,0 +1,26 @@
+#pragma once
+// KeywordPcApiController/getKwdFilterStatus: whether the room's keyword filter is on.
+
+#include "httppacketbase.h"
+#include "httprequestdelegatebase.h"
+
+namespace protocol {
+
+struct QueryKeyWordSwitchReqPacket : HttpPacketBase {
+    void marshal() override;
+
+    quint32 roomId = 0;
+};
+
+struct QueryKeyWordSwitchRespPacket : HttpPacketBase {
+    void unmarshal(const QByteArray& data) override;
+
+    bool result = false;
+};
+
+class QueryKeyWordSwitchHttpRequestDelegate : public HttpRequestDelegateBase {
+public:
+    QueryKeyWordSwitchHttpRequestDelegate();
+};
+
+} // namespace protocol

@@ -1,0 +1,27 @@
+#pragma once
+// LivePcApiController/getPushInfo: the push address and push code.
+
+#include "httppacketbase.h"
+#include "httprequestdelegatebase.h"
+
+namespace protocol {
+
+struct QueryStreamInfoReqPacket : HttpPacketBase {
+    void marshal() override;
+
+    quint32 kxid = 0;
+};
+
+struct QueryStreamInfoRespPacket : HttpPacketBase {
+    void unmarshal(const QByteArray& data) override;
+
+    QString pushCode;
+    QString pushUrl;
+};
+
+class QueryStreamInfoHttpRequestDelegate : public HttpRequestDelegateBase {
+public:
+    QueryStreamInfoHttpRequestDelegate();
+};
+
+} // namespace protocol

@@ -1,0 +1,25 @@
+#include "switchkeywordpackets.h"
+
+#include "jsonfields.h"
+
+namespace protocol {
+
+void SwitchKeyWordReqPacket::marshal()
+{
+    HttpPacketBase::marshal();
+    setJsonNumber(json, "data/roomId", roomId);
+    setJsonNumber(json, "data/status", status);
+}
+
+void SwitchKeyWordRespPacket::unmarshal(const QByteArray& data)
+{
+    HttpPacketBase::unmarshal(data);
+    result = jsonIsTrue(json, "data");
+}
+
+SwitchKeyWordHttpRequestDelegate::SwitchKeyWordHttpRequestDelegate()
+{
+    setUrl(apiUrl("KeywordPcApiController/setKwdFilterStatus"));
+}
+
+} // namespace protocol

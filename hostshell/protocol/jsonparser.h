@@ -1,0 +1,10 @@
+#pragma once
+// The one-pass JSON reader that builds a tree while it reads.
+
+#include "jsonnode.h"
+
+// Parses one complete document whose root is an Object or an Array, followed
+// by nothing but whitespace. The root, or null when the text is not such a
+// document (no partial tree is kept). A token where the grammar allows none
+// writes one diagnostic line to the standard error stream.
+JsonNode* jsonParse(const char* text);

@@ -1,0 +1,53 @@
+#pragma once
+// The protocol layer's constants, each with the reason for its value.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace protocol::tuning {
+
+// Built-in defaults of the three scrambler keys (settings [Protocol]
+// requestKey, responseKey, fallbackKey of the install folder's config.ini).
+// The platform holds the same request and response keys.
+constexpr const char* kDefaultRequestKey = "e0d4c19a5b3f6280";
+constexpr const char* kDefaultResponseKey = "4e8d0a1c6b5f9e27";
+constexpr const char* kDefaultFallbackKey = "Zt8#qW!m2&Lp*vK0";
+// Key bytes the scrambler uses; a shorter key text is replaced by the fallback key.
+constexpr size_t kScrambleKeyBytes = 16;
+
+// Default addends A0..A3 of the keystream renewal (setting [Protocol]
+// scrambleAddends, four numbers 0..255 joined by ","): the platform uses
+// the same four.
+constexpr uint8_t kDefaultScrambleAddends[4] = {0x5A, 0xC3, 0x17, 0x8E};
+
+// The salt is the millisecond tick through this 32-bit mix (two multiply-
+// xorshift rounds), so that salts of nearby ticks share no bytes. The
+// decoder reads the salt from the frame and never repeats the mix.
+constexpr uint32_t kSaltMixMultiplier1 = 0x7FEB352Du;
+constexpr uint32_t kSaltMixMultiplier2 = 0x846CA68Bu;
+constexpr unsigned kSaltMixShift1 = 16;
+constexpr unsigned kSaltMixShift2 = 15;
+
+// Frame type of every request body.
+constexpr unsigned kRequestFrameType = 14;
+
+// Decompressed bodies (replies, chat frames) larger than this are refused
+// with a log line: far above any real reply (a gift list of a thousand
+// gifts is a few hundred KiB), low enough that a compressed bomb cannot
+// fill the memory.
+constexpr size_t kMaxInflatedBytes = 32u * 1024u * 1024u;
+
+// A chat frame announcing more than this is impossible: the stream is out of
+// step, and the connection is closed rather than read as garbage.
+constexpr uint32_t kMaxChatFrameBytes = 1024u * 1024u;
+
+// Built-in endpoints: used when config.ini names none (the ports are the
+// platform's; the hosts are our choice).
+constexpr const char* kDefaultLiveEndpoint = "live.tavix.net:9000";
+constexpr const char* kDefaultDanmuEndpoint = "chat.tavix.net:9050";
+constexpr const char* kDefaultAccountEndpoint = "passport.tavix.net:80";
+
+// The live API's scheme unless [Protocol] liveScheme says "https".
+constexpr const char* kDefaultLiveScheme = "http";
+
+} // namespace protocol::tuning

@@ -1,0 +1,180 @@
+#include "fakeplatform.h"
+
+#include "testpaths.h"
+
+#include <QJsonDocument>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(20);
+// A command that takes longer has hung the fake; slow replies sleep in the
+// HTTP threads, never here.
+constexpr int kControlTimeoutSeconds = 20;
+
+bool writeAll(int fd, const std::string& text)
+{
+    size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool readLine(int fd, std::string& line)
+{
+    line.clear();
+    char c = 0;
+    for (;;) {
+        const ssize_t n = ::recv(fd, &c, 1, 0);
+        if (n <= 0)
+            return false;
+        if (c == '\n')
+            return true;
+        line += c;
+    }
+}
+
+QJsonObject failure(const QString& reason)
+{
+    return QJsonObject{{"ok", false}, {"error", reason}};
+}
+
+} // namespace
+
+FakePlatform::FakePlatform(std::vector<std::string> extraArguments) : m_extraArguments(std::move(extraArguments)) {}
+
+FakePlatform::~FakePlatform()
+{
+    if (m_controlFd >= 0)
+        ::close(m_controlFd);
+}
+
+bool FakePlatform::start()
+{
+    const std::string readyFile = m_dir.file("ready.json");
+    std::vector<std::string> argv = {VELVANE_TEST_PYTHON3,
+                                     sourceDir() + "/tests/support/fakeplatform/fakeplatform.py", "--ready-file",
+                                     readyFile};
+    argv.insert(argv.end(), m_extraArguments.begin(), m_extraArguments.end());
+    m_process = std::make_unique<ChildProcess>(argv, m_dir.path());
+    if (!m_process->started()) {
+        m_error = "the fake platform did not start";
+        return false;
+    }
+    const bool ready = ChildProcess::waitUntil(
+        [&] { return ::access(readyFile.c_str(), R_OK) == 0 || !m_process->running(); }, kStartTimeout);
+    if (!ready || ::access(readyFile.c_str(), R_OK) != 0) {
+        m_error = "the fake platform is not listening: " + m_process->standardError();
+        return false;
+    }
+    const QJsonObject ports = QJsonDocument::fromJson(QByteArray::fromStdString(readFile(readyFile))).object();
+    m_apiPort = static_cast<unsigned short>(ports.value("api").toInt());
+    m_chatPort = static_cast<unsigned short>(ports.value("chat").toInt());
+    m_controlPort = static_cast<unsigned short>(ports.value("control").toInt());
+    if (!connectControl()) {
+        m_error = "the control channel does not answer";
+        return false;
+    }
+    return command({{"cmd", "ping"}}).value("ok").toBool();
+}
+
+bool FakePlatform::connectControl()
+{
+    m_controlFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_controlFd < 0)
+        return false;
+    timeval timeout{kControlTimeoutSeconds, 0};
+    ::setsockopt(m_controlFd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_controlPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(m_controlFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+void FakePlatform::writeClientConfig(const std::string& installFolder, const std::string& extraLines) const
+{
+    const std::string api = "127.0.0.1:" + std::to_string(m_apiPort);
+    const std::string chat = "127.0.0.1:" + std::to_string(m_chatPort);
+    std::ostringstream ini;
+    ini << "[Url]\n"
+        << "url_livetavix=" << api << "|" << api << "\n"
+        << "url_chattavix=" << chat << "|" << chat << "\n"
+        << "url_accountlogin=" << api << "|" << api << "\n"
+        << "[Test]\non=0\n"
+        << extraLines;
+    writeFile(installFolder + "/config.ini", ini.str());
+}
+
+QJsonObject FakePlatform::command(const QJsonObject& request)
+{
+    if (m_controlFd < 0)
+        return failure("not started");
+    const std::string line = QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString() + "\n";
+    std::string answer;
+    if (!writeAll(m_controlFd, line) || !readLine(m_controlFd, answer))
+        return failure("the control channel failed");
+    return QJsonDocument::fromJson(QByteArray::fromStdString(answer)).object();
+}
+
+bool FakePlatform::setReply(const QString& action, const QJsonObject& spec)
+{
+    return command({{"cmd", "reply"}, {"action", action}, {"spec", spec}}).value("ok").toBool();
+}
+
+bool FakePlatform::resetReplies()
+{
+    return command({{"cmd", "reset_replies"}}).value("ok").toBool();
+}
+
+bool FakePlatform::configure(const QJsonObject& settings)
+{
+    QJsonObject request = settings;
+    request.insert("cmd", "config");
+    return command(request).value("ok").toBool();
+}
+
+bool FakePlatform::clear()
+{
+    return command({{"cmd", "clear"}}).value("ok").toBool();
+}
+
+QJsonArray FakePlatform::requests()
+{
+    return command({{"cmd", "requests"}}).value("requests").toArray();
+}
+
+QJsonObject FakePlatform::chatState()
+{
+    return command({{"cmd", "chat_state"}});
+}
+
+bool FakePlatform::chatPush(const QJsonArray& messages, const QString& mode, bool compress, const QJsonArray& rawHex)
+{
+    return command({{"cmd", "chat_push"}, {"messages", messages}, {"mode", mode}, {"compress", compress},
+                    {"raw_hex", rawHex}})
+        .value("ok")
+        .toBool();
+}
+
+bool FakePlatform::chatDrop()
+{
+    return command({{"cmd", "chat_drop"}}).value("ok").toBool();
+}
+
+} // namespace testsupport
