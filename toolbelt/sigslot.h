@@ -27,6 +27,12 @@
 #include <utility>
 #include <vector>
 
+// Qt defines `emit` as an empty macro. It is kept away from emit() below so
+// that this header may follow Qt's; code that sees Qt's macro calls a signal
+// through operator() instead of emit().
+#pragma push_macro("emit")
+#undef emit
+
 namespace sigslot {
 
 class TOOLBELT_EXPORT has_slots {
@@ -303,3 +309,5 @@ class signal<void(Args...)> : public sigslot::signal_n<sigslot::multi_threaded_l
 };
 
 } // namespace xsignals
+
+#pragma pop_macro("emit")

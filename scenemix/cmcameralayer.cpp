@@ -1,0 +1,249 @@
+#include "cmcameralayer.h"
+
+#include "crossthreadevent.h"
+#include "framecanvas.h"
+#include "layeritembinding.h"
+#include "previewlogic.h"
+#include "scenemixtuning.h"
+#include "updatecameraevent.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+QSize truncatedSize(const QRectF& rect)
+{
+    return QSize(static_cast<int>(std::trunc(rect.width())), static_cast<int>(std::trunc(rect.height())));
+}
+
+// A copy of `source` at `size`, nearest pixel (Qt's fast transformation).
+QImage fastScaled(const QImage& source, const QSize& size)
+{
+    if (source.isNull() || size.isEmpty())
+        return {};
+    QImage scaled(size, QImage::Format_RGB32);
+    FrameCanvas canvas(scaled);
+    canvas.drawScaled(canvas.rect(), source, scenemixtuning::kPreviewScaleFilter);
+    return scaled;
+}
+
+} // namespace
+
+CMCameraLayer::CMCameraLayer(PreviewLogic* logic, int alpha) : m_logic(logic), m_alpha(alpha)
+{
+    if (m_logic) {
+        m_logic->sigCameraFrame.connect(this, &CMCameraLayer::onCameraData);
+        m_logic->sigCameraStatus.connect(this, &CMCameraLayer::onCamOpenStatus);
+    }
+}
+
+CMCameraLayer::~CMCameraLayer()
+{
+    // Waits for a running onCameraData; none starts afterwards.
+    disconnect_all();
+}
+
+void CMCameraLayer::bindItem(LayerItemBinding* item)
+{
+    CMBasicLayer::bindItem(item);
+    QObject* object = item ? item->itemObject() : nullptr;
+    if (!object)
+        return;
+    connect(object, SIGNAL(sigResized(QRectF)), this, SLOT(onResized(QRectF)));
+    connect(object, SIGNAL(sigAlphaChanged(int)), this, SLOT(onAlphaChanged(int)));
+    connect(object, SIGNAL(sigCameraParamChanged(CameraParam)), this, SLOT(onCameraParamChanged(CameraParam)));
+    connect(object, SIGNAL(sigKeyColorParamChanged(CameraParam)), this, SLOT(onKeyColorParamChanged(CameraParam)));
+}
+
+void CMCameraLayer::markDeleted()
+{
+    CMBasicLayer::markDeleted();
+    if (m_logic)
+        m_logic->requestStopCamera();
+    m_shown = QImage();
+}
+
+int CMCameraLayer::alpha() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_alpha;
+}
+
+void CMCameraLayer::setAlpha(int alpha)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_alpha != alpha)
+        noteChange();
+    m_alpha = alpha;
+}
+
+void CMCameraLayer::onAlphaChanged(int alpha)
+{
+    setAlpha(alpha);
+}
+
+void CMCameraLayer::onCameraData(const char* data, unsigned size, int width, int height, unsigned long)
+{
+    if (!data || width <= 0 || height <= 0)
+        return;
+    const uint64_t pictureBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
+    if (size > pictureBytes)
+        return;  // more data than a picture of that size holds
+    const QSize frameSize(width, height);
+    if (m_captureBuffer.size() != frameSize || !m_captureBuffer.isDetached())
+        m_captureBuffer = QImage(frameSize, QImage::Format_RGB32);
+    if (m_captureBuffer.isNull())
+        return;
+    uint8_t* bits = m_captureBuffer.bits();
+    std::memcpy(bits, data, size);
+    if (size < pictureBytes)
+        std::memset(bits + size, 0, pictureBytes - size);
+
+    QSize previewTarget;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::swap(m_latest, m_captureBuffer);
+        ++m_latestSerial;
+        previewTarget = truncatedSize(geometryLocked());
+    }
+    if (!isPreviewing() || previewTarget.isEmpty())
+        return;
+    // This thread alone replaces m_latest, so it may read it unlocked.
+    QImage picture = m_preview.takeBuffer(previewTarget);
+    FrameCanvas canvas(picture);
+    canvas.drawScaled(canvas.rect(), m_latest, scenemixtuning::kPreviewScaleFilter);
+    if (m_preview.publish(std::move(picture)))
+        crossthreadevent::post(this, new UpdateCameraEvent);
+}
+
+void CMCameraLayer::paint(FrameCanvas& canvas, double sx, double sy)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (!visibleLocked())
+        return;
+    const QRect rect = refreshScaleLocked(sx, sy);
+    const int alpha = m_alpha;
+    if (m_latest.isNull() || rect.isEmpty())
+        return;
+    if (!isCameraRequested()) {
+        canvas.drawOpaque(rect.topLeft(), m_latest, alpha);
+        return;
+    }
+    // Scaled once per camera frame, not once per composition, and only the
+    // part on the canvas.
+    const QRect visible = rect.intersected(canvas.rect());
+    if (visible.isEmpty())
+        return;
+    if (m_scaledSerial != m_latestSerial || m_scaledRect != rect || m_scaledVisible != visible) {
+        if (m_scaled.size() != visible.size())
+            m_scaled = QImage(visible.size(), QImage::Format_RGB32);
+        if (m_scaled.isNull())
+            return;
+        FrameCanvas scaled(m_scaled);
+        scaled.drawScaled(rect.translated(-visible.topLeft()), m_latest, scenemixtuning::kCanvasScaleFilter);
+        m_scaledSerial = m_latestSerial;
+        m_scaledRect = rect;
+        m_scaledVisible = visible;
+    }
+    guard.unlock();
+    canvas.drawOpaque(visible.topLeft(), m_scaled, alpha);
+}
+
+bool CMCameraLayer::event(QEvent* event)
+{
+    crossthreadevent::received(event);
+    if (event->type() != UpdateCameraEvent::eventType())
+        return CMBasicLayer::event(event);
+    m_preview.recycle(std::exchange(m_shown, m_preview.take()));
+    updateItem();
+    return true;
+}
+
+void CMCameraLayer::updateItem()
+{
+    LayerItemBinding* bound = item();
+    if (!bound)
+        return;
+    if (!m_cameraOpen)
+        m_shown = QImage();
+    bound->setPicture(m_shown);
+}
+
+void CMCameraLayer::onCamOpenStatus(bool opened)
+{
+    m_cameraOpen = opened;
+    updateItem();
+}
+
+void CMCameraLayer::onResized(QRectF rc)
+{
+    onGeometryChanged(rc);
+    if (isCameraRequested()) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_shown = fastScaled(m_latest, truncatedSize(rc));
+    }
+    updateItem();
+}
+
+void CMCameraLayer::requestStart(const CameraParam& param)
+{
+    if (param.device.empty() || param.deviceWidth < 1 || param.deviceHeight < 1)
+        return;
+    m_requested.store(true, std::memory_order_release);
+    if (m_logic)
+        m_logic->requestStartCamera(param, param.deviceWidth, param.deviceHeight, param.deviceWidth,
+                                    param.deviceHeight, false);
+}
+
+void CMCameraLayer::restartCamera(const CameraParam& param)
+{
+    m_param = param;
+    if (m_logic)
+        m_logic->requestStopCamera();
+    m_shown = QImage();
+    if (!param.device.empty() && param.deviceWidth != 0 && param.deviceHeight != 0)
+        requestStart(param);
+}
+
+void CMCameraLayer::setCameraParam(const CameraParam& param)
+{
+    m_param = param;
+    if (LayerItemBinding* bound = item())
+        bound->setCameraParam(param);
+    restartCamera(param);
+}
+
+void CMCameraLayer::onCameraParamChanged(CameraParam param)
+{
+    if (m_cameraOpen && param.device == m_param.device && param.deviceWidth == m_param.deviceWidth &&
+        param.deviceHeight == m_param.deviceHeight)
+        return;
+    noteChange();
+    restartCamera(param);
+}
+
+void CMCameraLayer::onKeyColorParamChanged(CameraParam param)
+{
+    noteChange();
+    m_param = param;
+}
+
+void CMCameraLayer::setBand(bool shown)
+{
+    LayerItemBinding* bound = item();
+    if (shown) {
+        if (!m_bandShown) {
+            m_bandShown = true;
+            if (bound)
+                bound->showTitleBand();
+        }
+        return;
+    }
+    m_bandShown = false;
+    if (bound)
+        bound->hideTitleBand();
+}

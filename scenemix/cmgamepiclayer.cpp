@@ -1,0 +1,107 @@
+#include "cmgamepiclayer.h"
+
+#include "crossthreadevent.h"
+#include "framecanvas.h"
+#include "layeritembinding.h"
+#include "logger.h"
+#include "previewlogic.h"
+#include "scenemixtuning.h"
+#include "updateevent.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <utility>
+
+CMGamepicLayer::CMGamepicLayer(PreviewLogic* logic)
+{
+    if (logic)
+        logic->sigDesktopFrame.connect(this, &CMGamepicLayer::onVideoData);
+}
+
+CMGamepicLayer::~CMGamepicLayer()
+{
+    // Waits for a running onVideoData; none starts afterwards.
+    disconnect_all();
+}
+
+void CMGamepicLayer::bindItem(LayerItemBinding* item)
+{
+    CMBasicLayer::bindItem(item);
+    if (item && item->itemObject())
+        connect(item->itemObject(), SIGNAL(sigAlphaChanged(int)), this, SLOT(onAlphaChanged(int)));
+}
+
+void CMGamepicLayer::detachItem()
+{
+    CMBasicLayer::detachItem();
+    m_shown = QImage();
+}
+
+int CMGamepicLayer::alpha() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_alpha;
+}
+
+void CMGamepicLayer::setAlpha(int alpha)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_alpha != alpha)
+        noteChange();
+    m_alpha = alpha;
+}
+
+void CMGamepicLayer::onAlphaChanged(int alpha)
+{
+    setAlpha(alpha);
+}
+
+CMGamepicLayer::DrawState CMGamepicLayer::drawState() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return DrawState{canvasRectLocked(), visibleLocked(), m_alpha};
+}
+
+void CMGamepicLayer::onVideoData(const char* data, unsigned size, int width, int height, unsigned long)
+{
+    if (!isPreviewing())
+        return;
+    if (width <= 0 || height <= 0) {
+        logWarning("CMGamepicLayer::onVideoData Video data has arrived, but video width and length is not arrived.");
+        return;
+    }
+    QSize target;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const QRectF rect = geometryLocked();
+        target = QSize(static_cast<int>(std::trunc(rect.width())), static_cast<int>(std::trunc(rect.height())));
+    }
+    QImage picture;
+    const uint64_t frameBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
+    // A frame shorter than its size says is not shown rather than read past its end.
+    if (size > 0 && size >= frameBytes && target.width() > 0 && target.height() > 0) {
+        picture = m_preview.takeBuffer(target);
+        FrameCanvas canvas(picture);
+        canvas.drawScaled(canvas.rect(), reinterpret_cast<const uint8_t*>(data), width * 4, width, height,
+                          scenemixtuning::kPreviewScaleFilter);
+    }
+    if (m_preview.publish(std::move(picture)))
+        crossthreadevent::post(this, new UpdateEvent);
+}
+
+bool CMGamepicLayer::event(QEvent* event)
+{
+    crossthreadevent::received(event);
+    if (event->type() != UpdateEvent::eventType())
+        return CMBasicLayer::event(event);
+    QImage picture = m_preview.take();
+    if (LayerItemBinding* bound = item()) {
+        bound->setImage(picture);
+        // The previous picture is free once the item shows the new one.
+        m_preview.recycle(std::exchange(m_shown, std::move(picture)));
+    } else {
+        m_preview.recycle(std::move(picture));
+    }
+    return true;
+}

@@ -1,0 +1,95 @@
+#include "cmlayer.h"
+
+#include "scenegeometry.h"
+
+namespace {
+
+std::atomic<LayerHandle> g_nextHandle{1};
+
+} // namespace
+
+CMLayer::CMLayer() : m_handle(g_nextHandle.fetch_add(1, std::memory_order_relaxed)) {}
+
+CMLayer::~CMLayer() = default;
+
+void CMLayer::setPreviewing(bool on)
+{
+    m_previewing.store(on, std::memory_order_release);
+}
+
+void CMLayer::setZOrder(int z)
+{
+    m_zOrder = z;
+}
+
+void CMLayer::markDeleted()
+{
+    m_alive.store(0, std::memory_order_release);
+}
+
+void CMLayer::setVisible(bool visible)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_visible != visible)
+        noteChange();
+    m_visible = visible;
+}
+
+void CMLayer::setName(const QString& name)
+{
+    if (m_name != name)
+        noteChange();
+    m_name = name;
+}
+
+void CMLayer::setGeometry(const QRectF& geometry)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_geometry = geometry;
+    updateCanvasRectLocked();
+}
+
+QRectF CMLayer::geometry() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_geometry;
+}
+
+QRectF CMLayer::canvasRect() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return QRectF(m_canvasRect);
+}
+
+bool CMLayer::isVisible() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_visible;
+}
+
+void CMLayer::onGeometryChanged(QRectF rc)
+{
+    if (geometry() != rc)
+        noteChange();
+    setGeometry(rc);
+}
+
+QRect CMLayer::canvasRectFor(const QRectF& geometry, double sx, double sy) const
+{
+    return scenegeometry::canvasRectOf(geometry, sx, sy);
+}
+
+QRect CMLayer::refreshScaleLocked(double sx, double sy)
+{
+    if (!scenegeometry::sameFactor(sx, m_scaleX) || !scenegeometry::sameFactor(sy, m_scaleY)) {
+        m_scaleX = sx;
+        m_scaleY = sy;
+        updateCanvasRectLocked();
+    }
+    return m_canvasRect;
+}
+
+void CMLayer::updateCanvasRectLocked()
+{
+    m_canvasRect = canvasRectFor(m_geometry, m_scaleX, m_scaleY);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// A composition layer: one layer of the scene as the composed frame sees it.
+// Created, changed and deleted on the GUI thread; painted on the composing
+// thread. The fields the composing and capture threads read sit behind the
+// layer's own lock; deletion is deferred by the composition (markDeleted,
+// then the composition purges the layer once no frame is being composed).
+
+#include "layerhandle.h"
+
+#include <QObject>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class CMLayer : public QObject {
+    Q_OBJECT
+public:
+    // Layer kinds, as the items and the scene file number them.
+    enum Type { TypeBase = 0, TypePicture = 1, TypeText = 2, TypeCamera = 3, TypeGame = 4 };
+
+    CMLayer();
+    ~CMLayer() override;
+
+    LayerHandle handle() const { return m_handle; }
+
+    virtual void detachItem() = 0;
+    virtual int layerType() const { return TypeBase; }
+    virtual void setPreviewing(bool on);
+    virtual void setZOrder(int z);
+    virtual void markDeleted();
+    virtual void setVisible(bool visible);
+    virtual void setName(const QString& name);
+
+    void setGeometry(const QRectF& geometry);
+    QRectF geometry() const;
+    QRectF canvasRect() const;
+    bool isDeleted() const { return m_alive.load(std::memory_order_acquire) == 0; }
+    bool isVisible() const;
+    bool isPreviewing() const { return m_previewing.load(std::memory_order_acquire); }
+    int zOrder() const { return m_zOrder; }
+    QString name() const { return m_name; }
+
+    // Counts the changes made to the layer after its creation (GUI thread),
+    // so that the scene file can tell an untouched scene from an edited one.
+    uint32_t changeCount() const { return m_changes.load(std::memory_order_relaxed); }
+
+public slots:
+    // The item moved or was resized.
+    virtual void onGeometryChanged(QRectF rc);
+
+protected:
+    // The canvas rectangle for a geometry and scale factors; the text layer widens it.
+    virtual QRect canvasRectFor(const QRectF& geometry, double sx, double sy) const;
+    // Composing thread, m_lock held: takes the frame's scale factors and
+    // recomputes the canvas rectangle when they changed. Returns it.
+    QRect refreshScaleLocked(double sx, double sy);
+    QRect canvasRectLocked() const { return m_canvasRect; }
+    QRectF geometryLocked() const { return m_geometry; }
+    bool visibleLocked() const { return m_visible; }
+    void noteChange() { m_changes.fetch_add(1, std::memory_order_relaxed); }
+
+    // Guards geometry, canvas rectangle, scale factors, visibility and the
+    // kinds' picture data: everything a frame thread reads.
+    mutable std::mutex m_lock;
+
+private:
+    void updateCanvasRectLocked();
+
+    const LayerHandle m_handle;
+    QRect m_canvasRect;
+    QRectF m_geometry;
+    double m_scaleX = 1.0;
+    double m_scaleY = 1.0;
+    bool m_visible = true;
+    std::atomic<bool> m_previewing{false};
+    std::atomic<uint32_t> m_alive{1};
+    std::atomic<uint32_t> m_changes{0};
+    // GUI thread only.
+    int m_zOrder = 0;
+    QString m_name;
+};

@@ -1,0 +1,161 @@
+#include "cmpiclayer.h"
+
+#include "framecanvas.h"
+#include "layeritembinding.h"
+#include "logger.h"
+#include "pubfunc.h"
+#include "scenegeometry.h"
+#include "scenemixtuning.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <libyuv/planar_functions.h>
+
+#include <algorithm>
+
+namespace {
+
+// Pictures are premultiplied once here, so drawing them is a plain blend.
+QImage loadPicture(const QString& path)
+{
+    QImage loaded(path);
+    if (loaded.isNull())
+        return {};
+    const QSize bound(scenemixtuning::kMaxPictureWidth, scenemixtuning::kMaxPictureHeight);
+    if (loaded.width() > bound.width() || loaded.height() > bound.height())
+        loaded = loaded.scaled(scenegeometry::fitWithin(loaded.size(), bound), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
+    return loaded.convertToFormat(loaded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                           : QImage::Format_RGB32);
+}
+
+// The cache copy of a resource picture: the MD5 of the path, then "01".
+QString cacheCopyOf(const QString& resourcePath)
+{
+    const QByteArray digest = QCryptographicHash::hash(resourcePath.toLatin1(), QCryptographicHash::Md5);
+    const std::string name = pubfunc::getHashString(digest.constData(), static_cast<int>(digest.size())) + "01";
+    const QString file = QString::fromStdWString(pubfunc::getAppCacheDirPath()) + QLatin1Char('/') +
+                         QString::fromStdString(name);
+    if (!QFile::exists(file)) {
+        if (QFile::copy(resourcePath, file))
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        else
+            logWarning("CMPicLayer::setPath cache copy failed path=%s", qUtf8Printable(resourcePath));
+    }
+    return file;
+}
+
+} // namespace
+
+CMPicLayer::CMPicLayer() = default;
+
+CMPicLayer::~CMPicLayer() = default;
+
+void CMPicLayer::bindItem(LayerItemBinding* item)
+{
+    CMBasicLayer::bindItem(item);
+    QObject* object = item ? item->itemObject() : nullptr;
+    if (!object)
+        return;
+    connect(object, SIGNAL(sigAlphaChanged(int)), this, SLOT(onAlphaChanged(int)));
+    connect(object, SIGNAL(sigPicPathChanged(QString)), this, SLOT(onPicChanged(QString)));
+}
+
+void CMPicLayer::setPath(const QString& path)
+{
+    QImage picture = loadPicture(path);
+    if (picture.isNull())
+        logWarning("CMPicLayer::setPath picture not loaded path=%s", qUtf8Printable(path));
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_picture = std::move(picture);
+        ++m_pictureSerial;
+    }
+    m_path = path;
+    m_filePath = path.startsWith(QLatin1String(":/theme")) ? cacheCopyOf(path) : path;
+}
+
+void CMPicLayer::onPicChanged(QString path)
+{
+    if (path != m_path)
+        noteChange();
+    setPath(path);
+}
+
+bool CMPicLayer::hasPicture() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return !m_picture.isNull();
+}
+
+QSize CMPicLayer::pictureSize() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_picture.size();
+}
+
+int CMPicLayer::alpha() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_alpha;
+}
+
+void CMPicLayer::setAlpha(int alpha)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_alpha != alpha)
+        noteChange();
+    m_alpha = alpha;
+}
+
+void CMPicLayer::onAlphaChanged(int alpha)
+{
+    setAlpha(alpha);
+}
+
+void CMPicLayer::paint(FrameCanvas& canvas, double sx, double sy)
+{
+    QRect rect;
+    QImage picture;
+    uint64_t serial = 0;
+    int alpha = 100;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!visibleLocked())
+            return;
+        rect = refreshScaleLocked(sx, sy);
+        picture = m_picture;  // shared, not copied: the GUI replaces it whole
+        serial = m_pictureSerial;
+        alpha = m_alpha;
+    }
+    const QRect visible = rect.intersected(canvas.rect());
+    if (picture.isNull() || visible.isEmpty())
+        return;
+    const bool opaque = picture.format() == QImage::Format_RGB32;
+    // Only the part on the canvas is kept, so a huge rectangle costs no more than the canvas.
+    if (m_scaledRect != rect || m_scaledVisible != visible || m_scaledSerial != serial || m_scaledAlpha != alpha ||
+        m_scaled.format() != picture.format()) {
+        if (m_scaled.size() != visible.size() || m_scaled.format() != picture.format())
+            m_scaled = QImage(visible.size(), picture.format());
+        if (m_scaled.isNull())
+            return;
+        FrameCanvas scaled(m_scaled);
+        scaled.drawScaled(rect.translated(-visible.topLeft()), picture, scenemixtuning::kCanvasScaleFilter);
+        if (!opaque && alpha < 100) {
+            // Premultiplied pixels carry the opacity in every channel.
+            const uint32_t level = static_cast<uint32_t>(std::max(alpha, 0) * 255 / 100);
+            libyuv::ARGBShade(m_scaled.constBits(), static_cast<int>(m_scaled.bytesPerLine()), m_scaled.bits(),
+                              static_cast<int>(m_scaled.bytesPerLine()), m_scaled.width(), m_scaled.height(),
+                              level << 24 | level << 16 | level << 8 | level);
+        }
+        m_scaledRect = rect;
+        m_scaledVisible = visible;
+        m_scaledSerial = serial;
+        m_scaledAlpha = alpha;
+    }
+    if (opaque)
+        canvas.drawOpaque(visible.topLeft(), m_scaled, alpha);
+    else
+        canvas.drawPremultiplied(visible.topLeft(), m_scaled);
+}

@@ -1,0 +1,136 @@
+#include "cmtextlayer.h"
+
+#include "framecanvas.h"
+#include "layeritembinding.h"
+#include "scenegeometry.h"
+#include "scenemixtuning.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsTextItem>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Room around the glyph boxes for antialiasing and italic overhang.
+constexpr int kRenderPaddingPx = 2;
+
+} // namespace
+
+CMTextLayer::CMTextLayer() = default;
+
+CMTextLayer::~CMTextLayer() = default;
+
+void CMTextLayer::bindItem(LayerItemBinding* item)
+{
+    CMBasicLayer::bindItem(item);
+    if (item && item->itemObject())
+        connect(item->itemObject(), SIGNAL(sigInfoChanged(FontInfoConfig, QString)), this,
+                SLOT(onInfoChanged(FontInfoConfig, QString)));
+}
+
+QStringList CMTextLayer::splitLines(const QString& text)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\\x{2029}\\n]"));
+    return text.split(breaks, Qt::KeepEmptyParts);
+}
+
+int CMTextLayer::measureLineHeight(const QFont& font)
+{
+    QGraphicsTextItem probe;
+    probe.setFont(font);
+    probe.setPlainText(QStringLiteral("T"));
+    return static_cast<int>(std::trunc(probe.boundingRect().height()));
+}
+
+void CMTextLayer::setFontInfo(const FontInfoConfig& config)
+{
+    m_fontInfo = config;
+    m_lineHeight = measureLineHeight(config.font());
+    renderLines();
+}
+
+void CMTextLayer::setText(const QString& text)
+{
+    m_text = text;
+    renderLines();
+}
+
+void CMTextLayer::onInfoChanged(FontInfoConfig config, QString content)
+{
+    if (content != m_text || config.font() != m_fontInfo.font() || config.color() != m_fontInfo.color())
+        noteChange();
+    m_fontInfo = config;
+    m_text = content;
+    m_lineHeight = measureLineHeight(config.font());
+    renderLines();
+}
+
+QStringList CMTextLayer::lines() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lines;
+}
+
+QRect CMTextLayer::canvasRectFor(const QRectF& geometry, double sx, double sy) const
+{
+    return scenegeometry::canvasRectOf(geometry, sx, sy).adjusted(0, 0, scenemixtuning::kTextCanvasWidening, 0);
+}
+
+void CMTextLayer::renderLines()
+{
+    const QStringList lines = splitLines(m_text);
+    const QFont& font = m_fontInfo.font();
+    // Measured on an image, so that points convert to pixels as on the canvas.
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const QFontMetricsF metrics(font, &device);
+    QRectF bounds;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const double baseline = static_cast<double>(m_lineHeight) * (i + 1);
+        bounds |= metrics.boundingRect(lines[i]).translated(0.0, baseline);
+        // The whole line box, underline included.
+        const double below = std::max(metrics.descent(), metrics.underlinePos() + metrics.lineWidth());
+        bounds |= QRectF(0.0, baseline - metrics.ascent(), metrics.horizontalAdvance(lines[i]),
+                         metrics.ascent() + below);
+    }
+    QImage rendered;
+    QPoint offset;
+    if (!bounds.isEmpty()) {
+        const QRect area = bounds.toAlignedRect().adjusted(-kRenderPaddingPx, -kRenderPaddingPx, kRenderPaddingPx,
+                                                           kRenderPaddingPx);
+        rendered = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        rendered.fill(Qt::transparent);
+        QPainter painter(&rendered);
+        painter.setFont(font);
+        painter.setPen(m_fontInfo.color());
+        painter.translate(-area.topLeft());
+        for (int i = 0; i < lines.size(); ++i)
+            painter.drawText(QPoint(0, m_lineHeight * (i + 1)), lines[i]);
+        offset = area.topLeft();
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lines = lines;
+    m_rendered = std::move(rendered);
+    m_renderedOffset = offset;
+}
+
+void CMTextLayer::paint(FrameCanvas& canvas, double sx, double sy)
+{
+    QRect rect;
+    QImage rendered;
+    QPoint offset;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!visibleLocked())
+            return;
+        rect = refreshScaleLocked(sx, sy);
+        rendered = m_rendered;
+        offset = m_renderedOffset;
+    }
+    canvas.drawPremultiplied(rect.topLeft() + offset, rendered);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The text layer: lines of text in the layer's font and colour, drawn at the
+// top-left of its canvas rectangle (which is 30 pixels wider than its
+// geometry), one line height apart. The lines are rendered into a picture on
+// the GUI thread whenever they or the font change; the composing thread only
+// draws that picture.
+
+#include "cmbasiclayer.h"
+#include "fontinfoconfig.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QStringList>
+
+class CMTextLayer : public CMBasicLayer {
+    Q_OBJECT
+public:
+    CMTextLayer();
+    ~CMTextLayer() override;
+
+    int layerType() const override { return TypeText; }
+    void bindItem(LayerItemBinding* item) override;
+    void paint(FrameCanvas& canvas, double sx, double sy) override;
+
+    void setFontInfo(const FontInfoConfig& config);
+    const FontInfoConfig& fontInfo() const { return m_fontInfo; }
+    void setText(const QString& text);
+    const QString& text() const { return m_text; }
+    QStringList lines() const;
+    int lineHeight() const { return m_lineHeight; }
+
+    // Lines of a text: split at paragraph separators (U+2029) and line
+    // breaks, empty lines kept.
+    static QStringList splitLines(const QString& text);
+    // The truncated height of a text item showing "T" in the font.
+    static int measureLineHeight(const QFont& font);
+
+public slots:
+    void onInfoChanged(FontInfoConfig config, QString content);
+
+protected:
+    QRect canvasRectFor(const QRectF& geometry, double sx, double sy) const override;
+
+private:
+    void renderLines();
+
+    // GUI thread.
+    FontInfoConfig m_fontInfo;
+    QString m_text;
+    int m_lineHeight = 0;
+
+    // Under m_lock.
+    QStringList m_lines;
+    QImage m_rendered;        // premultiplied; null when nothing is drawn
+    QPoint m_renderedOffset;  // of the picture from the canvas rectangle's top-left
+};

@@ -1,0 +1,263 @@
+#include "combineframeworker.h"
+
+#include "cmgamepiclayer.h"
+#include "framecanvas.h"
+#include "iscenemix.h"
+#include "kxcsautolocker.h"
+#include "logger.h"
+#include "previewcenterdata.h"
+#include "watermarkblend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr const char* kWatermarkResource = ":/theme/preview/tavix_watermark.png";
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+
+} // namespace
+
+CombineFrameWorker::CombineFrameWorker(KxCriticalSection& compositionLock, const PreviewCenterData& center,
+                                       KxVelvane::IScenemix* engine)
+    : m_compositionLock(compositionLock), m_center(center), m_engine(engine)
+{
+}
+
+CombineFrameWorker::~CombineFrameWorker()
+{
+    stop();
+}
+
+void CombineFrameWorker::init()
+{
+    KxCSAutoLocker guard(&m_compositionLock);
+    if (m_thread.joinable()) {
+        logWarning("CombineFrameWorker::init output thread already runs");
+        return;
+    }
+    for (FrameSlot& slot : m_slots) {
+        slot.consumed.store(1, std::memory_order_release);
+        slot.image = QImage();
+        slot.size = QSize();
+        slot.timestampMs = 0;
+    }
+    // Loaded before the thread starts: from then on only it touches the watermark.
+    QImage watermark(QString::fromLatin1(kWatermarkResource));
+    if (watermark.isNull())
+        logError("CombineFrameWorker::init watermark missing path=%s", kWatermarkResource);
+    m_sourceWatermark = watermark.isNull() ? QImage() : watermark.convertToFormat(QImage::Format_ARGB32);
+    m_scaledWatermark = QImage();
+    m_watermarkCanvas = QSize();
+    {
+        std::lock_guard<std::mutex> wakeGuard(m_wakeLock);
+        m_wakePending = false;
+    }
+    m_stop.store(false, std::memory_order_release);
+    m_thread = std::thread(&CombineFrameWorker::outputThreadMain, this);
+}
+
+void CombineFrameWorker::stop()
+{
+    KxCSAutoLocker guard(&m_compositionLock);
+    m_stop.store(true, std::memory_order_release);
+    if (m_thread.joinable()) {
+        wake();
+        // No time-out: the slots below must not be freed while the thread
+        // may still emit from them.
+        m_thread.join();
+    }
+    m_lastCanvasSize = QSize(0, 0);
+    for (FrameSlot& slot : m_slots) {
+        slot.image = QImage();
+        slot.size = QSize();
+        slot.consumed.store(1, std::memory_order_release);
+    }
+}
+
+void CombineFrameWorker::wake()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_wakeLock);
+        m_wakePending = true;
+    }
+    m_wakeCondition.notify_one();
+}
+
+void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewSize, const uint8_t* data,
+                                 unsigned size, int width, int height, unsigned long timestampMs, bool* anyDeleted)
+{
+    KxCSAutoLocker guard(&m_compositionLock);
+    if (anyDeleted)
+        *anyDeleted = false;
+    if (m_stop.load(std::memory_order_acquire))
+        return;
+    const QSize canvasSize = m_center.canvasSize();
+    if (canvasSize.width() < 1 || canvasSize.height() < 1)
+        return;
+    const double sx = canvasSize.width() / previewSize.width();
+    const double sy = canvasSize.height() / previewSize.height();
+
+    FrameSlot* slot = nullptr;
+    for (FrameSlot& candidate : m_slots) {
+        if (candidate.consumed.load(std::memory_order_acquire) == 1) {
+            slot = &candidate;
+            break;
+        }
+    }
+    if (m_lastCanvasSize != canvasSize) {
+        m_lastCanvasSize = canvasSize;
+        if (m_engine)
+            m_engine->sigCanvasSizeChanged(static_cast<unsigned>(canvasSize.width()),
+                                                static_cast<unsigned>(canvasSize.height()));
+    }
+    if (!slot)
+        return;  // all three still wait for the output thread: drop this frame
+
+    slot->timestampMs = timestampMs;
+    if (slot->size != canvasSize) {
+        slot->size = canvasSize;
+        slot->image = QImage(canvasSize, QImage::Format_RGB32);
+    }
+    if (slot->image.isNull())
+        return;
+    FrameCanvas canvas(slot->image);
+
+    // An opaque game picture covers its rectangle: only the rest is cleared.
+    QRect covered;
+    for (const auto& layer : layers) {
+        if (layer->isDeleted() || layer->layerType() != CMLayer::TypeGame)
+            continue;
+        auto* game = static_cast<CMGamepicLayer*>(layer.get());
+        static_cast<CMBasicLayer*>(game)->paint(canvas, sx, sy);
+        const CMGamepicLayer::DrawState state = game->drawState();
+        if (state.alpha >= 100 && gamePictureDrawable(state, data, size, width, height))
+            covered = state.canvasRect;
+        break;
+    }
+    canvas.fillOutside(covered, kOpaqueBlack);
+
+    for (const auto& layer : layers) {
+        if (layer->isDeleted()) {
+            if (anyDeleted)
+                *anyDeleted = true;
+            continue;
+        }
+        auto* basic = static_cast<CMBasicLayer*>(layer.get());
+        basic->paint(canvas, sx, sy);
+        if (layer->layerType() == CMLayer::TypeGame)
+            drawGamePicture(canvas, *static_cast<CMGamepicLayer*>(basic), data, size, width, height);
+    }
+
+    slot->consumed.store(0, std::memory_order_release);
+    wake();
+}
+
+bool CombineFrameWorker::gamePictureDrawable(const CMGamepicLayer::DrawState& state, const uint8_t* data,
+                                             unsigned size, int width, int height) const
+{
+    const QSize frameSize = m_center.frameSize();
+    return state.visible && data && size > 0 && width > 0 && height > 0 && frameSize.width() > 0 &&
+           frameSize.height() > 0 && !state.canvasRect.isEmpty();
+}
+
+void CombineFrameWorker::drawGamePicture(FrameCanvas& canvas, const CMGamepicLayer& layer, const uint8_t* data,
+                                         unsigned size, int width, int height)
+{
+    const CMGamepicLayer::DrawState state = layer.drawState();
+    if (!gamePictureDrawable(state, data, size, width, height))
+        return;
+    const uint64_t frameBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
+    const uint8_t* pixels = data;
+    if (size < frameBytes) {
+        // A short frame: what it holds, the rest black, never read past its end.
+        if (m_gameFrameCopy.size() != QSize(width, height))
+            m_gameFrameCopy = QImage(width, height, QImage::Format_RGB32);
+        if (m_gameFrameCopy.isNull())
+            return;
+        uint8_t* copy = m_gameFrameCopy.bits();
+        std::memcpy(copy, data, size);
+        std::memset(copy + size, 0, frameBytes - size);
+        pixels = copy;
+    }
+    const QRect& target = state.canvasRect;
+    if (state.alpha >= 100) {
+        canvas.drawScaled(target, pixels, width * 4, width, height, scenemixtuning::kCanvasScaleFilter);
+        return;
+    }
+    // Mixed through a scratch picture of the part on the canvas.
+    const QRect visible = target.intersected(canvas.rect());
+    if (visible.isEmpty())
+        return;
+    if (m_gameScratch.size() != visible.size())
+        m_gameScratch = QImage(visible.size(), QImage::Format_RGB32);
+    if (m_gameScratch.isNull())
+        return;
+    FrameCanvas scratch(m_gameScratch);
+    scratch.drawScaled(target.translated(-visible.topLeft()), pixels, width * 4, width, height,
+                       scenemixtuning::kCanvasScaleFilter);
+    canvas.drawOpaque(visible.topLeft(), m_gameScratch, state.alpha);
+}
+
+void CombineFrameWorker::outputThreadMain()
+{
+    while (!m_stop.load(std::memory_order_acquire)) {
+        {
+            std::unique_lock<std::mutex> guard(m_wakeLock);
+            m_wakeCondition.wait(guard, [this] { return m_wakePending; });
+            m_wakePending = false;
+        }
+        if (m_stop.load(std::memory_order_acquire))
+            break;
+        emitWaitingFrames();
+    }
+}
+
+void CombineFrameWorker::emitWaitingFrames()
+{
+    std::array<std::pair<unsigned long, FrameSlot*>, scenemixtuning::kFrameSlotCount> waiting;
+    size_t count = 0;
+    for (FrameSlot& slot : m_slots) {
+        if (slot.consumed.load(std::memory_order_acquire) == 0)
+            waiting[count++] = {slot.timestampMs, &slot};
+    }
+    // Oldest time stamp first (an insertion sort of at most three).
+    for (size_t i = 1; i < count; ++i) {
+        for (size_t j = i; j > 0 && waiting[j].first < waiting[j - 1].first; --j)
+            std::swap(waiting[j], waiting[j - 1]);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        FrameSlot& slot = *waiting[i].second;
+        if (slot.consumed.load(std::memory_order_acquire) != 0)
+            continue;
+        applyWatermark(slot);
+        if (m_engine) {
+            const KxVelvane::KXSize size{static_cast<float>(slot.size.width()),
+                                         static_cast<float>(slot.size.height())};
+            m_engine->sigComposedFrame(slot.image.bits(), static_cast<unsigned>(slot.image.bytesPerLine()),
+                                            size, slot.timestampMs);
+        }
+        slot.consumed.store(1, std::memory_order_release);
+    }
+}
+
+void CombineFrameWorker::applyWatermark(FrameSlot& slot)
+{
+    // The slot's own size: the output size may have changed since it was composed.
+    const QSize canvasSize = slot.image.size();
+    if (canvasSize.width() < 1 || canvasSize.height() < 1 || m_sourceWatermark.isNull())
+        return;
+    if (m_scaledWatermark.isNull() || canvasSize != m_watermarkCanvas) {
+        m_watermarkCanvas = canvasSize;
+        const QSize markSize = watermarkblend::scaledSize(m_sourceWatermark.size(), canvasSize.height());
+        m_scaledWatermark = markSize.isEmpty()
+                                ? QImage()
+                                : m_sourceWatermark.scaled(markSize, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                      .convertToFormat(QImage::Format_ARGB32);
+    }
+    if (m_scaledWatermark.isNull())
+        return;
+    watermarkblend::blendInto(slot.image.bits(), static_cast<int>(slot.image.bytesPerLine()), canvasSize.width(),
+                              canvasSize.height(), m_scaledWatermark);
+}

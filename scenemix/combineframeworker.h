@@ -1,0 +1,90 @@
+#pragma once
+// Composes each desktop frame with the scene's layers into one of three
+// reusable canvases, and runs the output thread that blends the watermark
+// into waiting canvases, oldest first, and emits them.
+//
+// compose runs on the desktop capture's send thread under the composition
+// lock; init and stop run on the GUI thread under the same lock. The output
+// thread never takes it: each slot's consumed flag is the hand-off.
+
+#include "cmgamepiclayer.h"
+#include "frameslot.h"
+#include "layerhandle.h"
+#include "scenemixtuning.h"
+
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CMLayer;
+class FrameCanvas;
+class KxCriticalSection;
+class PreviewCenterData;
+
+namespace KxVelvane {
+class IScenemix;
+}
+
+class CombineFrameWorker {
+public:
+    using LayerList = std::vector<std::unique_ptr<CMLayer>>;
+
+    // `engine` carries the output signals; it may be null (nothing is emitted).
+    CombineFrameWorker(KxCriticalSection& compositionLock, const PreviewCenterData& center,
+                       KxVelvane::IScenemix* engine);
+    ~CombineFrameWorker();
+    CombineFrameWorker(const CombineFrameWorker&) = delete;
+    CombineFrameWorker& operator=(const CombineFrameWorker&) = delete;
+
+    // Three free slots, the watermark, and the output thread when none runs.
+    void init();
+    // Ends the output thread (joined, however long its last emission takes)
+    // and frees the slots.
+    void stop();
+    bool isRunning() const { return !m_stop.load(std::memory_order_acquire); }
+
+    // Composes one desktop frame into the first free slot and wakes the
+    // output thread; drops the frame when no slot is free. `anyDeleted`
+    // tells whether a layer marked deleted was skipped. Composition lock held.
+    void compose(const LayerList& layers, const QSizeF& previewSize, const uint8_t* data, unsigned size,
+                 int width, int height, unsigned long timestampMs, bool* anyDeleted);
+
+private:
+    void outputThreadMain();
+    void emitWaitingFrames();
+    void applyWatermark(FrameSlot& slot);
+    bool gamePictureDrawable(const CMGamepicLayer::DrawState& state, const uint8_t* data, unsigned size,
+                             int width, int height) const;
+    void drawGamePicture(FrameCanvas& canvas, const CMGamepicLayer& layer, const uint8_t* data, unsigned size,
+                         int width, int height);
+    void wake();
+
+    KxCriticalSection& m_compositionLock;
+    const PreviewCenterData& m_center;
+    KxVelvane::IScenemix* m_engine;
+
+    // Output thread only (loaded before the thread starts).
+    QImage m_sourceWatermark;  // Format_ARGB32
+    QImage m_scaledWatermark;
+    QSize m_watermarkCanvas;  // the canvas size the scaled watermark was made for
+
+    // Composing thread only.
+    QSize m_lastCanvasSize;
+    QImage m_gameFrameCopy;  // a short desktop frame, completed with black
+    QImage m_gameScratch;    // the scaled game picture when it is mixed
+
+    std::array<FrameSlot, scenemixtuning::kFrameSlotCount> m_slots;
+    std::thread m_thread;
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeCondition;
+    bool m_wakePending = false;  // auto-reset: cleared by the waking thread
+    std::atomic<bool> m_stop{true};
+};

@@ -1,0 +1,29 @@
+#include "previewcenterdata.h"
+
+#include "logger.h"
+#include "pubfunc.h"
+#include "scenemixtuning.h"
+
+PreviewCenterData::PreviewCenterData(QObject* parent)
+    : QObject(parent),
+      m_canvasSize(scenemixtuning::kDefaultCanvasWidth, scenemixtuning::kDefaultCanvasHeight),
+      m_previewSize(scenemixtuning::kDefaultPreviewWidth, scenemixtuning::kDefaultPreviewHeight),
+      m_fps(scenemixtuning::kDefaultFps)
+{
+}
+
+void PreviewCenterData::init()
+{
+    logInfo("PreviewCenterData::init");
+}
+
+void PreviewCenterData::resetSizes()
+{
+    m_frameSize.store(QSize(0, 0));
+    m_canvasSize.store(QSize(0, 0));
+}
+
+QString PreviewCenterData::sceneFilePath()
+{
+    return QString::fromStdWString(pubfunc::getPreviewSettingFileName());
+}

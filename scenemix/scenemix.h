@@ -1,0 +1,48 @@
+#pragma once
+// The scene engine behind KxVelvane::IScenemix. The library hands out one
+// shared instance (createScenemix); everything behind the interface belongs
+// to its PreviewLogic.
+
+#include "iscenemix.h"
+
+class PreviewLogic;
+class QTranslator;
+
+class Scenemix : public KxVelvane::IScenemix {
+public:
+    Scenemix();
+    ~Scenemix() override;
+    Scenemix(const Scenemix&) = delete;
+    Scenemix& operator=(const Scenemix&) = delete;
+
+    // The library's single instance, created on the first call.
+    static Scenemix* sharedInstance();
+
+    void release() override;
+    void init(int fps) override;
+    void uninit() override;
+    int getCanvasWidth() override;
+    int getCanvasHeight() override;
+    void setLayersEditable(bool editable) override;
+    void setOutputSize(int width, int height) override;
+    void pushDesktopFrame(const char* data, unsigned size, int width, int height,
+                          unsigned long timestampMs) override;
+    void pushCameraFrame(const char* data, unsigned size, int width, int height,
+                         unsigned long timestampMs) override;
+    void setCameraOpenStatus(bool opened) override;
+    void onFilterWordResult(const std::string& taskId, bool valid) override;
+    void showPreview(QGraphicsWidget* parent) override;
+    void hidePreview() override;
+    void addCameraLayer() override;
+    void removeCameraLayers() override;
+    void addTextLayer() override;
+    void addPictureLayer() override;
+
+    PreviewLogic* logic() const { return m_logic; }
+    bool isStarted() const { return m_started; }
+
+private:
+    QTranslator* m_translator = nullptr;
+    PreviewLogic* m_logic = nullptr;
+    bool m_started = false;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// Tuning constants of the scene engine, each with the reason for its value.
+
+#include <libyuv/scale.h>
+
+namespace scenemixtuning {
+
+// Three reusable canvases bound the memory and the delay between
+// composition and encoding; the producer drops a frame rather than wait.
+constexpr int kFrameSlotCount = 3;
+
+// The watermark picture is drawn for a 1080-line canvas and scaled by
+// canvas height / this.
+constexpr double kWatermarkReferenceHeight = 1080.0;
+
+// The preview is always this many pixels high; its width follows the
+// output's aspect ratio.
+constexpr double kPreviewHeight = 420.0;
+// Preview and canvas sizes before the first setOutputSize.
+constexpr int kDefaultPreviewWidth = 752;
+constexpr int kDefaultPreviewHeight = 420;
+constexpr int kDefaultCanvasWidth = 1280;
+constexpr int kDefaultCanvasHeight = 768;
+// The composition's preview size until setOutputSize replaces it.
+constexpr double kInitialCombinePreviewSize = 750.0;
+constexpr int kDefaultFps = 24;
+
+// Pictures are kept no larger than a 720p canvas needs.
+constexpr int kMaxPictureWidth = 1280;
+constexpr int kMaxPictureHeight = 720;
+
+// A text layer's canvas rectangle is this much wider than its geometry, so
+// that the glyphs of a font drawn at full size are not cut.
+constexpr int kTextCanvasWidening = 30;
+// A new text layer is its text's size plus these margins.
+constexpr double kTextMarginWidth = 10.0;
+constexpr double kTextMarginHeight = 5.0;
+
+// The keyword filter must answer within this time.
+constexpr int kFilterWordTimeoutMs = 1000;
+
+// Scaling into the canvas stands for Qt's smooth transformation; libyuv's
+// bilinear SIMD path is about twice as fast as Qt's smooth scaler. Its
+// horizontal filter weighs in 127ths, so a picture scaled in width comes out
+// up to two levels darker (255 becomes 253); a height-only scale, as from a
+// 1080p desktop onto a 1080p canvas, is exact.
+constexpr libyuv::FilterMode kCanvasScaleFilter = libyuv::kFilterBilinear;
+// Preview pictures only need Qt's fast transformation (nearest pixel).
+constexpr libyuv::FilterMode kPreviewScaleFilter = libyuv::kFilterNone;
+
+} // namespace scenemixtuning

@@ -1,0 +1,377 @@
+// Frames in, composed frames out: the composition and its output thread
+// with real layers, frames pushed from other threads as the capture engines
+// push them.
+#include "cmcameralayer.h"
+#include "cmgamepiclayer.h"
+#include "cmpiclayer.h"
+#include "cmtextlayer.h"
+#include "kxcsautolocker.h"
+#include "previewcenterdata.h"
+#include "previewcombinelogic.h"
+#include "previewlogic.h"
+#include "scenemix.h"
+#include "scenetestsupport.h"
+#include "tempdir.h"
+#include "watermarkblend.h"
+
+#include "qtwait.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace scenetest;
+
+namespace {
+
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kBlue = 0xFF0000FF;
+constexpr QRgb kGreen = 0xFF00FF00;
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kYellow = 0xFFFFFF00;
+constexpr QRgb kNavy = 0xFF000040;
+constexpr int kWaitMs = 5000;
+
+class ComposeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = std::make_unique<Scenemix>();
+        collector = std::make_unique<FrameCollector>(*engine);
+    }
+    void TearDown() override
+    {
+        collector->release();
+        engine->uninit();
+        collector.reset();
+        engine.reset();
+    }
+
+    void start(int width, int height)
+    {
+        engine->init(25);
+        engine->setOutputSize(width, height);
+    }
+    PreviewCombineLogic* combine() { return engine->logic()->combine(); }
+
+    // As desktop capture's send thread does.
+    void pushDesktop(const std::vector<char>& frame, int width, int height, unsigned long timestampMs)
+    {
+        std::thread sender([&] {
+            engine->pushDesktopFrame(frame.data(), static_cast<unsigned>(frame.size()), width, height, timestampMs);
+        });
+        sender.join();
+    }
+    // As the multimedia timer thread does.
+    void pushCamera(const std::vector<char>& frame, int width, int height)
+    {
+        std::thread timer([&] {
+            engine->pushCameraFrame(frame.data(), static_cast<unsigned>(frame.size()), width, height, 0);
+        });
+        timer.join();
+    }
+    ComposedFrame composeOne(const std::vector<char>& frame, int width, int height, unsigned long timestampMs = 1)
+    {
+        const size_t before = collector->count();
+        pushDesktop(frame, width, height, timestampMs);
+        EXPECT_TRUE(collector->waitForFrames(before + 1, kWaitMs));
+        auto frames = collector->frames();
+        return frames.empty() ? ComposedFrame{} : frames.back();
+    }
+
+    std::unique_ptr<Scenemix> engine;
+    std::unique_ptr<FrameCollector> collector;
+};
+
+// The library's watermark as the output thread scales it for a canvas height.
+QImage scaledWatermark(int canvasHeight)
+{
+    const QImage source = QImage(QStringLiteral(":/theme/preview/tavix_watermark.png")).convertToFormat(QImage::Format_ARGB32);
+    return source
+        .scaled(watermarkblend::scaledSize(source.size(), canvasHeight), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// A scaled picture of one colour: libyuv's horizontal filter may lose up to two levels.
+constexpr int kScaledTolerance = 2;
+
+// Every watermark pixel over a canvas whose colour is the one at `probe`.
+void expectWatermarkOver(const QImage& frame, const QPoint& probe)
+{
+    const QRgb under = frame.pixel(probe);
+    const QImage mark = scaledWatermark(frame.height());
+    ASSERT_FALSE(mark.isNull());
+    int mismatches = 0;
+    for (int y = 0; y < mark.height(); ++y) {
+        for (int x = 0; x < mark.width(); ++x) {
+            const QRgb s = mark.pixel(x, y);
+            const unsigned a = static_cast<unsigned>(qAlpha(s));
+            const QRgb expected = qRgb(watermarkblend::blendByte(qRed(s), a, qRed(under)),
+                                       watermarkblend::blendByte(qGreen(s), a, qGreen(under)),
+                                       watermarkblend::blendByte(qBlue(s), a, qBlue(under)));
+            if (frame.pixel(x, y) != expected)
+                ++mismatches;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    // Right of and below the watermark the canvas is untouched.
+    EXPECT_EQ(frame.pixel(mark.width() + 1, 5), under);
+    EXPECT_EQ(frame.pixel(5, mark.height() + 1), under);
+}
+
+TEST_F(ComposeTest, DesktopFrameFillsTheGameLayerAndCarriesTheWatermark)
+{
+    start(1280, 720);
+    const ComposedFrame out = composeOne(splitFrame(1920, 1080, kRed, kBlue), 1920, 1080, 4242);
+    ASSERT_FALSE(out.image.isNull());
+    EXPECT_EQ(out.image.size(), QSize(1280, 720));
+    EXPECT_EQ(out.size.width, 1280.0f);
+    EXPECT_EQ(out.size.height, 720.0f);
+    EXPECT_EQ(out.bytesPerLine, 1280u * 4u);
+    EXPECT_EQ(out.timestampMs, 4242u);
+    // The 16:9 frame fills the game layer, (0, 0, 1280, 719) on the canvas.
+    EXPECT_LE(colorDistance(out.image.pixel(300, 400), kRed), kScaledTolerance);
+    EXPECT_LE(colorDistance(out.image.pixel(1000, 400), kBlue), kScaledTolerance);
+    EXPECT_LE(colorDistance(out.image.pixel(1000, 718), kBlue), kScaledTolerance);
+    EXPECT_EQ(out.image.pixel(1000, 719), kBlack);
+    expectWatermarkOver(out.image, QPoint(300, 400));
+}
+
+TEST_F(ComposeTest, FourByThreeFrameIsLetterboxed)
+{
+    start(1280, 720);
+    const ComposedFrame out = composeOne(solidFrame(1024, 768, kGreen), 1024, 768);
+    EXPECT_EQ(out.image.pixel(60, 360), kBlack);
+    EXPECT_LE(colorDistance(out.image.pixel(640, 360), kGreen), kScaledTolerance);
+    EXPECT_EQ(out.image.pixel(1220, 360), kBlack);
+    // The layer follows the frame: 560 x 420 centred in the 746 x 420 preview.
+    const QRectF geometry = combine()->layers().front()->geometry();
+    EXPECT_EQ(geometry, QRectF(93, 0, 560, 420));
+}
+
+TEST_F(ComposeTest, PictureLayerAtItsCanvasRectangleWithItsOpacity)
+{
+    testsupport::TempDir dir;
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(kGreen);
+    const QString path = QString::fromStdString(dir.file("green.png"));
+    ASSERT_TRUE(picture.save(path));
+    start(1280, 720);
+    CMPicLayer* layer = combine()->addImageLayer(path, true, QPoint(10, 10), true, QSize(160, 90), 100, QString());
+    const std::vector<char> frame = solidFrame(1920, 1080, kRed);
+
+    ComposedFrame out = composeOne(frame, 1920, 1080);
+    // (10, 10, 160, 90) in 746 x 420 is (17, 17, 274, 154) on 1280 x 720.
+    EXPECT_EQ(layer->canvasRect(), QRectF(17, 17, 274, 154));
+    EXPECT_LE(colorDistance(out.image.pixel(250, 150), kGreen), kScaledTolerance);
+    EXPECT_LE(colorDistance(out.image.pixel(290, 170), kGreen), kScaledTolerance);
+    EXPECT_LE(colorDistance(out.image.pixel(291, 150), kRed), kScaledTolerance);
+    EXPECT_LE(colorDistance(out.image.pixel(250, 171), kRed), kScaledTolerance);
+
+    layer->setAlpha(50);
+    out = composeOne(frame, 1920, 1080);
+    EXPECT_LE(colorDistance(out.image.pixel(250, 150), qRgb(128, 128, 0)), 3);
+
+    layer->setVisible(false);
+    out = composeOne(frame, 1920, 1080);
+    EXPECT_LE(colorDistance(out.image.pixel(250, 150), kRed), kScaledTolerance);
+}
+
+TEST_F(ComposeTest, TextLayerGlyphsLieInItsRectangle)
+{
+    start(1280, 720);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(28);
+    CMTextLayer* layer = combine()->addTextLayer(font, Qt::white, QStringLiteral("HI"), QPoint(300, 200), true, {});
+    const ComposedFrame out = composeOne(solidFrame(1920, 1080, kNavy), 1920, 1080);
+    const QRect rect = layer->canvasRect().toRect();
+    ASSERT_FALSE(rect.isEmpty());
+    int inside = 0;
+    int outside = 0;
+    for (int y = 100; y < 700; ++y) {
+        for (int x = 200; x < 1280; ++x) {
+            if (colorDistance(out.image.pixel(x, y), 0xFFFFFFFF) > 60)
+                continue;
+            (rect.contains(x, y) ? inside : outside)++;
+        }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(ComposeTest, CameraLayerShowsTheLatestCameraFrame)
+{
+    struct CameraRequests : sigslot::has_slots {
+        std::wstring device;
+        tagSIZE source{};
+        int fps = 0;
+        void onStart(const std::wstring& name, tagSIZE sourceSize, tagSIZE, int rate, bool)
+        {
+            device = name;
+            source = sourceSize;
+            fps = rate;
+        }
+    } requests;
+    engine->sigStartCamera.connect(&requests, &CameraRequests::onStart);
+    start(1280, 720);
+    CMCameraLayer* camera = combine()->addCameraLayer(QPoint(400, 100), true, QSize(160, 120), 100,
+                                                      QStringLiteral("cam0"), QSize(640, 480),
+                                                      QStringLiteral("我的摄像头"), false, 0x00FF00, 0.05f, 0.8f);
+    EXPECT_EQ(requests.device, L"cam0");
+    EXPECT_EQ(requests.source.cx, 640);
+    EXPECT_EQ(requests.fps, 25);
+    EXPECT_TRUE(camera->isCameraRequested());
+
+    const std::vector<char> desktop = solidFrame(1920, 1080, kNavy);
+    // No camera frame yet: nothing is drawn for the layer.
+    ComposedFrame out = composeOne(desktop, 1920, 1080);
+    EXPECT_LE(colorDistance(out.image.pixel(823, 273), kNavy), kScaledTolerance);
+
+    pushCamera(solidFrame(640, 480, kYellow), 640, 480);
+    out = composeOne(desktop, 1920, 1080);
+    // (400, 100, 160, 120) is (686, 171, 274, 205) on the canvas.
+    EXPECT_LE(colorDistance(out.image.pixel(823, 273), kYellow), kScaledTolerance);
+    EXPECT_LE(colorDistance(out.image.pixel(687, 172), kYellow), kScaledTolerance);
+    EXPECT_LE(colorDistance(out.image.pixel(685, 273), kNavy), kScaledTolerance);
+
+    pushCamera(solidFrame(640, 480, kGreen), 640, 480);
+    out = composeOne(desktop, 1920, 1080);
+    EXPECT_LE(colorDistance(out.image.pixel(823, 273), kGreen), kScaledTolerance);
+
+    // A frame larger than its size claims is ignored.
+    const std::vector<char> oversized(640 * 480 * 4 + 4, 0x7F);
+    std::thread timer([&] { engine->pushCameraFrame(oversized.data(), static_cast<unsigned>(oversized.size()), 640, 480, 0); });
+    timer.join();
+    out = composeOne(desktop, 1920, 1080);
+    EXPECT_LE(colorDistance(out.image.pixel(823, 273), kGreen), kScaledTolerance);
+}
+
+TEST_F(ComposeTest, FourthQueuedFrameIsDroppedAndTheRestLeaveOldestFirst)
+{
+    start(640, 360);
+    collector->holdFirstFrame();
+    const std::vector<char> frame = solidFrame(640, 360, kGreen);
+    pushDesktop(frame, 640, 360, 40);
+    ASSERT_TRUE(collector->waitUntilHolding(kWaitMs));
+    // Slot one is being emitted; slots two and three take 30 and 20; 10 finds none free.
+    pushDesktop(frame, 640, 360, 30);
+    pushDesktop(frame, 640, 360, 20);
+    pushDesktop(frame, 640, 360, 10);
+    collector->release();
+    ASSERT_TRUE(collector->waitForFrames(3, kWaitMs));
+    testsupport::runEventsFor(50);
+    const auto frames = collector->frames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].timestampMs, 40u);
+    EXPECT_EQ(frames[1].timestampMs, 20u);
+    EXPECT_EQ(frames[2].timestampMs, 30u);
+}
+
+TEST_F(ComposeTest, OutputSizeChangeWithFramesQueued)
+{
+    start(640, 360);
+    collector->holdFirstFrame();
+    const std::vector<char> frame = solidFrame(1920, 1080, kRed);
+    pushDesktop(frame, 1920, 1080, 1);
+    ASSERT_TRUE(collector->waitUntilHolding(kWaitMs));
+    pushDesktop(frame, 1920, 1080, 2);
+    pushDesktop(frame, 1920, 1080, 3);
+    // Three small canvases wait while the output grows.
+    engine->setOutputSize(1920, 1080);
+    collector->release();
+    ASSERT_TRUE(collector->waitForFrames(3, kWaitMs));
+    composeOne(frame, 1920, 1080, 4);
+    const auto frames = collector->frames();
+    ASSERT_EQ(frames.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames[i].image.size(), QSize(640, 360));
+        EXPECT_EQ(frames[i].bytesPerLine, 640u * 4u);
+        expectWatermarkOver(frames[i].image, QPoint(320, 200));
+    }
+    EXPECT_EQ(frames[3].image.size(), QSize(1920, 1080));
+    expectWatermarkOver(frames[3].image, QPoint(960, 600));
+}
+
+TEST_F(ComposeTest, CanvasSizeChangeIsAnnounced)
+{
+    struct Sizes : sigslot::has_slots {
+        std::mutex lock;
+        std::vector<std::pair<unsigned, unsigned>> seen;
+        void onSize(unsigned w, unsigned h)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            seen.emplace_back(w, h);
+        }
+    } sizes;
+    engine->sigCanvasSizeChanged.connect(&sizes, &Sizes::onSize);
+    start(1280, 720);
+    composeOne(solidFrame(64, 36, kRed), 64, 36);
+    composeOne(solidFrame(64, 36, kRed), 64, 36);
+    engine->setOutputSize(1280, 720);
+    // Once by setOutputSize, once by the first composition at the new size.
+    std::lock_guard<std::mutex> guard(sizes.lock);
+    const std::vector<std::pair<unsigned, unsigned>> expected{{1280, 720}, {1280, 720}};
+    EXPECT_EQ(sizes.seen, expected);
+}
+
+TEST_F(ComposeTest, LayersDeletedWhileFramesFlow)
+{
+    testsupport::TempDir dir;
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(qRgba(0, 255, 0, 128));
+    const QString path = QString::fromStdString(dir.file("half.png"));
+    ASSERT_TRUE(picture.save(path));
+    start(640, 360);
+    TestContainer container;
+    combine()->loadUI(&container);
+
+    std::atomic<bool> running{true};
+    std::thread sender([&] {
+        const std::vector<char> frame = solidFrame(320, 180, kNavy);
+        unsigned long ts = 0;
+        while (running.load())
+            engine->pushDesktopFrame(frame.data(), static_cast<unsigned>(frame.size()), 320, 180, ++ts);
+    });
+    std::thread timer([&] {
+        const std::vector<char> frame = solidFrame(64, 48, kYellow);
+        while (running.load()) {
+            engine->pushCameraFrame(frame.data(), static_cast<unsigned>(frame.size()), 64, 48, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    for (int round = 0; round < 20; ++round) {
+        std::vector<CMBasicLayer*> added;
+        added.push_back(combine()->addImageLayer(path, true, QPoint(round, 10), true, QSize(80, 40), 60, {}));
+        added.push_back(combine()->addTextLayer(QFont(), Qt::white, QStringLiteral("t"), QPoint(5, 5), true, {}));
+        added.push_back(combine()->addCameraLayer(QPoint(100, 100), true, QSize(64, 48), 70, QStringLiteral("c"),
+                                                  QSize(64, 48), {}, false, 0x00FF00, 0.05f, 0.8f));
+        for (CMBasicLayer* layer : added) {
+            TestLayerItem* item = static_cast<TestLayerItem*>(container.addPicLayer({}, true, {}, {}, 100, false));
+            layer->bindItem(item);
+            emit item->sigResized(QRectF(round, round, 100, 60));
+        }
+        combine()->stopPreview();
+        combine()->startPreview();
+        for (CMBasicLayer* layer : added)
+            combine()->deleteCMLayerByUILayer(layer->item()->itemObject());
+        testsupport::runEventsFor(5);
+    }
+    // Every deleted layer is purged by a composition and deleted on this thread.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            KxCSAutoLocker guard(&combine()->compositionLock());
+            return combine()->layers().size() == 1;
+        },
+        kWaitMs));
+    running = false;
+    sender.join();
+    timer.join();
+    testsupport::runEventsFor(20);
+    EXPECT_GT(collector->count(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "scenetestsupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace scenetest {
+
+LayerItemBinding* TestContainer::make(int type)
+{
+    items.push_back(std::make_unique<TestLayerItem>(type));
+    return items.back().get();
+}
+
+LayerItemBinding* TestContainer::addPicLayer(const QString&, bool, const QPoint&, const QSize&, int, bool)
+{
+    return make(1);
+}
+
+LayerItemBinding* TestContainer::addTextLayer(const FontInfoConfig&, const QString&, const QPoint&, bool)
+{
+    return make(2);
+}
+
+LayerItemBinding* TestContainer::addCameraLayer(const QString&, const QPoint&, const QSize&, int, const QString&,
+                                                const QSize&, bool, bool, bool, unsigned, float, float)
+{
+    return make(3);
+}
+
+LayerItemBinding* TestContainer::addGameVideoLayer(const QPoint&, const QSize&, int)
+{
+    return make(4);
+}
+
+std::vector<char> splitFrame(int width, int height, QRgb left, QRgb right)
+{
+    std::vector<char> frame(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb color = (x < width / 2 ? left : right) | 0xFF000000u;
+            std::memcpy(&frame[(static_cast<size_t>(y) * width + x) * 4], &color, 4);
+        }
+    }
+    return frame;
+}
+
+std::vector<char> solidFrame(int width, int height, QRgb color)
+{
+    return splitFrame(width, height, color, color);
+}
+
+FrameCollector::FrameCollector(KxVelvane::IScenemix& engine)
+{
+    engine.sigComposedFrame.connect(this, &FrameCollector::onComposedFrame);
+}
+
+FrameCollector::~FrameCollector()
+{
+    release();
+    disconnect_all();
+}
+
+void FrameCollector::holdFirstFrame()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_holdFirst = true;
+}
+
+bool FrameCollector::waitUntilHolding(int timeoutMs)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return m_holding; });
+}
+
+void FrameCollector::release()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_released = true;
+    }
+    m_changed.notify_all();
+}
+
+bool FrameCollector::waitForFrames(size_t count, int timeoutMs)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_frames.size() >= count; });
+}
+
+std::vector<ComposedFrame> FrameCollector::frames()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_frames;
+}
+
+size_t FrameCollector::count()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_frames.size();
+}
+
+void FrameCollector::onComposedFrame(unsigned char* bits, unsigned bytesPerLine, KxVelvane::KXSize size,
+                                     unsigned long timestampMs)
+{
+    ComposedFrame frame;
+    frame.image = QImage(bits, static_cast<int>(size.width), static_cast<int>(size.height),
+                         static_cast<qsizetype>(bytesPerLine), QImage::Format_RGB32)
+                      .copy();
+    frame.bytesPerLine = bytesPerLine;
+    frame.size = size;
+    frame.timestampMs = timestampMs;
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (m_holdFirst && m_frames.empty()) {
+        m_holding = true;
+        m_changed.notify_all();
+        m_changed.wait(guard, [this] { return m_released; });
+    }
+    m_frames.push_back(std::move(frame));
+    m_changed.notify_all();
+}
+
+int colorDistance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+} // namespace scenetest

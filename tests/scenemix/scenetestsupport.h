@@ -1,0 +1,133 @@
+#pragma once
+// Helpers of the scene engine's tests: a layer item and a preview container
+// standing in for the GUI toolkit's (which bind through the same seams),
+// frames of known colours, and a receiver of composed frames.
+
+#include "fontinfoconfig.h"
+#include "iscenemix.h"
+#include "layeritembinding.h"
+#include "previewcontainerbinding.h"
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QRectF>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace scenetest {
+
+// A layer item: records what the composition layer tells it and sends the
+// signals a real item sends.
+class TestLayerItem : public QObject, public LayerItemBinding {
+    Q_OBJECT
+public:
+    explicit TestLayerItem(int type, QObject* parent = nullptr) : QObject(parent), m_type(type) {}
+
+    QObject* itemObject() override { return this; }
+    int layerType() const override { return m_type; }
+    void setItemZValue(double z) override { zValue = z; }
+    double itemZValue() const override { return zValue; }
+    void setItemVisible(bool shown) override { visible = shown; }
+    void setName(const QString& text) override { name = text; }
+    void setLayerGeometry(const QRectF& rect) override { geometry = rect; }
+    void setAspectRatio(double ratio) override { aspectRatio = ratio; }
+    void setImage(const QImage& image) override
+    {
+        lastImage = image;
+        ++imageCount;
+    }
+    void setPicture(const QImage& picture) override
+    {
+        lastPicture = picture;
+        ++pictureCount;
+    }
+    void setCameraParam(const CameraParam& param) override { cameraParam = param; }
+
+    double zValue = 0.0;
+    bool visible = true;
+    QString name;
+    QRectF geometry;
+    double aspectRatio = 0.0;
+    QImage lastImage;
+    int imageCount = 0;
+    QImage lastPicture;
+    int pictureCount = 0;
+    CameraParam cameraParam;
+
+signals:
+    void sigResized(QRectF rect);
+    void sigPosChanged(QRectF rect);
+    void sigAlphaChanged(int alpha);
+    void sigPicPathChanged(QString path);
+    void sigInfoChanged(FontInfoConfig config, QString text);
+    void sigCameraParamChanged(CameraParam param);
+    void sigKeyColorParamChanged(CameraParam param);
+
+private:
+    int m_type;
+};
+
+// A preview container: one TestLayerItem per layer it is asked for.
+class TestContainer : public PreviewContainerBinding {
+public:
+    LayerItemBinding* addPicLayer(const QString&, bool, const QPoint&, const QSize&, int, bool) override;
+    LayerItemBinding* addTextLayer(const FontInfoConfig&, const QString&, const QPoint&, bool) override;
+    LayerItemBinding* addCameraLayer(const QString&, const QPoint&, const QSize&, int, const QString&, const QSize&,
+                                     bool, bool, bool, unsigned, float, float) override;
+    LayerItemBinding* addGameVideoLayer(const QPoint&, const QSize&, int) override;
+
+    std::vector<std::unique_ptr<TestLayerItem>> items;
+
+private:
+    LayerItemBinding* make(int type);
+};
+
+// A 32-bit BGRA frame of one colour, and one split into a left and a right colour.
+std::vector<char> solidFrame(int width, int height, QRgb color);
+std::vector<char> splitFrame(int width, int height, QRgb left, QRgb right);
+
+// A composed frame as the receiver saw it.
+struct ComposedFrame {
+    QImage image;  // a deep copy
+    unsigned bytesPerLine = 0;
+    KxVelvane::KXSize size;
+    unsigned long timestampMs = 0;
+};
+
+// Receives sigComposedFrame (output thread) and keeps a copy of each frame.
+// Optionally holds the first emission until released, so that frames queue.
+class FrameCollector : public sigslot::has_slots {
+public:
+    explicit FrameCollector(KxVelvane::IScenemix& engine);
+    ~FrameCollector() override;
+
+    void holdFirstFrame();
+    // Waits until the held emission has begun.
+    bool waitUntilHolding(int timeoutMs);
+    void release();
+    bool waitForFrames(size_t count, int timeoutMs);
+    std::vector<ComposedFrame> frames();
+    size_t count();
+
+    void onComposedFrame(unsigned char* bits, unsigned bytesPerLine, KxVelvane::KXSize size,
+                         unsigned long timestampMs);
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<ComposedFrame> m_frames;
+    bool m_holdFirst = false;
+    bool m_holding = false;
+    bool m_released = false;
+};
+
+// Distance of two colours: the largest difference of a channel.
+int colorDistance(QRgb a, QRgb b);
+
+} // namespace scenetest
