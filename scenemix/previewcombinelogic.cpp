@@ -258,13 +258,13 @@ CMLayer* PreviewCombineLogic::layerOfItem(QObject* item) const
 void PreviewCombineLogic::on_toLayerFirst(QObject* item)
 {
     if (CMLayer* layer = layerOfItem(item))
-        emit sigLayoutsMove(layer->handle(), RelayoutLogic::RL_TO_FIRST);
+        Q_EMIT sigLayoutsMove(layer->handle(), RelayoutLogic::RL_TO_FIRST);
 }
 
 void PreviewCombineLogic::on_toLayerLast(QObject* item)
 {
     if (CMLayer* layer = layerOfItem(item))
-        emit sigLayoutsMove(layer->handle(), RelayoutLogic::RL_TO_LAST);
+        Q_EMIT sigLayoutsMove(layer->handle(), RelayoutLogic::RL_TO_LAST);
 }
 
 void PreviewCombineLogic::bindNewItem(CMBasicLayer* layer, LayerItemBinding* item, const char* creator)
@@ -333,7 +333,7 @@ bool PreviewCombineLogic::loadUI(PreviewContainerBinding* container)
         default: break;
         }
     }
-    emit sigRelayoutAll();
+    Q_EMIT sigRelayoutAll();
     return !live.empty();
 }
 

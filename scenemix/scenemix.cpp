@@ -108,7 +108,7 @@ void Scenemix::setCameraOpenStatus(bool opened)
 
 void Scenemix::onFilterWordResult(const std::string& taskId, bool valid)
 {
-    emit m_logic->sigFilterWordResult(taskId, valid);
+    Q_EMIT m_logic->sigFilterWordResult(taskId, valid);
 }
 
 void Scenemix::showPreview(QGraphicsWidget* parent)

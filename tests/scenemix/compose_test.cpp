@@ -352,7 +352,7 @@ TEST_F(ComposeTest, LayersDeletedWhileFramesFlow)
         for (CMBasicLayer* layer : added) {
             TestLayerItem* item = static_cast<TestLayerItem*>(container.addPicLayer({}, true, {}, {}, 100, false));
             layer->bindItem(item);
-            emit item->sigResized(QRectF(round, round, 100, 60));
+            Q_EMIT item->sigResized(QRectF(round, round, 100, 60));
         }
         combine()->stopPreview();
         combine()->startPreview();

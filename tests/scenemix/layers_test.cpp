@@ -169,7 +169,7 @@ TEST_F(LayersTest, LoadUIBindsAnItemToEveryLiveLayer)
     EXPECT_EQ(container.items[1]->zValue, 7.0);
     EXPECT_EQ(text->item(), container.items[1].get());
     // The item's geometry reaches the layer.
-    emit container.items[1]->sigResized(QRectF(20, 30, 100, 40));
+    Q_EMIT container.items[1]->sigResized(QRectF(20, 30, 100, 40));
     EXPECT_EQ(text->geometry(), QRectF(20, 30, 100, 40));
     // A deleted item leaves the layer without one.
     container.items[1].reset();
