@@ -53,6 +53,7 @@ void EncoderHelper::encodeFrame(unsigned char* bgra, unsigned int bytesPerLine, 
 void EncoderHelper::onEncodedFrame(const std::string& header, unsigned char* data, unsigned int length,
                                    unsigned int pts, unsigned int dts, bool keyFrame, int priority)
 {
+    m_framesEncoded.fetch_add(1, std::memory_order_relaxed);
     PushlinkHelper* publisher = m_castkit.pushlinkHelper();
     if (!publisher)
         return;
@@ -72,12 +73,15 @@ void EncoderHelper::onEncodedFrame(const std::string& header, unsigned char* dat
             return;
         m_lastHeader = header;
     }
-    publisher->sendVideoFrame(data, length, pts, dts, keyFrame, priority);
+    if (publisher->sendVideoFrame(data, length, pts, dts, keyFrame, priority))
+        m_framesSent.fetch_add(1, std::memory_order_relaxed);
 }
 
 void EncoderHelper::on_sigLiveStart()
 {
     logInfo("EncoderHelper::on_sigLiveStart");
+    m_framesEncoded = 0;
+    m_framesSent = 0;
     if (!m_engine)
         return;
     UIConfigure* settings = m_castkit.settings();
@@ -95,6 +99,8 @@ void EncoderHelper::on_sigLiveStart()
 
 void EncoderHelper::on_sigLiveStop()
 {
+    logInfo("EncoderHelper::on_sigLiveStop encoded frames = %u sent = %u", m_framesEncoded.exchange(0),
+            m_framesSent.exchange(0));
     if (m_engine)
         m_engine->uninit();
 }

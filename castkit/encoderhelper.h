@@ -8,6 +8,7 @@
 #include "iavcpress.h"
 #include "sigslot.h"
 
+#include <atomic>
 #include <string>
 
 class Castkit;
@@ -42,4 +43,7 @@ private:
     Castkit& m_castkit;
     // The last header handed to the publisher; output thread only.
     std::string m_lastHeader;
+    // Since the live started: encoded frames, and those the publisher took.
+    std::atomic<unsigned> m_framesEncoded{0};
+    std::atomic<unsigned> m_framesSent{0};
 };

@@ -39,6 +39,7 @@ void ScenemixHelper::loadEngine(const std::wstring& folder)
         m_engine->sigGetCameraSizes.connect(this, &ScenemixHelper::onGetCameraSizes);
     }
     AppLiveDataCenter* center = m_castkit.dataCenter();
+    center->sigLiveStart.connect(this, &ScenemixHelper::on_sigLiveStart);
     center->sigLiveStop.connect(this, &ScenemixHelper::on_sigLiveStop);
     center->sigSettingsChanged.connect(this, &ScenemixHelper::onSettingsChanged);
     m_unloaded = false;
@@ -161,6 +162,7 @@ void ScenemixHelper::onComposedFrame(unsigned char* bits, unsigned int bytesPerL
                                      unsigned long timestampMs)
 {
     // The scene's output thread; the encoder converts and encodes in the call.
+    m_composedFrames.fetch_add(1, std::memory_order_relaxed);
     if (EncoderHelper* encoder = m_castkit.encoderHelper())
         encoder->encodeFrame(bits, bytesPerLine, size, timestampMs);
 }
@@ -182,8 +184,14 @@ void ScenemixHelper::onGetCameraSizes(std::wstring device, std::vector<tagSIZE>&
         camera->getOutputSize(device, sizes);
 }
 
+void ScenemixHelper::on_sigLiveStart()
+{
+    m_composedFrames = 0;
+}
+
 void ScenemixHelper::on_sigLiveStop()
 {
+    logInfo("ScenemixHelper::on_sigLiveStop composed frames = %u", m_composedFrames.exchange(0));
     // Desktop capture and camera have stopped: their helpers run before
     // this one.
     stopPreview();

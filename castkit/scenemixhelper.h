@@ -8,6 +8,7 @@
 #include "iscenemix.h"
 #include "sigslot.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ private:
     void onCheckFilterWord(const std::string& taskId, const std::wstring& text);
     void onGetCameraDevices(std::vector<std::wstring>& names);
     void onGetCameraSizes(std::wstring device, std::vector<tagSIZE>& sizes);
+    void on_sigLiveStart();
     void on_sigLiveStop();
     void onSettingsChanged();
 
@@ -63,4 +65,5 @@ private:
     KxVelvane::IScenemix* m_engine = nullptr;
     bool m_unloaded = true;
     Castkit& m_castkit;
+    std::atomic<unsigned> m_composedFrames{0};  // to the encoder, since the live started
 };

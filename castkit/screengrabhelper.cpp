@@ -120,6 +120,7 @@ void ScreengrabHelper::setNetworkTooSlow(int blocked)
 void ScreengrabHelper::onVideoFrame(const KxVelvane::videoFrameInfo& frame)
 {
     // The send thread; the scene composes the frame inside this call.
+    m_framesPassed.fetch_add(1, std::memory_order_relaxed);
     if (ScenemixHelper* scene = m_castkit.scenemixHelper())
         scene->pushDesktopFrame(reinterpret_cast<const char*>(frame.data), frame.size, frame.width, frame.height,
                                 static_cast<unsigned long>(frame.timestampMs));
@@ -210,11 +211,13 @@ void ScreengrabHelper::onDesktopCaptureStarted()
 
 void ScreengrabHelper::on_sigLiveStart()
 {
+    m_framesPassed = 0;
     tellLiveResult();
 }
 
 void ScreengrabHelper::on_sigLiveStop()
 {
+    logInfo("ScreengrabHelper::on_sigLiveStop desktop frames = %u", m_framesPassed.exchange(0));
     m_capturing = false;
     if (m_engine)
         m_engine->stopCapture();

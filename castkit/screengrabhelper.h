@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 
+#include <atomic>
 #include <string>
 
 class Castkit;
@@ -69,4 +70,5 @@ private:
     bool m_unloaded = true;
     Castkit& m_castkit;
     bool m_capturing = false;  // GUI thread
+    std::atomic<unsigned> m_framesPassed{0};  // to the scene, since the live started
 };

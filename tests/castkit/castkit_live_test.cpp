@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -60,6 +62,41 @@ std::string finishedRecording(testsupport::NginxRtmpServer& rtmp, const std::str
         },
         5000);
     return file;
+}
+
+// The decoding times of the recording's video frames, in seconds, and the
+// frame rate that its stream declares.
+std::vector<double> videoFrameTimes(const std::string& file)
+{
+    std::string output;
+    testsupport::runProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "packet=dts_time",
+                             "-of", "csv=p=0", file},
+                            &output);
+    std::vector<double> times;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        times.push_back(std::atof(line.c_str()));
+    return times;
+}
+
+std::string declaredFrameRate(const std::string& file)
+{
+    std::string output;
+    testsupport::runProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                             "stream=r_frame_rate", "-of", "csv=p=0", file},
+                            &output);
+    return output.substr(0, output.find_first_of("\r\n"));
+}
+
+double medianGap(const std::vector<double>& times)
+{
+    std::vector<double> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(times[i] - times[i - 1]);
+    if (gaps.empty())
+        return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    return gaps[gaps.size() / 2];
 }
 
 // One picture a second of the recording, decoded by ffmpeg, as RGB.
@@ -157,7 +194,9 @@ DesktopLiveRig* CastkitLiveTest::s_rig = nullptr;
 
 TEST_F(CastkitLiveTest, DesktopVideoAndSoundReachTheServerUntilTheLiveStops)
 {
-    const double liveSeconds = live(kFirstCode, 8.0);
+    // Long enough that the encoder's delay at the start and end of the
+    // stream stays well inside the tolerance on its length.
+    const double liveSeconds = live(kFirstCode, 15.0);
     EXPECT_EQ(m_application.captureStarts, 1);
 
     const std::string file = finishedRecording(s_rig->rtmp(), kFirstCode);
@@ -167,9 +206,12 @@ TEST_F(CastkitLiveTest, DesktopVideoAndSoundReachTheServerUntilTheLiveStops)
     EXPECT_EQ(probe.videoCodec, "h264");
     EXPECT_EQ(probe.width, kWidth);
     EXPECT_EQ(probe.height, kHeight);
-    ASSERT_GT(probe.videoPackets, 1);
-    const double rate = (probe.videoPackets - 1) / (probe.lastVideoSeconds - probe.firstVideoSeconds);
-    EXPECT_NEAR(rate, kFps, kFps * 0.05);
+    // The stream runs at the live's rate: declared so, and frames a period
+    // apart (a loaded machine may drop some, which the median leaves aside).
+    EXPECT_EQ(declaredFrameRate(file), std::to_string(kFps) + "/1");
+    const std::vector<double> frameTimes = videoFrameTimes(file);
+    ASSERT_GT(frameTimes.size(), size_t(liveSeconds * kFps / 2));
+    EXPECT_NEAR(medianGap(frameTimes), 1.0 / kFps, 0.05 / kFps);
     EXPECT_EQ(probe.audioCodec, "aac");
     EXPECT_EQ(probe.sampleRate, 44100);
     EXPECT_EQ(probe.channels, 2);

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <ctime>
+#include <pthread.h>
 
 namespace testsupport {
 
@@ -54,6 +56,18 @@ uint32_t X11PatternWindow::quadrantColourAt(int x, int y) const
     return kQuadrant[row * 2 + column];
 }
 
+double X11PatternWindow::painterCpuSeconds() const
+{
+    if (m_stop || !m_painter.joinable())
+        return m_painterCpuAtEnd;
+    clockid_t clock;
+    timespec used{};
+    if (pthread_getcpuclockid(const_cast<std::thread&>(m_painter).native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &used) != 0)
+        return 0;
+    return double(used.tv_sec) + used.tv_nsec / 1e9;
+}
+
 void X11PatternWindow::paint()
 {
     using Clock = std::chrono::steady_clock;
@@ -87,6 +101,9 @@ void X11PatternWindow::paint()
     XFreeGC(x, gc);
     XFreePixmap(x, canvas);
     XSync(x, False);
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    m_painterCpuAtEnd = double(used.tv_sec) + used.tv_nsec / 1e9;
 }
 
 } // namespace testsupport

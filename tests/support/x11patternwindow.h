@@ -43,6 +43,9 @@ public:
     int boxTop() const { return (m_geometry.height - boxSide()) / 2; }
     // The colour the picture has at (x, y) outside the box's band.
     uint32_t quadrantColourAt(int x, int y) const;
+    // CPU time the painting thread has used, so that measurements of the
+    // process can leave it out.
+    double painterCpuSeconds() const;
 
 private:
     void paint();
@@ -54,6 +57,7 @@ private:
     unsigned long m_window = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_painter;
+    std::atomic<double> m_painterCpuAtEnd{0};
 };
 
 } // namespace testsupport

@@ -10,9 +10,10 @@
 
 namespace {
 
-// The product libraries a live loads; the desktop capture engine comes
-// from the test library instead.
-const char* const kProductLibraries[] = {"castkit", "soundgrab", "avcpress", "pushlink", "lensgrab", "scenemix"};
+// The product libraries a live loads (the runtime and the engines); the
+// desktop capture engine comes from the test library instead.
+const char* const kProductLibraries[] = {"toolbelt", "castkit",  "soundgrab", "avcpress",
+                                         "pushlink", "lensgrab", "scenemix"};
 const char* const kCaptureEngine = "libcastkit_screengrab_chooser.so";
 
 // A tone into the default sink. A null sink renders in 2 s steps until a
@@ -47,14 +48,8 @@ DesktopLiveRig::DesktopLiveRig(int width, int height)
         m_failure = "nginx did not start: " + m_rtmp->errorLog();
         return;
     }
-    testsupport::X11PatternWindow::Geometry where;
-    where.width = width;
-    where.height = height;
-    m_window = std::make_unique<testsupport::X11PatternWindow>(m_xvfb.display(), where);
-    if (!m_window->isOpen()) {
-        m_failure = "the pattern window could not be made";
+    if (!showPattern(width, height))
         return;
-    }
     movePointerAway();
     if (!install())
         return;
@@ -62,6 +57,20 @@ DesktopLiveRig::DesktopLiveRig(int width, int height)
 }
 
 DesktopLiveRig::~DesktopLiveRig() = default;  // the libraries stay loaded for the process
+
+bool DesktopLiveRig::showPattern(int width, int height)
+{
+    m_window.reset();
+    testsupport::X11PatternWindow::Geometry where;
+    where.width = width;
+    where.height = height;
+    m_window = std::make_unique<testsupport::X11PatternWindow>(m_xvfb.display(), where);
+    if (!m_window->isOpen()) {
+        m_failure = "the pattern window could not be made";
+        return false;
+    }
+    return true;
+}
 
 void DesktopLiveRig::movePointerAway()
 {

@@ -33,6 +33,8 @@ public:
     testsupport::X11PatternWindow& window() { return *m_window; }
     const std::string& installFolder() const { return m_install.folder(); }
 
+    // Replaces the pattern window by one of that size at (0, 0).
+    bool showPattern(int width, int height);
     // createCastkit of the installed libcastkit.so.
     KxVelvane::ICastkit* createFacade();
     // The settings of a live at that picture size (videoRatio), frame rate
