@@ -16,6 +16,7 @@
 #include "encodedmedia.h"
 #include "icastkit.h"
 #include "installcopy.h"
+#include "nginxrtmp.h"
 #include "paths.h"
 #include "qtwait.h"
 #include "tempdir.h"
@@ -695,6 +696,19 @@ TEST_F(CastkitFacadeTest, AudioPacketsReachThePublisherFromTheAudioThread)
             fakes().soundgrab.load()->emitPacket(1000 + 23u * i);
     }).join();
     EXPECT_EQ(fakes().pushlink.load()->audioFrames(), 20);
+}
+
+TEST_F(CastkitFacadeTest, SpeedTestReportsReachTheApplication)
+{
+    createFacade();
+    journal().clear();
+    // Nothing listens there: the first POST fails and the test ends at once.
+    const int port = testsupport::freeLoopbackPort();
+    m_castkit->startUploadSpeedTest(L"http://127.0.0.1:" + std::to_wstring(port) + L"/upload");
+    ASSERT_TRUE(testsupport::waitFor([] { return journal().count("app.sigUploadSpeedTestStatus 1 0") == 1; }, 10000));
+    EXPECT_EQ(journal().entries(), (std::vector<std::string>{"app.sigUploadSpeedTestStatus 0 0",
+                                                             "app.sigUploadSpeedTestStatus 1 0"}));
+    m_castkit->stopUploadSpeedTest();
 }
 
 TEST_F(CastkitFacadeTest, WithoutTheEncoderAudioStillFlowsAndNoVideo)
