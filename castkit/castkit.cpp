@@ -16,6 +16,8 @@
 #include "uiconfigure.h"
 #include "unicode.h"
 
+#include <exception>
+
 namespace {
 
 // A push address as a log line may show it: no user info, query or
@@ -33,14 +35,26 @@ Castkit* Castkit::s_instance = nullptr;
 
 KxVelvane::ICastkit* createCastkit()
 {
-    return Castkit::getInstance();
+    // Nothing may be thrown across the library's border.
+    try {
+        return Castkit::getInstance();
+    } catch (const std::exception& error) {
+        logError("Castkit::createCastkit failed: %s", error.what());
+    }
+    return nullptr;
 }
 
 Castkit* Castkit::getInstance()
 {
     if (!s_instance) {
-        s_instance = new Castkit;
-        s_instance->init();
+        auto* made = new Castkit;
+        try {
+            made->init();
+        } catch (...) {
+            delete made;
+            throw;
+        }
+        s_instance = made;
     }
     return s_instance;
 }

@@ -41,8 +41,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFps = 30;
-// After this, the resident memory must stay where it is.
-constexpr int kMemoryBaselineSeconds = 10;
+// After this warm-up (encoder look-ahead, first key frames through the
+// publisher), the resident memory must stay where it is.
+constexpr int kMemoryBaselineSeconds = 20;
 
 int runSeconds()
 {
@@ -165,6 +166,9 @@ RunFigures runCastkit(int height, const std::string& stream)
         QThread::msleep(10);
         if (Clock::now() >= nextSample) {
             figures.memory.sample(residentMiB(0), std::chrono::duration<double>(Clock::now() - start).count());
+            if (std::getenv("CASTKIT_BENCH_TRACE"))
+                std::fprintf(stderr, "t=%.0f rss=%.1f\n", std::chrono::duration<double>(Clock::now() - start).count(),
+                             residentMiB(0));
             nextSample += std::chrono::seconds(1);
         }
     }
@@ -231,7 +235,7 @@ void report(benchmark::State& state, const char* who, const RunFigures& run)
     state.counters[prefix + "frames"] = run.video.frames;
     state.counters[prefix + "late"] = run.video.late;
     state.counters[prefix + "skipped"] = run.video.skipped;
-    state.counters[prefix + "rss_mib_at_10s"] = run.memory.atBaseline;
+    state.counters[prefix + "rss_mib_at_20s"] = run.memory.atBaseline;
     state.counters[prefix + "rss_mib_end"] = run.memory.atEnd;
     state.counters[prefix + "rss_mib_max"] = run.memory.highest;
 }
