@@ -7,7 +7,8 @@
 // Per run: CPU per frame (user + system of the process doing the work; the
 // test pattern's painting thread left out), frames that the server's
 // recording misses or gets late, and the resident memory over the run.
-// CASTKIT_BENCH_SECONDS sets the length of each run (60 by default).
+// CASTKIT_BENCH_SECONDS sets the length of each run (60 by default);
+// CASTKIT_BENCH_TRACE prints our resident memory once a second.
 
 #include "desktopliverig.h"
 
