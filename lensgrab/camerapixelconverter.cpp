@@ -3,6 +3,8 @@
 #include "logger.h"
 #include "unicode.h"
 
+#include <dlfcn.h>
+
 namespace {
 
 // Every swscale call takes four planes, whatever the format uses.
@@ -74,8 +76,12 @@ void CameraPixelConverter::load(const std::string& libraryName)
 {
     if (m_library.IsValidDll())
         return;
-    if (!m_library.LoadDll(kxplat::utf8ToWide(libraryName)))
+    if (!m_library.LoadDllEx(kxplat::utf8ToWide(libraryName), 0)) {
+        const char* reason = ::dlerror();
+        logError("CameraPixelConverter::load cannot load the scaling library, library = %s, error = %s",
+                 libraryName.c_str(), reason ? reason : "unknown");
         return;
+    }
     m_freeContext = reinterpret_cast<decltype(m_freeContext)>(m_library.GetProcAddress("sws_freeContext"));
     m_getContext = reinterpret_cast<decltype(m_getContext)>(m_library.GetProcAddress("sws_getContext"));
     m_scale = reinterpret_cast<decltype(m_scale)>(m_library.GetProcAddress("sws_scale"));

@@ -1,6 +1,6 @@
 #include "capturesizes.h"
 
-#include "tuning.h"
+#include "lensgrabtuning.h"
 
 #include <algorithm>
 

@@ -3,16 +3,16 @@
 #include "captureformat.h"
 #include "capturesizes.h"
 #include "kxcsautolocker.h"
+#include "lensgrabtuning.h"
 #include "logger.h"
-#include "tuning.h"
 #include "unicode.h"
 
 extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 using lensgrab::CameraDevice;
 using lensgrab::CameraMode;

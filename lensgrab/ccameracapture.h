@@ -12,11 +12,11 @@
 #include "camerabackend.h"
 #include "camerapixelconverter.h"
 #include "camerasession.h"
+#include "cmultimediatimer.h"
 #include "ilensgrab.h"
 #include "kxbytearray.h"
 #include "kxcriticalsection.h"
 #include "mjpegdecoder.h"
-#include "cmultimediatimer.h"
 
 #include <memory>
 #include <mutex>

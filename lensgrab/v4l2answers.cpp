@@ -2,7 +2,7 @@
 
 #include "capturesizes.h"
 #include "logger.h"
-#include "tuning.h"
+#include "lensgrabtuning.h"
 #include "unicode.h"
 
 #include <cerrno>

@@ -2,13 +2,14 @@
 
 #include "kxbytearray.h"
 #include "logger.h"
-#include "tuning.h"
+#include "lensgrabtuning.h"
 #include "v4l2answers.h"
 
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>

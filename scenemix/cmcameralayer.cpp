@@ -5,6 +5,7 @@
 #include "layeritembinding.h"
 #include "previewlogic.h"
 #include "scenemixtuning.h"
+#include "settings.h"
 #include "updatecameraevent.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,19 @@ void CMCameraLayer::markDeleted()
     if (m_logic)
         m_logic->requestStopCamera();
     m_shown = QImage();
+}
+
+bool CMCameraLayer::save(const QString& prefix, Settings& store) const
+{
+    store.setValue(QStringLiteral("%1/type").arg(prefix), QStringLiteral("3"));
+    store.setValue(QStringLiteral("%1/alpha").arg(prefix), QString::number(alpha()));
+    store.setValue(QStringLiteral("%1/device").arg(prefix), QString::fromStdWString(m_param.device));
+    store.setValue(QStringLiteral("%1/devicewidth").arg(prefix), QString::number(m_param.deviceWidth));
+    store.setValue(QStringLiteral("%1/deviceheight").arg(prefix), QString::number(m_param.deviceHeight));
+    store.setValue(QStringLiteral("%1/keyColor").arg(prefix), QString::number(m_param.keyColor));
+    store.setValue(QStringLiteral("%1/sensitivity").arg(prefix), QString::number(m_param.sensitivity, 'g'));
+    store.setValue(QStringLiteral("%1/blend").arg(prefix), QString::number(m_param.blend, 'g'));
+    return CMBasicLayer::save(prefix, store);
 }
 
 int CMCameraLayer::alpha() const

@@ -22,6 +22,7 @@ public:
     ~CMCameraLayer() override;
 
     int layerType() const override { return TypeCamera; }
+    bool save(const QString& prefix, Settings& store) const override;
     void bindItem(LayerItemBinding* item) override;
     void markDeleted() override;
     void paint(FrameCanvas& canvas, double sx, double sy) override;

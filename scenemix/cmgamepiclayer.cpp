@@ -6,6 +6,7 @@
 #include "logger.h"
 #include "previewlogic.h"
 #include "scenemixtuning.h"
+#include "settings.h"
 #include "updateevent.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,13 @@ void CMGamepicLayer::detachItem()
 {
     CMBasicLayer::detachItem();
     m_shown = QImage();
+}
+
+bool CMGamepicLayer::save(const QString& prefix, Settings& store) const
+{
+    store.setValue(QStringLiteral("%1/type").arg(prefix), QStringLiteral("4"));
+    store.setValue(QStringLiteral("%1/alpha").arg(prefix), QString::number(alpha()));
+    return CMBasicLayer::save(prefix, store);
 }
 
 int CMGamepicLayer::alpha() const

@@ -24,6 +24,7 @@ public:
     ~CMGamepicLayer() override;
 
     int layerType() const override { return TypeGame; }
+    bool save(const QString& prefix, Settings& store) const override;
     void bindItem(LayerItemBinding* item) override;
     void detachItem() override;
 

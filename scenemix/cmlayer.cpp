@@ -1,6 +1,7 @@
 #include "cmlayer.h"
 
 #include "scenegeometry.h"
+#include "settings.h"
 
 namespace {
 
@@ -15,6 +16,18 @@ CMLayer::~CMLayer() = default;
 void CMLayer::setPreviewing(bool on)
 {
     m_previewing.store(on, std::memory_order_release);
+}
+
+bool CMLayer::save(const QString& prefix, Settings& store) const
+{
+    const QRectF rect = geometry();
+    store.setValue(QStringLiteral("%1/pos").arg(prefix),
+                   QStringLiteral("%1,%2").arg(static_cast<int>(rect.x())).arg(static_cast<int>(rect.y())));
+    store.setValue(QStringLiteral("%1/size").arg(prefix),
+                   QStringLiteral("%1,%2").arg(static_cast<int>(rect.width())).arg(static_cast<int>(rect.height())));
+    store.setValue(QStringLiteral("%1/combine").arg(prefix), isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
+    store.setValue(QStringLiteral("%1/name").arg(prefix), m_name);
+    return true;
 }
 
 void CMLayer::setZOrder(int z)

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <mutex>
 
+class Settings;
+
 class CMLayer : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,9 @@ public:
     virtual void detachItem() = 0;
     virtual int layerType() const { return TypeBase; }
     virtual void setPreviewing(bool on);
+    // Writes the layer's keys under `prefix` into the scene store; the kinds
+    // write theirs first, then these common ones.
+    virtual bool save(const QString& prefix, Settings& store) const;
     virtual void setZOrder(int z);
     virtual void markDeleted();
     virtual void setVisible(bool visible);

@@ -6,6 +6,7 @@
 #include "pubfunc.h"
 #include "scenegeometry.h"
 #include "scenemixtuning.h"
+#include "settings.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -60,6 +61,15 @@ void CMPicLayer::bindItem(LayerItemBinding* item)
         return;
     connect(object, SIGNAL(sigAlphaChanged(int)), this, SLOT(onAlphaChanged(int)));
     connect(object, SIGNAL(sigPicPathChanged(QString)), this, SLOT(onPicChanged(QString)));
+}
+
+bool CMPicLayer::save(const QString& prefix, Settings& store) const
+{
+    store.setValue(QStringLiteral("%1/type").arg(prefix), QStringLiteral("1"));
+    store.setValue(QStringLiteral("%1/path").arg(prefix), m_path);
+    store.setValue(QStringLiteral("%1/alpha").arg(prefix), QString::number(alpha()));
+    store.setValue(QStringLiteral("%1/caneditsize").arg(prefix), m_canEditSize ? QStringLiteral("1") : QStringLiteral("0"));
+    return CMBasicLayer::save(prefix, store);
 }
 
 void CMPicLayer::setPath(const QString& path)

@@ -15,6 +15,7 @@ public:
     ~CMPicLayer() override;
 
     int layerType() const override { return TypePicture; }
+    bool save(const QString& prefix, Settings& store) const override;
     void bindItem(LayerItemBinding* item) override;
     void paint(FrameCanvas& canvas, double sx, double sy) override;
 

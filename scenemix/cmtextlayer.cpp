@@ -4,6 +4,7 @@
 #include "layeritembinding.h"
 #include "scenegeometry.h"
 #include "scenemixtuning.h"
+#include "settings.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsTextItem>
@@ -30,6 +31,37 @@ void CMTextLayer::bindItem(LayerItemBinding* item)
     if (item && item->itemObject())
         connect(item->itemObject(), SIGNAL(sigInfoChanged(FontInfoConfig, QString)), this,
                 SLOT(onInfoChanged(FontInfoConfig, QString)));
+}
+
+bool CMTextLayer::save(const QString& prefix, Settings& store) const
+{
+    const QFont& font = m_fontInfo.font();
+    const QColor& color = m_fontInfo.color();
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    store.setValue(QStringLiteral("%1/type").arg(prefix), QStringLiteral("2"));
+    store.setValue(QStringLiteral("%1/fontfamily").arg(prefix), font.family());
+    store.setValue(QStringLiteral("%1/fontsize").arg(prefix), QString::number(font.pointSize()));
+    store.setValue(QStringLiteral("%1/fontcolor").arg(prefix),
+                   QStringLiteral("%1,%2,%3").arg(color.red()).arg(color.green()).arg(color.blue()));
+    store.setValue(QStringLiteral("%1/fontblod").arg(prefix), flag(font.bold()));
+    store.setValue(QStringLiteral("%1/fontitalic").arg(prefix), flag(font.italic()));
+    store.setValue(QStringLiteral("%1/fontunderline").arg(prefix), flag(font.underline()));
+    store.setValue(QStringLiteral("%1/text").arg(prefix), textForFile(m_text));
+    return CMBasicLayer::save(prefix, store);
+}
+
+QString CMTextLayer::textForFile(const QString& text)
+{
+    // Both kinds of line break are lines here, and "[n]" in the file.
+    QString stored = text;
+    stored.replace(QChar(0x2029), QLatin1Char('\n'));
+    return stored.replace(QLatin1Char('\n'), QLatin1String("[n]"));
+}
+
+QString CMTextLayer::textFromFile(const QString& stored)
+{
+    QString text = stored;
+    return text.replace(QLatin1String("[n]"), QLatin1String("\n"));
 }
 
 QStringList CMTextLayer::splitLines(const QString& text)

@@ -19,6 +19,7 @@ public:
     ~CMTextLayer() override;
 
     int layerType() const override { return TypeText; }
+    bool save(const QString& prefix, Settings& store) const override;
     void bindItem(LayerItemBinding* item) override;
     void paint(FrameCanvas& canvas, double sx, double sy) override;
 
@@ -29,6 +30,10 @@ public:
     QStringList lines() const;
     int lineHeight() const { return m_lineHeight; }
 
+    // The text as the scene file stores it: each line break as "[n]".
+    static QString textForFile(const QString& text);
+    // The text from the scene file: each "[n]" becomes a line break.
+    static QString textFromFile(const QString& stored);
     // Lines of a text: split at paragraph separators (U+2029) and line
     // breaks, empty lines kept.
     static QStringList splitLines(const QString& text);

@@ -1,19 +1,33 @@
 #pragma once
-// What the composition needs of the preview container: creating the layer
-// item of a composition layer that already exists. The preview container
-// (GUI thread) implements it; each call returns the new item, or null.
+// What the scene engine needs of the preview container: the GUI toolkit's
+// container (GUI thread) implements it. It creates the layer item of a
+// composition layer (each add returns the new item, or null), and the
+// preview logic shows, hides and sizes it and forwards the facade's layer
+// operations to it.
 
 #include "fontinfoconfig.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class LayerItemBinding;
+class QGraphicsWidget;
+class QObject;
 
 class PreviewContainerBinding {
 public:
+    // Made by the preview logic's factory when the preview is first shown.
+    using Factory = std::function<PreviewContainerBinding*(QGraphicsWidget* parent, int width, int height)>;
+
+    // Deleting the container deletes its items.
     virtual ~PreviewContainerBinding() = default;
+
+    // The container as a QObject: the sender of sigAboutToClose().
+    virtual QObject* containerObject() = 0;
 
     virtual LayerItemBinding* addPicLayer(const QString& path, bool canEditSize, const QPoint& pos,
                                           const QSize& size, int alpha, bool isNew) = 0;
@@ -24,4 +38,12 @@ public:
                                              bool isNew, bool showTip, bool flag, unsigned keyColor,
                                              float sensitivity, float blend) = 0;
     virtual LayerItemBinding* addGameVideoLayer(const QPoint& pos, const QSize& size, int alpha) = 0;
+    virtual void removeCameraLayers() = 0;
+
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void setPreviewGeometry(const QRect& rect) = 0;
+    virtual void setLayersEditable(bool editable) = 0;
+    virtual bool hasLayerItem(QObject* item) const = 0;
+    virtual void showLayerManager() = 0;
 };

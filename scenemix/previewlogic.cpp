@@ -5,14 +5,22 @@
 #include "logger.h"
 #include "previewcenterdata.h"
 #include "previewcombinelogic.h"
+#include "previewsetting.h"
 #include "relayoutlogic.h"
 #include "scenegeometry.h"
 #include "scenemixtuning.h"
 
+#include <QFontDatabase>
+
 #include <unistd.h>
+#include <utility>
 
 PreviewLogic::PreviewLogic(KxVelvane::IScenemix* engine, QObject* parent)
-    : QObject(parent), m_engine(engine), m_center(new PreviewCenterData(this)), m_relayout(new RelayoutLogic(this, this))
+    : QObject(parent),
+      m_engine(engine),
+      m_center(new PreviewCenterData(this)),
+      m_setting(new PreviewSetting(this)),
+      m_relayout(new RelayoutLogic(this, this))
 {
     logInfo("PreviewLogic::PreviewLogic idThread=%d", static_cast<int>(gettid()));
 }
@@ -34,27 +42,24 @@ void PreviewLogic::init(int fps)
     m_center->setLayersEditable(true);
     m_center->setUserPicturesAllowed(true);
     m_center->setFps(fps);
+    m_setting->init();
+    connect(m_setting, &PreviewSetting::sigLoadFromConfigFinished, this, &PreviewLogic::onLoadFromConfigFinished,
+            Qt::UniqueConnection);
     m_combine->init();
     m_combine->startPreview();
-    buildDefaultScene();
-}
-
-void PreviewLogic::buildDefaultScene()
-{
-    const QSize canvas = m_center->canvasSize();
-    const QSize preview = scenegeometry::previewSizeFor(canvas.width(), canvas.height());
-    m_combine->setPreviewSize(QSizeF(preview));
-    m_combine->addGameVideoLayer(QPoint(0, 0), true, preview, 100, QString());
+    m_setting->buildLayersFromFile();
 }
 
 void PreviewLogic::uninit()
 {
     m_pendingLoad = false;
+    m_setting->saveLayersToFile();
     if (m_combine) {
         m_combine->unInit();
         m_combine->stopPreview();
     }
-    m_container = nullptr;
+    disconnect(m_setting, &PreviewSetting::sigLoadFromConfigFinished, this, &PreviewLogic::onLoadFromConfigFinished);
+    delete std::exchange(m_container, nullptr);
     m_center->resetSizes();
     delete m_combine;
     m_combine = nullptr;
@@ -68,15 +73,31 @@ void PreviewLogic::showPreview(QGraphicsWidget* parent)
         m_parent->setVisible(true);
     if (!m_combine)
         return;
-    // The preview container is created by the GUI toolkit's preview; without
-    // one the layers still send their pictures once previewing.
+    if (m_container) {
+        m_container->show();
+    } else if (m_containerFactory) {
+        const QSize preview = m_center->previewSize();
+        m_container = m_containerFactory(parent, preview.width(), preview.height());
+        if (m_container) {
+            m_container->show();
+            if (!m_combine->loadUI(m_container))
+                m_pendingLoad = true;
+            if (QObject* object = m_container->containerObject())
+                connect(object, SIGNAL(sigAboutToClose()), this, SLOT(onContainerClosed()));
+            connect(m_combine, &BasicPreviewCombine::sigRelayoutAll, m_relayout, &RelayoutLogic::on_relayoutAll,
+                    Qt::UniqueConnection);
+        }
+    }
     m_combine->startPreview();
 }
 
 void PreviewLogic::hidePreview()
 {
+    m_setting->saveLayersToFile();
     if (m_parent)
         m_parent->setVisible(false);
+    if (m_container)
+        m_container->hide();
     if (m_combine)
         m_combine->stopPreview();
 }
@@ -96,36 +117,49 @@ bool PreviewLogic::setOutputSize(int width, int height)
     }
     m_center->setFrameSize(QSize(0, 0));
     m_center->setPreviewSize(preview);
+    if (m_container)
+        m_container->setPreviewGeometry(QRect(QPoint(0, 0), preview));
     return true;
 }
 
 void PreviewLogic::setLayersEditable(bool editable)
 {
     m_center->setLayersEditable(editable);
+    if (m_container)
+        m_container->setLayersEditable(editable);
 }
 
 void PreviewLogic::addCameraLayer(const QString& name)
 {
     if (!m_container)
-        logInfo("PreviewLogic::addCameraLayer no preview container name=%s", qUtf8Printable(name));
+        return;
+    const QSize canvas = m_center->canvasSize();
+    const CameraParam defaults;
+    m_container->addCameraLayer(name, QPoint(canvas.width() - 620, canvas.height() - 240), QSize(320, 240), 100,
+                                QString(), QSize(640, 480), true, true, defaults.flag, defaults.keyColor,
+                                defaults.sensitivity, defaults.blend);
 }
 
 void PreviewLogic::addPictureLayer(bool canEditSize)
 {
-    if (!m_container)
-        logInfo("PreviewLogic::addPictureLayer no preview container canEditSize=%d", canEditSize);
+    if (m_container)
+        m_container->addPicLayer(QString(), canEditSize, QPoint(10, 10), QSize(160, 90), 100, true);
 }
 
 void PreviewLogic::addTextLayer()
 {
     if (!m_container)
-        logInfo("PreviewLogic::addTextLayer no preview container");
+        return;
+    const QString preferred = QStringLiteral("微软雅黑");
+    QFont font(QFontDatabase::families().contains(preferred) ? preferred : QStringLiteral("华文细黑"));
+    font.setPointSize(28);
+    m_container->addTextLayer(FontInfoConfig(font, QColor(255, 0, 0, 255)), QString(), QPoint(10, 10), true);
 }
 
 void PreviewLogic::removeCameraLayers()
 {
-    if (!m_container)
-        logInfo("PreviewLogic::removeCameraLayers no preview container");
+    if (m_container)
+        m_container->removeCameraLayers();
 }
 
 void PreviewLogic::requestStartCamera(const CameraParam& param, int sourceWidth, int sourceHeight, int displayWidth,
@@ -148,12 +182,16 @@ void PreviewLogic::requestStopCamera()
         m_engine->sigStopCamera();
 }
 
-bool PreviewLogic::hasLayerItem(QObject*) const
+bool PreviewLogic::hasLayerItem(QObject* item) const
 {
-    return false;
+    return m_container && m_container->hasLayerItem(item);
 }
 
-void PreviewLogic::showLayerManager() {}
+void PreviewLogic::showLayerManager()
+{
+    if (m_container)
+        m_container->showLayerManager();
+}
 
 QSize PreviewLogic::previewSize() const
 {

@@ -1,10 +1,11 @@
 #pragma once
-// Everything behind the engine interface: the preview state, the relayout
-// logic and, from init to uninit, the composition with its output thread.
+// Everything behind the engine interface: the preview state, the scene
+// file, the relayout logic and, from init to uninit, the composition with its output thread.
 // GUI thread, except the three frame and status signals, which capture
 // threads emit.
 
 #include "cameraparam.h"
+#include "previewcontainerbinding.h"
 #include "sigslot.h"
 
 #include <QGraphicsWidget>
@@ -13,10 +14,11 @@
 #include <QSize>
 
 #include <string>
+#include <utility>
 
 class PreviewCenterData;
 class PreviewCombineLogic;
-class PreviewContainerBinding;
+class PreviewSetting;
 class RelayoutLogic;
 
 namespace KxVelvane {
@@ -53,6 +55,10 @@ public:
     void addTextLayer();
     void removeCameraLayers();
 
+    // How the preview container is made when the preview is first shown;
+    // without one the preview shows no layer items.
+    void setContainerFactory(PreviewContainerBinding::Factory factory) { m_containerFactory = std::move(factory); }
+
     void requestStartCamera(const CameraParam& param, int sourceWidth, int sourceHeight, int displayWidth,
                             int displayHeight, bool manual);
     void requestStopCamera();
@@ -65,6 +71,7 @@ public:
     PreviewCombineLogic* combine() const { return m_combine; }
     PreviewContainerBinding* container() const { return m_container; }
     RelayoutLogic* relayout() const { return m_relayout; }
+    PreviewSetting* setting() const { return m_setting; }
     KxVelvane::IScenemix* engine() const { return m_engine; }
 
 signals:
@@ -75,11 +82,11 @@ public slots:
     void onLoadFromConfigFinished();
 
 private:
-    void buildDefaultScene();
-
     KxVelvane::IScenemix* const m_engine;
-    PreviewContainerBinding* m_container = nullptr;  // comes with the GUI toolkit
+    PreviewContainerBinding::Factory m_containerFactory;
+    PreviewContainerBinding* m_container = nullptr;  // owned from showPreview to uninit
     PreviewCenterData* m_center;
+    PreviewSetting* m_setting;
     RelayoutLogic* m_relayout;
     PreviewCombineLogic* m_combine = nullptr;
     bool m_pendingLoad = false;

@@ -36,7 +36,7 @@ QRect canvasRectOf(const QRectF& geometry, double sx, double sy)
 QSize previewSizeFor(int canvasWidth, int canvasHeight)
 {
     if (canvasHeight == 0)
-        return {};
+        return QSize(0, 0);
     const double width = static_cast<double>(canvasWidth) / canvasHeight * scenemixtuning::kPreviewHeight;
     return QSize(truncated(width), static_cast<int>(scenemixtuning::kPreviewHeight));
 }

@@ -16,7 +16,7 @@ namespace scenegeometry {
 QRect canvasRectOf(const QRectF& geometry, double sx, double sy);
 
 // The preview size for a canvas: 420 high, the canvas's aspect ratio
-// (1280 x 720 gives 746 x 420). An empty size for a zero height.
+// (1280 x 720 gives 746 x 420); 0 x 0 for a zero height.
 QSize previewSizeFor(int canvasWidth, int canvasHeight);
 
 // The largest size of the source's aspect ratio that fits the box.

@@ -36,6 +36,10 @@ constexpr int kTextCanvasWidening = 30;
 constexpr double kTextMarginWidth = 10.0;
 constexpr double kTextMarginHeight = 5.0;
 
+// A scene file is read up to this many layers: no scene built in the
+// preview comes near it, and a broken count must not stall the start.
+constexpr unsigned kMaxSceneLayers = 256;
+
 // The keyword filter must answer within this time.
 constexpr int kFilterWordTimeoutMs = 1000;
 

@@ -75,6 +75,7 @@ public:
     // An existing file is replaced. False when the file cannot be written.
     static bool saveAsBMP(const char* pixels, unsigned int size, int width, int height, int bitCount,
                           const wchar_t* path);
+
     // --- Folders, files and INI settings -----------------------------------
     // Paths are wide strings without a trailing "/", built fresh on each
     // call (UTF-8 on disk). The data folder and the folders below it are

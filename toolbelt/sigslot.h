@@ -21,17 +21,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
 #include <utility>
 #include <vector>
-
-// Qt defines `emit` as an empty macro. It is kept away from emit() below so
-// that this header may follow Qt's; code that sees Qt's macro calls a signal
-// through operator() instead of emit().
-#pragma push_macro("emit")
-#undef emit
 
 namespace sigslot {
 
@@ -197,41 +192,68 @@ public:
     ~_signal_base() override
     {
         lock_block<mt_policy> guard(this);
-        m_connected.clear();
+        m_connected.reset();
     }
 
 protected:
     using ConnectionPtr = std::shared_ptr<const _connection_base>;
+    // The connection list is copy-on-write: connecting and purging build a new
+    // list, so an emission takes its snapshot without allocating.
+    using ConnectionList = std::vector<ConnectionPtr>;
 
     _signal_base(const _signal_base& other) : mt_policy(other)
     {
         auto& source = const_cast<_signal_base&>(other);
         lock_block<mt_policy> guard(&source);
         source.purgeLocked();
-        for (const ConnectionPtr& c : source.m_connected)
-            m_connected.emplace_back(c->clone());
+        if (!source.m_connected)
+            return;
+        auto clones = std::make_shared<ConnectionList>();
+        for (const ConnectionPtr& c : *source.m_connected)
+            clones->emplace_back(c->clone());
+        m_connected = std::move(clones);
     }
     _signal_base& operator=(const _signal_base&) = delete;
 
     void purgeLocked()
     {
-        m_connected.erase(std::remove_if(m_connected.begin(), m_connected.end(),
-                                         [](const ConnectionPtr& c) { return c->getdest() == nullptr; }),
-                          m_connected.end());
+        if (!m_connected)
+            return;
+        const auto isDead = [](const ConnectionPtr& c) { return c->getdest() == nullptr; };
+        if (std::none_of(m_connected->begin(), m_connected->end(), isDead))
+            return;
+        auto live = std::make_shared<ConnectionList>();
+        std::copy_if(m_connected->begin(), m_connected->end(), std::back_inserter(*live),
+                     [&](const ConnectionPtr& c) { return !isDead(c); });
+        m_connected = std::move(live);
     }
 
     void addLocked(_connection_base* connection)
     {
         ConnectionPtr added(connection);
         purgeLocked();
-        for (const ConnectionPtr& c : m_connected) {
-            if (c->isSame(*added))
-                return;
+        auto grown = std::make_shared<ConnectionList>();
+        if (m_connected) {
+            for (const ConnectionPtr& c : *m_connected) {
+                if (c->isSame(*added))
+                    return;
+            }
+            grown->reserve(m_connected->size() + 1);
+            *grown = *m_connected;
         }
-        m_connected.push_back(std::move(added));
+        grown->push_back(std::move(added));
+        m_connected = std::move(grown);
     }
 
-    std::vector<ConnectionPtr> m_connected;
+    // Taken under the lock; the list it points to never changes.
+    std::shared_ptr<const ConnectionList> snapshotLocked()
+    {
+        purgeLocked();
+        return m_connected;
+    }
+
+private:
+    std::shared_ptr<const ConnectionList> m_connected;
 };
 
 template <class mt_policy, class... Args>
@@ -252,13 +274,14 @@ public:
 
     void emit(Args... args)
     {
-        std::vector<typename Base::ConnectionPtr> snapshot;
+        std::shared_ptr<const typename Base::ConnectionList> snapshot;
         {
             lock_block<mt_policy> guard(this);
-            this->purgeLocked();
-            snapshot = this->m_connected;
+            snapshot = this->snapshotLocked();
         }
-        for (const auto& c : snapshot) {
+        if (!snapshot)
+            return;
+        for (const auto& c : *snapshot) {
             has_slots::slot_wrapper* wrapper = c->wrapper();
             has_slots* receiver = wrapper->enterCall();
             if (!receiver)
@@ -309,5 +332,3 @@ class signal<void(Args...)> : public sigslot::signal_n<sigslot::multi_threaded_l
 };
 
 } // namespace xsignals
-
-#pragma pop_macro("emit")

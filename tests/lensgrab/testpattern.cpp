@@ -96,38 +96,32 @@ void rgbToYuv601(const Rgb& rgb, int& y, int& u, int& v)
 std::string patternSample(lensgrab::CameraPixelFormat format, int width, int height)
 {
     using lensgrab::CameraPixelFormat;
-    std::string sample;
-    switch (format) {
-    case CameraPixelFormat::Yuyv:
-        sample.resize(size_t(width) * size_t(height) * 2);
-        for (int row = 0; row < height; ++row) {
-            for (int col = 0; col < width; col += 2) {
-                int y, u, v;
-                rgbToYuv601(patternColourAt(col, row, width, height), y, u, v);
-                char* at = &sample[(size_t(row) * size_t(width) + size_t(col)) * 2];
-                at[0] = char(y);
-                at[1] = char(u);
-                at[2] = char(y);
-                at[3] = char(v);
-            }
-        }
-        return sample;
-    case CameraPixelFormat::Rgb24:
-    case CameraPixelFormat::Bgr24:
-        sample.resize(size_t(width) * size_t(height) * 3);
-        for (int row = 0; row < height; ++row) {
-            for (int col = 0; col < width; ++col) {
-                const Rgb c = patternColourAt(col, row, width, height);
-                char* at = &sample[(size_t(row) * size_t(width) + size_t(col)) * 3];
-                const bool rgb = format == CameraPixelFormat::Rgb24;
-                at[0] = char(rgb ? c.r : c.b);
-                at[1] = char(c.g);
-                at[2] = char(rgb ? c.b : c.r);
-            }
-        }
-        return sample;
-    case CameraPixelFormat::Mjpeg:
+    if (format == CameraPixelFormat::Mjpeg)
         return encodeJpeg(width, height);
+    // One pixel pair of each quadrant, copied along the rows.
+    const bool yuyv = format == CameraPixelFormat::Yuyv;
+    const size_t pairBytes = yuyv ? 4 : 6;
+    std::string pairs[4];
+    for (int q = 0; q < 4; ++q) {
+        const Rgb& c = kQuadrants[q];
+        if (yuyv) {
+            int y, u, v;
+            rgbToYuv601(c, y, u, v);
+            pairs[q] = {char(y), char(u), char(y), char(v)};
+        } else {
+            const char first = char(format == CameraPixelFormat::Rgb24 ? c.r : c.b);
+            const char last = char(format == CameraPixelFormat::Rgb24 ? c.b : c.r);
+            pairs[q] = {first, char(c.g), last, first, char(c.g), last};
+        }
+    }
+    std::string sample;
+    sample.reserve(size_t(width) * size_t(height) * pairBytes / 2);
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; col < width; col += 2) {
+            const int right = col >= width / 2 ? 1 : 0;
+            const int bottom = row >= height / 2 ? 2 : 0;
+            sample += pairs[right + bottom];
+        }
     }
     return sample;
 }

@@ -21,7 +21,7 @@ TEST(SceneGeometry, PreviewSizeIs420HighWithTheCanvasAspect)
     };
     const Case cases[] = {
         {1280, 720, {746, 420}}, {640, 360, {746, 420}}, {1024, 576, {746, 420}},
-        {1920, 1080, {746, 420}}, {1280, 768, {700, 420}}, {1280, 0, {}},
+        {1920, 1080, {746, 420}}, {1280, 768, {700, 420}}, {1280, 0, {0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(scenegeometry::previewSizeFor(c.width, c.height), c.preview) << c.width << "x" << c.height;

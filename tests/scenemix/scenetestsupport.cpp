@@ -12,25 +12,62 @@ LayerItemBinding* TestContainer::make(int type)
     return items.back().get();
 }
 
-LayerItemBinding* TestContainer::addPicLayer(const QString&, bool, const QPoint&, const QSize&, int, bool)
+LayerItemBinding* TestContainer::addPicLayer(const QString& path, bool canEditSize, const QPoint& pos,
+                                             const QSize& size, int alpha, bool isNew)
 {
+    adds.push_back(QStringLiteral("pic %1 %2,%3 %4x%5 %6 %7 %8")
+                       .arg(path)
+                       .arg(pos.x())
+                       .arg(pos.y())
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(alpha)
+                       .arg(canEditSize)
+                       .arg(isNew));
     return make(1);
 }
 
-LayerItemBinding* TestContainer::addTextLayer(const FontInfoConfig&, const QString&, const QPoint&, bool)
+LayerItemBinding* TestContainer::addTextLayer(const FontInfoConfig& config, const QString& text, const QPoint& pos,
+                                              bool isNew)
 {
+    lastTextConfig = config;
+    adds.push_back(QStringLiteral("text %1 %2,%3 %4").arg(text).arg(pos.x()).arg(pos.y()).arg(isNew));
     return make(2);
 }
 
-LayerItemBinding* TestContainer::addCameraLayer(const QString&, const QPoint&, const QSize&, int, const QString&,
-                                                const QSize&, bool, bool, bool, unsigned, float, float)
+LayerItemBinding* TestContainer::addCameraLayer(const QString& name, const QPoint& pos, const QSize& size, int alpha,
+                                                const QString& device, const QSize& deviceSize, bool isNew,
+                                                bool showTip, bool, unsigned keyColor, float, float)
 {
+    adds.push_back(QStringLiteral("camera %1 %2,%3 %4x%5 %6 [%7] %8x%9 %10 %11 %12")
+                       .arg(name)
+                       .arg(pos.x())
+                       .arg(pos.y())
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(alpha)
+                       .arg(device)
+                       .arg(deviceSize.width())
+                       .arg(deviceSize.height())
+                       .arg(isNew)
+                       .arg(showTip)
+                       .arg(keyColor));
     return make(3);
 }
 
-LayerItemBinding* TestContainer::addGameVideoLayer(const QPoint&, const QSize&, int)
+LayerItemBinding* TestContainer::addGameVideoLayer(const QPoint& pos, const QSize& size, int alpha)
 {
+    adds.push_back(QStringLiteral("game %1,%2 %3x%4 %5").arg(pos.x()).arg(pos.y()).arg(size.width()).arg(size.height()).arg(alpha));
     return make(4);
+}
+
+bool TestContainer::hasLayerItem(QObject* item) const
+{
+    for (const auto& own : items) {
+        if (own.get() == item)
+            return true;
+    }
+    return false;
 }
 
 std::vector<char> splitFrame(int width, int height, QRgb left, QRgb right)

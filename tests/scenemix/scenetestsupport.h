@@ -73,16 +73,40 @@ private:
     int m_type;
 };
 
-// A preview container: one TestLayerItem per layer it is asked for.
-class TestContainer : public PreviewContainerBinding {
+// A preview container: one TestLayerItem per layer it is asked for, and a
+// record of what it was told.
+class TestContainer : public QObject, public PreviewContainerBinding {
+    Q_OBJECT
 public:
-    LayerItemBinding* addPicLayer(const QString&, bool, const QPoint&, const QSize&, int, bool) override;
-    LayerItemBinding* addTextLayer(const FontInfoConfig&, const QString&, const QPoint&, bool) override;
-    LayerItemBinding* addCameraLayer(const QString&, const QPoint&, const QSize&, int, const QString&, const QSize&,
-                                     bool, bool, bool, unsigned, float, float) override;
-    LayerItemBinding* addGameVideoLayer(const QPoint&, const QSize&, int) override;
+    QObject* containerObject() override { return this; }
+    LayerItemBinding* addPicLayer(const QString& path, bool canEditSize, const QPoint& pos, const QSize& size,
+                                  int alpha, bool isNew) override;
+    LayerItemBinding* addTextLayer(const FontInfoConfig& config, const QString& text, const QPoint& pos,
+                                   bool isNew) override;
+    LayerItemBinding* addCameraLayer(const QString& name, const QPoint& pos, const QSize& size, int alpha,
+                                     const QString& device, const QSize& deviceSize, bool isNew, bool showTip,
+                                     bool flag, unsigned keyColor, float sensitivity, float blend) override;
+    LayerItemBinding* addGameVideoLayer(const QPoint& pos, const QSize& size, int alpha) override;
+    void removeCameraLayers() override { ++cameraRemovals; }
+    void show() override { shown = true; }
+    void hide() override { shown = false; }
+    void setPreviewGeometry(const QRect& rect) override { geometry = rect; }
+    void setLayersEditable(bool on) override { editable = on; }
+    bool hasLayerItem(QObject* item) const override;
+    void showLayerManager() override { ++layerManagers; }
 
     std::vector<std::unique_ptr<TestLayerItem>> items;
+    // One line per add: kind, position, size and the kind's own values.
+    std::vector<QString> adds;
+    FontInfoConfig lastTextConfig;
+    bool shown = false;
+    QRect geometry;
+    bool editable = true;
+    int cameraRemovals = 0;
+    int layerManagers = 0;
+
+signals:
+    void sigAboutToClose();
 
 private:
     LayerItemBinding* make(int type);

@@ -1,0 +1,53 @@
+#pragma once
+// Decides whether the stored scene may be used: the limits of the scene
+// model (one game layer, five text layers, fonts and sizes from the fixed
+// lists, texts of at most 30 characters, resource pictures unless user
+// pictures are allowed), then the application's keyword filter for every
+// text. GUI thread.
+
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <string>
+
+class PreviewLogic;
+class QTimer;
+
+class PreviewConfigCheck : public QObject {
+    Q_OBJECT
+public:
+    enum Verdict {
+        Usable = 0,    // build the stored layers
+        Unusable = 1,  // build the default scene
+        Pending = 2,   // the keyword filter decides: sigCheckConfig follows
+    };
+
+    // The fixed lists the scene's texts must keep to.
+    static const QStringList& fontFamilies();
+    static const QStringList& fontSizes();
+
+    explicit PreviewConfigCheck(PreviewLogic* logic, QObject* parent = nullptr);
+
+    int checkConfigValid();
+    // True when the last verdict was a time-out of the keyword filter rather
+    // than its answer.
+    bool lastVerdictTimedOut() const { return m_timedOut; }
+
+signals:
+    // The verdict of a pending check, exactly once per check.
+    void sigCheckConfig(bool valid);
+
+public slots:
+    void onFilterWordResult(std::string taskId, bool bValid);
+    void onCheckFilterWordTimeOut();
+
+private:
+    void startWordCheck(const QStringList& texts);
+    void finish(bool valid, bool timedOut);
+
+    PreviewLogic* m_logic;
+    QTimer* m_timer;
+    QSet<QString> m_pendingTasks;  // one task per text still unanswered
+    bool m_timedOut = false;
+};

@@ -1,0 +1,249 @@
+#include "previewsetting.h"
+
+#include "cmlayer.h"
+#include "cmtextlayer.h"
+#include "kxcsautolocker.h"
+#include "logger.h"
+#include "previewcenterdata.h"
+#include "previewcombinelogic.h"
+#include "previewconfigcheck.h"
+#include "previewlogic.h"
+#include "scenegeometry.h"
+#include "scenemixtuning.h"
+#include "settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QImage>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QString kLayerCountKey = QStringLiteral("config/layers/layersnum");
+
+// Field `index` of a comma-separated value ("x,y", "r,g,b"); 0 when missing or not a number.
+unsigned field(const QString& value, int index)
+{
+    return value.section(QLatin1Char(','), index, index).toUInt();
+}
+
+QPoint pointOf(const QString& value)
+{
+    return QPoint(static_cast<int>(std::min(field(value, 0), 65535u)),
+                  static_cast<int>(std::min(field(value, 1), 65535u)));
+}
+
+QSize sizeOf(const QString& value)
+{
+    return QSize(static_cast<int>(std::min(field(value, 0), 65535u)),
+                 static_cast<int>(std::min(field(value, 1), 65535u)));
+}
+
+int alphaOf(const QString& value)
+{
+    return static_cast<int>(std::min(value.toUInt(), 100u));
+}
+
+} // namespace
+
+PreviewSetting::PreviewSetting(PreviewLogic* logic) : QObject(logic), m_logic(logic) {}
+
+void PreviewSetting::init()
+{
+    logInfo("PreviewSetting::init");
+    if (!m_check) {
+        m_check = new PreviewConfigCheck(m_logic, this);
+        connect(m_check, &PreviewConfigCheck::sigCheckConfig, this, &PreviewSetting::onCheckConfigResult);
+    }
+    m_combine = m_logic->combine();
+}
+
+void PreviewSetting::keepBrokenSceneFile()
+{
+    Settings store(PreviewCenterData::sceneFilePath());
+    const QString path = PreviewCenterData::sceneFilePath();
+    if (!store.loadFailed() || QFileInfo(path).size() == 0)
+        return;
+    const QString kept = path + QStringLiteral(".broken");
+    QFile::remove(kept);
+    if (QFile::copy(path, kept)) {
+        QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner);
+        logWarning("PreviewSetting::buildLayersFromFile scene file did not parse; kept as %s", qUtf8Printable(kept));
+    }
+}
+
+void PreviewSetting::buildLayersFromFile()
+{
+    logInfo("PreviewSetting::buildLayersFromFile");
+    m_keepStoredScene = false;
+    keepBrokenSceneFile();
+    switch (m_check->checkConfigValid()) {
+    case PreviewConfigCheck::Pending: return;
+    case PreviewConfigCheck::Unusable:
+        logWarning("PreviewSetting::buildLayersFromFile stored scene breaks a limit; default scene");
+        addBasicLayersToContainer();
+        return;
+    default: loadLayersToContainer(); return;
+    }
+}
+
+void PreviewSetting::onCheckConfigResult(bool ret)
+{
+    logInfo("PreviewSetting::onCheckConfigResult ret=%d", ret ? 1 : 0);
+    if (ret) {
+        loadLayersToContainer();
+    } else {
+        addBasicLayersToContainer();
+        if (m_check->lastVerdictTimedOut()) {
+            logWarning("PreviewSetting::onCheckConfigResult keyword check timed out; the scene file is kept");
+            m_keepStoredScene = true;
+            if (m_combine)
+                m_changesAtBuild = m_combine->changeCount();
+        }
+    }
+    Q_EMIT sigLoadFromConfigFinished();
+}
+
+QSizeF PreviewSetting::applyPreviewSize()
+{
+    const QSize canvas = m_logic->centerData()->canvasSize();
+    const QSizeF preview(scenegeometry::previewSizeFor(canvas.width(), canvas.height()));
+    m_combine->setPreviewSize(preview);
+    return preview;
+}
+
+void PreviewSetting::addDefaultGameLayer(const QSizeF& preview)
+{
+    m_combine->addGameVideoLayer(QPoint(0, 0), true, preview.toSize(), 100, QString());
+}
+
+void PreviewSetting::addBasicLayersToContainer()
+{
+    if (!m_combine) {
+        logError("PreviewSetting::_addBasicLayersToContainer Container is null, can not load layers.");
+        return;
+    }
+    const QSizeF preview = applyPreviewSize();
+    logInfo("PreviewSetting::_addBasicLayersToContainer Container width=%d, height=%d",
+            static_cast<int>(preview.width()), static_cast<int>(preview.height()));
+    addDefaultGameLayer(preview);
+}
+
+void PreviewSetting::loadLayersToContainer()
+{
+    if (!m_combine) {
+        logError("PreviewSetting::_loadLayersToContainer Container is null, can not load layers.");
+        return;
+    }
+    Settings store(PreviewCenterData::sceneFilePath());
+    const QString count = store.value(kLayerCountKey, QString());
+    const QSizeF preview = applyPreviewSize();
+    logInfo("PreviewSetting::_loadLayersToContainer Container width=%d, height=%d", static_cast<int>(preview.width()),
+            static_cast<int>(preview.height()));
+    const unsigned layers = std::min<unsigned>(count.toUInt(), scenemixtuning::kMaxSceneLayers);
+    if (layers == 0) {
+        addDefaultGameLayer(preview);
+        store.flush();
+        return;
+    }
+    const bool fullScene = m_logic->centerData()->fullScene();
+    for (unsigned i = 0; i < layers; ++i) {
+        const QString prefix = QStringLiteral("config/layers/layer%1").arg(i);
+        const auto value = [&](const char* name) {
+            return store.value(QStringLiteral("%1/%2").arg(prefix, QLatin1String(name)));
+        };
+        switch (value("type").toUInt()) {
+        case CMLayer::TypePicture: {
+            if (!fullScene)
+                break;
+            const QString path = value("path");
+            if (QImage(path).isNull()) {
+                logWarning("PreviewSetting::_loadLayersToContainer picture skipped path=%s", qUtf8Printable(path));
+                break;
+            }
+            m_combine->addImageLayer(path, value("caneditsize").toUInt() > 0, pointOf(value("pos")),
+                                     value("combine").toInt() != 0, sizeOf(value("size")), alphaOf(value("alpha")),
+                                     value("name"));
+            break;
+        }
+        case CMLayer::TypeText: {
+            if (!fullScene)
+                break;
+            QFont font;
+            font.setFamily(value("fontfamily"));
+            if (const unsigned size = value("fontsize").toUInt(); size > 0)
+                font.setPointSize(static_cast<int>(std::min(size, 400u)));
+            font.setBold(value("fontblod").toUInt() != 0);
+            font.setItalic(value("fontitalic").toUInt() != 0);
+            font.setUnderline(value("fontunderline").toUInt() != 0);
+            const QString color = value("fontcolor");
+            const QColor textColor(static_cast<int>(std::min(field(color, 0), 255u)),
+                                   static_cast<int>(std::min(field(color, 1), 255u)),
+                                   static_cast<int>(std::min(field(color, 2), 255u)), 255);
+            m_combine->addTextLayer(font, textColor, CMTextLayer::textFromFile(value("text")), pointOf(value("pos")),
+                                    value("combine").toInt() != 0, value("name"));
+            break;
+        }
+        case CMLayer::TypeCamera: {
+            if (!fullScene)
+                break;
+            const QSize capture(value("devicewidth").toInt(), value("deviceheight").toInt());
+            m_combine->addCameraLayer(pointOf(value("pos")), value("combine").toInt() != 0, sizeOf(value("size")),
+                                      alphaOf(value("alpha")), value("device"), capture, value("name"), false,
+                                      value("keyColor").toUInt(), value("sensitivity").toFloat(),
+                                      value("blend").toFloat());
+            break;
+        }
+        case CMLayer::TypeGame:
+            m_combine->addGameVideoLayer(pointOf(value("pos")), value("combine").toInt() != 0, sizeOf(value("size")),
+                                         alphaOf(value("alpha")), value("name"));
+            break;
+        default: break;
+        }
+    }
+    store.flush();
+}
+
+void PreviewSetting::saveLayersToFile()
+{
+    logInfo("PreviewSetting::saveLayersToFile");
+    PreviewCenterData* center = m_logic->centerData();
+    if (!center->layersEditable() || !m_combine)
+        return;
+    // Deletion happens on this thread only, so the layers stay valid after the lock.
+    std::vector<CMLayer*> layers;
+    {
+        KxCSAutoLocker guard(&m_combine->compositionLock());
+        for (const auto& layer : m_combine->layers())
+            layers.push_back(layer.get());
+    }
+    if (layers.empty())
+        return;
+    if (m_keepStoredScene) {
+        if (m_combine->changeCount() == m_changesAtBuild) {
+            logInfo("PreviewSetting::saveLayersToFile scene unchanged since the keyword check timed out: file kept");
+            return;
+        }
+        m_keepStoredScene = false;
+    }
+    Settings store(PreviewCenterData::sceneFilePath());
+    // A new document replaces the file only once it is complete.
+    store.clear();
+    const QSizeF preview = m_combine->previewSize();
+    store.setValue(QStringLiteral("config/layers/parentwidth1"), QString::number(preview.width(), 'g'));
+    store.setValue(QStringLiteral("config/layers/parentheight1"), QString::number(preview.height(), 'g'));
+    int saved = 0;
+    const bool fullScene = center->fullScene();
+    for (CMLayer* layer : layers) {
+        if (layer->isDeleted() || (!fullScene && layer->layerType() != CMLayer::TypeGame))
+            continue;
+        if (layer->save(QStringLiteral("config/layers/layer%1").arg(saved), store))
+            ++saved;
+    }
+    store.setValue(kLayerCountKey, QString::number(saved));
+    if (!store.flush())
+        logError("PreviewSetting::saveLayersToFile scene file not written");
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The scene file (preview.xml): builds the stored scene, or the default one,
+// through the composition when the engine starts, and writes the scene back
+// when the preview is hidden and when the engine stops. GUI thread.
+
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+
+#include <cstdint>
+
+class PreviewCombineLogic;
+class PreviewConfigCheck;
+class PreviewLogic;
+
+class PreviewSetting : public QObject {
+    Q_OBJECT
+public:
+    explicit PreviewSetting(PreviewLogic* logic);
+
+    // Follows the logic's current composition; makes the scene check once.
+    void init();
+    // Asks the scene check, then builds the stored or the default scene; a
+    // pending keyword check builds later (sigLoadFromConfigFinished).
+    void buildLayersFromFile();
+    void saveLayersToFile();
+
+signals:
+    void sigLoadFromConfigFinished();
+
+public slots:
+    void onCheckConfigResult(bool ret);
+
+private:
+    void loadLayersToContainer();
+    void addBasicLayersToContainer();
+    // The preview size for the current canvas, given to the composition.
+    QSizeF applyPreviewSize();
+    void addDefaultGameLayer(const QSizeF& preview);
+    // A scene file that does not parse is kept beside it before anything
+    // can overwrite it.
+    void keepBrokenSceneFile();
+
+    PreviewLogic* m_logic;
+    PreviewConfigCheck* m_check = nullptr;
+    QPointer<PreviewCombineLogic> m_combine;
+    // The stored scene was set aside only because the keyword filter did not
+    // answer: the user's file is kept until the scene is changed.
+    bool m_keepStoredScene = false;
+    uint32_t m_changesAtBuild = 0;
+};
