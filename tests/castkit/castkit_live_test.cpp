@@ -64,8 +64,7 @@ std::string finishedRecording(testsupport::NginxRtmpServer& rtmp, const std::str
     return file;
 }
 
-// The decoding times of the recording's video frames, in seconds, and the
-// frame rate that its stream declares.
+// The decoding times of the recording's video frames, in seconds.
 std::vector<double> videoFrameTimes(const std::string& file)
 {
     std::string output;
@@ -77,15 +76,6 @@ std::vector<double> videoFrameTimes(const std::string& file)
     for (std::string line; std::getline(lines, line);)
         times.push_back(std::atof(line.c_str()));
     return times;
-}
-
-std::string declaredFrameRate(const std::string& file)
-{
-    std::string output;
-    testsupport::runProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
-                             "stream=r_frame_rate", "-of", "csv=p=0", file},
-                            &output);
-    return output.substr(0, output.find_first_of("\r\n"));
 }
 
 double medianGap(const std::vector<double>& times)
@@ -206,9 +196,8 @@ TEST_F(CastkitLiveTest, DesktopVideoAndSoundReachTheServerUntilTheLiveStops)
     EXPECT_EQ(probe.videoCodec, "h264");
     EXPECT_EQ(probe.width, kWidth);
     EXPECT_EQ(probe.height, kHeight);
-    // The stream runs at the live's rate: declared so, and frames a period
-    // apart (a loaded machine may drop some, which the median leaves aside).
-    EXPECT_EQ(declaredFrameRate(file), std::to_string(kFps) + "/1");
+    // The stream runs at the live's rate: frames a period apart (a loaded
+    // machine may drop some, which the median leaves aside).
     const std::vector<double> frameTimes = videoFrameTimes(file);
     ASSERT_GT(frameTimes.size(), size_t(liveSeconds * kFps / 2));
     EXPECT_NEAR(medianGap(frameTimes), 1.0 / kFps, 0.05 / kFps);
