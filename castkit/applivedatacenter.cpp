@@ -1,5 +1,6 @@
 #include "applivedatacenter.h"
 
+#include "logger.h"
 #include "pushlinkhelper.h"
 
 AppLiveDataCenter::~AppLiveDataCenter()
@@ -9,6 +10,8 @@ AppLiveDataCenter::~AppLiveDataCenter()
 
 void AppLiveDataCenter::setLiveState(bool live, bool byError)
 {
+    logInfo("AppLiveDataCenter::setLiveState live = %d byError = %d result = %d", live ? 1 : 0, byError ? 1 : 0,
+            m_resultCode);
     m_live = live;
     if (m_pushlinkHelper)
         m_pushlinkHelper->resetRetryCount();

@@ -67,6 +67,8 @@ void PushlinkHelper::loadPublisherFrom(const std::wstring& libraryPath)
         auto create = reinterpret_cast<CreatePushlinkFunc>(m_library.GetProcAddress("createPushlink"));
         m_publisher = create ? create() : nullptr;
     }
+    if (!m_publisher)
+        logWarning("PushlinkHelper::loadPublisher no publisher in %s", kxplat::wideToUtf8(libraryPath).c_str());
     if (m_publisher) {
         m_publisher->init();
         m_publisher->sigLinkBroken.connect(this, &PushlinkHelper::on_sigLinkBroken);
@@ -101,7 +103,9 @@ bool PushlinkHelper::connectSvr(const std::string& url, const std::string& code)
         m_retryCount = 0;
     if (m_requestTimer.isActive())
         m_requestTimer.stop();
-    logInfo("PushlinkHelper::connectSvr url = %s result = %d", redactUrl(url).c_str(), result ? 1 : 0);
+    std::string shownUrl = redactUrl(url);
+    maskSecret(shownUrl, code);
+    logInfo("PushlinkHelper::connectSvr url = %s result = %d", shownUrl.c_str(), result ? 1 : 0);
     // Viewers can decode from the first frame of the new connection.
     if (result)
         sigRequestKeyFrame.emit(0);
@@ -149,19 +153,20 @@ void PushlinkHelper::clearConfigured()
     m_configured = false;
 }
 
-void PushlinkHelper::setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height)
+bool PushlinkHelper::setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height)
 {
     if (!m_publisher) {
         logError("PushlinkHelper::setAVConfigInfo Load pushlnk.dll first.");
-        return;
+        return false;
     }
     // While the GUI thread (re)connects, the output thread does not wait
     // for it: the flag stays clear and the next frame offers the header again.
     std::unique_lock<std::mutex> guard(m_configLock, std::try_to_lock);
     if (!guard.owns_lock() || !m_publisher->isReady())
-        return;
+        return false;
     m_publisher->setAVConfigInfo(avcHeader, fps, bitrateKbps, width, height);
     m_configured = true;
+    return true;
 }
 
 bool PushlinkHelper::sendVideoFrame(unsigned char* data, unsigned int length, unsigned int pts, unsigned int dts,

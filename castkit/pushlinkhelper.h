@@ -49,8 +49,9 @@ public:
     void giveUp();
     void disConnectSvr();
 
-    // Output thread.
-    void setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height);
+    // Output thread. True when the publisher took the header on the current
+    // connection.
+    bool setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height);
     bool sendVideoFrame(unsigned char* data, unsigned int length, unsigned int pts, unsigned int dts,
                         bool keyFrame, int priority);
     // Audio thread.

@@ -64,10 +64,23 @@ bool PacketQueue::pop(MediaPacket& out)
     std::swap(out, m_slots[m_head]);
     m_head = (m_head + 1) % m_slots.size();
     --m_count;
-    if (m_count == 0)
+    if (m_count == 0) {
         m_hasNewest = false;
+        // An empty queue starts again at its first slot: the few slots a
+        // live keeps busy are reused, instead of every one of them in turn
+        // growing to the largest packet it ever held.
+        m_head = 0;
+    }
     updateCongestion();
     return true;
+}
+
+size_t PacketQueue::heldBytes() const
+{
+    size_t bytes = 0;
+    for (const MediaPacket& slot : m_slots)
+        bytes += slot.bytes.capacity();
+    return bytes;
 }
 
 void PacketQueue::clear()

@@ -38,6 +38,9 @@ public:
     void waitForKeyFrame() { m_waitingForKey = true; }
     bool waitingForKeyFrame() const { return m_waitingForKey; }
 
+    // Bytes the slots hold for reuse, queued or not.
+    size_t heldBytes() const;
+
     uint32_t totalVideoFrames() const { return m_totalVideo; }
     uint32_t droppedVideoFrames() const { return m_droppedVideo; }
     uint32_t refusedPackets() const { return m_refused; }

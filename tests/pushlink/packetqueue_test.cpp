@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +112,30 @@ TEST(PacketQueue, FullRingRefusesRatherThanLosingAudio)
     EXPECT_FALSE(queue.push(audio));
     EXPECT_EQ(describe(queue), "K0 A1 A2 A3");
     EXPECT_EQ(queue.refusedPackets(), 1u);
+}
+
+// A live whose link keeps up empties the queue after every packet: the
+// memory the slots hold stays that of a few packets, however long it runs.
+TEST(PacketQueue, MemoryStaysThatOfThePacketsInFlight)
+{
+    PacketQueue queue(8192, kLimitMs);
+    std::vector<uint8_t> frame(100 * 1024, 0x41);
+    MediaPacket sent;
+    for (int i = 0; i < 20000; ++i) {
+        PacketView view;
+        view.kind = PacketKind::Video;
+        view.key = true;
+        view.data = frame.data();
+        view.size = frame.size() - size_t(i % 7);  // every one a little different
+        view.dtsMs = int64_t(i) * 33;
+        view.ptsMs = view.dtsMs;
+        ASSERT_TRUE(queue.push(view));
+        if (i % 2 == 1) {  // two wait at once, then both go
+            ASSERT_TRUE(queue.pop(sent));
+            ASSERT_TRUE(queue.pop(sent));
+        }
+    }
+    EXPECT_LE(queue.heldBytes(), 4 * frame.size());
 }
 
 } // namespace

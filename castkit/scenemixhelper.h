@@ -1,0 +1,69 @@
+#pragma once
+// Drives the scene engine: initialises it when desktop capture starts, hands
+// it desktop and camera frames, passes each composed frame to the encoder on
+// the engine's output thread, and relays the scene's camera requests and
+// questions to the camera helper.
+
+#include "cdllhelper.h"
+#include "iscenemix.h"
+#include "sigslot.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+class Castkit;
+class QGraphicsWidget;
+
+class ScenemixHelper : public sigslot::has_slots {
+public:
+    explicit ScenemixHelper(Castkit& castkit);
+    ~ScenemixHelper() override;
+    ScenemixHelper(const ScenemixHelper&) = delete;
+    ScenemixHelper& operator=(const ScenemixHelper&) = delete;
+
+    // Loads libscenemix.so from `folder` and connects; runs once.
+    void loadEngine(const std::wstring& folder);
+    KxVelvane::IScenemix* engine() const { return m_engine; }
+
+    // Starts the composition at the configured frame rate and output size.
+    void startPreview();
+    // Hides the preview and ends the composition. Capture and camera must
+    // have stopped: no frame may be on its way into the scene.
+    void stopPreview();
+    // Hides the preview; the composition goes on.
+    void hidePreview();
+
+    // Send thread and camera timer thread.
+    void pushDesktopFrame(const char* data, unsigned int size, int width, int height, unsigned long timestampMs);
+    void pushCameraFrame(const char* data, unsigned int size, int width, int height, unsigned long timestampMs);
+
+    void setCameraOpenStatus(bool opened);
+    void showPreview(QGraphicsWidget* parent);
+    void addCameraLayer();
+    void removeCameraLayers();
+    void addTextLayer();
+    void addPictureLayer();
+    void onFilterWordResult(const std::string& taskId, bool valid);
+
+private:
+    void onStartCamera(const std::wstring& device, tagSIZE source, tagSIZE display, int fps, bool manual);
+    void onSetCameraFps(int fps);
+    void onStopCamera();
+    void onGrabCameraFrame();
+    void onPreviewSizeChanged(int width, int height);
+    void onComposedFrame(unsigned char* bits, unsigned int bytesPerLine, KxVelvane::KXSize size,
+                         unsigned long timestampMs);
+    void onCheckFilterWord(const std::string& taskId, const std::wstring& text);
+    void onGetCameraDevices(std::vector<std::wstring>& names);
+    void onGetCameraSizes(std::wstring device, std::vector<tagSIZE>& sizes);
+    void on_sigLiveStart();
+    void on_sigLiveStop();
+    void onSettingsChanged();
+
+    CDLLHelper m_library;
+    KxVelvane::IScenemix* m_engine = nullptr;
+    bool m_unloaded = true;
+    Castkit& m_castkit;
+    std::atomic<unsigned> m_composedFrames{0};  // to the encoder, since the live started
+};

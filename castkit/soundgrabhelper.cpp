@@ -1,0 +1,89 @@
+#include "soundgrabhelper.h"
+
+#include "applivedatacenter.h"
+#include "castkit.h"
+#include "castkittuning.h"
+#include "engineloader.h"
+#include "logger.h"
+#include "pushlinkhelper.h"
+#include "uiconfigure.h"
+
+#include <cstring>
+
+SoundgrabHelper::SoundgrabHelper(Castkit& castkit) : m_castkit(castkit) {}
+
+SoundgrabHelper::~SoundgrabHelper()
+{
+    // No audio packet may reach a helper that is going away.
+    disconnect_all();
+    if (!m_unloaded && m_engine)
+        m_engine->release();
+    m_engine = nullptr;
+    m_unloaded = true;
+}
+
+void SoundgrabHelper::loadEngine(const std::wstring& folder)
+{
+    if (!m_unloaded)
+        return;
+    m_engine = openEngine<KxVelvane::ISoundgrab>(m_library, folder, "soundgrab", "createSoundgrab",
+                                                  EngineLoad::Plain);
+    if (m_engine)
+        m_engine->sigAudioFrame.connect(this, &SoundgrabHelper::onAudioFrame);
+    AppLiveDataCenter* center = m_castkit.dataCenter();
+    center->sigLiveStart.connect(this, &SoundgrabHelper::on_sigLiveStart);
+    center->sigLiveStop.connect(this, &SoundgrabHelper::on_sigLiveStop);
+    center->sigLiveStopByError.connect(this, &SoundgrabHelper::on_sigLiveStop);
+    center->sigNoiseThresholdChanged.connect(this, &SoundgrabHelper::onNoiseThresholdChanged);
+    m_unloaded = false;
+}
+
+void SoundgrabHelper::getAudioDevices(KxVelvane::AudioDeviceList& list, int flow, bool activeOnly, bool addDisable)
+{
+    if (m_engine)
+        m_engine->getAudioDevices(list, flow, activeOnly, addDisable);
+}
+
+void SoundgrabHelper::setMicVolume(float percent)
+{
+    if (m_engine)
+        m_engine->setMicVolume(percent);
+}
+
+void SoundgrabHelper::setDesktopVolume(float percent)
+{
+    if (m_engine)
+        m_engine->setDesktopVolume(percent);
+}
+
+void SoundgrabHelper::onAudioFrame(const KxVelvane::AudioFrameInfo& frame)
+{
+    PushlinkHelper* publisher = m_castkit.pushlinkHelper();
+    if (!publisher)
+        return;
+    if (m_aacHeader.size() != frame.headerLen || std::memcmp(m_aacHeader.data(), frame.header, frame.headerLen) != 0)
+        m_aacHeader.assign(frame.header, frame.headerLen);
+    publisher->sendAudioFrame(m_aacHeader, frame.data, frame.dataLen, static_cast<unsigned int>(frame.timestampMs));
+}
+
+void SoundgrabHelper::on_sigLiveStart()
+{
+    logInfo("SoundgrabHelper::on_sigLiveStart");
+    if (!m_engine)
+        return;
+    UIConfigure* settings = m_castkit.settings();
+    m_engine->startCapture(settings->getSystemDeviceId(), settings->getMicDeviceId(),
+                           castkit_tuning::kNoiseGateBase - settings->getNoiseThreshold());
+}
+
+void SoundgrabHelper::on_sigLiveStop()
+{
+    if (m_engine)
+        m_engine->stopCapture();
+}
+
+void SoundgrabHelper::onNoiseThresholdChanged(int threshold)
+{
+    if (m_engine)
+        m_engine->setNoiseGateThreshold(castkit_tuning::kNoiseGateBase - threshold);
+}

@@ -1,0 +1,40 @@
+// The desktop capture engine as the end-to-end tests and the benchmark
+// install it: the real engine (manager, capture and send threads, X11
+// capture) with its library's start code, plus one export that does what
+// the engine's start-live settings window does once the anchor confirmed
+// it (that window is not part of the build yet): it chooses the window to
+// capture.
+
+#include "denginemgr.h"
+#include "desktopcapture.h"
+#include "logger.h"
+#include "screengrab.h"
+
+#define CHOOSER_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+__attribute__((constructor)) void chooserAttach()
+{
+    initModuleLog(ModuleLog::Castkit);
+    logLibraryAttachBanner(reinterpret_cast<const void*>(&chooserAttach));
+}
+
+} // namespace
+
+CHOOSER_EXPORT KxVelvane::IScreengrab* createScreengrab()
+{
+    return Screengrab::sharedInstance();
+}
+
+// The anchor chose `window` in the start-live settings: it is captured
+// where it lies on the desktop. True when the capture runs.
+CHOOSER_EXPORT bool castkitTestChooseWindow(unsigned long window)
+{
+    Screengrab* engine = Screengrab::sharedInstance();
+    DEngineMgr* manager = engine ? engine->manager() : nullptr;
+    if (!manager)
+        return false;
+    manager->prepareStartDesktopLive(DEngineMgr::WindowMode, static_cast<WId>(window));
+    return manager->capture()->isStarted();
+}

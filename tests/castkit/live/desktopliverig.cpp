@@ -1,0 +1,150 @@
+#include "desktopliverig.h"
+
+#include "paths.h"
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// The product libraries a live loads (the runtime and the engines); the
+// desktop capture engine comes from the test library instead.
+const char* const kProductLibraries[] = {"toolbelt", "castkit",  "soundgrab", "avcpress",
+                                         "pushlink", "lensgrab", "scenemix"};
+const char* const kCaptureEngine = "libcastkit_screengrab_chooser.so";
+
+// A tone into the default sink. A null sink renders in 2 s steps until a
+// client asks for less; a low-latency loopback keeps it at the 10 ms pace
+// of a sound card.
+const char* const kPulseScript =
+    "load-module module-null-sink sink_name=speakers rate=48000 channels=2 "
+    "sink_properties=device.description=Speakers\n"
+    "load-module module-sine sink=speakers frequency=440\n"
+    "set-default-sink speakers\n"
+    "load-module module-null-sink sink_name=drain sink_properties=device.description=Drain\n"
+    "load-module module-loopback source=speakers.monitor sink=drain latency_msec=10 "
+    "source_dont_move=true sink_dont_move=true\n";
+constexpr int kPulseSettleMs = 2100;
+
+} // namespace
+
+DesktopLiveRig::DesktopLiveRig(int width, int height)
+{
+    if (!m_xvfb.isRunning()) {
+        m_failure = "Xvfb did not start";
+        return;
+    }
+    m_displayEnv = std::make_unique<testsupport::ScopedEnv>("DISPLAY", m_xvfb.display());
+    m_pulse = std::make_unique<testsupport::PulseServer>(kPulseScript);
+    if (!m_pulse->isRunning()) {
+        m_failure = "PulseAudio did not start: " + m_pulse->log();
+        return;
+    }
+    m_rtmp = std::make_unique<testsupport::NginxRtmpServer>(m_work.file("nginx"));
+    if (!m_rtmp->start()) {
+        m_failure = "nginx did not start: " + m_rtmp->errorLog();
+        return;
+    }
+    if (!showPattern(width, height))
+        return;
+    movePointerAway();
+    if (!install())
+        return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPulseSettleMs));
+}
+
+DesktopLiveRig::~DesktopLiveRig() = default;  // the libraries stay loaded for the process
+
+bool DesktopLiveRig::showPattern(int width, int height)
+{
+    m_window.reset();
+    testsupport::X11PatternWindow::Geometry where;
+    where.width = width;
+    where.height = height;
+    m_window = std::make_unique<testsupport::X11PatternWindow>(m_xvfb.display(), where);
+    if (!m_window->isOpen()) {
+        m_failure = "the pattern window could not be made";
+        return false;
+    }
+    return true;
+}
+
+void DesktopLiveRig::movePointerAway()
+{
+    // The captured picture shows the cursor: it goes to the screen's last
+    // pixel, outside a window smaller than the screen.
+    if (Display* x = XOpenDisplay(m_xvfb.display().c_str())) {
+        const int screen = DefaultScreen(x);
+        XWarpPointer(x, 0, DefaultRootWindow(x), 0, 0, 0, 0, DisplayWidth(x, screen) - 1,
+                     DisplayHeight(x, screen) - 1);
+        XSync(x, False);
+        XCloseDisplay(x);
+    }
+}
+
+bool DesktopLiveRig::install()
+{
+    for (const char* name : kProductLibraries) {
+        if (!m_install.addProductFile(kxplat::libraryFileName(name))) {
+            m_failure = "missing product library " + kxplat::libraryFileName(name);
+            return false;
+        }
+    }
+    if (!m_install.addTestFile(kCaptureEngine, kxplat::libraryFileName("screengrab"))) {
+        m_failure = std::string("missing ") + kCaptureEngine;
+        return false;
+    }
+    m_castkitLibrary =
+        ::dlopen(m_install.file(kxplat::libraryFileName("castkit")).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_castkitLibrary) {
+        m_failure = ::dlerror();
+        return false;
+    }
+    m_createCastkit = reinterpret_cast<CreateCastkitFunc>(::dlsym(m_castkitLibrary, "createCastkit"));
+    if (!m_createCastkit) {
+        m_failure = "no createCastkit";
+        return false;
+    }
+    return true;
+}
+
+KxVelvane::ICastkit* DesktopLiveRig::createFacade()
+{
+    KxVelvane::ICastkit* castkit = m_createCastkit ? m_createCastkit() : nullptr;
+    // The facade loaded the capture engine (again): find its choice export there.
+    m_chooseWindow = nullptr;
+    if (castkit) {
+        void* engine = ::dlopen(m_install.file(kxplat::libraryFileName("screengrab")).c_str(),
+                                RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        if (engine) {
+            m_chooseWindow = reinterpret_cast<bool (*)(unsigned long)>(::dlsym(engine, "castkitTestChooseWindow"));
+            ::dlclose(engine);
+        }
+    }
+    return castkit;
+}
+
+void DesktopLiveRig::configure(KxVelvane::ICastkit& castkit, int videoRatio, int fps, int bitrateKbps)
+{
+    KxVelvane::LiveSettings settings;
+    castkit.getConfig(settings);
+    settings.videoRatio = videoRatio;
+    settings.videoFps = fps;
+    settings.videoBitrate = bitrateKbps;
+    settings.systemDeviceId = L"Default";
+    settings.micDeviceId = L"Disable";
+    castkit.setConfig(settings);
+}
+
+bool DesktopLiveRig::startDesktopCapture(KxVelvane::ICastkit& castkit, int fps)
+{
+    KxVelvane::DesktopStartInfo info;
+    info.userId = 1;
+    info.fps = fps;
+    info.games = {{0, L"others"}};
+    castkit.startDesktopCapture(info);
+    return m_chooseWindow && m_chooseWindow(m_window->windowId());
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Everything a desktop live needs, started for a test on loopback: a
+// private X display with a window showing a moving pattern, a private
+// PulseAudio whose default sink plays a tone, a local RTMP server that
+// records, and the product's libraries installed in a folder of their own
+// with the desktop capture engine that can be told which window to capture.
+
+#include "icastkit.h"
+#include "installcopy.h"
+#include "nginxrtmp.h"
+#include "pulseserver.h"
+#include "tempdir.h"
+#include "x11patternwindow.h"
+#include "xvfbserver.h"
+
+#include <memory>
+#include <string>
+
+class DesktopLiveRig {
+public:
+    // The pattern window covers (0, 0) to width x height.
+    DesktopLiveRig(int width, int height);
+    ~DesktopLiveRig();
+    DesktopLiveRig(const DesktopLiveRig&) = delete;
+    DesktopLiveRig& operator=(const DesktopLiveRig&) = delete;
+
+    // Empty when everything runs, else what did not start.
+    const std::string& failure() const { return m_failure; }
+
+    testsupport::XvfbServer& xvfb() { return m_xvfb; }
+    testsupport::PulseServer& pulse() { return *m_pulse; }
+    testsupport::NginxRtmpServer& rtmp() { return *m_rtmp; }
+    testsupport::X11PatternWindow& window() { return *m_window; }
+    const std::string& installFolder() const { return m_install.folder(); }
+
+    // Replaces the pattern window by one of that size at (0, 0).
+    bool showPattern(int width, int height);
+    // createCastkit of the installed libcastkit.so.
+    KxVelvane::ICastkit* createFacade();
+    // The settings of a live at that picture size (videoRatio), frame rate
+    // and bitrate; system sound of the default device, no microphone.
+    static void configure(KxVelvane::ICastkit& castkit, int videoRatio, int fps, int bitrateKbps);
+    // The application's desktop start, then the anchor's choice of the
+    // pattern window. True when the capture runs.
+    bool startDesktopCapture(KxVelvane::ICastkit& castkit, int fps);
+
+private:
+    void movePointerAway();
+    bool install();
+
+    std::string m_failure;
+    testsupport::TempDir m_work;
+    testsupport::XvfbServer m_xvfb;
+    std::unique_ptr<testsupport::ScopedEnv> m_displayEnv;
+    std::unique_ptr<testsupport::PulseServer> m_pulse;
+    std::unique_ptr<testsupport::NginxRtmpServer> m_rtmp;
+    std::unique_ptr<testsupport::X11PatternWindow> m_window;
+    testsupport::InstallCopy m_install;
+    void* m_castkitLibrary = nullptr;
+    CreateCastkitFunc m_createCastkit = nullptr;
+    bool (*m_chooseWindow)(unsigned long) = nullptr;
+};
