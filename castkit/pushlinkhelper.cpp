@@ -1,4 +1,5 @@
 #include "pushlinkhelper.h"
+#include "crossthreadevent.h"
 
 #include "applivedatacenter.h"
 #include "logger.h"
@@ -225,26 +226,26 @@ void PushlinkHelper::on_sigLiveStop()
 void PushlinkHelper::on_sigLinkBroken()
 {
     logError("PushlinkHelper::on_sigLinkBroken");
-    QCoreApplication::postEvent(this, new PublisherEvent(kLinkBrokenEvent));
+    crossthreadevent::post(this, new PublisherEvent(kLinkBrokenEvent));
 }
 
 void PushlinkHelper::onRecordStatus(int status)
 {
     logInfo("PushlinkHelper::onRecordStatus status =  %d.", status);
-    QCoreApplication::postEvent(this, new PublisherEvent(kRecordStatusEvent, status));
+    crossthreadevent::post(this, new PublisherEvent(kRecordStatusEvent, status));
 }
 
 void PushlinkHelper::onRequestKeyFrame(int delayMs)
 {
     logInfo("PushlinkHelper::onRequestKeyFrame delay time is %d.", delayMs);
-    QCoreApplication::postEvent(this, new PublisherEvent(kReqKeyFrameEvent, delayMs));
+    crossthreadevent::post(this, new PublisherEvent(kReqKeyFrameEvent, delayMs));
 }
 
 void PushlinkHelper::onDropFrames(unsigned int dropped, unsigned int total)
 {
     logInfo("PushlinkHelper::onDropFrames dropFrames=%d; totalFrames=%d ", static_cast<int>(dropped),
             static_cast<int>(total));
-    QCoreApplication::postEvent(this, new PublisherEvent(kDropFramesEvent, static_cast<int>(dropped),
+    crossthreadevent::post(this, new PublisherEvent(kDropFramesEvent, static_cast<int>(dropped),
                                                          static_cast<int>(total)));
 }
 
@@ -252,22 +253,23 @@ void PushlinkHelper::onSocketBlockCacl(unsigned int totalCount, unsigned int tot
 {
     logInfo("PushlinkHelper::onSocketBlockCacl totalNums=%d; totalTimes=%d ", static_cast<int>(totalCount),
             static_cast<int>(totalTime));
-    QCoreApplication::postEvent(this, new PublisherEvent(kSocketBlockEvent, static_cast<int>(totalCount),
+    crossthreadevent::post(this, new PublisherEvent(kSocketBlockEvent, static_cast<int>(totalCount),
                                                          static_cast<int>(totalTime)));
 }
 
 void PushlinkHelper::onBitrate(unsigned int kbps)
 {
-    QCoreApplication::postEvent(this, new PublisherEvent(kBitRateEvent, static_cast<int>(kbps)));
+    crossthreadevent::post(this, new PublisherEvent(kBitRateEvent, static_cast<int>(kbps)));
 }
 
 void PushlinkHelper::onSocketBlockStatus(int blocked)
 {
-    QCoreApplication::postEvent(this, new PublisherEvent(kSocketBlockStatusEvent, blocked));
+    crossthreadevent::post(this, new PublisherEvent(kSocketBlockStatusEvent, blocked));
 }
 
 bool PushlinkHelper::event(QEvent* e)
 {
+    crossthreadevent::received(e);
     const QEvent::Type type = e->type();
     if (type == kLinkBrokenEvent) {
         logInfo("PushlinkHelper::event Rtmp is broken, stop live now.");

@@ -1,4 +1,5 @@
 #include "testspeed.h"
+#include "crossthreadevent.h"
 
 #include "logger.h"
 #include "logredaction.h"
@@ -71,7 +72,7 @@ struct SpeedTestRun {
     {
         std::lock_guard<std::mutex> guard(lock);
         if (receiver && !stop)
-            QCoreApplication::postEvent(receiver, new TestSpeedStatusEvent(status, speed));
+            crossthreadevent::post(receiver, new TestSpeedStatusEvent(status, speed));
     }
 };
 
@@ -164,6 +165,7 @@ void TestSpeed::stopUploadSpeedTest()
 
 bool TestSpeed::event(QEvent* e)
 {
+    crossthreadevent::received(e);
     if (e->type() == kStatusEvent) {
         auto* status = static_cast<TestSpeedStatusEvent*>(e);
         sigUploadSpeedTestStatus.emit(status->status, static_cast<unsigned int>(status->speed));

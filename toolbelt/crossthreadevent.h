@@ -1,5 +1,5 @@
 #pragma once
-// Posting an event from a frame thread to an object of the GUI thread.
+// Posting an event from a worker thread to an object of the GUI thread.
 // Qt's event queue locks with futexes that ThreadSanitizer cannot see, so
 // in its builds the hand-off is marked for it: released by the poster,
 // acquired by the receiver before it reads the event, and the queue's own
