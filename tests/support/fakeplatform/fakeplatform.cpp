@@ -115,9 +115,9 @@ QJsonObject FakePlatform::command(const QJsonObject& request)
     return QJsonDocument::fromJson(QByteArray::fromStdString(answer)).object();
 }
 
-bool FakePlatform::setReply(const QString& action, const QJsonObject& spec)
+bool FakePlatform::setReply(const QString& action, const QJsonObject& script)
 {
-    return command({{"cmd", "reply"}, {"action", action}, {"spec", spec}}).value("ok").toBool();
+    return command({{"cmd", "reply"}, {"action", action}, {"spec", script}}).value("ok").toBool();
 }
 
 bool FakePlatform::resetReplies()

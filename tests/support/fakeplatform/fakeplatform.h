@@ -41,9 +41,9 @@ public:
     // "error": ...} when the channel fails.
     QJsonObject command(const QJsonObject& request);
 
-    // Scripts the next replies of an action ("times" in the spec limits how
+    // Scripts the next replies of an action ("times" in the script limits how
     // many; without it the reply stays).
-    bool setReply(const QString& action, const QJsonObject& spec);
+    bool setReply(const QString& action, const QJsonObject& script);
     bool resetReplies();
     bool configure(const QJsonObject& settings);
     bool clear();
