@@ -164,7 +164,7 @@ bool StreamWriter::headerConditionLocked(VideoConfig& video, AudioConfig& audio,
     return waited && ((useVideo && videoData) || (useAudio && audioData));
 }
 
-bool StreamWriter::startOutput()
+StreamWriter::OutputStart StreamWriter::startOutput()
 {
     VideoConfig video;
     AudioConfig audio;
@@ -172,8 +172,10 @@ bool StreamWriter::startOutput()
     bool useAudio = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        // Judged under the same lock as the stop flag, so a stop that lands
+        // right after a "not yet" still lets the queued stream start.
         if (!headerConditionLocked(video, audio, useVideo, useAudio))
-            return false;
+            return m_stopping ? OutputStart::Never : OutputStart::NotYet;
         // The first packet written becomes 0: FLV refuses any later packet
         // that is older than the first, so older ones are clamped to it.
         for (size_t i = 0; i < m_queue.size(); ++i) {
@@ -188,7 +190,7 @@ bool StreamWriter::startOutput()
         logError("StreamWriter::startOutput %s header failed: %s", m_options.name.c_str(),
                  m_muxer->lastError().c_str());
         fail();
-        return true;
+        return OutputStart::Started;
     }
     if (useVideo)
         m_video = video;
@@ -197,7 +199,7 @@ bool StreamWriter::startOutput()
     logInfo("StreamWriter::startOutput %s video=%d (%dx%d) audio=%d (%d Hz, %d ch)", m_options.name.c_str(),
             useVideo ? 1 : 0, video.params.width, video.params.height, useAudio ? 1 : 0, audio.sampleRate,
             audio.channels);
-    return true;
+    return OutputStart::Started;
 }
 
 void StreamWriter::writeCurrent()
@@ -329,12 +331,14 @@ void StreamWriter::run()
             }
         }
         if (!m_muxer->headerWritten()) {
-            if (!startOutput()) {
+            const OutputStart start = startOutput();
+            // Stopping before any stream could start: nothing to write.
+            if (start == OutputStart::Never)
+                break;
+            if (start == OutputStart::NotYet) {
                 std::unique_lock<std::mutex> lock(m_lock);
-                // Stopping before any stream could start: nothing to write.
-                if (m_stopping)
-                    break;
-                m_wake.wait_for(lock, poll);
+                if (!m_stopping)
+                    m_wake.wait_for(lock, poll);
             }
             continue;
         }

@@ -68,7 +68,8 @@ public:
 private:
     void run();
     bool headerConditionLocked(VideoConfig& video, AudioConfig& audio, bool& useVideo, bool& useAudio) const;
-    bool startOutput();
+    enum class OutputStart { Started, NotYet, Never };
+    OutputStart startOutput();
     void writeCurrent();
     void fail();
 
