@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -28,6 +29,19 @@ int threadCount()
         while (const dirent* entry = ::readdir(tasks))
             count += entry->d_name[0] != '.';
         ::closedir(tasks);
+    }
+    return count;
+}
+
+// A joined thread can linger in /proc for a moment after join returns, so the
+// count is given a little time to settle on the expected figure.
+int threadCountSettlingOn(int expected)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int count = threadCount();
+    while (count != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        count = threadCount();
     }
     return count;
 }
@@ -168,12 +182,12 @@ TEST_F(FacadeTest, InitTwiceRunsOneOutputThreadAndUninitIsHarmless)
     const int before = threadCount();
     engine->init(25);
     engine->init(30);
-    EXPECT_EQ(threadCount(), before + 1);
+    EXPECT_EQ(threadCountSettlingOn(before + 1), before + 1);
     engine->uninit();
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountSettlingOn(before), before);
     engine->uninit();
     engine->init(25);
-    EXPECT_EQ(threadCount(), before + 1);
+    EXPECT_EQ(threadCountSettlingOn(before + 1), before + 1);
 }
 
 TEST_F(FacadeTest, LibraryWritesItsBannerToTheCastkitLog)
