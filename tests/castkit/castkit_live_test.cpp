@@ -197,10 +197,12 @@ TEST_F(CastkitLiveTest, DesktopVideoAndSoundReachTheServerUntilTheLiveStops)
     EXPECT_EQ(probe.width, kWidth);
     EXPECT_EQ(probe.height, kHeight);
     // The stream runs at the live's rate: frames a period apart (a loaded
-    // machine may drop some, which the median leaves aside).
+    // machine may drop some, which the median leaves aside). Stamps are whole
+    // milliseconds taken at copy, so a loaded machine's median can sit a
+    // couple of milliseconds off; another rate is much further away.
     const std::vector<double> frameTimes = videoFrameTimes(file);
     ASSERT_GT(frameTimes.size(), size_t(liveSeconds * kFps / 2));
-    EXPECT_NEAR(medianGap(frameTimes), 1.0 / kFps, 0.05 / kFps);
+    EXPECT_NEAR(medianGap(frameTimes), 1.0 / kFps, 0.1 / kFps);
     EXPECT_EQ(probe.audioCodec, "aac");
     EXPECT_EQ(probe.sampleRate, 44100);
     EXPECT_EQ(probe.channels, 2);
