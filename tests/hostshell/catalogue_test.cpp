@@ -393,7 +393,7 @@ TEST_F(CatalogueTest, EveryReplyKindReadsBack)
 {
     struct Case {
         const char* name;
-        QJsonObject spec;
+        QJsonObject script;
         quint32 code;
         int roomId;
     };
@@ -411,9 +411,9 @@ TEST_F(CatalogueTest, EveryReplyKindReadsBack)
         {"server error with a body", {{"http_status", 500}, {"code", 5000500}}, 5000500, 0},
     };
     for (const Case& c : cases) {
-        QJsonObject spec = c.spec;
-        spec.insert("times", 1);
-        ASSERT_TRUE(fake().setReply("AnchorPcApiController/getAnchorInfo", spec));
+        QJsonObject script = c.script;
+        script.insert("times", 1);
+        ASSERT_TRUE(fake().setReply("AnchorPcApiController/getAnchorInfo", script));
         protocol::AnchorInfoReqPacket request;
         request.kxid = 1001;
         protocol::AnchorInfoRespPacket reply;

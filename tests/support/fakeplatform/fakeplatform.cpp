@@ -117,7 +117,7 @@ QJsonObject FakePlatform::command(const QJsonObject& request)
 
 bool FakePlatform::setReply(const QString& action, const QJsonObject& script)
 {
-    return command({{"cmd", "reply"}, {"action", action}, {"spec", script}}).value("ok").toBool();
+    return command({{"cmd", "reply"}, {"action", action}, {"script", script}}).value("ok").toBool();
 }
 
 bool FakePlatform::resetReplies()

@@ -19,7 +19,7 @@ writes {"api":port,"chat":port,"control":port} to the ready file.
 
 Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
   ping
-  reply {action, spec}: the next replies of an action. spec: code (number or
+  reply {action, script}: the next replies of an action. script: code (number or
       text, default 2000000), msg, data (else the built-in reply), delay_ms,
       http_status, times (default: every later request), mode: normal,
       empty, garbage (size), badcheck, notgzip, notjson, nostate, rawtext
@@ -313,13 +313,13 @@ class Platform:
             queue = self.replies.get(action)
             if not queue:
                 return None
-            spec = queue[0]
-            times = spec.get("times", -1)
+            script = queue[0]
+            times = script.get("times", -1)
             if times > 0:
-                spec["times"] = times - 1
-                if spec["times"] == 0:
+                script["times"] = times - 1
+                if script["times"] == 0:
                     queue.pop(0)
-            return spec
+            return script
 
     def default_data(self, action, data):
         base = "http://%s:%d" % (LOOPBACK, self.api_port)
@@ -385,25 +385,25 @@ class Platform:
 
     def reply_body(self, action, data):
         """(HTTP status, body bytes, delay in seconds)."""
-        spec = self.scripted_reply(action) or {}
-        delay = spec.get("delay_ms", 0) / 1000.0
-        status = spec.get("http_status", 200)
-        mode = spec.get("mode", "normal")
-        if "data" in spec:
-            payload = spec["data"]
+        script = self.scripted_reply(action) or {}
+        delay = script.get("delay_ms", 0) / 1000.0
+        status = script.get("http_status", 200)
+        mode = script.get("mode", "normal")
+        if "data" in script:
+            payload = script["data"]
         else:
             payload = self.default_data(action, data)
-        if mode == "empty" or (mode == "normal" and "data" not in spec and "code" not in spec
+        if mode == "empty" or (mode == "normal" and "data" not in script and "code" not in script
                                and action == "ClientInfoApiController/upgrade"):
             return status, b"", delay
         if mode == "garbage":
-            return status, bytes(random.getrandbits(8) for _ in range(spec.get("size", 64))), delay
+            return status, bytes(random.getrandbits(8) for _ in range(script.get("size", 64))), delay
         document = {}
         if mode != "nostate":
-            document["state"] = {"code": spec.get("code", SUCCESS), "msg": spec.get("msg", "")}
+            document["state"] = {"code": script.get("code", SUCCESS), "msg": script.get("msg", "")}
         if payload is not None:
             document["data"] = payload
-        text = spec["text"] if mode == "rawtext" else compact(document)
+        text = script["text"] if mode == "rawtext" else compact(document)
         if mode == "notjson":
             text = "this is not json {"
         plain = text.encode("utf-8")
@@ -631,9 +631,9 @@ class ControlHandler(socketserver.StreamRequestHandler):
         if name == "ping":
             return {"ok": True}
         if name == "reply":
-            spec = dict(request.get("spec", {}))
+            script = dict(request.get("script", {}))
             with platform.lock:
-                platform.replies.setdefault(request["action"], []).append(spec)
+                platform.replies.setdefault(request["action"], []).append(script)
             return {"ok": True}
         if name == "reset_replies":
             with platform.lock:
