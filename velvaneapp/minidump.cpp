@@ -191,19 +191,18 @@ void writeRegisters(int fd, const ucontext_t* context)
 
 void copyMemoryMap(int fd)
 {
-    const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (maps < 0)
+    const kxplat::UniqueFd maps(::open("/proc/self/maps", O_RDONLY | O_CLOEXEC));
+    if (!maps)
         return;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(maps, buffer, sizeof buffer);
+        const ssize_t n = ::read(maps.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         kxplat::writeAll(fd, buffer, static_cast<size_t>(n));
     }
-    ::close(maps);
 }
 
 void prepareNames()
