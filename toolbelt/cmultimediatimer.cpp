@@ -5,6 +5,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <system_error>
 
 namespace {
@@ -41,7 +43,37 @@ struct MultimediaTimerRun {
     uint64_t firstDeadlineNs = 0;
     unsigned int id = 0;
     std::atomic<bool> stopRequested{false};
+
+    // Set by the thread as its very last step.
+    void markFinished()
+    {
+        std::lock_guard<std::mutex> guard(finishLock);
+        finished = true;
+        finishCondition.notify_all();
+    }
+    void waitFinished()
+    {
+        std::unique_lock<std::mutex> guard(finishLock);
+        finishCondition.wait(guard, [this] { return finished; });
+    }
+    bool isFinished()
+    {
+        std::lock_guard<std::mutex> guard(finishLock);
+        return finished;
+    }
+
+private:
+    std::mutex finishLock;
+    std::condition_variable finishCondition;
+    bool finished = false;
 };
+
+namespace {
+
+// The run whose tick this thread is in, if it is a timer thread.
+thread_local const MultimediaTimerRun* t_tickingRun = nullptr;
+
+} // namespace
 
 TimerWaiterFactory monotonicTimerWaiters()
 {
@@ -67,6 +99,7 @@ bool CMultimediaTimer::start(unsigned int periodMs)
     std::lock_guard<std::mutex> guard(m_controlLock);
     if (m_run)
         return true;
+    pruneFinishedRunsLocked();
     if (periodMs < kMinPeriodMs || periodMs > kMaxPeriodMs) {
         logWarning("CMultimediaTimer::start period out of range, period = %u ms", periodMs);
         return false;
@@ -97,22 +130,44 @@ void CMultimediaTimer::stop()
 {
     std::shared_ptr<MultimediaTimerRun> run;
     std::thread thread;
+    std::vector<std::shared_ptr<MultimediaTimerRun>> ending;
     {
         std::lock_guard<std::mutex> guard(m_controlLock);
-        if (!m_run)
-            return;
-        run = std::move(m_run);
-        thread = std::move(m_thread);
-        m_id.store(0, std::memory_order_release);
+        if (m_run) {
+            run = std::move(m_run);
+            thread = std::move(m_thread);
+            m_id.store(0, std::memory_order_release);
+            m_endingRuns.push_back(run);
+        }
+        ending = m_endingRuns;
     }
-    run->stopRequested.store(true, std::memory_order_release);
-    run->waiter->cancel();
-    // From inside a tick the thread cannot wait for itself: it ends on its
-    // own once the tick returns, touching only the run it shares.
-    if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();
-    else
-        thread.join();
+    if (run) {
+        run->stopRequested.store(true, std::memory_order_release);
+        run->waiter->cancel();
+        // From inside a tick the thread cannot wait for itself: it ends on
+        // its own once the tick returns, touching only the run it shares.
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else
+            thread.join();
+    }
+    // Any other caller waits for ticks still running: one that stopped its
+    // own timer, or the one a concurrent stop() is joining.
+    const bool insideATick = std::any_of(ending.begin(), ending.end(),
+                                         [](const auto& ended) { return ended.get() == t_tickingRun; });
+    if (insideATick)
+        return;
+    for (const auto& ended : ending)
+        ended->waitFinished();
+    std::lock_guard<std::mutex> guard(m_controlLock);
+    pruneFinishedRunsLocked();
+}
+
+void CMultimediaTimer::pruneFinishedRunsLocked()
+{
+    m_endingRuns.erase(std::remove_if(m_endingRuns.begin(), m_endingRuns.end(),
+                                      [](const auto& ended) { return ended->isFinished(); }),
+                       m_endingRuns.end());
 }
 
 void CMultimediaTimer::timerEventProc(unsigned int timerId, void* user)
@@ -130,6 +185,7 @@ void CMultimediaTimer::innerTimerEventProc(unsigned int timerId)
 void CMultimediaTimer::runTicks(std::shared_ptr<MultimediaTimerRun> run, CMultimediaTimer* timer)
 {
     ::pthread_setname_np(::pthread_self(), "mmtimer");
+    t_tickingRun = run.get();
     TimerWaiter& waiter = *run->waiter;
     const uint64_t periodNs = run->periodNs;
     uint64_t deadlineNs = run->firstDeadlineNs;
@@ -147,4 +203,6 @@ void CMultimediaTimer::runTicks(std::shared_ptr<MultimediaTimerRun> run, CMultim
         if (nowNs >= deadlineNs + periodNs)
             deadlineNs += (nowNs - deadlineNs) / periodNs * periodNs;
     }
+    t_tickingRun = nullptr;
+    run->markFinished();
 }

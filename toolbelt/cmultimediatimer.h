@@ -6,9 +6,11 @@
 //   long the slots take. When the slots overrun by more than a whole period
 //   the missed ticks collapse into one, and the schedule keeps its phase.
 // - Once stop() (or the destructor) returns, no tick is running and none will
-//   start. Called from inside a tick, stop() returns at once; the running tick
-//   finishes and no other follows. Do not call stop() while holding a lock
-//   that one of the slots takes: it waits for the slot.
+//   start, whichever thread asked and however many ask at once. Called from
+//   inside a tick, stop() returns at once; the running tick finishes and no
+//   other follows, and a stop() on any other thread waits for that tick too.
+//   Do not call stop() while holding a lock that one of the slots takes: it
+//   waits for the slot.
 // - To change the period, stop() and start() again: start() on a running
 //   timer keeps the old period.
 
@@ -21,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 struct MultimediaTimerRun;
 
@@ -47,10 +50,13 @@ public:
 
 private:
     static void runTicks(std::shared_ptr<MultimediaTimerRun> run, CMultimediaTimer* timer);
+    void pruneFinishedRunsLocked();
 
     TimerWaiterFactory m_waiters;
-    std::mutex m_controlLock;  // guards m_run and m_thread
+    std::mutex m_controlLock;  // guards m_run, m_thread and m_endingRuns
     std::shared_ptr<MultimediaTimerRun> m_run;
     std::thread m_thread;
+    // Runs told to stop whose thread may still be inside a tick.
+    std::vector<std::shared_ptr<MultimediaTimerRun>> m_endingRuns;
     std::atomic<unsigned int> m_id{0};  // 0 = stopped
 };

@@ -233,6 +233,49 @@ TEST(MultimediaTimer, StopWaitsForTheRunningTick)
     EXPECT_EQ(receiver.ticks.load(), ticks);
 }
 
+// A tick that stopped its own timer is still waited for by a stop() on any
+// other thread, as is the tick a concurrent stop() is joining.
+TEST(MultimediaTimer, EveryStopWaitsForATickStillRunning)
+{
+    for (const bool slotStopsFirst : {true, false}) {
+        SCOPED_TRACE(slotStopsFirst ? "the slot stopped its timer" : "two stops at once");
+        std::atomic<bool> entered{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> finished{false};
+        TickReceiver receiver;
+        CMultimediaTimer timer;
+        receiver.action = [&](int index) {
+            if (index > 0)
+                return;
+            if (slotStopsFirst)
+                timer.stop();
+            entered = true;
+            while (!release)
+                std::this_thread::sleep_for(1ms);
+            finished = true;
+        };
+        timer.connect(&receiver, &TickReceiver::onTick);
+        ASSERT_TRUE(timer.start(1));
+        ASSERT_TRUE(waitFor([&] { return entered.load(); }));
+        std::thread first;
+        if (!slotStopsFirst) {
+            first = std::thread([&] { timer.stop(); });
+            ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
+        }
+        std::atomic<bool> finishedWhenStopReturned{false};
+        std::thread second([&] {
+            timer.stop();
+            finishedWhenStopReturned = finished.load();
+        });
+        std::this_thread::sleep_for(30ms);
+        release = true;
+        second.join();
+        if (first.joinable())
+            first.join();
+        EXPECT_TRUE(finishedWhenStopReturned);
+    }
+}
+
 // A slot may stop the timer, or destroy it, without waiting for itself; the
 // timer can be started again afterwards.
 TEST(MultimediaTimer, StopAndDestroyFromInsideATick)
