@@ -68,6 +68,9 @@ UIBaseWindow::UIBaseWindow(UIBaseWindowPrivate& d, QWidget* parent)
 
 UIBaseWindow::~UIBaseWindow()
 {
+    // A modal window deleted without being closed (or with its parent) must
+    // not leave its caller blocked in showModal.
+    endModalLoop();
     // The shadow watches this window; it goes first.
     delete m_d->shadow;
 }

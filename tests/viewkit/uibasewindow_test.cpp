@@ -333,6 +333,15 @@ TEST(UIBaseWindow, ShowModalReturnsOnceTheWindowClosesOrHides)
     QTimer::singleShot(50, &hidden, &QWidget::hide);
     hidden.showModal(false, false);
     EXPECT_FALSE(hidden.isVisible());
+
+    // Deleted while modal, with the parent that owns it: the call returns.
+    auto* owner = new QWidget;
+    auto* child = new UIBaseWindow(owner);
+    child->setWindowFlag(Qt::Window);
+    QPointer<UIBaseWindow> childGuard(child);
+    QTimer::singleShot(50, owner, [owner] { delete owner; });
+    child->showModal(false, false);
+    EXPECT_TRUE(childGuard.isNull());
 }
 
 TEST(UIBaseWindow, CentresOnTheScreenOrTheParent)
