@@ -1,13 +1,77 @@
-// What the capture refuses without a display, and the frame-rate log.
+// What the capture refuses without a display, the send side's frame order
+// and the frame-rate log.
 
 #include "desktopcapture.h"
 #include "fpspritfloghelper.h"
+#include "framesender.h"
 #include "logtail.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
+
+// The stamps of the frames that reach the signal, in order.
+class StampRecorder : public sigslot::has_slots {
+public:
+    ~StampRecorder() override { disconnect_all(); }
+    void onFrame(const KxVelvane::videoFrameInfo& frame) { stamps.push_back(frame.timestampMs); }
+    std::vector<uint64_t> stamps;
+};
+
+// What the capture thread does once a frame is complete: stamp, number, flag.
+void completeFrame(FrameBuffer& buffer, uint64_t sequence)
+{
+    buffer.width = 2;
+    buffer.height = 2;
+    buffer.timestampMs = 1000 + sequence; // the stamp tells the frames apart
+    buffer.sequence = sequence;
+    buffer.filled.store(true, std::memory_order_release);
+}
+
+TEST(FrameSender, FramesGoOutOldestFirstAndNeverBehindOneAlreadySent)
+{
+    LogTail log;
+    FrameSender::FrameSignal frames;
+    StampRecorder recorder;
+    frames.connect(&recorder, &StampRecorder::onFrame);
+    FrameSender sender(frames);
+    std::array<FrameBuffer, 2> buffers;
+
+    // Both filled, the newer in the first buffer: the older goes out first.
+    completeFrame(buffers[0], 2);
+    completeFrame(buffers[1], 1);
+    sender.sendFilled(buffers);
+    EXPECT_EQ(recorder.stamps, (std::vector<uint64_t> {1001, 1002}));
+    EXPECT_FALSE(buffers[0].filled || buffers[1].filled);
+
+    // One look finds the first buffer still being copied (frame 3) and, once
+    // the capture thread has finished it and moved on, frame 4 in the second.
+    // Frame 3, completed behind the look's back, must not go out after 4.
+    completeFrame(buffers[1], 4);
+    sender.sendFilled(buffers);
+    completeFrame(buffers[0], 3);
+    sender.sendFilled(buffers);
+    EXPECT_EQ(recorder.stamps, (std::vector<uint64_t> {1001, 1002, 1004})) << "stamps must never go backwards";
+    EXPECT_FALSE(buffers[0].filled) << "the dropped frame's buffer is free for the next copy";
+    EXPECT_EQ(log.count("frame 3 dropped, frame 4 went out before it"), 1);
+
+    // A frame seen again (the same number) does not go out twice.
+    completeFrame(buffers[0], 4);
+    sender.sendFilled(buffers);
+    completeFrame(buffers[0], 5);
+    sender.sendFilled(buffers);
+    EXPECT_EQ(recorder.stamps, (std::vector<uint64_t> {1001, 1002, 1004, 1005}));
+
+    // A new capture numbers from 1 again.
+    sender.restart();
+    completeFrame(buffers[1], 1);
+    sender.sendFilled(buffers);
+    EXPECT_EQ(recorder.stamps.back(), 1001u);
+    EXPECT_EQ(sender.lastSentSequence(), 1u);
+}
 
 TEST(DesktopCaptureSettings, RectangleIsEvenAndRatesOfZeroOrLessAreRefused)
 {
