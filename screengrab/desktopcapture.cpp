@@ -157,6 +157,7 @@ void DesktopCapture::startCapture()
     m_started = true;
     logInfo("DesktopCapture::startCapture desktop capture use cpu copy.");
     freeBuffers();
+    m_frameGate.init();
     m_clock = std::make_unique<MonotonicCaptureClock>();
     m_sender.restart();
     m_wakeEvent.reset();

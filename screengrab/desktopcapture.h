@@ -13,6 +13,7 @@
 #include "autoresetevent.h"
 #include "captureclock.h"
 #include "framebuffer.h"
+#include "framerateadjust.h"
 #include "framesender.h"
 #include "iscreengrab.h"
 
@@ -81,4 +82,8 @@ private:
     std::array<FrameBuffer, 2> m_buffers;
     FrameSender m_sender; // the send thread's alone while it runs
     std::unique_ptr<MonotonicCaptureClock> m_clock; // one per capture: an interrupted clock stays interrupted
+    // Started afresh with every capture, for copies paced from outside the
+    // capture thread; the capture thread keeps its own schedule and does not
+    // consult it.
+    FrameRateAdjust m_frameGate;
 };

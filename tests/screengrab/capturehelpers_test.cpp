@@ -3,12 +3,14 @@
 
 #include "desktopcapture.h"
 #include "fpspritfloghelper.h"
+#include "framerateadjust.h"
 #include "framesender.h"
 #include "logtail.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,6 +117,59 @@ TEST(DesktopCaptureSettings, NoDisplayMeansNoFramesAndALogLine)
     capture.stopCapture(); // joins the capture thread, which has written its lines by then
     EXPECT_EQ(log.count("X11Connection cannot open the display"), 1);
     EXPECT_EQ(log.count("the screen cannot be captured; no frames follow"), 1);
+}
+
+// Asked every 10 ms on a nanosecond counter: which calls take a frame ('x')
+// and which skip ('.'). The fractions of these rates are exact in binary.
+TEST(FrameRateAdjust, TakesFramesAtTheRateWithTheFractionCarriedOver)
+{
+    constexpr uint32_t kNsPerSecond = 1000000000u;
+    constexpr int64_t kCallGapNs = 10000000;
+    struct Case {
+        uint32_t frequencyHz;
+        int fps;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {kNsPerSecond, 25, "x...x...x...x"},
+        {kNsPerSecond, 50, "x.x.x.x.x.x.x"},
+        {kNsPerSecond, 75, "x.xxx.xxx.xxx"},
+        {kNsPerSecond, 100, "xxxxxxxxxxxxx"},
+        {kNsPerSecond, 250, "xxxxxxxxxxxxx"}, // two and a half due: still one frame a call
+        {kNsPerSecond, 0, "x............"},
+        {0, 25, "x............"}, // the counter's frequency unreadable
+    };
+    for (const Case& c : cases) {
+        FrameRateAdjust gate;
+        gate.initWithFrequency(c.frequencyHz);
+        std::string pattern;
+        int64_t reading = 5 * int64_t {kNsPerSecond};
+        for (size_t call = 0; call < std::char_traits<char>::length(c.pattern); ++call, reading += kCallGapNs)
+            pattern += gate.skipFrameAt(c.fps, reading) ? '.' : 'x';
+        EXPECT_EQ(pattern, c.pattern) << c.fps << " fps, counter at " << c.frequencyHz << " Hz";
+    }
+}
+
+TEST(FrameRateAdjust, InitStartsAfreshAndAnUnreadableCounterIsLogged)
+{
+    LogTail log;
+    FrameRateAdjust gate;
+    gate.initWithFrequency(1000);
+    EXPECT_FALSE(gate.skipFrameAt(1, 1000)) << "the first call takes a frame";
+    EXPECT_TRUE(gate.skipFrameAt(1, 1500)) << "half a frame is due";
+    gate.initWithFrequency(1000);
+    EXPECT_FALSE(gate.skipFrameAt(1, 1600)) << "after init the carry is gone and the next call takes a frame";
+    EXPECT_TRUE(gate.skipFrameAt(1, 2100)) << "the half carried before init does not count";
+    EXPECT_FALSE(gate.skipFrameAt(1, 2600));
+    EXPECT_EQ(log.count("FrameRateAdjust::init  QueryPerformanceFrequency() fail."), 0);
+    gate.initWithFrequency(0);
+    EXPECT_EQ(log.count("FrameRateAdjust::init  QueryPerformanceFrequency() fail."), 1);
+
+    // On the real counter the first call takes a frame, and a call right
+    // after finds none due at a low rate.
+    gate.init();
+    EXPECT_FALSE(gate.skipFrame(1));
+    EXPECT_TRUE(gate.skipFrame(1));
 }
 
 TEST(FpsPritfLogHelper, FirstCallStartsTheMinuteAndEachFullMinuteLogsItsAverage)
