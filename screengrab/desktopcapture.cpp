@@ -104,7 +104,7 @@ void DesktopCapture::CaptureRun::reportWindowGone()
     Q_EMIT m_owner.sigFollowWindowGone(static_cast<WId>(m_followWindow));
 }
 
-DesktopCapture::DesktopCapture(FrameSignal& frameSignal, QObject* parent) : QObject(parent), m_frameSignal(frameSignal)
+DesktopCapture::DesktopCapture(FrameSignal& frameSignal, QObject* parent) : QObject(parent), m_sender(frameSignal)
 {
 }
 
@@ -157,7 +157,9 @@ void DesktopCapture::startCapture()
     m_started = true;
     logInfo("DesktopCapture::startCapture desktop capture use cpu copy.");
     freeBuffers();
+    m_frameGate.init();
     m_clock = std::make_unique<MonotonicCaptureClock>();
+    m_sender.restart();
     m_wakeEvent.reset();
     try {
         m_sendThread = std::thread(&DesktopCapture::innerSendThread, this);
@@ -228,25 +230,6 @@ void DesktopCapture::innerSendThread()
 
 void DesktopCapture::sendFilledFrames()
 {
-    // The frames filled now, the older first: a frame copied while these go
-    // out waits for its own wake-up, so none goes out twice or out of order.
-    std::array<FrameBuffer*, 2> ready {};
-    size_t count = 0;
-    for (FrameBuffer& buffer : m_buffers) {
-        if (buffer.filled.load(std::memory_order_acquire))
-            ready[count++] = &buffer;
-    }
-    if (count == 2 && ready[1]->sequence < ready[0]->sequence)
-        std::swap(ready[0], ready[1]);
-    for (size_t i = 0; i < count; ++i) {
-        FrameBuffer& buffer = *ready[i];
-        KxVelvane::videoFrameInfo frame;
-        frame.data = buffer.pixels.data();
-        frame.size = buffer.sizeBytes();
-        frame.width = buffer.width;
-        frame.height = buffer.height;
-        frame.timestampMs = buffer.timestampMs;
-        m_frameSignal.emit(frame);
-        buffer.filled.store(false, std::memory_order_release);
-    }
+    // A frame copied while these go out waits for its own wake-up.
+    m_sender.sendFilled(m_buffers);
 }

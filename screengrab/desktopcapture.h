@@ -13,6 +13,8 @@
 #include "autoresetevent.h"
 #include "captureclock.h"
 #include "framebuffer.h"
+#include "framerateadjust.h"
+#include "framesender.h"
 #include "iscreengrab.h"
 
 #include <QObject>
@@ -29,7 +31,7 @@ class DesktopCapture : public QObject, public sigslot::has_slots {
     Q_OBJECT
 
 public:
-    using FrameSignal = xsignals::signal<void(const KxVelvane::videoFrameInfo&)>;
+    using FrameSignal = FrameSender::FrameSignal;
 
     explicit DesktopCapture(FrameSignal& frameSignal, QObject* parent = nullptr);
     ~DesktopCapture() override;
@@ -66,7 +68,6 @@ private:
     void sendFilledFrames();
     void freeBuffers();
 
-    FrameSignal& m_frameSignal;
     std::thread m_sendThread;
     std::thread m_captureThread;
     AutoResetEvent m_wakeEvent;
@@ -79,5 +80,10 @@ private:
     std::atomic<int> m_fps{0};
 
     std::array<FrameBuffer, 2> m_buffers;
+    FrameSender m_sender; // the send thread's alone while it runs
     std::unique_ptr<MonotonicCaptureClock> m_clock; // one per capture: an interrupted clock stays interrupted
+    // Started afresh with every capture, for copies paced from outside the
+    // capture thread; the capture thread keeps its own schedule and does not
+    // consult it.
+    FrameRateAdjust m_frameGate;
 };
