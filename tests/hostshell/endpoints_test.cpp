@@ -4,6 +4,7 @@
 #include "endpointsettings.h"
 #include "protocolsettings.h"
 
+#include "logger.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 namespace {
 
+using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
@@ -92,6 +94,23 @@ TEST_F(EndpointsTest, ProtocolSettingsReadTheirSectionAndKeepDefaultsForBadValue
     EXPECT_EQ(settings->fallbackKey(), "Zt8#qW!m2&Lp*vK0");
     EXPECT_EQ(settings->scrambleAddends(), (std::array<uint8_t, 4>{1, 0x20, 255, 7}));
     EXPECT_EQ(settings->liveScheme(), "https");
+
+    // Each short key is reported once, when the settings are read, not at
+    // every use.
+    ASSERT_TRUE(initModuleLog(ModuleLog::Application));
+    protocol::ProtocolSettings::resetCurrentForTesting();
+    for (int use = 0; use < 3; ++use)
+        settings = protocol::ProtocolSettings::current();
+    const std::string log = readFile(moduleLogPath(ModuleLog::Application));
+    auto count = [&log](const std::string& text) {
+        size_t found = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("ProtocolSettings responseKey is shorter than 16 characters"), 1u);
+    EXPECT_EQ(count("ProtocolSettings fallbackKey is shorter than 16 characters"), 1u);
+    EXPECT_EQ(count("ProtocolSettings requestKey is shorter"), 0u);
 
     for (const char* bad : {"1,2,3", "1,2,3,4,5", "1,2,3,256", "a,b,c,d", "1,2,,4"}) {
         useConfig(std::string("[Protocol]\nscrambleAddends=") + bad + "\nliveScheme=ftp\n");
