@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using testsupport::readFile;
 using testsupport::TempDir;
@@ -61,6 +62,29 @@ TEST(Helpers, SmallValues)
     EXPECT_EQ(pubfunc::getHashString(long40.data(), 40), expected);
     EXPECT_EQ(pubfunc::getHashString(long40.data(), 0), "");
     EXPECT_EQ(pubfunc::getHashString(nullptr, 4), "");
+}
+
+TEST(Helpers, SplitKeepsEmptyPiecesAndAppends)
+{
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* separator;
+        std::vector<std::wstring> pieces;
+    };
+    const Case cases[] = {
+        {L"a||b", L"|", {L"a", L"", L"b"}},
+        {L"|a|", L"|", {L"", L"a", L""}},
+        {L"", L"|", {L""}},
+        {L"a::b::", L"::", {L"a", L"b", L""}},
+        {L"a|b", L"", {L"a|b"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> parts{L"kept"};
+        pubfunc::splitWString(c.text, c.separator, parts);
+        std::vector<std::wstring> expected{L"kept"};
+        expected.insert(expected.end(), c.pieces.begin(), c.pieces.end());
+        EXPECT_EQ(parts, expected) << kxplat::wideToUtf8(c.text);
+    }
 }
 
 TEST(Helpers, SaveAsBmpWritesHeadersAndReplacesOldFiles)
