@@ -41,17 +41,24 @@ public:
     std::string log() const { return testsupport::readFile(m_home.file("data/kx/zolive/log/velvaneapp.log")); }
     std::string tempDir() const { return m_home.file("tmp"); }
 
-    std::unique_ptr<testsupport::ChildProcess> start(std::vector<std::string> args = {}) const
+    // Windows go to the offscreen platform, or to the X display given.
+    std::unique_ptr<testsupport::ChildProcess> start(std::vector<std::string> args = {},
+                                                     const std::string& display = {}) const
     {
         args.insert(args.begin(), program());
-        return std::make_unique<testsupport::ChildProcess>(args, m_home.path(),
-                                              std::vector<std::string>{
-                                                  "HOME=" + m_home.path(),
-                                                  "XDG_DATA_HOME=" + m_home.file("data"),
-                                                  "TMPDIR=" + m_home.file("tmp"),
-                                                  "VELVANE_FAKE_RECORD=" + m_home.file("record.txt"),
-                                                  "QT_QPA_PLATFORM=offscreen",
-                                              });
+        std::vector<std::string> env{
+            "HOME=" + m_home.path(),
+            "XDG_DATA_HOME=" + m_home.file("data"),
+            "TMPDIR=" + m_home.file("tmp"),
+            "VELVANE_FAKE_RECORD=" + m_home.file("record.txt"),
+        };
+        if (display.empty()) {
+            env.push_back("QT_QPA_PLATFORM=offscreen");
+        } else {
+            env.push_back("QT_QPA_PLATFORM=xcb");
+            env.push_back("DISPLAY=" + display);
+        }
+        return std::make_unique<testsupport::ChildProcess>(args, m_home.path(), env);
     }
 
 private:
