@@ -3,6 +3,8 @@
 // thread, up to the moment the frame is handed to the encoder. Real time and
 // the process's CPU time per frame (composing and output thread together),
 // and the time of a plain copy of the canvas to compare with (copy_ms).
+// It runs in a private data and temp folder, so that the user's own scene is
+// neither loaded nor overwritten.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench-bin/scenemix_bench
 
@@ -10,6 +12,7 @@
 #include "previewcombinelogic.h"
 #include "previewlogic.h"
 #include "scenemix.h"
+#include "tempdir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -148,6 +152,14 @@ BENCHMARK(BM_CanvasCopy)->Args({1920, 1080})->Args({1280, 720})->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
+    // Point the data and temp folders at a folder of our own before anything
+    // reads them; it is removed with everything in it at the end.
+    testsupport::TempDir privateRoot;
+    for (const char* sub : {"home", "data", "tmp"})
+        std::filesystem::create_directories(privateRoot.file(sub));
+    testsupport::ScopedEnv home("HOME", privateRoot.file("home"));
+    testsupport::ScopedEnv data("XDG_DATA_HOME", privateRoot.file("data"));
+    testsupport::ScopedEnv temp("TMPDIR", privateRoot.file("tmp"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
