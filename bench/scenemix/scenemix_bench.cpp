@@ -12,6 +12,7 @@
 #include "previewcombinelogic.h"
 #include "previewlogic.h"
 #include "scenemix.h"
+#include "scenetestsupport.h"
 #include "tempdir.h"
 
 #include <benchmark/benchmark.h>
@@ -101,9 +102,13 @@ void BM_ComposeScene(benchmark::State& state)
     combine->addCameraLayer(QPoint(480, 270), true, QSize(249, 140), 100, QStringLiteral("bench camera"),
                             QSize(640, 480), QStringLiteral("camera"), false, 0x00FF00, 0.05f, 0.8f);
 
-    // Composition alone, or with the preview shown (layers hand pictures to their items).
+    // Composition alone, or with the preview shown: bound to preview items,
+    // the game and camera layers scale a picture for their item per frame.
+    scenetest::TestContainer container;
     if (state.range(2) == 0)
         combine->stopPreview();
+    else if (!combine->loadUI(&container))
+        state.SkipWithError("the layers could not be bound to preview items");
 
     const std::vector<char> desktop = patternFrame(1920, 1080);
     const std::vector<char> camera = patternFrame(640, 480);
@@ -115,6 +120,8 @@ void BM_ComposeScene(benchmark::State& state)
         engine.pushDesktopFrame(desktop.data(), static_cast<unsigned>(desktop.size()), 1920, 1080, ++sent);
         composeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         waiter.waitFor(sent);
+        // The GUI thread's share: hand the latest preview pictures to the items.
+        QCoreApplication::processEvents();
     };
     for (int i = 0; i < 5; ++i)
         composeOne();
@@ -125,6 +132,13 @@ void BM_ComposeScene(benchmark::State& state)
     state.counters["compose_ms"] = composeMs / static_cast<double>(state.iterations());
     state.counters["copy_ms"] = canvasCopyMs(canvasWidth, canvasHeight);
     engine.uninit();
+    QCoreApplication::processEvents();
+    if (state.range(2) != 0) {
+        int shown = 0;
+        for (const auto& item : container.items)
+            shown += item->imageCount + item->pictureCount;
+        state.counters["preview_pictures"] = shown;
+    }
 }
 BENCHMARK(BM_ComposeScene)
     ->ArgNames({"width", "height", "preview"})
