@@ -295,6 +295,22 @@ TEST_F(ComposeTest, OutputSizeChangeWithFramesQueued)
     expectWatermarkOver(frames[3].image, QPoint(960, 600));
 }
 
+TEST_F(ComposeTest, GameLayerIsRefittedAfterAnOutputSizeChange)
+{
+    start(1280, 720);
+    const std::vector<char> frame = solidFrame(1920, 1080, kGreen);
+    composeOne(frame, 1920, 1080, 1);
+    EXPECT_EQ(combine()->layers().front()->geometry().width(), 746.0);
+    // A 4:3 output: the same frame is letterboxed into the new 560 x 420 box.
+    engine->setOutputSize(1024, 768);
+    const ComposedFrame out = composeOne(frame, 1920, 1080, 2);
+    EXPECT_EQ(combine()->layers().front()->geometry(), QRectF(0, 52.5, 560, 315));
+    ASSERT_EQ(out.image.size(), QSize(1024, 768));
+    EXPECT_EQ(out.image.pixel(512, 40), kBlack);
+    EXPECT_LE(colorDistance(out.image.pixel(512, 384), kGreen), kScaledTolerance);
+    EXPECT_EQ(out.image.pixel(512, 728), kBlack);
+}
+
 TEST_F(ComposeTest, CanvasSizeChangeIsAnnounced)
 {
     struct Sizes : sigslot::has_slots {
