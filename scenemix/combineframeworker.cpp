@@ -125,15 +125,20 @@ void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewS
     FrameCanvas canvas(slot->image);
 
     // An opaque game picture covers its rectangle: only the rest is cleared.
+    // Its state is read once per frame: the GUI thread may change it
+    // meanwhile, and the cleared and the painted part must agree.
+    const CMGamepicLayer* game = nullptr;
+    CMGamepicLayer::DrawState gameState{};
     QRect covered;
     for (const auto& layer : layers) {
         if (layer->isDeleted() || layer->layerType() != CMLayer::TypeGame)
             continue;
-        auto* game = static_cast<CMGamepicLayer*>(layer.get());
-        static_cast<CMBasicLayer*>(game)->paint(canvas, sx, sy);
-        const CMGamepicLayer::DrawState state = game->drawState();
-        if (state.alpha >= 100 && gamePictureDrawable(state, data, size, width, height))
-            covered = state.canvasRect;
+        auto* first = static_cast<CMGamepicLayer*>(layer.get());
+        static_cast<CMBasicLayer*>(first)->paint(canvas, sx, sy);
+        game = first;
+        gameState = first->drawState();
+        if (gameState.alpha >= 100 && gamePictureDrawable(gameState, data, size, width, height))
+            covered = gameState.canvasRect;
         break;
     }
     canvas.fillOutside(covered, kOpaqueBlack);
@@ -144,10 +149,14 @@ void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewS
                 *anyDeleted = true;
             continue;
         }
+        if (layer.get() == game) {
+            drawGamePicture(canvas, gameState, data, size, width, height);
+            continue;
+        }
         auto* basic = static_cast<CMBasicLayer*>(layer.get());
         basic->paint(canvas, sx, sy);
         if (layer->layerType() == CMLayer::TypeGame)
-            drawGamePicture(canvas, *static_cast<CMGamepicLayer*>(basic), data, size, width, height);
+            drawGamePicture(canvas, static_cast<CMGamepicLayer*>(basic)->drawState(), data, size, width, height);
     }
 
     slot->consumed.store(0, std::memory_order_release);
@@ -162,10 +171,9 @@ bool CombineFrameWorker::gamePictureDrawable(const CMGamepicLayer::DrawState& st
            frameSize.height() > 0 && !state.canvasRect.isEmpty();
 }
 
-void CombineFrameWorker::drawGamePicture(FrameCanvas& canvas, const CMGamepicLayer& layer, const uint8_t* data,
-                                         unsigned size, int width, int height)
+void CombineFrameWorker::drawGamePicture(FrameCanvas& canvas, const CMGamepicLayer::DrawState& state,
+                                         const uint8_t* data, unsigned size, int width, int height)
 {
-    const CMGamepicLayer::DrawState state = layer.drawState();
     if (!gamePictureDrawable(state, data, size, width, height))
         return;
     const uint64_t frameBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;

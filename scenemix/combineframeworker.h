@@ -63,8 +63,8 @@ private:
     void applyWatermark(FrameSlot& slot);
     bool gamePictureDrawable(const CMGamepicLayer::DrawState& state, const uint8_t* data, unsigned size,
                              int width, int height) const;
-    void drawGamePicture(FrameCanvas& canvas, const CMGamepicLayer& layer, const uint8_t* data, unsigned size,
-                         int width, int height);
+    void drawGamePicture(FrameCanvas& canvas, const CMGamepicLayer::DrawState& state, const uint8_t* data,
+                         unsigned size, int width, int height);
     void wake();
 
     KxCriticalSection& m_compositionLock;

@@ -109,14 +109,22 @@ bool PreviewLogic::setOutputSize(int width, int height)
         return false;
     }
     const QSize preview = scenegeometry::previewSizeFor(width, height);
+    // The new preview box, and a frame size of none so that the next frame
+    // refits the game layer into it.
+    const auto storePreviewSize = [&] {
+        m_center->setPreviewSize(preview);
+        m_center->setFrameSize(QSize(0, 0));
+    };
     if (m_combine) {
-        // One lock around both, so that no frame sees the new canvas with the old preview.
+        // One lock around all of it: a frame between the reset and the new
+        // box would fit the game layer into the old box and never refit it.
         KxCSAutoLocker guard(&m_combine->compositionLock());
         m_combine->setCanvasSize(width, height);
         m_combine->setPreviewSize(QSizeF(preview));
+        storePreviewSize();
+    } else {
+        storePreviewSize();
     }
-    m_center->setFrameSize(QSize(0, 0));
-    m_center->setPreviewSize(preview);
     if (m_container)
         m_container->setPreviewGeometry(QRect(QPoint(0, 0), preview));
     return true;

@@ -138,13 +138,30 @@ void PreviewSetting::loadLayersToContainer()
         logError("PreviewSetting::_loadLayersToContainer Container is null, can not load layers.");
         return;
     }
-    Settings store(PreviewCenterData::sceneFilePath());
+    const QString scenePath = PreviewCenterData::sceneFilePath();
+    const QFileInfo sceneFile(scenePath);
+    const bool fileMissing = !sceneFile.exists();
+    const bool fileEmpty = !fileMissing && sceneFile.size() == 0;
+    Settings store(scenePath);
     const QString count = store.value(kLayerCountKey, QString());
     const QSizeF preview = applyPreviewSize();
     logInfo("PreviewSetting::_loadLayersToContainer Container width=%d, height=%d", static_cast<int>(preview.width()),
             static_cast<int>(preview.height()));
-    const unsigned layers = std::min<unsigned>(count.toUInt(), scenemixtuning::kMaxSceneLayers);
+    bool countRead = false;
+    const unsigned layers = std::min<unsigned>(count.toUInt(&countRead), scenemixtuning::kMaxSceneLayers);
     if (layers == 0) {
+        if (fileMissing)
+            logInfo("PreviewSetting::_loadLayersToContainer no scene file; default scene path=%s",
+                    qUtf8Printable(scenePath));
+        else if (fileEmpty)
+            logWarning("PreviewSetting::_loadLayersToContainer scene file is empty; default scene");
+        else if (count.isEmpty())
+            logWarning("PreviewSetting::_loadLayersToContainer scene file has no layer count; default scene");
+        else if (!countRead)
+            logWarning("PreviewSetting::_loadLayersToContainer layer count unreadable count=%s; default scene",
+                       qUtf8Printable(count.left(32)));
+        else
+            logInfo("PreviewSetting::_loadLayersToContainer scene file holds no layers; default scene");
         addDefaultGameLayer(preview);
         store.flush();
         return;

@@ -3,6 +3,8 @@
 // thread, up to the moment the frame is handed to the encoder. Real time and
 // the process's CPU time per frame (composing and output thread together),
 // and the time of a plain copy of the canvas to compare with (copy_ms).
+// It runs in a private data and temp folder, so that the user's own scene is
+// neither loaded nor overwritten.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench-bin/scenemix_bench
 
@@ -10,6 +12,8 @@
 #include "previewcombinelogic.h"
 #include "previewlogic.h"
 #include "scenemix.h"
+#include "scenetestsupport.h"
+#include "tempdir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -97,9 +102,13 @@ void BM_ComposeScene(benchmark::State& state)
     combine->addCameraLayer(QPoint(480, 270), true, QSize(249, 140), 100, QStringLiteral("bench camera"),
                             QSize(640, 480), QStringLiteral("camera"), false, 0x00FF00, 0.05f, 0.8f);
 
-    // Composition alone, or with the preview shown (layers hand pictures to their items).
+    // Composition alone, or with the preview shown: bound to preview items,
+    // the game and camera layers scale a picture for their item per frame.
+    scenetest::TestContainer container;
     if (state.range(2) == 0)
         combine->stopPreview();
+    else if (!combine->loadUI(&container))
+        state.SkipWithError("the layers could not be bound to preview items");
 
     const std::vector<char> desktop = patternFrame(1920, 1080);
     const std::vector<char> camera = patternFrame(640, 480);
@@ -111,6 +120,8 @@ void BM_ComposeScene(benchmark::State& state)
         engine.pushDesktopFrame(desktop.data(), static_cast<unsigned>(desktop.size()), 1920, 1080, ++sent);
         composeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         waiter.waitFor(sent);
+        // The GUI thread's share: hand the latest preview pictures to the items.
+        QCoreApplication::processEvents();
     };
     for (int i = 0; i < 5; ++i)
         composeOne();
@@ -121,6 +132,13 @@ void BM_ComposeScene(benchmark::State& state)
     state.counters["compose_ms"] = composeMs / static_cast<double>(state.iterations());
     state.counters["copy_ms"] = canvasCopyMs(canvasWidth, canvasHeight);
     engine.uninit();
+    QCoreApplication::processEvents();
+    if (state.range(2) != 0) {
+        int shown = 0;
+        for (const auto& item : container.items)
+            shown += item->imageCount + item->pictureCount;
+        state.counters["preview_pictures"] = shown;
+    }
 }
 BENCHMARK(BM_ComposeScene)
     ->ArgNames({"width", "height", "preview"})
@@ -148,6 +166,14 @@ BENCHMARK(BM_CanvasCopy)->Args({1920, 1080})->Args({1280, 720})->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
+    // Point the data and temp folders at a folder of our own before anything
+    // reads them; it is removed with everything in it at the end.
+    testsupport::TempDir privateRoot;
+    for (const char* sub : {"home", "data", "tmp"})
+        std::filesystem::create_directories(privateRoot.file(sub));
+    testsupport::ScopedEnv home("HOME", privateRoot.file("home"));
+    testsupport::ScopedEnv data("XDG_DATA_HOME", privateRoot.file("data"));
+    testsupport::ScopedEnv temp("TMPDIR", privateRoot.file("tmp"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

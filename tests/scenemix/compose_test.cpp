@@ -1,6 +1,7 @@
 // Frames in, composed frames out: the composition and its output thread
 // with real layers, frames pushed from other threads as the capture engines
 // push them.
+#include "cmbasiclayer.h"
 #include "cmcameralayer.h"
 #include "cmgamepiclayer.h"
 #include "cmpiclayer.h"
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 using namespace scenetest;
 
@@ -293,6 +295,61 @@ TEST_F(ComposeTest, OutputSizeChangeWithFramesQueued)
     }
     EXPECT_EQ(frames[3].image.size(), QSize(1920, 1080));
     expectWatermarkOver(frames[3].image, QPoint(960, 600));
+}
+
+TEST_F(ComposeTest, GameLayerIsRefittedAfterAnOutputSizeChange)
+{
+    start(1280, 720);
+    const std::vector<char> frame = solidFrame(1920, 1080, kGreen);
+    composeOne(frame, 1920, 1080, 1);
+    EXPECT_EQ(combine()->layers().front()->geometry().width(), 746.0);
+    // A 4:3 output: the same frame is letterboxed into the new 560 x 420 box.
+    engine->setOutputSize(1024, 768);
+    const ComposedFrame out = composeOne(frame, 1920, 1080, 2);
+    EXPECT_EQ(combine()->layers().front()->geometry(), QRectF(0, 52.5, 560, 315));
+    ASSERT_EQ(out.image.size(), QSize(1024, 768));
+    EXPECT_EQ(out.image.pixel(512, 40), kBlack);
+    EXPECT_LE(colorDistance(out.image.pixel(512, 384), kGreen), kScaledTolerance);
+    EXPECT_EQ(out.image.pixel(512, 728), kBlack);
+}
+
+// Stands in for the GUI thread moving the game layer in the middle of a
+// composition: painted below the game layer, it moves it after the canvas was
+// cleared and before the game picture is drawn.
+class MovesTheGameLayerWhenPainted : public CMBasicLayer {
+public:
+    void paint(FrameCanvas& canvas, double sx, double sy) override
+    {
+        CMBasicLayer::paint(canvas, sx, sy);
+        if (game)
+            std::exchange(game, nullptr)->setGeometry(target);
+    }
+    CMLayer* game = nullptr;
+    QRectF target;
+};
+
+TEST_F(ComposeTest, GameLayerMovedDuringACompositionLeavesNoStalePixels)
+{
+    start(1280, 720);
+    // Every slot once holds a red frame, so stale pixels would show red.
+    const std::vector<char> red = solidFrame(1280, 720, kRed);
+    for (unsigned long t = 1; t <= 3; ++t)
+        composeOne(red, 1280, 720, t);
+    auto mover = std::make_unique<MovesTheGameLayerWhenPainted>();
+    MovesTheGameLayerWhenPainted* moverLayer = mover.get();
+    {
+        KxCSAutoLocker guard(&combine()->compositionLock());
+        moverLayer->game = combine()->layers().front().get();
+        moverLayer->target = QRectF(0, 0, 373, 210);
+        combine()->layers().insert(combine()->layers().begin(), std::move(mover));
+    }
+    // The frame keeps the rectangle it was cleared for; the move shows in the next one.
+    const std::vector<char> blue = solidFrame(1280, 720, kBlue);
+    const ComposedFrame moving = composeOne(blue, 1280, 720, 4);
+    EXPECT_LE(colorDistance(moving.image.pixel(1000, 600), kBlue), kScaledTolerance);
+    const ComposedFrame moved = composeOne(blue, 1280, 720, 5);
+    EXPECT_EQ(moved.image.pixel(1000, 600), kBlack);
+    EXPECT_LE(colorDistance(moved.image.pixel(320, 300), kBlue), kScaledTolerance);
 }
 
 TEST_F(ComposeTest, CanvasSizeChangeIsAnnounced)

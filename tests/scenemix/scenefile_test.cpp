@@ -217,37 +217,50 @@ TEST_F(SceneFileTest, BrokenFilesGiveTheDefaultScene)
 {
     struct Case {
         const char* name;
-        std::string xml;
+        const char* xml;  // null: no file at all
         std::vector<int> types;
         bool keptAsBroken;
+        const char* logLine;  // what this case adds to the log
     };
     const std::string golden = kGoldenScene;
+    const std::string truncated = golden.substr(0, golden.size() / 2);
+    const std::string notANumber = sceneOf({kGame}, "many");
+    const std::string beyond32Bits = sceneOf({kGame}, "99999999999");
+    const std::string beyondTheLayers = sceneOf({kGame}, "4000000");
+    const std::string hugeGeometry =
+        sceneOf({"<type>4</type><pos>4000000000,-3</pos><size>4294967295,99999</size><combine>1</combine>",
+                 "<type>1</type><path>:/theme/preview/no_camera_data.png</path><pos>2,2</pos>"
+                 "<size>9999999,9999999</size><combine>1</combine>"});
+    const std::string emptyCount = "<config><layers><layer0>" + kGame + "</layer0><layersnum/></layers></config>";
     const Case cases[] = {
-        {"empty", "", {4}, false},
-        {"garbage", "%%% not xml", {4}, true},
-        {"truncated", golden.substr(0, golden.size() / 2), {4}, true},
-        {"foreign root", "<other><layers><layersnum>1</layersnum></layers></other>", {4}, false},
-        {"count not a number", sceneOf({kGame}, "many"), {4}, false},
-        {"count beyond 32 bits", sceneOf({kGame}, "99999999999"), {4}, false},
-        {"count beyond the layers", sceneOf({kGame}, "4000000"), {4}, false},
-        {"huge geometry",
-         sceneOf({"<type>4</type><pos>4000000000,-3</pos><size>4294967295,99999</size><combine>1</combine>",
-                  "<type>1</type><path>:/theme/preview/no_camera_data.png</path><pos>2,2</pos>"
-                  "<size>9999999,9999999</size><combine>1</combine>"}),
-         {4, 1}, false},
+        {"missing", nullptr, {4}, false, "no scene file; default scene"},
+        {"empty", "", {4}, false, "scene file is empty; default scene"},
+        {"garbage", "%%% not xml", {4}, true, "SettingsDocument::load file did not parse"},
+        {"truncated", truncated.c_str(), {4}, true, "SettingsDocument::load file did not parse"},
+        {"foreign root", "<other><layers><layersnum>1</layersnum></layers></other>", {4}, false,
+         "scene file has no layer count; default scene"},
+        {"count empty", emptyCount.c_str(), {4}, false, "scene file has no layer count; default scene"},
+        {"count not a number", notANumber.c_str(), {4}, false, "layer count unreadable count=many; default scene"},
+        {"count beyond 32 bits", beyond32Bits.c_str(), {4}, false,
+         "layer count unreadable count=99999999999; default scene"},
+        {"count beyond the layers", beyondTheLayers.c_str(), {4}, false, nullptr},
+        {"huge geometry", hugeGeometry.c_str(), {4, 1}, false, nullptr},
     };
+    const std::string logPath = moduleLogPath(ModuleLog::Castkit);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeSceneFile(c.xml.c_str());
+        writeSceneFile(c.xml);
+        const size_t logBefore = testsupport::readFile(logPath).size();
         engine = std::make_unique<Scenemix>();
         start();
         EXPECT_EQ(layerTypes(), c.types);
         expectComposes();
         EXPECT_EQ(QFile::exists(QString::fromStdString(sceneFile() + ".broken")), c.keptAsBroken);
+        if (c.logLine) {
+            EXPECT_NE(testsupport::readFile(logPath).find(c.logLine, logBefore), std::string::npos);
+        }
         engine->uninit();
     }
-    const std::string log = testsupport::readFile(moduleLogPath(ModuleLog::Castkit));
-    EXPECT_NE(log.find("SettingsDocument::load file did not parse"), std::string::npos);
 }
 
 TEST_F(SceneFileTest, SceneCheckVerdicts)
