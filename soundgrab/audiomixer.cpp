@@ -1,7 +1,9 @@
 #include "audiomixer.h"
 
 #include "audiosource.h"
+#include "logger.h"
 #include "soundgrabtuning.h"
+#include "unicode.h"
 
 #include <algorithm>
 
@@ -9,32 +11,63 @@ using namespace soundgrab;
 
 AudioMixer::AudioMixer() : m_blockStamps(kBlockStampCapacity), m_mix(kBlockFloats, 0.0f) {}
 
-void AudioMixer::setSources(AudioSource* clock, AudioSource* mic)
+void AudioMixer::setSources(AudioSource* clock, AudioSource* mic, AudioSource* fallbackClock)
 {
     m_clock = clock;
     m_mic = mic;
+    m_fallback = fallbackClock;
+    m_onFallback = false;
 }
 
 void AudioMixer::reset()
 {
     m_blockStamps.clear();
     m_nextBlockStamp = 0;
+    m_onFallback = false;
+}
+
+void AudioMixer::chooseClock(float desktopGain)
+{
+    if (!m_clock || !m_fallback)
+        return;
+    if (!m_onFallback) {
+        if (m_clock->isLost()) {
+            m_onFallback = true;
+            logWarning("AudioMixer::isBlockReady system sound '%s' is lost: silence clocks the mix until it is back",
+                       kxplat::wideToUtf8(m_clock->GetDeviceName()).c_str());
+        }
+        return;
+    }
+    // The lost device is still read: that is where it is tried again, and its
+    // sound joins the mix as soon as it is back.
+    while (m_clock->PullAudio(desktopGain, false)) {
+    }
+    // It clocks again as soon as it gives sound. Block stamps go on from where
+    // the stand-in left them: should the device's stamps lag behind, the next
+    // block waits until they pass it instead of stepping back.
+    if (!m_clock->isLost() && m_clock->segmentCount() > 0) {
+        m_onFallback = false;
+        logInfo("AudioMixer::isBlockReady system sound '%s' is back: it clocks the mix again",
+                kxplat::wideToUtf8(m_clock->GetDeviceName()).c_str());
+    }
 }
 
 bool AudioMixer::isBlockReady(float desktopGain, float micGain)
 {
-    while (m_clock) {
-        if (m_clock->GetBufferedSpan() > kReadyBufferedMs) {
+    chooseClock(desktopGain);
+    AudioSource* const clock = activeClock();
+    while (clock) {
+        if (clock->GetBufferedSpan() > kReadyBufferedMs) {
             queueNextBlockStamp(micGain);
             if (!m_blockStamps.empty())
                 return true;
             // Nothing could be queued (the clock's stamps went back): read on
             // until its newest stamp passes the next block.
         }
-        const bool pulled = m_clock->PullAudio(desktopGain, false);
+        const bool pulled = clock->PullAudio(desktopGain, false);
         if (pulled)
             queueNextBlockStamp(micGain);
-        const bool full = m_clock->GetBufferedSpan() >= kFullBufferedMs;
+        const bool full = clock->GetBufferedSpan() >= kFullBufferedMs;
         if (pulled) {
             if (full && !m_blockStamps.empty())
                 return true;
@@ -59,12 +92,13 @@ bool AudioMixer::isBlockReady(float desktopGain, float micGain)
 
 void AudioMixer::queueNextBlockStamp(float micGain)
 {
+    AudioSource* const clock = activeClock();
     if (m_nextBlockStamp == 0) {
-        if (!m_clock->GetOldestStamp(m_nextBlockStamp))
+        if (!clock->GetOldestStamp(m_nextBlockStamp))
             return;
     } else {
         uint64_t newest = 0;
-        if (m_clock->GetNewestStamp(newest) && newest < m_nextBlockStamp + kBlockMs)
+        if (clock->GetNewestStamp(newest) && newest < m_nextBlockStamp + kBlockMs)
             return;
         m_nextBlockStamp += kBlockMs;
     }
@@ -80,6 +114,11 @@ bool AudioMixer::mixNextBlock(float*& mixed, uint64_t& stamp)
     std::fill(m_mix.begin(), m_mix.end(), 0.0f);
     addInto(m_clock, stamp);
     addInto(m_mic, stamp);
+    if (m_fallback) {
+        // The stand-in's silence adds nothing; taking keeps its queue in step.
+        float* silence = nullptr;
+        m_fallback->TakeBlock(&silence, stamp);
+    }
     mixed = m_mix.data();
     return true;
 }

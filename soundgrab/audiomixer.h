@@ -4,8 +4,11 @@
 // of the same stamp.
 //
 // The clock is the system-sound source, or a silent stand-in when there is
-// none. Stamps of ready blocks wait in a bounded FIFO, and a block is ready
-// only when that FIFO holds one.
+// none. While the system-sound device is lost, the silent stand-in clocks
+// the mix, so the microphone (or silence) keeps flowing; the device clocks
+// again once it is back. Block stamps only ever step forward by 10 ms, so
+// the switches leave no jump in them. Stamps of ready blocks wait in a
+// bounded FIFO, and a block is ready only when that FIFO holds one.
 
 #include "stampqueue.h"
 
@@ -18,8 +21,9 @@ class AudioMixer {
 public:
     AudioMixer();
 
-    // Neither is owned; mic may be null.
-    void setSources(AudioSource* clock, AudioSource* mic);
+    // None is owned; mic and fallbackClock may be null. fallbackClock stands
+    // in for clock while clock's device is lost.
+    void setSources(AudioSource* clock, AudioSource* mic, AudioSource* fallbackClock = nullptr);
     // A new time line: no queued stamps, the next stamp learnt again.
     void reset();
 
@@ -31,13 +35,19 @@ public:
     bool mixNextBlock(float*& mixed, uint64_t& stamp);
 
     unsigned queuedStamps() const { return m_blockStamps.size(); }
+    bool onFallbackClock() const { return m_onFallback; }
 
 private:
+    // Hands the clock to the stand-in when the device is lost, and back.
+    void chooseClock(float desktopGain);
+    AudioSource* activeClock() const { return m_onFallback ? m_fallback : m_clock; }
     void queueNextBlockStamp(float micGain);
     void addInto(AudioSource* source, uint64_t stamp);
 
     AudioSource* m_clock = nullptr;
     AudioSource* m_mic = nullptr;
+    AudioSource* m_fallback = nullptr;
+    bool m_onFallback = false;
     StampQueue m_blockStamps;
     uint64_t m_nextBlockStamp = 0;
     std::vector<float> m_mix;

@@ -39,6 +39,8 @@ public:
     virtual void StartCapture() {}
     virtual void StopCapture() {}
     virtual bool GetNewestStamp(uint64_t& stamp);
+    // A device source whose device has gone away and is being tried again.
+    virtual bool isLost() const { return false; }
     virtual std::wstring GetDeviceName() = 0;
     // The next piece of interleaved device floats (normally 10 ms) and the
     // stamp of its first frame; false when the device has nothing now.

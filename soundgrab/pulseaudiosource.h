@@ -35,7 +35,7 @@ public:
     bool GetNextBuffer(void** data, unsigned* frames, uint64_t* stamp) override;
     void ReleaseBlock() override;
 
-    bool isLost() const { return m_lost; }
+    bool isLost() const override { return m_lost; }
 
 private:
     struct StreamClose {

@@ -69,6 +69,8 @@ void Soundgrab::startCapture(const std::wstring& systemDeviceId, const std::wstr
     if (desktopIsSilent) {
         logError("Soundgrab::startCapture Cannot initialize desktop audio sound, more info in the log file.");
         m_desktopSource = std::make_unique<SilentAudioSource>();
+    } else {
+        m_fallbackClock = std::make_unique<SilentAudioSource>();
     }
 
     const std::wstring micId = resolveMicDevice(micDeviceId);
@@ -95,7 +97,7 @@ void Soundgrab::startCapture(const std::wstring& systemDeviceId, const std::wstr
     m_headerLen = header.length;
 
     m_mixer = std::make_unique<AudioMixer>();
-    m_mixer->setSources(m_desktopSource.get(), m_micSource.get());
+    m_mixer->setSources(m_desktopSource.get(), m_micSource.get(), m_fallbackClock.get());
 
     m_running.store(true);
     logInfo("Soundgrab::startCapture start mainAudioThread");
@@ -124,6 +126,7 @@ void Soundgrab::stopCapture()
         m_desktopSource->StopCapture();
         m_desktopSource.reset();
     }
+    m_fallbackClock.reset();
     m_mixer.reset();
     m_encoder.reset();
     m_headerBytes = nullptr;

@@ -42,6 +42,8 @@ private:
 
     // The system-sound source, or the silent clock that stands in for it.
     std::unique_ptr<AudioSource> m_desktopSource;
+    // The silent clock for the times the system-sound device is lost.
+    std::unique_ptr<AudioSource> m_fallbackClock;
     std::unique_ptr<AudioSource> m_micSource;
     std::unique_ptr<NoiseGateFilter> m_noiseGate;
     std::unique_ptr<AudioEncoder> m_encoder;

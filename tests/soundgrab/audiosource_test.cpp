@@ -343,3 +343,57 @@ TEST(AudioMixer, AMicrophoneWithoutClockStaysBounded)
     ASSERT_TRUE(mic.GetNewestStamp(newest));
     EXPECT_EQ(newest, 1000u + 10 * 399);
 }
+
+TEST(AudioMixer, ALostClockDeviceHandsTheClockToTheFallbackAndTakesItBack)
+{
+    FakeAudioSource clock(2, 44100);
+    FakeAudioSource fallback(2, 44100);
+    FakeAudioSource mic(1, 44100);
+    const auto feed = [](FakeAudioSource& source, float value, uint64_t from, uint64_t to) {
+        for (uint64_t stamp = from; stamp < to; stamp += 10)
+            source.queueConstant(441, value, stamp);
+    };
+    AudioMixer mixer;
+    mixer.setSources(&clock, &mic, &fallback);
+    mixer.reset();
+    MixRun all;
+    const auto run = [&] {
+        const MixRun part = runMixer(mixer, 1.0f, 1.0f, 200);
+        EXPECT_EQ(part.readyWithoutBlock, 0u);
+        all.stamps.insert(all.stamps.end(), part.stamps.begin(), part.stamps.end());
+        all.firstSamples.insert(all.firstSamples.end(), part.firstSamples.begin(), part.firstSamples.end());
+        return part.stamps.size();
+    };
+
+    // The device (0.5) and the microphone (0.1) until 1300, when the device
+    // goes away for 300 ms: its stand-in (silence) clocks the microphone on.
+    feed(clock, 0.5f, 1000, 1300);
+    feed(mic, 0.1f, 1000, 1300);
+    EXPECT_GT(run(), 10u);
+    EXPECT_FALSE(mixer.onFallbackClock());
+    clock.setLost(true);
+    feed(fallback, 0.0f, 1240, 1600);
+    feed(mic, 0.1f, 1300, 1600);
+    EXPECT_GT(run(), 20u);
+    EXPECT_TRUE(mixer.onFallbackClock());
+
+    // Back again, off the stand-in's 10 ms grid as a real device would be:
+    // the device clocks once more, on the same time line.
+    clock.setLost(false);
+    feed(clock, 0.5f, 1605, 1905);
+    feed(mic, 0.1f, 1600, 1900);
+    EXPECT_GT(run(), 20u);
+    EXPECT_FALSE(mixer.onFallbackClock());
+
+    ASSERT_GT(all.stamps.size(), 60u);
+    EXPECT_EQ(all.stamps.front(), 1000u);
+    for (size_t i = 0; i < all.stamps.size(); ++i) {
+        const uint64_t stamp = all.stamps[i];
+        if (i > 0) {
+            ASSERT_EQ(stamp, all.stamps[i - 1] + 10) << i;
+        }
+        const bool deviceSound = stamp < 1300 || stamp >= 1600;
+        EXPECT_NEAR(all.firstSamples[i], (deviceSound ? 0.5f : 0.0f) + 0.1f, 1e-6f) << stamp;
+    }
+    EXPECT_GE(all.stamps.back(), 1800u);
+}

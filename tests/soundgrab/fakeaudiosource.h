@@ -25,6 +25,9 @@ public:
         queue(std::vector<float>(static_cast<size_t>(frames) * m_channels, value), stamp);
     }
     size_t piecesLeft() const { return m_pieces.size(); }
+    // Plays a device that has gone away (or come back).
+    void setLost(bool lost) { m_lost = lost; }
+    bool isLost() const override { return m_lost; }
 
     std::wstring GetDeviceName() override { return L"fake"; }
     bool GetNextBuffer(void** data, unsigned* frames, uint64_t* stamp) override
@@ -46,6 +49,7 @@ private:
     };
     std::deque<Piece> m_pieces;
     unsigned m_channels = 2;
+    bool m_lost = false;
 };
 
 // Interleaved frames of a sine on every channel, continuing from phase.

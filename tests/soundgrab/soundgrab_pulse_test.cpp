@@ -496,3 +496,108 @@ TEST_F(SoundgrabPulse, ALostMicrophoneIsReacquired)
     EXPECT_LT(levelsOf(packets, lost.first, lost.second).mic, 0.01);
     EXPECT_NEAR(levelsOf(packets, back.first, back.second).mic, 0.5, 0.05);
 }
+
+namespace {
+
+// Polls until done() holds, every 20 ms, at most timeoutMs; answers whether it did.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        sleepMs(20);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePackets)
+{
+    // A headset of its own, playing 440 Hz, that can be unplugged: unloading
+    // its sink takes the tone and the loopback along.
+    struct Headset {
+        int sink = -1;
+        int sine = -1;
+        int loopback = -1;
+    };
+    const auto plugIn = [] {
+        Headset headset;
+        headset.sink = s_server->loadModule("module-null-sink", "sink_name=headset rate=48000 channels=2 "
+                                                                "sink_properties=device.description=Headset");
+        headset.sine = s_server->loadModule("module-sine", "sink=headset frequency=440");
+        headset.loopback = s_server->loadModule("module-loopback", "source=headset.monitor sink=drain "
+                                                                   "latency_msec=10 source_dont_move=true "
+                                                                   "sink_dont_move=true");
+        return headset;
+    };
+    const auto unplug = [](const Headset& headset) {
+        s_server->unloadModule(headset.loopback);
+        s_server->unloadModule(headset.sine);
+        return s_server->unloadModule(headset.sink);
+    };
+    Headset headset = plugIn();
+    ASSERT_GE(headset.sink, 0);
+    ASSERT_GE(headset.sine, 0);
+    ASSERT_GE(headset.loopback, 0);
+
+    std::vector<Packet> packets;
+    const auto collectUntil = [&](const std::function<bool()>& done, int timeoutMs) {
+        return waitUntil(
+            [&] {
+                for (Packet& packet : m_collector.take())
+                    packets.push_back(std::move(packet));
+                return done();
+            },
+            timeoutMs);
+    };
+    // The newest 20 packets (about half a second) carry the tone.
+    const auto recentlyHeard = [&](double Levels::*tone) {
+        if (packets.size() < 40)
+            return false;
+        // Decoded from 10 packets earlier, so that the decoder has settled.
+        const std::vector<Packet> recent(packets.end() - 30, packets.end());
+        return levelsOf(recent, 10).*tone > 0.4;
+    };
+
+    const size_t lostBefore = countOf(logText(), "has been lost");
+    const size_t fallbackBefore = countOf(logText(), "is lost: silence clocks the mix");
+    const size_t backBefore = countOf(logText(), "is back: it clocks the mix again");
+    m_engine->startCapture(L"headset", L"mic", 70);
+    // A new null sink first renders a 2 s step ahead; wait for its tone.
+    ASSERT_TRUE(collectUntil([&] { return recentlyHeard(&Levels::desktop); }, 10000));
+
+    ASSERT_TRUE(unplug(headset));
+    EXPECT_GE(waitForLogLine("has been lost", lostBefore, 5000), 0);
+    const size_t atLoss = packets.size();
+    // About two seconds more while the headset is gone: the microphone goes on.
+    EXPECT_TRUE(collectUntil([&] { return packets.size() > atLoss + 90; }, 10000))
+        << packets.size() - atLoss << " packets after the loss";
+    EXPECT_GT(countOf(logText(), "is lost: silence clocks the mix"), fallbackBefore);
+    if (packets.size() > atLoss + 60) {
+        const Levels lost = levelsOf(packets, atLoss + 30);
+        EXPECT_LT(lost.desktop, 0.01);
+        EXPECT_NEAR(lost.mic, 0.5, 0.05);
+    }
+
+    // Plugged in again: the headset clocks and is heard again.
+    headset = plugIn();
+    ASSERT_GE(headset.sink, 0);
+    EXPECT_TRUE(collectUntil([&] { return recentlyHeard(&Levels::desktop); }, 15000));
+    EXPECT_GT(countOf(logText(), "is back: it clocks the mix again"), backBefore);
+    const size_t atReturn = packets.size();
+    EXPECT_TRUE(collectUntil([&] { return packets.size() > atReturn + 40; }, 10000));
+    m_engine->stopCapture();
+    unplug(headset);
+    for (Packet& packet : m_collector.take())
+        packets.push_back(std::move(packet));
+
+    EXPECT_NEAR(levelsOf(packets, atReturn).mic, 0.5, 0.05);
+    // One unbroken time line: every step a frame of 1024 samples, never back.
+    for (size_t i = 1; i < packets.size(); ++i) {
+        const uint64_t step = packets[i].stampMs - packets[i - 1].stampMs;
+        ASSERT_TRUE(packets[i].stampMs > packets[i - 1].stampMs && (step == 23 || step == 24))
+            << "step " << static_cast<int64_t>(packets[i].stampMs - packets[i - 1].stampMs) << " at " << i;
+    }
+}
