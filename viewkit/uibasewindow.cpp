@@ -171,8 +171,7 @@ void UIBaseWindow::setBackgroundTranslucent(bool on)
     setAttribute(Qt::WA_TranslucentBackground, on && windowsystem::hasCompositor());
     QColor color = m_d->backgroundColor;
     color.setAlpha(on ? 0 : 255);
-    m_d->backgroundColor = color;
-    m_d->realRoot->setBackgroundColor(color);
+    setBackgroundColor(color);
 }
 
 QColor UIBaseWindow::backgroundColor() const
@@ -183,7 +182,12 @@ QColor UIBaseWindow::backgroundColor() const
 void UIBaseWindow::setBackgroundColor(const QColor& color)
 {
     m_d->backgroundColor = color;
-    m_d->realRoot->setBackgroundColor(color);
+    // An opaque window shows black where nothing paints, so the root paints
+    // the colour opaque until the window really is translucent.
+    QColor painted = color;
+    if (!testAttribute(Qt::WA_TranslucentBackground))
+        painted.setAlpha(255);
+    m_d->realRoot->setBackgroundColor(painted);
 }
 
 bool UIBaseWindow::roundCorner() const

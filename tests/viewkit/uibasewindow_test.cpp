@@ -203,9 +203,14 @@ TEST(UIBaseWindow, SceneRootsAndWindowSettings)
     EXPECT_TRUE(guard.isNull());
 }
 
+// Lets the test see the root that paints the background.
+struct RootedWindow : UIBaseWindow {
+    using UIBaseWindow::realRootContainter;
+};
+
 TEST(UIBaseWindow, PropertiesAsLayoutFilesSetThem)
 {
-    UIBaseWindow window;
+    RootedWindow window;
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.setProperty("fixSize", QSize(350, 194));
     EXPECT_EQ(window.size(), QSize(350, 194));
@@ -217,8 +222,10 @@ TEST(UIBaseWindow, PropertiesAsLayoutFilesSetThem)
 
     window.setProperty("backgroundTranslucent", true);
     EXPECT_TRUE(window.backgroundTranslucent());
-    // No compositor here: the attribute waits for one.
+    // No compositor here: the attribute waits for one, and meanwhile the
+    // root paints the background opaque instead of leaving it black.
     EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(window.realRootContainter()->backgroundColor().alpha(), 255);
     window.setProperty("backgroundTranslucent", false);
     EXPECT_FALSE(window.backgroundTranslucent());
     window.setBackgroundColor(QColor(10, 20, 30, 0));
