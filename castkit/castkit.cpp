@@ -159,6 +159,11 @@ void Castkit::requestKeyFrame(int delayMs)
 void Castkit::setPublishInfo(const std::string& url, const std::string& code)
 {
     logInfo("Castkit::setPublishInfo url = %s", loggableUrl(url, code).c_str());
+    // An answer that arrives after the live ended connects nothing.
+    if (!m_dataCenter->isLive()) {
+        logInfo("Castkit::setPublishInfo no live is running");
+        return;
+    }
     m_dataCenter->setPushUrl(url);
     m_dataCenter->setPushCode(code);
     m_pushlinkHelper->clearConfigured();

@@ -36,6 +36,8 @@ public:
 PushlinkHelper::PushlinkHelper(AppLiveDataCenter* dataCenter, UIConfigure* settings, QObject* parent)
     : QObject(parent), m_dataCenter(dataCenter), m_settings(settings)
 {
+    m_retryTimer.setSingleShot(true);
+    QObject::connect(&m_retryTimer, &QTimer::timeout, this, &PushlinkHelper::on_retryDelayTimeout);
     m_requestTimer.setSingleShot(true);
     QObject::connect(&m_requestTimer, &QTimer::timeout, this, &PushlinkHelper::on_reqCode_Timeout);
 }
@@ -124,6 +126,7 @@ void PushlinkHelper::reconnect()
 void PushlinkHelper::giveUp()
 {
     logError("PushlinkHelper::giveUp result = %d", kGiveUpResult);
+    cancelRetry();
     // A stop by error leaves the publisher alone: close the recording here
     // so the file is finalised.
     if (m_publisher)
@@ -215,18 +218,33 @@ void PushlinkHelper::stopRecord()
 
 void PushlinkHelper::on_sigLiveStart()
 {
+    ++m_liveSession;
+    cancelRetry();
     reconnect();
 }
 
 void PushlinkHelper::on_sigLiveStop()
 {
+    ++m_liveSession;
+    cancelRetry();
     disConnectSvr();
+}
+
+void PushlinkHelper::cancelRetry()
+{
+    m_retryTimer.stop();
+    m_requestTimer.stop();
+}
+
+bool PushlinkHelper::liveRunning() const
+{
+    return m_dataCenter && m_dataCenter->isLive();
 }
 
 void PushlinkHelper::on_sigLinkBroken()
 {
     logError("PushlinkHelper::on_sigLinkBroken");
-    crossthreadevent::post(this, new PublisherEvent(kLinkBrokenEvent));
+    crossthreadevent::post(this, new PublisherEvent(kLinkBrokenEvent, m_liveSession.load()));
 }
 
 void PushlinkHelper::onRecordStatus(int status)
@@ -272,10 +290,14 @@ bool PushlinkHelper::event(QEvent* e)
     crossthreadevent::received(e);
     const QEvent::Type type = e->type();
     if (type == kLinkBrokenEvent) {
+        if (static_cast<PublisherEvent*>(e)->value != m_liveSession.load() || !liveRunning()) {
+            logInfo("PushlinkHelper::event Rtmp is broken, but that live has ended.");
+            return true;
+        }
         logInfo("PushlinkHelper::event Rtmp is broken, stop live now.");
         if (m_publisher)
             m_publisher->disconnect();
-        QTimer::singleShot(m_timing.retryDelayMs, this, &PushlinkHelper::on_retryDelayTimeout);
+        m_retryTimer.start(m_timing.retryDelayMs);
         return true;
     }
     if (type == kReqKeyFrameEvent) {
@@ -296,6 +318,8 @@ bool PushlinkHelper::event(QEvent* e)
 void PushlinkHelper::on_retryDelayTimeout()
 {
     logInfo("PushlinkHelper::on_retryDelayTimeout m_retryConnTimes = %d", m_retryCount);
+    if (!liveRunning())
+        return;
     if (m_retryCount > 2) {
         giveUp();
         return;
@@ -308,5 +332,7 @@ void PushlinkHelper::on_retryDelayTimeout()
 void PushlinkHelper::on_reqCode_Timeout()
 {
     logInfo("PushlinkHelper::on_reqCode_Timeout");
+    if (!liveRunning())
+        return;
     reconnect();
 }

@@ -89,13 +89,22 @@ private:
     void onSocketBlockStatus(int blocked);
     void on_sigLiveStart();
     void on_sigLiveStop();
+    // The reconnection belongs to one live: a stop, a new start or giving up
+    // ends it, and notices of an earlier live are ignored.
+    void cancelRetry();
+    bool liveRunning() const;
 
     bool m_unloaded = true;
     CDLLHelper m_library;
     KxVelvane::IPushlink* m_publisher = nullptr;
     std::atomic<bool> m_configured{false};
     int m_retryCount = 0;
-    QTimer m_requestTimer;
+    QTimer m_retryTimer;    // link lost -> ask for a new address
+    QTimer m_requestTimer;  // asked, no answer -> try the stored address
+    // Bumped when a live starts or stops; a link-broken notice carries the
+    // value it was posted under (publisher thread), so a notice still queued
+    // from an earlier live starts nothing.
+    std::atomic<int> m_liveSession{0};
 
     AppLiveDataCenter* m_dataCenter;
     UIConfigure* m_settings;

@@ -42,8 +42,14 @@ int FlvMuxer::interruptCallback(void* opaque)
     auto* self = static_cast<FlvMuxer*>(opaque);
     if (self->m_abort.load(std::memory_order_acquire))
         return 1;
+    const uint64_t now = pubfunc::getQPCTimeNS();
     const uint64_t deadline = self->m_deadlineNs.load(std::memory_order_acquire);
-    return deadline != 0 && pubfunc::getQPCTimeNS() >= deadline ? 1 : 0;
+    if (deadline != 0 && now >= deadline)
+        return 1;
+    if (!self->m_writing.load(std::memory_order_acquire))
+        return 0;
+    const uint64_t limit = self->m_writeLimitNs.load(std::memory_order_acquire);
+    return limit != 0 && now >= limit ? 1 : 0;
 }
 
 void FlvMuxer::armDeadline(int timeoutMs)
@@ -63,6 +69,7 @@ bool FlvMuxer::open(const std::string& url, Target target, int timeoutMs, std::s
 {
     close(0);
     m_abort.store(false);
+    m_writeLimitNs.store(0);
     m_target = target;
     if (avformat_alloc_output_context2(&m_format, nullptr, "flv", nullptr) < 0 || !m_format) {
         error = "no FLV muxer";
@@ -140,7 +147,9 @@ bool FlvMuxer::writeHeader(const VideoConfig* video, const AudioConfig* audio)
     if (m_target == Target::Rtmp)
         av_dict_set(&options, "flvflags", "no_duration_filesize", 0);
     armDeadline(5000);
+    m_writing.store(true, std::memory_order_release);
     const int result = avformat_write_header(m_format, &options);
+    m_writing.store(false, std::memory_order_release);
     disarmDeadline();
     av_dict_free(&options);
     if (result < 0) {
@@ -172,7 +181,9 @@ bool FlvMuxer::write(PacketKind kind, const uint8_t* data, size_t size, int64_t 
             std::memcpy(side, newExtradata->data(), newExtradata->size());
     }
     armDeadline(timeoutMs);
+    m_writing.store(true, std::memory_order_release);
     const int result = av_write_frame(m_format, m_packet);
+    m_writing.store(false, std::memory_order_release);
     disarmDeadline();
     m_packet->data = nullptr;
     m_packet->size = 0;
@@ -186,14 +197,12 @@ bool FlvMuxer::write(PacketKind kind, const uint8_t* data, size_t size, int64_t 
 
 void FlvMuxer::close(int timeoutMs)
 {
-    if (m_format && m_io && m_headerWritten) {
-        armDeadline(timeoutMs > 0 ? timeoutMs : 1);
+    // One deadline for both: the trailer and the goodbye share the time.
+    armDeadline(timeoutMs > 0 ? timeoutMs : 1);
+    if (m_format && m_io && m_headerWritten)
         av_write_trailer(m_format);
-    }
-    if (m_io) {
-        armDeadline(timeoutMs > 0 ? timeoutMs : 1);
+    if (m_io)
         avio_closep(&m_io);
-    }
     disarmDeadline();
     if (m_format) {
         m_format->pb = nullptr;

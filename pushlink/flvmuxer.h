@@ -43,6 +43,10 @@ public:
 
     // From any thread: makes a blocking call return at once.
     void abort() { m_abort.store(true, std::memory_order_release); }
+    // From any thread: a write (or the header) running now or started later
+    // gives up at this point of the monotonic clock, whatever its own time;
+    // 0 lifts the limit. The trailer and close keep their own time.
+    void limitWritesTo(uint64_t deadlineNs) { m_writeLimitNs.store(deadlineNs, std::memory_order_release); }
 
     // Bytes handed to the output so far.
     int64_t bytesWritten() const;
@@ -63,5 +67,7 @@ private:
     bool m_headerWritten = false;
     std::atomic<bool> m_abort{false};
     std::atomic<uint64_t> m_deadlineNs{0};
+    std::atomic<bool> m_writing{false};
+    std::atomic<uint64_t> m_writeLimitNs{0};
     std::string m_lastError;
 };

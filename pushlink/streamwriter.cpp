@@ -44,6 +44,9 @@ void StreamWriter::stop(int drainMs)
         if (!m_stopping) {
             m_stopping = true;
             m_drainDeadlineNs = nowNs() + uint64_t(std::max(drainMs, 0)) * kNsPerMs;
+            // A write already stuck on a slow link ends with the drain too,
+            // not after its own send time-out.
+            m_muxer->limitWritesTo(m_drainDeadlineNs);
         }
     }
     m_wake.notify_all();
@@ -247,20 +250,11 @@ void StreamWriter::writeCurrent()
     lastDts = dts;
     std::string& pending = video ? m_pendingVideoExtradata : m_pendingAudioExtradata;
 
-    int timeoutMs = m_options.sendTimeoutMs;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_stopping) {
-            const uint64_t now = nowNs();
-            const int drainLeftMs =
-                m_drainDeadlineNs > now ? static_cast<int>((m_drainDeadlineNs - now) / kNsPerMs) + 1 : 1;
-            timeoutMs = timeoutMs > 0 ? std::min(timeoutMs, drainLeftMs) : drainLeftMs;
-        }
-    }
+    // A stop bounds the write further through the muxer's write limit.
     const uint64_t started = nowNs();
     m_writeStartedNs.store(started, std::memory_order_relaxed);
     const bool ok = m_muxer->write(packet.kind, packet.bytes.data(), packet.bytes.size(), dts, dts + compositionMs,
-                                   packet.key, pending.empty() ? nullptr : &pending, timeoutMs);
+                                   packet.key, pending.empty() ? nullptr : &pending, m_options.sendTimeoutMs);
     const uint64_t tookNs = nowNs() - started;
     m_writeStartedNs.store(0, std::memory_order_relaxed);
     if (tookNs >= uint64_t(pushlinktuning::kSlowWriteMs) * kNsPerMs) {
@@ -268,8 +262,17 @@ void StreamWriter::writeCurrent()
         m_slowWriteMs.fetch_add(static_cast<uint32_t>(tookNs / kNsPerMs), std::memory_order_relaxed);
     }
     if (!ok) {
-        logError("StreamWriter::writeCurrent %s %s after %u ms", m_options.name.c_str(),
-                 m_muxer->lastError().c_str(), static_cast<unsigned>(tookNs / kNsPerMs));
+        bool stopping = false;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            stopping = m_stopping;
+        }
+        if (stopping)
+            logInfo("StreamWriter::writeCurrent %s stopped while writing: %s after %u ms", m_options.name.c_str(),
+                    m_muxer->lastError().c_str(), static_cast<unsigned>(tookNs / kNsPerMs));
+        else
+            logError("StreamWriter::writeCurrent %s %s after %u ms", m_options.name.c_str(),
+                     m_muxer->lastError().c_str(), static_cast<unsigned>(tookNs / kNsPerMs));
         fail();
         return;
     }

@@ -538,6 +538,19 @@ TEST_F(CastkitFacadeTest, LinkLossAsksTheApplicationForANewAddress)
     EXPECT_EQ(log.find("n3wC0de"), std::string::npos);
 }
 
+TEST_F(CastkitFacadeTest, AnAddressThatArrivesAfterTheLiveStoppedConnectsNothing)
+{
+    createFacade();
+    startLive();
+    FakePushlink* publisher = fakes().pushlink;
+    std::thread([publisher] { publisher->sigLinkBroken.emit(); }).join();
+    ASSERT_TRUE(testsupport::waitFor([] { return journal().count("app.sigRequestNewPublishCode") == 1; }, 10000));
+    m_castkit->stopLive();
+    m_castkit->setPublishInfo(kPushUrl, "l4teC0de");
+    EXPECT_EQ(journal().count("pushlink.connect " + kPushUrl + " l4teC0de"), 0);
+    EXPECT_FALSE(publisher->isReady());
+}
+
 TEST_F(CastkitFacadeTest, PushCodeInsideTheAddressIsKeptOutOfTheLog)
 {
     createFacade();

@@ -291,6 +291,79 @@ TEST_F(PushlinkHelperTest, NoAnswerTriesTheStoredAddress)
     EXPECT_EQ(m_center.getResultCode(), PushlinkHelper::kGiveUpResult);
 }
 
+// Where the reconnection stands when the user stops the live.
+enum class StopPoint {
+    NoticeQueued,   // the link-broken notice waits in the event queue
+    RetryPending,   // the notice was handled, the retry delay runs
+    CodeRequested,  // the application was asked for a new address
+};
+
+struct StopCase {
+    const char* name;
+    StopPoint point;
+    bool startAgain;  // a new live starts right after the stop
+};
+
+class PushlinkHelperStopTest : public PushlinkHelperTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(PushlinkHelperStopTest, StoppingTheLiveEndsTheReconnection)
+{
+    const StopCase& c = GetParam();
+    m_helper.setTiming({1000, 500, 30000});
+    m_helper.loadPublisher();
+    ASSERT_NE(m_helper.publisher(), nullptr);
+    startLive(kFirstCode);
+    ASSERT_TRUE(m_helper.publisher()->isReady());
+    {
+        EngineFeed feed(m_helper, *s_media);
+        spin([] { return false; }, 500ms);
+        m_server->kill();
+        switch (c.point) {
+        case StopPoint::NoticeQueued: {
+            // No event loop: the publisher's notice stays queued.
+            const auto deadline = Clock::now() + 10s;
+            while (m_helper.publisher()->isReady() && Clock::now() < deadline)
+                std::this_thread::sleep_for(5ms);
+            ASSERT_FALSE(m_helper.publisher()->isReady());
+            std::this_thread::sleep_for(50ms);
+            break;
+        }
+        case StopPoint::RetryPending:
+            ASSERT_TRUE(spin([&] { return !m_helper.publisher()->isReady(); }, 10s));
+            spin([] { return false; }, 100ms);
+            ASSERT_EQ(m_seen.codeRequests, 0);
+            break;
+        case StopPoint::CodeRequested:
+            ASSERT_TRUE(spin([&] { return m_seen.codeRequests == 1; }, 10s));
+            break;
+        }
+        m_center.setLiveState(false, false);
+        if (c.startAgain) {
+            ASSERT_TRUE(m_server->start());
+            startLive(kSecondCode);
+            ASSERT_TRUE(m_helper.publisher()->isReady());
+        }
+        const int codeRequests = m_seen.codeRequests;
+        const int keyFrameRequests = m_seen.keyFrameRequests.load();
+        // Well past the retry delay and the request time-out.
+        spin([] { return false; }, 2500ms);
+        EXPECT_EQ(m_seen.codeRequests, codeRequests);
+        EXPECT_EQ(m_seen.keyFrameRequests.load(), keyFrameRequests) << "no reconnect";
+        EXPECT_EQ(m_seen.stopsByError, 0);
+        EXPECT_EQ(m_helper.publisher()->isReady(), c.startAgain);
+    }
+    m_center.setLiveState(false, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PushlinkHelperStopTest,
+    testing::Values(StopCase{"NoticeQueued", StopPoint::NoticeQueued, false},
+                    StopCase{"RetryPending", StopPoint::RetryPending, false},
+                    StopCase{"CodeRequested", StopPoint::CodeRequested, false},
+                    StopCase{"NoticeQueuedThenANewLive", StopPoint::NoticeQueued, true},
+                    StopCase{"CodeRequestedThenANewLive", StopPoint::CodeRequested, true}),
+    [](const testing::TestParamInfo<StopCase>& tested) { return std::string(tested.param.name); });
+
 TEST_F(PushlinkHelperTest, WithoutTheLibraryALiveStartGivesUpAtOnce)
 {
     m_helper.loadPublisherFrom(kxplat::utf8ToWide(m_work.file("missing/libpushlink.so")));

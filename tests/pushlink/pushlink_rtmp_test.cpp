@@ -299,6 +299,33 @@ TEST_F(PushlinkRtmpTest, StalledLinkThinsVideoThenBreaksWithoutBlockingTheCaller
     m_publisher->disconnect();
 }
 
+TEST_F(PushlinkRtmpTest, DisconnectFromAStalledLinkEndsWithinTheDrainAndCloseTimes)
+{
+    // The default send time-out (15 s): the link is slow, not yet broken.
+    testsupport::TcpRelay relay(m_server->port());
+    ASSERT_TRUE(relay.isListening());
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(relay.port()) + "/live";
+    ASSERT_TRUE(m_publisher->connect(url, kPushCode));
+    std::thread staller([&relay] {
+        std::this_thread::sleep_for(500ms);
+        relay.pause();
+    });
+    // About 3 MB/s into a relay that stopped reading: a write is stuck.
+    pushRealTime(0, 0, 100000);
+    staller.join();
+    ASSERT_GE(m_signals.congestedReports.load(), 1);
+    ASSERT_EQ(m_signals.linkBroken.load(), 0);
+
+    const auto before = Clock::now();
+    m_publisher->disconnect();
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count();
+    // The drain (1 s) and the close (1 s) bound it, with room for a loaded
+    // machine; the stuck write's own time-out would have kept it for 15 s.
+    EXPECT_LT(tookMs, 4000);
+    EXPECT_FALSE(m_publisher->isReady());
+    EXPECT_EQ(m_signals.linkBroken.load(), 0) << "a stop is not a lost link";
+}
+
 // A recording in a process that dies: the file holds everything up to the
 // last packet sent.
 TEST(PushlinkRecording, SurvivesTheProcessBeingKilled)
