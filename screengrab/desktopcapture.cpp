@@ -1,6 +1,7 @@
 #include "desktopcapture.h"
 
 #include "capturepacer.h"
+#include "crossthreadevent.h"
 #include "fpspritfloghelper.h"
 #include "logger.h"
 #include "pubfunc.h"
@@ -13,6 +14,14 @@
 #include <system_error>
 
 namespace {
+
+const QEvent::Type kFollowWindowGoneEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class FollowWindowGoneEvent : public QEvent {
+public:
+    explicit FollowWindowGoneEvent(WId gone) : QEvent(kFollowWindowGoneEvent), window(gone) {}
+    const WId window;
+};
 
 const std::wstring& captureFpsTag()
 {
@@ -101,7 +110,16 @@ void DesktopCapture::CaptureRun::reportWindowGone()
         return;
     m_windowGoneReported = true;
     logWarning("DesktopCapture::innerCaptureThread the followed window 0x%lx is gone", m_followWindow);
-    Q_EMIT m_owner.sigFollowWindowGone(static_cast<WId>(m_followWindow));
+    crossthreadevent::post(&m_owner, new FollowWindowGoneEvent(static_cast<WId>(m_followWindow)));
+}
+
+bool DesktopCapture::event(QEvent* e)
+{
+    crossthreadevent::received(e);
+    if (e->type() != kFollowWindowGoneEvent)
+        return QObject::event(e);
+    Q_EMIT sigFollowWindowGone(static_cast<FollowWindowGoneEvent*>(e)->window);
+    return true;
 }
 
 DesktopCapture::DesktopCapture(FrameSignal& frameSignal, QObject* parent) : QObject(parent), m_sender(frameSignal)

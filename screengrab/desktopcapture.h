@@ -56,9 +56,12 @@ public:
     bool isStarted() const { return m_started; }
 
 signals:
-    // The followed window is gone: emitted once per capture, from the capture
-    // thread, so a receiver on the GUI thread gets it queued.
+    // The followed window is gone: emitted once per capture, on this object's
+    // thread (the capture thread posts it there).
     void sigFollowWindowGone(WId window);
+
+protected:
+    bool event(QEvent* e) override;
 
 private:
     class CaptureRun;
