@@ -109,6 +109,21 @@ protected:
         // gets the same one.
     }
 
+    // Publishes through `relay`, which stops reading half a second in, and
+    // sends the media in real time with each frame padded by `paddingBytes`.
+    void pushIntoARelayThatStalls(testsupport::TcpRelay& relay, size_t paddingBytes)
+    {
+        ASSERT_TRUE(relay.isListening());
+        const std::string url = "rtmp://127.0.0.1:" + std::to_string(relay.port()) + "/live";
+        ASSERT_TRUE(m_publisher->connect(url, kPushCode));
+        std::thread staller([&relay] {
+            std::this_thread::sleep_for(500ms);
+            relay.pause();
+        });
+        pushRealTime(0, 0, paddingBytes);
+        staller.join();
+    }
+
     // Sends the media from `fromMs` on in real time from an output and an
     // audio thread, as the engines do, shifted by `offsetMs` on their clock.
     void pushRealTime(uint32_t offsetMs, uint32_t fromMs = 0, size_t paddingBytes = 0)
@@ -277,16 +292,8 @@ TEST_F(PushlinkRtmpTest, StalledLinkThinsVideoThenBreaksWithoutBlockingTheCaller
     pubfunc::setUIConfigureString(L"Pushlink", L"sendTimeoutMs", L"");
     pubfunc::setUIConfigureString(L"Pushlink", L"queueLimitMs", L"");
     testsupport::TcpRelay relay(m_server->port());
-    ASSERT_TRUE(relay.isListening());
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(relay.port()) + "/live";
-    ASSERT_TRUE(m_publisher->connect(url, kPushCode));
-    std::thread staller([&relay] {
-        std::this_thread::sleep_for(500ms);
-        relay.pause();
-    });
     // About 1.5 MB/s: the paused relay's buffers fill within a moment.
-    pushRealTime(0, 0, 50000);
-    staller.join();
+    ASSERT_NO_FATAL_FAILURE(pushIntoARelayThatStalls(relay, 50000));
     const auto deadline = Clock::now() + 5s;
     while (m_signals.linkBroken.load() == 0 && Clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
@@ -303,16 +310,8 @@ TEST_F(PushlinkRtmpTest, DisconnectFromAStalledLinkEndsWithinTheDrainAndCloseTim
 {
     // The default send time-out (15 s): the link is slow, not yet broken.
     testsupport::TcpRelay relay(m_server->port());
-    ASSERT_TRUE(relay.isListening());
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(relay.port()) + "/live";
-    ASSERT_TRUE(m_publisher->connect(url, kPushCode));
-    std::thread staller([&relay] {
-        std::this_thread::sleep_for(500ms);
-        relay.pause();
-    });
     // About 3 MB/s into a relay that stopped reading: a write is stuck.
-    pushRealTime(0, 0, 100000);
-    staller.join();
+    ASSERT_NO_FATAL_FAILURE(pushIntoARelayThatStalls(relay, 100000));
     ASSERT_GE(m_signals.congestedReports.load(), 1);
     ASSERT_EQ(m_signals.linkBroken.load(), 0);
 
