@@ -50,7 +50,8 @@ class ServerCommuPrivate {
 public:
     ServerCommuPrivate(ServerCommu* owner, DataCenter* dataCenter)
         : dataCenter(dataCenter), danmuKeepLiveTimer(new QTimer(owner)),
-          httpConnection(new HttpConnection(owner, wirekit::tuning::kDefaultWorkerCount)), danmuTcpConnection(new TcpConnection(owner))
+          httpConnection(new HttpConnection(owner, wirekit::tuning::kDefaultWorkerCount)),
+          danmuTcpConnection(new TcpConnection(owner))
     {
     }
 

@@ -99,7 +99,8 @@ TEST_F(AccountsTest, SavedAccountsComeBackMostRecentFirstWithTheirTicketsProtect
     // Removing the current account leaves none current, told after the save.
     bool savedBeforeSignal = false;
     QObject::connect(&reloaded, &AccountInfoManager::sigCurrentAccountChanged, [&] {
-        savedBeforeSignal = readFile(accountFile()).find("account_list=\xe5\xbc\xa0\xe4\xb8\x89\n") != std::string::npos;
+        const std::string saved = readFile(accountFile());
+        savedBeforeSignal = saved.find("account_list=\xe5\xbc\xa0\xe4\xb8\x89\n") != std::string::npos;
     });
     reloaded.removeAccount(QStringLiteral("ALICE"));
     EXPECT_TRUE(savedBeforeSignal);

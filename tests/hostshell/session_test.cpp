@@ -205,7 +205,8 @@ TEST_F(SessionTest, LoginRepliesSetTheLoginStateAndItsError)
         QString gender;
         int loginState;
     };
-    for (const TicketCase& c : std::vector<TicketCase>{{"20000", "male", 2}, {"20002", "female", 2}, {"20001", "male", 0}}) {
+    const std::vector<TicketCase> ticketCases = {{"20000", "male", 2}, {"20002", "female", 2}, {"20001", "male", 0}};
+    for (const TicketCase& c : ticketCases) {
         SCOPED_TRACE(c.status.toStdString());
         dataCenter->setLoginCache(LoginCache());
         const QJsonObject reply{{"status", c.status},
@@ -398,9 +399,8 @@ TEST_F(SessionTest, AFailedFirstAnchorRequestIsRetriedUntilTheRoomIsKnown)
     QObject::connect(serverEvent.get(), &ServerEvent::sigUpdateAnchorInfoResp, [&] { ++refreshed; });
     ASSERT_TRUE(fake().setReply(kAnchorInfo, {{"times", 1},
                                               {"data", QJsonObject{{"userName", "x"}, {"fans", 5}, {"roomId", 778}}}}));
-    ASSERT_TRUE(fake().setReply(kAnchorInfo, {{"times", 1},
-                                              {"data", QJsonObject{{"userName", "anchor2"}, {"fans", 99},
-                                                                   {"avatar", "http://127.0.0.1/b.png"}, {"roomId", 777}}}}));
+    const QJsonObject sameRoom{{"userName", "anchor2"}, {"fans", 99}, {"avatar", "http://127.0.0.1/b.png"}, {"roomId", 777}};
+    ASSERT_TRUE(fake().setReply(kAnchorInfo, {{"times", 1}, {"data", sameRoom}}));
     serverCommu->reqUpdateAnchorInfo(1001);
     ASSERT_TRUE(waitForRequests(kAnchorInfo, 4));
     runEventsFor(300);

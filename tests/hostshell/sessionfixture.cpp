@@ -19,8 +19,8 @@ void SessionFixture::SetUp()
     resetEndpointSettingsForTesting(QString::fromStdString(m_install.path()));
     dataCenter = std::make_unique<DataCenter>();
     serverCommu = std::make_unique<ServerCommu>(dataCenter.get(), nullptr, kKeepAliveMs);
-    serverEvent =
-        std::make_unique<ServerEvent>(dataCenter.get(), serverCommu.get(), nullptr, kAnchorRetryFirstMs, kAnchorRetryMaxMs);
+    serverEvent = std::make_unique<ServerEvent>(dataCenter.get(), serverCommu.get(), nullptr, kAnchorRetryFirstMs,
+                                                kAnchorRetryMaxMs);
     serverCommu->init(serverEvent.get());
     serverEvent->initDanMuHandlers();
     dataCenter->resetGameList();
