@@ -25,8 +25,9 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
       empty, garbage (size), badcheck, notgzip, notjson, nostate, rawtext
       (text).
   reset_replies; clear (recorded requests, chat frames and downloads)
-  config {games, gifts, bans, filtered_words, keywords, keyword_switch,
-      chat_ack, chat_relay}
+  config {games, gifts, bans, games_total, bans_total (the total a list
+      reply announces, null for the real count), filtered_words, keywords,
+      keyword_switch, chat_ack, chat_relay}
   requests: every API request as {path, ok, errors, document, data, client, id}
   downloads: the paths of every GET
   chat_state: {connected, accepted, received: [{msgType, message, ok, errors}]}
@@ -297,6 +298,9 @@ class Platform:
         self.games = 3
         self.gifts = 3
         self.bans = 2
+        # The totals the list replies announce; None: the real count.
+        self.games_total = None
+        self.bans_total = None
         self.filtered_words = ["badword"]
         self.keywords = "a|b"
         self.keyword_switch = False
@@ -340,7 +344,8 @@ class Platform:
         if action == "GamePcApiController/list":
             offset, size = data.get("offset", 0), data.get("size", 20)
             games = [{"gameId": i + 1, "gameName": "game %d" % (i + 1)} for i in range(self.games)]
-            return {"total": self.games, "list": games[offset:offset + size]}
+            total = self.games if self.games_total is None else self.games_total
+            return {"total": total, "list": games[offset:offset + size]}
         if action == "GiftClientApiController/getGiftVersionFlag":
             return {"flag": "v1"}
         if action == "GiftClientApiController/getGiftList":
@@ -363,7 +368,8 @@ class Platform:
             offset, size = data.get("offset", 0), data.get("size", 20)
             bans = [{"roomId": data.get("roomId", 0), "kxid": 3000 + i, "nickName": "viewer %d" % i}
                     for i in range(self.bans)]
-            return {"total": self.bans, "list": bans[offset:offset + size]}
+            total = self.bans if self.bans_total is None else self.bans_total
+            return {"total": total, "list": bans[offset:offset + size]}
         if action in ("BlackListPcApiAction/checkSilence", "BlackListPcApiAction/setSilence",
                       "BlackListPcApiAction/removeSilence"):
             return True
@@ -641,8 +647,8 @@ class ControlHandler(socketserver.StreamRequestHandler):
             return {"ok": True}
         if name == "config":
             with platform.lock:
-                for key in ("games", "gifts", "bans", "filtered_words", "keywords", "keyword_switch",
-                            "chat_ack", "chat_relay"):
+                for key in ("games", "gifts", "bans", "games_total", "bans_total", "filtered_words", "keywords",
+                            "keyword_switch", "chat_ack", "chat_relay"):
                     if key in request:
                         setattr(platform, key, request[key])
             return {"ok": True}
