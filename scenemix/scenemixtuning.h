@@ -40,6 +40,16 @@ constexpr double kTextMarginHeight = 5.0;
 // preview comes near it, and a broken count must not stall the start.
 constexpr unsigned kMaxSceneLayers = 256;
 
+// The engine's XML files (the scene file, the colour table) nest four levels;
+// a file nested deeper than this is refused as broken, as the layout reader
+// refuses a layout file.
+constexpr int kMaxXmlDepth = 256;
+
+// A stored text layer's font is kept no larger than this many points: far
+// above the largest size offered (36), while the layer's picture, which its
+// font sizes, stays far below a gigabyte whatever a damaged file says.
+constexpr unsigned kMaxFontPointSize = 400;
+
 // The keyword filter must answer within this time.
 constexpr int kFilterWordTimeoutMs = 1000;
 

@@ -3,6 +3,7 @@
 #include "framecanvas.h"
 #include "layeritembinding.h"
 #include "logger.h"
+#include "picturefile.h"
 #include "pubfunc.h"
 #include "scenegeometry.h"
 #include "scenemixtuning.h"
@@ -20,7 +21,7 @@ namespace {
 // Pictures are premultiplied once here, so drawing them is a plain blend.
 QImage loadPicture(const QString& path)
 {
-    QImage loaded(path);
+    QImage loaded = readPictureFile(path);
     if (loaded.isNull())
         return {};
     const QSize bound(scenemixtuning::kMaxPictureWidth, scenemixtuning::kMaxPictureHeight);
