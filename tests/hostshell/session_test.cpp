@@ -679,7 +679,10 @@ TEST_F(SessionTest, EveryOtherReplyReachesItsSignalAndTheStore)
     EXPECT_TRUE(dataCenter->isKeyWordSwitchOn());
     EXPECT_EQ(dataCenter->keyWordList(), (QStringList{"x", "y"}));
     EXPECT_EQ(dataCenter->giftList().size(), 3);
-    EXPECT_NE(applicationLog().find("ServerEvent::S2C_GiftListResp resp error = 5000002"), std::string::npos);
+    // The refused gift list emits nothing, so its reply may still be on its way.
+    EXPECT_TRUE(waitFor(
+        [] { return applicationLog().find("ServerEvent::S2C_GiftListResp resp error = 5000002") != std::string::npos; },
+        kWaitMs));
 
     // A transfer that fails reads as the undecodable 1001.
     ASSERT_TRUE(fake().resetReplies());
