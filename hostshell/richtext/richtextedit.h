@@ -14,6 +14,11 @@
 #include "insertlimits.h"
 #include "uirichtextcursor.h"
 
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QHoverEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTextBrowser>
 
 #include <memory>

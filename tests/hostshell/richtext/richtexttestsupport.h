@@ -1,0 +1,39 @@
+#pragma once
+// Shared pieces of the rich-text tests: the generated test pictures
+// (":/test/..."), a clock the test moves by hand, and a host that calls the
+// widget's default handlers back as the rich-text control does.
+
+#include "gifpool.h"
+#include "richtextedit.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+namespace richtexttest {
+
+// Registers the binary resource file named by RICHTEXT_TEST_PICTURES.
+bool registerTestPictures();
+
+// ":/test/<name>".
+QString picture(const char* name);
+
+// Milliseconds that move only when the test says so.
+class ManualClock {
+public:
+    explicit ManualClock(quint32 startMs = 1000) : m_nowMs(startMs) {}
+    GifPool::Clock clock() { return [this] { return m_nowMs; }; }
+    void advance(quint32 ms) { m_nowMs += ms; }
+    quint32 now() const { return m_nowMs; }
+
+private:
+    quint32 m_nowMs;
+};
+
+// Wires the widget's event signals to its default handlers.
+void hostDefaultHandling(RichTextEdit* edit);
+
+// The colour in the middle of an image.
+QRgb centre(const QImage& image);
+
+} // namespace richtexttest
