@@ -556,13 +556,14 @@ void RichTextEdit::resizeEvent(QResizeEvent* ev)
 QVariant RichTextEdit::loadResource(int type, const QUrl& name)
 {
     // Only the program's own pictures: never a file or a web address that
-    // outside text could name.
-    if (type == QTextDocument::ImageResource && name.scheme() == QLatin1String("qrc")) {
-        const QImage image(QLatin1Char(':') + name.path());
-        if (!image.isNull())
-            return image;
+    // outside text could name. The answer is never a null variant, or the
+    // document would go on to read the name as a local file itself.
+    if (type == QTextDocument::ImageResource) {
+        if (name.scheme() == QLatin1String("qrc"))
+            return QImage(QLatin1Char(':') + name.path());
+        return QImage();
     }
-    return QVariant();
+    return QByteArray();
 }
 
 // --- Copy, drag and paste --------------------------------------------------

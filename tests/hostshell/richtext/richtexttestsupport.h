@@ -30,6 +30,15 @@ private:
     quint32 m_nowMs;
 };
 
+// The widget with its protected hooks open to the tests.
+class TestRichTextEdit : public RichTextEdit {
+public:
+    using RichTextEdit::canInsertFromMimeData;
+    using RichTextEdit::insertFromMimeData;
+    using RichTextEdit::on_delayDeleteGif;
+    using RichTextEdit::on_updateGif;
+};
+
 // Wires the widget's event signals to its default handlers.
 void hostDefaultHandling(RichTextEdit* edit);
 
