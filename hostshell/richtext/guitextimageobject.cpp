@@ -75,19 +75,23 @@ void GuiTextImageObject::drawObject(QPainter* painter, const QRectF& rect, QText
                                     const QTextFormat& format)
 {
     const QImage image = imageForFormat(doc, format);
-    if (image.isNull())
+    if (image.isNull()) {
+        m_zoomRects.remove(posInDocument);
         return;
+    }
     if (image.size() == rect.size().toSize())
         painter->drawImage(rect.topLeft(), image);
     else
         painter->drawImage(rect.topLeft(), image.scaledToWidth(int(rect.width()), Qt::SmoothTransformation));
 
-    if (m_hasZoomIcon && image.height() >= richtext::kZoomIconMinPictureHeight && rect.width() < image.width()) {
-        m_zoomRects.insert(posInDocument, rect);
-        const bool hovered = m_zoomIconHovered && m_hoveredPosition == posInDocument;
-        const QPixmap& icon = hovered ? m_zoomHover : m_zoomNormal;
-        painter->drawPixmap(QRectF(rect.right() - icon.width(), rect.bottom() - icon.height(), icon.width(),
-                                   icon.height()),
-                            icon, QRectF(icon.rect()));
+    if (!m_hasZoomIcon || image.height() < richtext::kZoomIconMinPictureHeight || rect.width() >= image.width()) {
+        // A picture now drawn without an icon offers none.
+        m_zoomRects.remove(posInDocument);
+        return;
     }
+    m_zoomRects.insert(posInDocument, rect);
+    const bool hovered = m_zoomIconHovered && m_hoveredPosition == posInDocument;
+    const QPixmap& icon = hovered ? m_zoomHover : m_zoomNormal;
+    painter->drawPixmap(QRectF(rect.right() - icon.width(), rect.bottom() - icon.height(), icon.width(), icon.height()),
+                        icon, QRectF(icon.rect()));
 }

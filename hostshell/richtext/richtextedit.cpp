@@ -28,8 +28,8 @@ const QString RichTextEdit::kMimeFormat = QStringLiteral("MIME/TextEdit");
 class RichTextEditPrivate {
 public:
     GifPool gifPool;
-    QTimer deleteTimer;
-    QTimer animationTimer;
+    QTimer* deleteTimer = nullptr;     // child of the widget
+    QTimer* animationTimer = nullptr;  // child of the widget
     InsertLimits limits;
     QTextCharFormat defaultCharFormat;
     bool ctrlEnterSubmits = true;
@@ -82,11 +82,15 @@ RichTextEdit::RichTextEdit(QWidget* parent)
     , m_d(std::make_unique<RichTextEditPrivate>())
 {
     m_d->imageObject = new GuiTextImageObject(this);
+    m_d->deleteTimer = new QTimer(this);
+    m_d->deleteTimer->setObjectName(QStringLiteral("deleteTimer"));
+    m_d->animationTimer = new QTimer(this);
+    m_d->animationTimer->setObjectName(QStringLiteral("animationTimer"));
 
     setOpenLinks(false);
     setOpenExternalLinks(true);
     setReadOnly(false);
-    m_d->deleteTimer.setSingleShot(true);
+    m_d->deleteTimer->setSingleShot(true);
     verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptRichText(false);
     QTextOption option = document()->defaultTextOption();
@@ -94,9 +98,9 @@ RichTextEdit::RichTextEdit(QWidget* parent)
     document()->setDefaultTextOption(option);
 
     connect(this, &QTextBrowser::anchorClicked, this, &RichTextEdit::on_link_clicked);
-    connect(&m_d->deleteTimer, &QTimer::timeout, this, &RichTextEdit::on_delayDeleteGif);
-    connect(&m_d->animationTimer, &QTimer::timeout, this, &RichTextEdit::on_updateGif);
-    m_d->animationTimer.start(richtext::kAnimationPeriodMs);
+    connect(m_d->deleteTimer, &QTimer::timeout, this, &RichTextEdit::on_delayDeleteGif);
+    connect(m_d->animationTimer, &QTimer::timeout, this, &RichTextEdit::on_updateGif);
+    m_d->animationTimer->start(richtext::kAnimationPeriodMs);
 
     QTextDocument* doc = document();
     connect(doc, &QTextDocument::contentsChange, this, &RichTextEdit::on_edit_contentsChange);
@@ -109,6 +113,10 @@ RichTextEdit::RichTextEdit(QWidget* parent)
 
 RichTextEdit::~RichTextEdit()
 {
+    // Nothing of the document or the scroll bar reaches the slots while the
+    // base classes take them down after the private record is gone.
+    document()->disconnect(this);
+    verticalScrollBar()->disconnect(this);
     // The layout must not call the image object while the widget goes.
     if (QAbstractTextDocumentLayout* layout = document()->documentLayout())
         layout->unregisterHandler(richtext::PictureObjectType, m_d->imageObject);
@@ -669,7 +677,7 @@ void RichTextEdit::on_edit_contentsChange(int position, int charsRemoved, int ch
 {
     m_d->needsAnimationPass = true;
     if (charsRemoved > 0)
-        m_d->deleteTimer.start(richtext::kReleaseDelayMs);
+        m_d->deleteTimer->start(richtext::kReleaseDelayMs);
     if (m_d->readOnly || document()->isEmpty() || m_d->dispatchRunning)
         return;
     m_d->inputHandled = false;
