@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextTable>
@@ -53,6 +52,21 @@ QSize GuiTextImageObject::fittedSize(int maxWidth, QTextDocument* doc, const QTe
     return QSize(qRound(natural.width() * scale), qRound(natural.height() * scale));
 }
 
+namespace {
+
+// The innermost table around a document position, if any. Layout asks for
+// picture sizes often (each time a line is shaped): no cursor is made here.
+QTextTable* enclosingTable(QTextDocument* doc, int position)
+{
+    for (QTextFrame* frame = doc->frameAt(position); frame; frame = frame->parentFrame()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            return table;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QSizeF GuiTextImageObject::intrinsicSize(QTextDocument* doc, int posInDocument, const QTextFormat& format)
 {
     int width = int(m_owner->width() - 2 * doc->documentMargin());
@@ -61,8 +75,7 @@ QSizeF GuiTextImageObject::intrinsicSize(QTextDocument* doc, int posInDocument, 
         width -= bar->width();
     const QTextBlock block = doc->findBlock(posInDocument);
     width = int(width - block.blockFormat().leftMargin());
-    QTextCursor cursor(block);
-    if (QTextTable* table = cursor.currentTable()) {
+    if (QTextTable* table = enclosingTable(doc, posInDocument)) {
         const QTextTableCellFormat cell = table->cellAt(posInDocument).format().toTableCellFormat();
         const QTextTableFormat tableFormat = table->format();
         const int cellExtra = int(cell.leftPadding() + richtext::kTableCellExtraWidth + cell.rightPadding() + 1.0);
