@@ -41,8 +41,6 @@ public:
 
     void setReadOnly(bool readOnly);
     bool isOwnReadOnly() const;
-    // Empties the document and the gif pool, then emits textEditCleared.
-    void clear();
 
     GifPool* gifPool() const;
     GuiTextImageObject* imageObject() const;
@@ -90,6 +88,10 @@ public:
     void defaultMouseReleaseEvent(QMouseEvent* ev);
     void defaultMouseMoveEvent(QMouseEvent* ev);
     void defaultKeyPressEvent(QKeyEvent* ev);
+
+public Q_SLOTS:
+    // Empties the document and the gif pool, then emits textEditCleared.
+    void clear();
 
 Q_SIGNALS:
     void returnPressed();

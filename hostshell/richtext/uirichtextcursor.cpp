@@ -78,14 +78,26 @@ void UIRichTextCursor::insertPlainText(const QString& text)
     insertTextWithinLimits(text, m_d->edit ? m_d->edit->defaultCharFormat() : QTextCharFormat());
 }
 
-void UIRichTextCursor::insertImage(const QTextImageFormat& format, const QString& name)
+namespace {
+
+// The format a picture is inserted with: kept under name, sized by its
+// resource unless said otherwise.
+QTextImageFormat pictureFormat(const QTextImageFormat& format, const QString& name)
 {
-    if (!roomForPicture())
-        return;
     QTextImageFormat picture = format;
     picture.clearProperty(QTextFormat::ImageWidth);
     picture.clearProperty(QTextFormat::ImageHeight);
     picture.setName(name);
+    return picture;
+}
+
+} // namespace
+
+void UIRichTextCursor::insertImage(const QTextImageFormat& format, const QString& name)
+{
+    if (!roomForPicture())
+        return;
+    QTextImageFormat picture = pictureFormat(format, name);
     const QString file = format.name();
     picture.setProperty(richtext::SourceFileProperty, file);
 
@@ -117,10 +129,6 @@ void UIRichTextCursor::insertImage(const QString& name, const QImage& image, con
 {
     if (!roomForPicture())
         return;
-    QTextImageFormat picture = format;
-    picture.clearProperty(QTextFormat::ImageWidth);
-    picture.clearProperty(QTextFormat::ImageHeight);
-    picture.setName(name);
     document()->addResource(QTextDocument::ImageResource, richtext::resourceUrl(name), image);
-    QTextCursor::insertImage(picture);
+    QTextCursor::insertImage(pictureFormat(format, name));
 }

@@ -22,16 +22,14 @@
 
 using richtexttest::centre;
 using richtexttest::ManualClock;
+using richtexttest::kGreen;
+using richtexttest::kRed;
 using richtexttest::picture;
 
 namespace {
 
-const QRgb kRed = qRgb(220, 40, 40);
-const QRgb kGreen = qRgb(40, 170, 60);
-
-class AnimationTest : public ::testing::Test {
+class AnimationTest : public richtexttest::PicturesTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(richtexttest::registerTestPictures()); }
     void SetUp() override
     {
         edit.gifPool()->setClock([this] {

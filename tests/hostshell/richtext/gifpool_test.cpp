@@ -15,17 +15,15 @@
 
 using richtexttest::centre;
 using richtexttest::ManualClock;
+using richtexttest::kBlue;
+using richtexttest::kGreen;
+using richtexttest::kRed;
 using richtexttest::picture;
 
 namespace {
 
-const QRgb kRed = qRgb(220, 40, 40);
-const QRgb kGreen = qRgb(40, 170, 60);
-const QRgb kBlue = qRgb(40, 90, 220);
-
-class GifPoolTest : public ::testing::Test {
+class GifPoolTest : public richtexttest::PicturesTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(richtexttest::registerTestPictures()); }
     void SetUp() override
     {
         movieFrameCache().clear();

@@ -16,9 +16,8 @@ using richtexttest::picture;
 
 namespace {
 
-class ImageObjectTest : public ::testing::Test {
+class ImageObjectTest : public richtexttest::PicturesTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(richtexttest::registerTestPictures()); }
     void SetUp() override
     {
         edit.setFrameShape(QFrame::NoFrame);

@@ -106,9 +106,8 @@ private:
     RichTextEdit* m_edit;
 };
 
-class RichTextEditTest : public ::testing::Test {
+class RichTextEditTest : public richtexttest::PicturesTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(richtexttest::registerTestPictures()); }
     void SetUp() override
     {
         richtexttest::hostDefaultHandling(&edit);
@@ -116,6 +115,13 @@ protected:
     }
 
     void setText(const QString& text) { edit.setPlainText(text); }
+    static QString manyLines(int count)
+    {
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << QString("line %1").arg(i);
+        return lines.join('\n');
+    }
     void insertPicture(RichTextEdit& into, const QString& name, const char* file)
     {
         QTextImageFormat format;
@@ -425,10 +431,7 @@ TEST_F(RichTextEditTest, RichTextFromInputStaysText)
 TEST_F(RichTextEditTest, AViewShowingTheEndKeepsShowingItWhenResized)
 {
     edit.show();
-    QStringList lines;
-    for (int i = 0; i < 200; ++i)
-        lines << QString("line %1").arg(i);
-    setText(lines.join('\n'));
+    setText(manyLines(200));
     QScrollBar* bar = edit.verticalScrollBar();
     edit.scrollToBottom();
     ASSERT_GT(bar->maximum(), 0);
@@ -446,10 +449,7 @@ TEST_F(RichTextEditTest, AViewShowingTheEndKeepsShowingItWhenResized)
 TEST_F(RichTextEditTest, CtrlWheelNeitherScrollsNorZooms)
 {
     edit.show();
-    QStringList lines;
-    for (int i = 0; i < 200; ++i)
-        lines << QString("line %1").arg(i);
-    setText(lines.join('\n'));
+    setText(manyLines(200));
     QScrollBar* bar = edit.verticalScrollBar();
     const qreal pointSize = edit.font().pointSizeF();
     auto wheel = [&](Qt::KeyboardModifiers modifiers) {

@@ -7,6 +7,8 @@
 #include "richtextedit.h"
 
 #include <QImage>
+
+#include <gtest/gtest.h>
 #include <QObject>
 #include <QString>
 
@@ -14,6 +16,17 @@ namespace richtexttest {
 
 // Registers the binary resource file named by RICHTEXT_TEST_PICTURES.
 bool registerTestPictures();
+
+// Colours of the generated pictures (makepictures.py's palette).
+const QRgb kRed = qRgb(220, 40, 40);
+const QRgb kGreen = qRgb(40, 170, 60);
+const QRgb kBlue = qRgb(40, 90, 220);
+
+// Base of the suites that use the generated pictures.
+class PicturesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(registerTestPictures()); }
+};
 
 // ":/test/<name>".
 QString picture(const char* name);
