@@ -118,14 +118,8 @@ UIControl* UIStackedControl::widgetAt(int index) const
 
 int UIStackedControl::widgetIndex(const UIControl* page) const
 {
-    const UIStackedControlPrivate* d = d_func();
-    if (!page)
-        return -1;
-    for (int i = 0; i < d->pages.size(); ++i) {
-        if (d->pages.at(i) == page)
-            return i;
-    }
-    return -1;
+    // A null page would match the entries of deleted pages.
+    return page ? int(d_func()->pages.indexOf(page)) : -1;
 }
 
 UIControl* UIStackedControl::widgetAtByName(const QString& name) const

@@ -32,14 +32,8 @@ UIAbstractViewItem* UIAbstractItemContainer::viewItemAt(int index) const
 
 int UIAbstractItemContainer::viewItemIndex(const UIAbstractViewItem* item) const
 {
-    const UIAbstractItemContainerPrivate* d = d_func();
-    if (!item)
-        return -1;
-    for (int i = 0; i < d->items.size(); ++i) {
-        if (d->items.at(i) == item)
-            return i;
-    }
-    return -1;
+    // A null item would match the entries of deleted items.
+    return item ? int(d_func()->items.indexOf(item)) : -1;
 }
 
 int UIAbstractItemContainer::viewItemCount() const

@@ -13,15 +13,6 @@ class UIRadioButtonGroupPrivate : public UIControlPrivate {
 public:
     // Guarded: a button deleted anywhere below the group reads as null here.
     QList<QPointer<UIRadioButtonControl>> buttons;
-
-    bool contains(const UIRadioButtonControl* button) const
-    {
-        for (const QPointer<UIRadioButtonControl>& entry : buttons) {
-            if (entry == button)
-                return true;
-        }
-        return false;
-    }
 };
 
 UIRadioButtonGroup::UIRadioButtonGroup(QGraphicsItem* parent)
@@ -56,7 +47,7 @@ QList<UIRadioButtonControl*> UIRadioButtonGroup::buttons() const
 void UIRadioButtonGroup::_addRadioButton(UIRadioButtonControl* button)
 {
     UIRadioButtonGroupPrivate* d = d_func();
-    if (!button || d->contains(button))
+    if (!button || d->buttons.contains(button))
         return;
     connect(button, &UICheckBoxControl::stateChanged, this, &UIRadioButtonGroup::onRadionButtonStateChanged,
             Qt::UniqueConnection);
