@@ -47,7 +47,6 @@ void UIInternalScrollBarControl::init()
     d->slider->setAcceptHoverEvents(true);
     // Presses on the slider are the bar's: it tells drag from page by position.
     d->slider->setAcceptedMouseButtons(Qt::NoButton);
-    d->repeatTimer.setParent(this);
     connect(&d->repeatTimer, &QTimer::timeout, this, &UIInternalScrollBarControl::on_action_timeout);
     setAcceptHoverEvents(true);
     setDragFlag(NotDrag);
