@@ -1,0 +1,12 @@
+#pragma once
+// Private record of UIAbstractViewItem; view items with state derive theirs from it.
+
+#include "uiabstractviewitem.h"
+#include "uicontrol_p.h"
+
+class VIEWKIT_EXPORT UIAbstractViewItemPrivate : public UIControlPrivate {
+public:
+    bool selected = false;
+    bool hover = false;
+    QStandardItem* modelItem = nullptr;
+};
