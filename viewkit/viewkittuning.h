@@ -28,4 +28,12 @@ constexpr int bottomRightGripExtra = 10;
 // The shadow window stands out this far around its window.
 constexpr int windowShadowMargin = 5;
 
+// A menu fades in over this time where the system does not animate menus.
+constexpr int menuFadeInMs = 450;
+
+// The mouse rests this long on a control before its tooltip shows, and a
+// shown tooltip checks this often whether the mouse is still on it.
+constexpr int toolTipShowDelayMs = 500;
+constexpr int toolTipCheckIntervalMs = 500;
+
 } // namespace viewkittuning

@@ -84,6 +84,11 @@ void removeDropShadow(QWidget*)
 {
 }
 
+bool menuAnimationEnabled()
+{
+    return false;
+}
+
 void moveWindowNow(QWidget* widget, const QRect& geometry)
 {
     if (widget)

@@ -21,6 +21,10 @@ VIEWKIT_EXPORT bool hasCompositor();
 // Windows draws a drop shadow under some frameless windows; nothing does here.
 VIEWKIT_EXPORT void removeDropShadow(QWidget* widget);
 
+// Whether the system animates menus itself (Windows' menu animation
+// setting); nothing does here, so menus run their own fade-in.
+VIEWKIT_EXPORT bool menuAnimationEnabled();
+
 VIEWKIT_EXPORT void moveWindowNow(QWidget* widget, const QRect& geometry);
 
 } // namespace windowsystem

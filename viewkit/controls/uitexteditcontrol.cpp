@@ -1,0 +1,486 @@
+#include "uitexteditcontrol.h"
+
+#include "editmenu.h"
+#include "editpalette.h"
+#include "qtexteditex.h"
+#include "uiframecontrol.h"
+#include "uimenu.h"
+#include "uitexteditcontrol_p.h"
+#include "viewkitlog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QGraphicsSceneResizeEvent>
+#include <QGraphicsView>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextDocument>
+
+TypeElement<UIControlCreator> UITextEditControl::s_creatorUITextEditControl(
+    L"UITextEditControl", &UITextEditControl::creatorOfUITextEditControl);
+
+namespace {
+
+const QString kFrameImage = QStringLiteral(":/theme/gui_edit_frame.png");
+const QString kScrollBarStyle = QStringLiteral(":/theme/css/vscrollbar.css");
+// How the event filter knows the editor among the widgets it watches.
+const QString kEditorName = QStringLiteral("_ObjectName_QTextEditEx");
+
+QString readStyleSheet(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+UITextEditControlPrivate::~UITextEditControlPrivate()
+{
+    delete editor;
+}
+
+UITextEditControl::UITextEditControl(QGraphicsItem* parent)
+    : UIControl(*new UITextEditControlPrivate, parent)
+{
+    init();
+}
+
+UITextEditControl::UITextEditControl(UITextEditControlPrivate& d, QGraphicsItem* parent)
+    : UIControl(d, parent)
+{
+    init();
+}
+
+UITextEditControl::~UITextEditControl() = default;
+
+void UITextEditControl::init()
+{
+    UITextEditControlPrivate* d = d_func();
+    d->frame = new UIFrameControl(kFrameImage, FrameDrawer::NinePieces, this);
+
+    auto* editor = new QTextEditEx;
+    d->editor = editor;
+    editor->setAcceptDrops(true);
+    editor->setFrameShape(QFrame::NoFrame);
+    editor->setFrameStyle(0);
+    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    editor->setUndoRedoEnabled(true);
+    editor->setFocusPolicy(Qt::ClickFocus);
+    editor->setAttribute(Qt::WA_TranslucentBackground);
+    editor->setObjectName(kEditorName);
+    editor->setMouseTracking(true);
+    QFont font(QStringLiteral("Microsoft Yahei"));
+    font.setPixelSize(14);
+    editor->setFont(font);
+    QScrollBar* bar = editor->verticalScrollBar();
+    const QString barStyle = readStyleSheet(kScrollBarStyle);
+    if (!barStyle.isEmpty())
+        bar->setStyleSheet(barStyle);
+    bar->setContextMenuPolicy(Qt::NoContextMenu);
+    QPalette palette = editpalette::transparentPalette();
+    palette.setColor(QPalette::Highlight, QColor(51, 153, 255, 255));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    editor->setPalette(palette);
+    setReadOnly(false);
+
+    editor->installEventFilter(this);
+    editor->viewport()->installEventFilter(this);
+    connect(editor, &QTextBrowser::anchorClicked, this, &UITextEditControl::anchorClicked);
+    connect(editor, &QTextEditEx::returnPressed, this, &UITextEditControl::returnPressed);
+    connect(editor, &QTextEditEx::keyPressed, this, &UITextEditControl::keyPressed);
+    connect(editor, &QTextEdit::textChanged, this, &UITextEditControl::textChanged);
+    connect(editor, &QTextEditEx::hoverEnter, this, &UITextEditControl::on_edit_hoverEnter);
+    connect(editor, &QTextEditEx::hoverLeave, this, &UITextEditControl::on_edit_hoverLeave);
+    connect(editor, &QTextEditEx::contextMenu, this, &UITextEditControl::on_contextMenu);
+
+    setFlag(ItemSendsScenePositionChanges);
+    setDragFlag(NotDrag);
+    setFocusPolicy(Qt::TabFocus);
+    setAcceptHoverEvents(true);
+    joinView();
+}
+
+UIControl* UITextEditControl::creatorOfUITextEditControl(UIControl* parent)
+{
+    return new UITextEditControl(parent);
+}
+
+void UITextEditControl::joinView()
+{
+    QTextEditEx* editor = d_func()->editor;
+    if (!editor)
+        return;
+    QGraphicsView* view = graphicsView();
+    if (!view) {
+        // A parentless editor would open as a window of its own.
+        editor->hide();
+        return;
+    }
+    if (editor->parentWidget() != view)
+        editor->setParent(view);
+    followControl();
+}
+
+void UITextEditControl::followControl()
+{
+    QTextEditEx* editor = d_func()->editor;
+    QGraphicsView* view = graphicsView();
+    if (!editor || !view || editor->parentWidget() != view)
+        return;
+    // Through the view's mapping, so the editor stays on the control even
+    // where the view scrolls or has a frame.
+    const QPointF scenePos = mapToScene(QPointF(0, 0));
+    const QPoint topLeft = view->viewport()->mapTo(view, view->mapFromScene(scenePos));
+    editor->setGeometry(QRect(topLeft, QSize(width(), height())));
+    d_func()->frame->setGeometry(rect());
+    editor->setVisible(isVisible());
+}
+
+bool UITextEditControl::defaultContextMenuEnable() const
+{
+    return d_func()->defaultContextMenuEnable;
+}
+
+void UITextEditControl::setDefaultContextMenuEnable(bool enable)
+{
+    d_func()->defaultContextMenuEnable = enable;
+}
+
+bool UITextEditControl::isReadOnly() const
+{
+    return d_func()->editor && d_func()->editor->isReadOnly();
+}
+
+void UITextEditControl::setReadOnly(bool readOnly)
+{
+    const UITextEditControlPrivate* d = d_func();
+    QTextEditEx* editor = d->editor;
+    if (!editor)
+        return;
+    editor->setReadOnly(readOnly);
+    editor->setTextInteractionFlags(readOnly ? Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
+                                                   | Qt::LinksAccessibleByKeyboard
+                                             : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                                   | Qt::LinksAccessibleByMouse | Qt::TextEditable);
+    editor->setReadOnlyMirror(readOnly);
+    d->frame->setEnable(!readOnly);
+}
+
+QString UITextEditControl::frameImage() const
+{
+    return d_func()->frame->imagePath();
+}
+
+void UITextEditControl::setFrameImage(const QString& image)
+{
+    d_func()->frame->setImage(image);
+}
+
+QString UITextEditControl::plainText() const
+{
+    const QTextEditEx* editor = d_func()->editor;
+    return editor ? editor->toPlainText() : QString();
+}
+
+void UITextEditControl::setPlainText(const QString& text)
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->setPlainText(text);
+}
+
+QString UITextEditControl::placeholderText() const
+{
+    const QTextEditEx* editor = d_func()->editor;
+    return editor ? editor->placeholderText() : QString();
+}
+
+void UITextEditControl::setPlaceholderText(const QString& text)
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->setPlaceholderText(text);
+}
+
+void UITextEditControl::insertHtml(const QString& html)
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->insertHtml(html);
+}
+
+QString UITextEditControl::toHtml() const
+{
+    const QTextEditEx* editor = d_func()->editor;
+    return editor ? editor->toHtml() : QString();
+}
+
+void UITextEditControl::setFocus()
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->setFocus();
+}
+
+bool UITextEditControl::hasFocus() const
+{
+    const QTextEditEx* editor = d_func()->editor;
+    return editor && editor->hasFocus();
+}
+
+void UITextEditControl::setTextCursor(const QTextCursor& cursor)
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->setTextCursor(cursor);
+}
+
+QTextCursor UITextEditControl::textCursor() const
+{
+    const QTextEditEx* editor = d_func()->editor;
+    return editor ? editor->textCursor() : QTextCursor();
+}
+
+QTextCursor UITextEditControl::cursorForPosition(const QPoint& pos) const
+{
+    const QTextEditEx* editor = d_func()->editor;
+    return editor ? editor->cursorForPosition(pos) : QTextCursor();
+}
+
+QTextDocument* UITextEditControl::document() const
+{
+    const QTextEditEx* editor = d_func()->editor;
+    return editor ? editor->document() : nullptr;
+}
+
+void UITextEditControl::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->setVerticalScrollBarPolicy(policy);
+}
+
+void UITextEditControl::setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy policy)
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->setHorizontalScrollBarPolicy(policy);
+}
+
+void UITextEditControl::setStyleSheet(const QString& styleSheet)
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->setStyleSheet(styleSheet);
+}
+
+void UITextEditControl::setWordWrapMode(QTextOption::WrapMode mode)
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->setWordWrapMode(mode);
+}
+
+void UITextEditControl::copy()
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->copy();
+}
+
+void UITextEditControl::cut()
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->cut();
+}
+
+void UITextEditControl::paste()
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->paste();
+}
+
+void UITextEditControl::clear()
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->clear();
+}
+
+void UITextEditControl::selectAll()
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->selectAll();
+}
+
+void UITextEditControl::scrollToEnd()
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum());
+}
+
+void UITextEditControl::scrollToTop()
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->minimum());
+}
+
+void UITextEditControl::setAcceptEnter(bool accept)
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->setAcceptEnter(accept);
+}
+
+bool UITextEditControl::acceptEnter() const
+{
+    const QTextEditEx* editor = d_func()->editor;
+    return editor && editor->acceptEnter();
+}
+
+void UITextEditControl::makeCtrlEnterAsEnter(bool on)
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->setCtrlEnterAsEnter(on);
+}
+
+bool UITextEditControl::getCtrlEnterAsEnter() const
+{
+    const QTextEditEx* editor = d_func()->editor;
+    return editor && editor->ctrlEnterAsEnter();
+}
+
+void UITextEditControl::setMaxLength(int length)
+{
+    if (QTextEditEx* editor = d_func()->editor)
+        editor->setMaxLength(length);
+}
+
+int UITextEditControl::maxLength() const
+{
+    const QTextEditEx* editor = d_func()->editor;
+    return editor ? editor->maxLength() : -1;
+}
+
+void UITextEditControl::setBackgroundColor(QColor color)
+{
+    QTextEditEx* editor = d_func()->editor;
+    if (!editor)
+        return;
+    QPalette viewportPalette = editor->viewport()->palette();
+    viewportPalette.setColor(QPalette::Base, color);
+    editor->viewport()->setPalette(viewportPalette);
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Base, color);
+    editor->setPalette(palette);
+}
+
+bool UITextEditControl::eventFilter(QObject* watched, QEvent* event)
+{
+    const UITextEditControlPrivate* d = d_func();
+    QTextEditEx* editor = d->editor;
+    const bool isEditor = editor && (watched == editor || watched == editor->viewport())
+                          && editor->objectName() == kEditorName;
+    if (isEditor) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::FocusIn:
+            d->frame->setPressed(true);
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::FocusOut:
+            d->frame->setPressed(false);
+            break;
+        default:
+            break;
+        }
+    }
+    return UIControl::eventFilter(watched, event);
+}
+
+void UITextEditControl::resizeEvent(QGraphicsSceneResizeEvent* event)
+{
+    UIControl::resizeEvent(event);
+    followControl();
+}
+
+void UITextEditControl::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
+{
+    UIControl::hoverEnterEvent(event);
+    d_func()->frame->setHovered(true);
+}
+
+void UITextEditControl::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
+{
+    UIControl::hoverLeaveEvent(event);
+    d_func()->frame->setHovered(false);
+}
+
+QVariant UITextEditControl::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    switch (change) {
+    case ItemScenePositionHasChanged:
+    case ItemVisibleHasChanged:
+        followControl();
+        break;
+    case ItemSceneHasChanged:
+        joinView();
+        break;
+    default:
+        break;
+    }
+    return UIControl::itemChange(change, value);
+}
+
+void UITextEditControl::on_edit_hoverEnter()
+{
+    d_func()->frame->setHovered(true);
+}
+
+void UITextEditControl::on_edit_hoverLeave()
+{
+    d_func()->frame->setHovered(false);
+}
+
+void UITextEditControl::on_contextMenu(QContextMenuEvent* event)
+{
+    const UITextEditControlPrivate* d = d_func();
+    QTextEditEx* editor = d->editor;
+    if (!d->defaultContextMenuEnable) {
+        Q_EMIT contextMenu(event);
+        return;
+    }
+    if (!editor)
+        return;
+    // The full menu even when read-only; its rules below disable what cannot be done.
+    UIMenu* menu = editmenu::create(false, this);
+    if (!menu)
+        return;
+    editmenu::setEnabled(menu, QStringLiteral("inputSelectAll"), !editor->document()->isEmpty());
+    editmenu::setEnabled(menu, QStringLiteral("inputPasteAction"), false);
+    if (editor->isReadOnly()) {
+        editmenu::setEnabled(menu, QStringLiteral("inputCutAction"), false);
+    } else {
+        if (!editor->textCursor().hasSelection()) {
+            editmenu::setEnabled(menu, QStringLiteral("inputCopyAction"), false);
+            editmenu::setEnabled(menu, QStringLiteral("inputCutAction"), false);
+        }
+        const QClipboard* clipboard = QApplication::clipboard();
+        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+        if (data && (data->hasHtml() || data->hasImage() || data->hasText() || data->hasUrls()))
+            editmenu::setEnabled(menu, QStringLiteral("inputPasteAction"), true);
+    }
+    menu->popup();
+}
+
+void UITextEditControl::on_inputCutAction_triggered(bool)
+{
+    cut();
+}
+
+void UITextEditControl::on_inputCopyAction_triggered(bool)
+{
+    copy();
+}
+
+void UITextEditControl::on_inputPasteAction_triggered(bool)
+{
+    paste();
+}
+
+void UITextEditControl::on_inputSelectAll_triggered(bool)
+{
+    selectAll();
+}
