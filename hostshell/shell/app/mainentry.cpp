@@ -1,6 +1,7 @@
 #include "mainentry.h"
 
 #include "application.h"
+#include "hostshellclasses.h"
 #include "sdk.h"
 #include "shelloptions.h"
 #include "shelltuning.h"
@@ -52,6 +53,7 @@ ShellOptions ShellOptions::defaults()
 
 int runApplication(int argc, char** argv, const ShellOptions& options)
 {
+    registerHostshellClasses();
     Application app(argc, argv, options);
     Sdk* sdk = app.sdk();
     if (options.createWindows)

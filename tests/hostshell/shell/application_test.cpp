@@ -15,6 +15,7 @@
 #include "qtwait.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 #include <QFile>
 #include <QImage>
 #include <QXmlStreamReader>
@@ -132,6 +133,9 @@ TEST_F(ApplicationTest, ClosingTheLoginWindowQuitsOnlyBeforeALogin)
     // every window never ends it either.
     EXPECT_EQ(run([&](Sdk& sdk) {
                   logIn(sdk);
+                  QWidget window;
+                  window.show();
+                  window.close();
                   sdk.loginLogic()->on_loginWindow_aboutToWindow();
                   QCoreApplication::sendPostedEvents();
                   runEventsFor(100);
