@@ -14,6 +14,7 @@
 using namespace std::chrono_literals;
 using velvaneapptest::AppLibrary;
 using velvaneapptest::Launch;
+using velvaneapptest::logHasInOrder;
 
 namespace {
 
@@ -32,18 +33,6 @@ public:
 private:
     int m_fd;
 };
-
-bool logHasInOrder(const std::string& log, const std::vector<std::string>& lines)
-{
-    size_t at = 0;
-    for (const std::string& line : lines) {
-        at = log.find(line, at);
-        if (at == std::string::npos)
-            return false;
-        at += line.size();
-    }
-    return true;
-}
 
 } // namespace
 

@@ -18,6 +18,19 @@
 
 namespace velvaneapptest {
 
+// True when the log holds these texts in this order.
+inline bool logHasInOrder(const std::string& log, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        at = log.find(line, at);
+        if (at == std::string::npos)
+            return false;
+        at += line.size();
+    }
+    return true;
+}
+
 enum class AppLibrary { Fake, WithoutEntry, Missing, Real };
 
 // One installation and one user: a program copy, a home with its data folder.

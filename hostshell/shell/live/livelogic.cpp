@@ -232,10 +232,9 @@ void LiveLogic::on_sigLiveStateChanged()
     Q_D(LiveLogic);
     if (d->dataCenter()->liveState() != DataCenter::kLiveIdle)
         return;
-    if (d->windows) {
+    if (d->windows)
         d->windows->setChatWindowVisible(false);
-        d->windows->showCompanionWindow(Data::PreviewWindow, false);
-    }
+    showPreviewWindow(false);
     d->dataCenter()->setWindowShowStatus(Data::ChatWindow, false);
 }
 
@@ -327,33 +326,17 @@ void LiveLogic::on_sigWindowShowStatusd(Data::WindowType nType)
     }
 }
 
-void LiveLogic::showVideoSettingWindow(bool show)
+void LiveLogic::showCompanionWindow(Data::WindowType type, bool show)
 {
     Q_D(LiveLogic);
     if (d->windows)
-        d->windows->showCompanionWindow(Data::VideoSettingsWindow, show);
+        d->windows->showCompanionWindow(type, show);
 }
 
-void LiveLogic::showPreviewWindow(bool show)
-{
-    Q_D(LiveLogic);
-    if (d->windows)
-        d->windows->showCompanionWindow(Data::PreviewWindow, show);
-}
-
-void LiveLogic::showRoomManagerWindow(bool show)
-{
-    Q_D(LiveLogic);
-    if (d->windows)
-        d->windows->showCompanionWindow(Data::RoomManagerWindow, show);
-}
-
-void LiveLogic::showNetTestWindow(bool show)
-{
-    Q_D(LiveLogic);
-    if (d->windows)
-        d->windows->showCompanionWindow(Data::NetTestWindow, show);
-}
+void LiveLogic::showVideoSettingWindow(bool show) { showCompanionWindow(Data::VideoSettingsWindow, show); }
+void LiveLogic::showPreviewWindow(bool show) { showCompanionWindow(Data::PreviewWindow, show); }
+void LiveLogic::showRoomManagerWindow(bool show) { showCompanionWindow(Data::RoomManagerWindow, show); }
+void LiveLogic::showNetTestWindow(bool show) { showCompanionWindow(Data::NetTestWindow, show); }
 
 void LiveLogic::showChatMessageWindow(bool show)
 {

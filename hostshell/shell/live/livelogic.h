@@ -79,6 +79,7 @@ public slots:
 
 private:
     void vetoWhileLiving(bool& bEnable);
+    void showCompanionWindow(Data::WindowType type, bool show);
     void setLiveState(int state);
     void clearLiveInfo();
 

@@ -13,6 +13,7 @@
 #include "fakescreengrab.h"
 
 #include "logger.h"
+#include "platformrequests.h"
 #include "paths.h"
 #include "qtwait.h"
 #include "tcpconnection.h"
@@ -172,17 +173,12 @@ int ShellFixture::run(const std::function<void(Sdk&)>& scenario, const QStringLi
 
 QJsonArray ShellFixture::requestsOf(const QString& action)
 {
-    QJsonArray matching;
-    for (const QJsonValue& record : m_fake->requests()) {
-        if (record.toObject().value("path").toString() == action)
-            matching.append(record);
-    }
-    return matching;
+    return hostshelltest::requestsOf(*m_fake, action);
 }
 
 bool ShellFixture::waitForRequests(const QString& action, int count)
 {
-    return waitFor([&] { return requestsOf(action).size() >= count; }, kWaitMs);
+    return hostshelltest::waitForRequests(*m_fake, action, count, kWaitMs);
 }
 
 QJsonArray ShellFixture::fieldOf(const QString& action, const QString& field)
