@@ -11,8 +11,6 @@
 #include "logger.h"
 #include "pubfunc.h"
 
-#include <QProcess>
-
 #include <cstdio>
 
 namespace {
@@ -40,16 +38,6 @@ void restart(const ShellOptions& options, int exitCode)
 }
 
 } // namespace
-
-ShellOptions ShellOptions::defaults()
-{
-    ShellOptions options;
-    options.startProcess = [](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments);
-    };
-    options.createWindows = &createProgramWindows;
-    return options;
-}
 
 int runApplication(int argc, char** argv, const ShellOptions& options)
 {
