@@ -21,6 +21,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <vector>
+
 using shelltest::kScenarioDidNotQuit;
 using shelltest::kWaitMs;
 using shelltest::ShellFixture;
@@ -138,7 +141,8 @@ TEST_F(LiveTest, GoesLiveRefusesToQuitAndStopsWithThePlatformTold)
         EXPECT_EQ(dataCenter->regionBoxRect(), box);
         desktop()->sigChatWindowToggled.emit(true, box);
         desktop()->sigChatWindowToggled.emit(false, box);
-        EXPECT_EQ(journalOf({"ui.setChatWindowVisible", "screengrab.set"}),
+        EXPECT_EQ(journalOf({"ui.setChatWindowVisible", "screengrab.setViewerCount", "screengrab.setGiftWindowShown",
+                             "screengrab.setChatWindowShown"}),
                   (std::vector<std::string>{"screengrab.setViewerCount 42", "screengrab.setGiftWindowShown 1",
                                             "ui.setChatWindowVisible 1", "screengrab.setChatWindowShown 1",
                                             "ui.setChatWindowVisible 0", "screengrab.setChatWindowShown 0"}));
@@ -275,14 +279,14 @@ TEST_F(LiveTest, ACancelWhileStartingIsNotUndoneByALateReply)
     struct Case {
         const char* name;
         int cancelIn;
-        QJsonArray statusesAfter;  // every liveSetting status once the late reply is in
+        std::vector<int> statusesAfter;  // every liveSetting status once the late reply is in, sorted
     };
     const Case cases[] = {
         // The stale stop is late: no start follows it.
         {"cancel while the stale live is stopped", DataCenter::kLiveStartAsked, {0}},
         // The start is late and succeeds: the platform is told to stop,
         // at the cancel and again once the start is known to have happened.
-        {"cancel while the start is sent", DataCenter::kLiveStartSent, {0, 1, 0, 0}},
+        {"cancel while the start is sent", DataCenter::kLiveStartSent, {0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,7 +313,15 @@ TEST_F(LiveTest, ACancelWhileStartingIsNotUndoneByALateReply)
                       }, kWaitMs));
                       ASSERT_TRUE(settle(sdk));
                       EXPECT_EQ(sdk.dataCenter()->liveState(), DataCenter::kLiveIdle);
-                      EXPECT_EQ(fieldOf(kLiveSetting, "status"), c.statusesAfter);
+                      // The start and the cancel's stop race to the platform;
+                      // the late reply's stop comes last.
+                      std::vector<int> statuses;
+                      for (const QJsonValue& status : fieldOf(kLiveSetting, "status"))
+                          statuses.push_back(status.toInt());
+                      ASSERT_FALSE(statuses.empty());
+                      EXPECT_EQ(statuses.back(), 0);
+                      std::sort(statuses.begin(), statuses.end());
+                      EXPECT_EQ(statuses, c.statusesAfter);
                       EXPECT_EQ(journalCount(kPushed), 0) << "nothing is published";
                   }),
                   kScenarioDidNotQuit);
