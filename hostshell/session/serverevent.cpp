@@ -224,9 +224,12 @@ void ServerEvent::S2C_VerifyKeyWordResp(HttpRequestDelegate* reqDelegate, bool b
 {
     protocol::VerifyKeyWordRespPacket packet;
     packet.unmarshal(data);
-    if (!packet.isSuccess())
+    const QString taskId = reqDelegate ? reqDelegate->taskId() : QString();
+    if (!packet.isSuccess()) {
+        Q_EMIT sigVerifyKeyWordFailed(taskId);
         return;
-    Q_EMIT sigVerifyKeyWordResp(packet.result, reqDelegate ? reqDelegate->taskId() : QString());
+    }
+    Q_EMIT sigVerifyKeyWordResp(packet.result, taskId);
 }
 
 void ServerEvent::S2C_SwitchKeyWordResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)

@@ -53,6 +53,9 @@ signals:
     void sigQueryKeyWordSwitchResp();
     void sigKeyWordListSettingResp(bool bSucc);
     void sigVerifyKeyWordResp(bool bSucc, QString taskId);
+    // The platform gave no answer to a word check (a failed or unreadable
+    // reply), so whoever waits for it can stop waiting.
+    void sigVerifyKeyWordFailed(QString taskId);
     void sigSwitchKeyWordResp(bool bSucc);
     void sigQueryStreamInfoResp(bool bSucc, QString url, QString code);
     void sigQueryKeyWordListResp();

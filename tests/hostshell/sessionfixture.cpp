@@ -2,6 +2,7 @@
 
 #include "endpointsettings.h"
 #include "logger.h"
+#include "platformrequests.h"
 
 #include "qtwait.h"
 
@@ -37,17 +38,12 @@ void SessionFixture::TearDown()
 
 QJsonArray SessionFixture::requestsOf(const QString& action)
 {
-    QJsonArray matching;
-    for (const QJsonValue& record : m_fake->requests()) {
-        if (record.toObject().value("path").toString() == action)
-            matching.append(record);
-    }
-    return matching;
+    return hostshelltest::requestsOf(*m_fake, action);
 }
 
 bool SessionFixture::waitForRequests(const QString& action, int count)
 {
-    return waitFor([&] { return requestsOf(action).size() >= count; }, kWaitMs);
+    return hostshelltest::waitForRequests(*m_fake, action, count, kWaitMs);
 }
 
 QJsonArray SessionFixture::chatFrames(int msgType)

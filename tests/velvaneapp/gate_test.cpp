@@ -12,6 +12,7 @@ using testsupport::readFile;
 using testsupport::writeFile;
 using velvaneapptest::AppLibrary;
 using velvaneapptest::Launch;
+using velvaneapptest::logHasInOrder;
 
 namespace {
 
@@ -23,19 +24,6 @@ std::string versionFile(const std::string& current, const std::string& offered, 
            "new_version_url=https://download.example.invalid/velvane-setup\n"
            "new_version_description=first|second|\n"
            "new_version_force=" + force + "\n";
-}
-
-// True when the log holds these texts in this order.
-bool logHasInOrder(const std::string& log, const std::vector<std::string>& lines)
-{
-    size_t at = 0;
-    for (const std::string& line : lines) {
-        at = log.find(line, at);
-        if (at == std::string::npos)
-            return false;
-        at += line.size();
-    }
-    return true;
 }
 
 } // namespace

@@ -27,7 +27,9 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
   reset_replies; clear (recorded requests, chat frames and downloads)
   config {games, gifts, bans, games_total, bans_total (the total a list
       reply announces, null for the real count), filtered_words, keywords,
-      keyword_switch, chat_ack, chat_relay}
+      keyword_switch, chat_ack, chat_relay, accounts ({name: password}: a
+      password login with another pair is refused with status 50065; null,
+      the default, lets every login in)}
   requests: every API request as {path, ok, errors, document, data, client, id}
   downloads: the paths of every GET
   chat_state: {connected, accepted, received: [{msgType, message, ok, errors}]}
@@ -309,6 +311,7 @@ class Platform:
         self.chat_received = []
         self.chat_ack = True
         self.chat_relay = True
+        self.accounts = None
 
     # -- API replies -------------------------------------------------------
 
@@ -329,6 +332,10 @@ class Platform:
         base = "http://%s:%d" % (LOOPBACK, self.api_port)
         data = data or {}
         if action == "LoginApiAction/getUserLoginInfo":
+            with self.lock:
+                accounts = self.accounts
+            if accounts is not None and accounts.get(data.get("loginName")) != data.get("password"):
+                return {"status": "50065", "data": {}}
             return {"status": "20000", "data": {"uid": 1001, "permit_type": 0, "service_ticket": "ST-1",
                                                 "nickname": "anchor"}}
         if action == "LoginApiAction/getUserInfoByTicket":
@@ -648,7 +655,7 @@ class ControlHandler(socketserver.StreamRequestHandler):
         if name == "config":
             with platform.lock:
                 for key in ("games", "gifts", "bans", "games_total", "bans_total", "filtered_words", "keywords",
-                            "keyword_switch", "chat_ack", "chat_relay"):
+                            "keyword_switch", "chat_ack", "chat_relay", "accounts"):
                     if key in request:
                         setattr(platform, key, request[key])
             return {"ok": True}
