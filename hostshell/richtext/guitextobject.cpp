@@ -4,6 +4,7 @@
 #include "guitexteditgraphicsgifstate.h"
 #include "guitextobjectitem.h"
 #include "richtextedit.h"
+#include "uirichtextedit.h"
 
 #include <QHash>
 #include <QList>
@@ -12,17 +13,17 @@
 class GuiTextObjectPrivate {
 public:
     QHash<int, QList<GuiTextObjectItem*>> items;  // items owned
-    RichTextEdit* edit = nullptr;
+    UIRichTextEdit* edit = nullptr;
     QHash<int, QRectF> objectRects;
 };
 
-GuiTextObject::GuiTextObject(RichTextEdit* edit)
+GuiTextObject::GuiTextObject(UIRichTextEdit* edit)
     : QObject(edit)
     , m_d(std::make_unique<GuiTextObjectPrivate>())
 {
     m_d->edit = edit;
-    if (edit)
-        connect(edit, &RichTextEdit::textEditCleared, this, &GuiTextObject::on_textEditCleared);
+    if (RichTextEdit* widget = edit ? edit->realWidget() : nullptr)
+        connect(widget, &RichTextEdit::textEditCleared, this, &GuiTextObject::on_textEditCleared);
 }
 
 GuiTextObject::~GuiTextObject()
@@ -51,9 +52,7 @@ void GuiTextObject::routeMouseEvent(QMouseEvent* ev, int textObjectIndex)
     const QRectF objectRect = m_d->objectRects.value(textObjectIndex);
     if (found == m_d->items.constEnd() || objectRect.isNull())
         return;
-    QPointF p = ev->position();
-    if (m_d->edit)
-        p += m_d->edit->scrollOffset();
+    const QPointF p = m_d->edit ? m_d->edit->mapToContents(ev->position()) : ev->position();
 
     for (GuiTextObjectItem* item : *found) {
         const QRectF rect(objectRect.topLeft() + item->position, item->size);
@@ -107,10 +106,11 @@ bool GuiTextObject::updateAnimations(int textObjectIndex, int* namedItemCount)
         if (name.isEmpty())
             continue;
         ++*namedItemCount;
-        if (!m_d->edit)
+        GifPool* pool = m_d->edit ? m_d->edit->gifPool() : nullptr;
+        if (!pool)
             continue;
         bool advanced = false;
-        const QPixmap frame = m_d->edit->gifPool()->currentFrame(name, &advanced);
+        const QPixmap frame = pool->currentFrame(name, &advanced);
         if (frame.isNull())
             continue;
         GuiTextEditGraphicsGifState state(frame);

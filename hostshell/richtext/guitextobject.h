@@ -1,9 +1,9 @@
 #pragma once
 // Renderer of a custom kind of inline object (object type above 0x1000) in a
-// rich-text widget. An object, identified by the id in its character format
-// (property 1000), is made of items; the widget routes mouse events over the
-// object here and asks, during its animation pass, for the items' animated
-// pictures from its gif pool. Subclasses size and draw the objects and fill
+// rich-text control. An object, identified by the id in its character format
+// (property 1000), is made of items; the control's widget routes mouse
+// events over the object here and asks, during its animation pass, for the
+// items' animated pictures from its gif pool. Subclasses size and draw the objects and fill
 // the items and rectangles. The handler's "AnimationTextObject" property
 // (a QStringList of gif-pool names) keeps those pictures in the pool.
 // GUI thread only.
@@ -16,14 +16,15 @@
 
 class QMouseEvent;
 class GuiTextObjectItem;
-class RichTextEdit;
+class UIRichTextEdit;
 class GuiTextObjectPrivate;
 
 class GuiTextObject : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 public:
-    explicit GuiTextObject(RichTextEdit* edit);
+    // The control is the object's Qt parent and its owner.
+    explicit GuiTextObject(UIRichTextEdit* edit);
     ~GuiTextObject() override;
 
     // Press, release and move over the object with that index.

@@ -1,5 +1,7 @@
 #include "richtextresources.h"
 
+#include "richtextclasses.h"
+
 #include "logger.h"
 
 #include <QFile>
@@ -23,6 +25,7 @@ void initRichTextResources()
             logError("initRichTextResources fallback picture = %s does not resolve: unknown pictures show nothing",
                      fallbackPicturePath().toUtf8().constData());
     });
+    registerRichTextClasses();
 }
 
 bool isResourcePath(const QString& fileName)

@@ -8,7 +8,8 @@
 namespace richtext {
 
 // Registers the engine's resources once per process (they live in a static
-// part) and checks that the fallback picture resolves, logging when not.
+// part) and checks that the fallback picture resolves, logging when not;
+// registers the engine's classes with the toolkit as well.
 void initRichTextResources();
 
 // Pictures are read only from the program's resources (":/..." paths):

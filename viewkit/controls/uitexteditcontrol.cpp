@@ -1,19 +1,14 @@
 #include "uitexteditcontrol.h"
 
 #include "editmenu.h"
-#include "editpalette.h"
+#include "hostedwidget.h"
 #include "qtexteditex.h"
 #include "uiframecontrol.h"
 #include "uimenu.h"
 #include "uitexteditcontrol_p.h"
 #include "viewkitlog.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QFile>
 #include <QGraphicsSceneResizeEvent>
-#include <QGraphicsView>
-#include <QMimeData>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -26,14 +21,6 @@ const QString kFrameImage = QStringLiteral(":/theme/gui_edit_frame.png");
 const QString kScrollBarStyle = QStringLiteral(":/theme/css/vscrollbar.css");
 // How the event filter knows the editor among the widgets it watches.
 const QString kEditorName = QStringLiteral("_ObjectName_QTextEditEx");
-
-QString readStyleSheet(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
 
 } // namespace
 
@@ -63,28 +50,10 @@ void UITextEditControl::init()
 
     auto* editor = new QTextEditEx;
     d->editor = editor;
+    hostedwidget::setUpTextEditor(editor, kScrollBarStyle);
     editor->setAcceptDrops(true);
-    editor->setFrameShape(QFrame::NoFrame);
     editor->setFrameStyle(0);
-    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    editor->setUndoRedoEnabled(true);
-    editor->setFocusPolicy(Qt::ClickFocus);
-    editor->setAttribute(Qt::WA_TranslucentBackground);
     editor->setObjectName(kEditorName);
-    editor->setMouseTracking(true);
-    QFont font(QStringLiteral("Microsoft Yahei"));
-    font.setPixelSize(14);
-    editor->setFont(font);
-    QScrollBar* bar = editor->verticalScrollBar();
-    const QString barStyle = readStyleSheet(kScrollBarStyle);
-    if (!barStyle.isEmpty())
-        bar->setStyleSheet(barStyle);
-    bar->setContextMenuPolicy(Qt::NoContextMenu);
-    QPalette palette = editpalette::transparentPalette();
-    palette.setColor(QPalette::Highlight, QColor(51, 153, 255, 255));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    editor->setPalette(palette);
     setReadOnly(false);
 
     editor->installEventFilter(this);
@@ -111,33 +80,13 @@ UIControl* UITextEditControl::creatorOfUITextEditControl(UIControl* parent)
 
 void UITextEditControl::joinView()
 {
-    QTextEditEx* editor = d_func()->editor;
-    if (!editor)
-        return;
-    QGraphicsView* view = graphicsView();
-    if (!view) {
-        // A parentless editor would open as a window of its own.
-        editor->hide();
-        return;
-    }
-    if (editor->parentWidget() != view)
-        editor->setParent(view);
-    followControl();
+    hostedwidget::joinView(this, d_func()->editor);
 }
 
 void UITextEditControl::followControl()
 {
-    QTextEditEx* editor = d_func()->editor;
-    QGraphicsView* view = graphicsView();
-    if (!editor || !view || editor->parentWidget() != view)
-        return;
-    // Through the view's mapping, so the editor stays on the control even
-    // where the view scrolls or has a frame.
-    const QPointF scenePos = mapToScene(QPointF(0, 0));
-    const QPoint topLeft = view->viewport()->mapTo(view, view->mapFromScene(scenePos));
-    editor->setGeometry(QRect(topLeft, QSize(width(), height())));
+    hostedwidget::place(this, d_func()->editor);
     d_func()->frame->setGeometry(rect());
-    editor->setVisible(isVisible());
 }
 
 bool UITextEditControl::defaultContextMenuEnable() const
@@ -448,20 +397,8 @@ void UITextEditControl::on_contextMenu(QContextMenuEvent* event)
     UIMenu* menu = editmenu::create(false, this);
     if (!menu)
         return;
-    editmenu::setEnabled(menu, QStringLiteral("inputSelectAll"), !editor->document()->isEmpty());
-    editmenu::setEnabled(menu, QStringLiteral("inputPasteAction"), false);
-    if (editor->isReadOnly()) {
-        editmenu::setEnabled(menu, QStringLiteral("inputCutAction"), false);
-    } else {
-        if (!editor->textCursor().hasSelection()) {
-            editmenu::setEnabled(menu, QStringLiteral("inputCopyAction"), false);
-            editmenu::setEnabled(menu, QStringLiteral("inputCutAction"), false);
-        }
-        const QClipboard* clipboard = QApplication::clipboard();
-        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-        if (data && (data->hasHtml() || data->hasImage() || data->hasText() || data->hasUrls()))
-            editmenu::setEnabled(menu, QStringLiteral("inputPasteAction"), true);
-    }
+    editmenu::applyEditorRules(menu, {editor->isReadOnly(), editor->textCursor().hasSelection(),
+                                      editor->document()->isEmpty()});
     menu->popup();
 }
 

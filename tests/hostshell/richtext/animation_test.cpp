@@ -10,9 +10,12 @@
 #include "richtextedit.h"
 #include "richtextformat.h"
 #include "richtexttestsupport.h"
+#include "uirichtextedit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -387,23 +390,34 @@ TEST(GuiTextObjectRouting, PressesReleasesAndHoverReachTheItemsUnderTheMouse)
 
 TEST_F(AnimationTest, AMouseMovingFromOneTextObjectToAnotherTellsTheFirstItLeft)
 {
-    richtexttest::hostDefaultHandling(&edit);
-    edit.show();
+    // Text objects belong to a rich-text control, which hosts the widget
+    // in a view and calls its default handling back.
+    QGraphicsScene scene(0, 0, 300, 200);
+    QGraphicsView view(&scene);
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(300, 200);
+    auto* control = new UIRichTextEdit;
+    scene.addItem(control);
+    control->resize(300, 200);
+    view.show();
+    RichTextEdit& host = *control->realWidget();
+    host.document()->setDocumentMargin(0);
+
     QStringList log;
-    auto* badge = new Badge(&edit);
-    edit.document()->documentLayout()->registerHandler(kBadgeType, badge);
-    UIRichTextCursor cursor = edit.richTextCursor();
+    auto* badge = new Badge(control);
+    host.document()->documentLayout()->registerHandler(kBadgeType, badge);
+    UIRichTextCursor cursor = host.richTextCursor();
     for (int id : {1, 2}) {
         QTextCharFormat object;
         object.setObjectType(kBadgeType);
         object.setProperty(richtext::TextObjectIdProperty, id);
         cursor.insertText(QString(QChar::ObjectReplacementCharacter), object);
     }
-    edit.viewport()->grab();
+    host.viewport()->grab();
     for (int id : {1, 2}) {
-        QTextCursor at(edit.document());
+        QTextCursor at(host.document());
         at.setPosition(id);
-        const QRect caret = edit.cursorRect(at);  // after the object
+        const QRect caret = host.cursorRect(at);  // after the object
         badge->setObjectRect(id, QRectF(caret.x() - 40, caret.y(), 40, 20));
         auto* item = new RecordingItem(&log, QString("badge"));
         item->size = {40, 20};
@@ -412,9 +426,9 @@ TEST_F(AnimationTest, AMouseMovingFromOneTextObjectToAnotherTellsTheFirstItLeft)
         badge->addItem(id, item);
     }
     auto moveTo = [&](QPoint p) {
-        QMouseEvent ev(QEvent::MouseMove, p, edit.viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+        QMouseEvent ev(QEvent::MouseMove, p, host.viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
                        Qt::NoModifier);
-        QApplication::sendEvent(edit.viewport(), &ev);
+        QApplication::sendEvent(host.viewport(), &ev);
     };
     moveTo({10, 10});
     EXPECT_EQ(log, (QStringList{"move badge 1", "enter badge 1"}));
@@ -422,8 +436,10 @@ TEST_F(AnimationTest, AMouseMovingFromOneTextObjectToAnotherTellsTheFirstItLeft)
     moveTo({50, 10});
     EXPECT_EQ(log, (QStringList{"leave badge 1", "move badge 2", "enter badge 2"}));
 
-    // Items with a picture get its current frame from the widget's pool.
-    insertPicture("[wx]", picture("anim50.gif"));
+    // Items with a picture get its current frame from the control's pool.
+    QTextImageFormat format;
+    format.setName(picture("anim50.gif"));
+    cursor.insertImage(format, "[wx]");
     auto* animated = new RecordingItem(&log, "animated");
     animated->m_gif = "[wx]";
     badge->addItem(1, animated);
@@ -432,8 +448,8 @@ TEST_F(AnimationTest, AMouseMovingFromOneTextObjectToAnotherTellsTheFirstItLeft)
     EXPECT_EQ(named, 1);
     EXPECT_EQ(centre(animated->frame.toImage()), kRed);
 
-    // Clearing the widget drops the objects' items.
-    edit.clear();
+    // Clearing the control drops the objects' items.
+    control->clear();
     named = -1;
     EXPECT_FALSE(badge->updateAnimations(1, &named));
     EXPECT_EQ(named, -1);
