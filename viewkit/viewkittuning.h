@@ -36,4 +36,9 @@ constexpr int menuFadeInMs = 450;
 constexpr int toolTipShowDelayMs = 500;
 constexpr int toolTipCheckIntervalMs = 500;
 
+// A list keeps this many items of rows that scrolled out of sight, per item
+// prototype, for the rows that scroll in: more than a tall list shows at
+// once, so a page jump rebinds items instead of making them.
+constexpr int listKeptItemsPerPrototype = 96;
+
 } // namespace viewkittuning

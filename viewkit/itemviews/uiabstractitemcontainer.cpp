@@ -5,6 +5,51 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneResizeEvent>
 
+void UIAbstractItemContainerPrivate::rowsInserted(int index, int count, bool withItems)
+{
+    if (count <= 0)
+        return;
+    if (itemsLast < itemsFirst) {
+        if (withItems) {
+            itemsFirst = index;
+            itemsLast = index + count - 1;
+        }
+        return;
+    }
+    if (index <= itemsFirst) {
+        itemsFirst = withItems ? index : itemsFirst + count;
+        itemsLast += count;
+    } else if (index <= itemsLast) {
+        itemsLast += count;
+    } else if (withItems) {
+        itemsLast = index + count - 1;
+    }
+}
+
+void UIAbstractItemContainerPrivate::rowsRemoved(int first, int last)
+{
+    if (itemsLast < itemsFirst || last < first)
+        return;
+    const int count = last - first + 1;
+    // A bound inside the removed rows moves to the rows on either side.
+    itemsFirst = itemsFirst > last ? itemsFirst - count : qMin(itemsFirst, first);
+    itemsLast = itemsLast > last ? itemsLast - count : qMin(itemsLast, first - 1);
+    if (itemsLast < itemsFirst) {
+        itemsFirst = 0;
+        itemsLast = -1;
+    }
+}
+
+void UIAbstractItemContainerPrivate::rowGotItem(int index)
+{
+    if (itemsLast < itemsFirst) {
+        itemsFirst = itemsLast = index;
+        return;
+    }
+    itemsFirst = qMin(itemsFirst, index);
+    itemsLast = qMax(itemsLast, index);
+}
+
 UIAbstractItemContainer::UIAbstractItemContainer(QGraphicsItem* parent)
     : UIControl(*new UIAbstractItemContainerPrivate, parent)
 {
@@ -27,18 +72,32 @@ void UIAbstractItemContainer::init()
 UIAbstractViewItem* UIAbstractItemContainer::viewItemAt(int index) const
 {
     const UIAbstractItemContainerPrivate* d = d_func();
-    return index >= 0 && index < d->items.size() ? d->items.at(index).data() : nullptr;
+    return index >= 0 && index < d->rows.size() ? d->rows.at(index).item.data() : nullptr;
 }
 
 int UIAbstractItemContainer::viewItemIndex(const UIAbstractViewItem* item) const
 {
-    // A null item would match the entries of deleted items.
-    return item ? int(d_func()->items.indexOf(item)) : -1;
+    const UIAbstractItemContainerPrivate* d = d_func();
+    // A null item would match the rows without one.
+    if (!item)
+        return -1;
+    const int last = qMin(d->itemsLast, int(d->rows.size()) - 1);
+    for (int i = d->itemsFirst; i <= last; ++i) {
+        if (d->rows.at(i).item == item)
+            return i;
+    }
+    return -1;
 }
 
 int UIAbstractItemContainer::viewItemCount() const
 {
-    return int(d_func()->items.size());
+    return int(d_func()->rows.size());
+}
+
+QStandardItem* UIAbstractItemContainer::modelItemAt(int index) const
+{
+    const UIAbstractItemContainerPrivate* d = d_func();
+    return index >= 0 && index < d->rows.size() ? d->rows.at(index).modelItem : nullptr;
 }
 
 void UIAbstractItemContainer::adopt(UIAbstractViewItem* item)
@@ -50,13 +109,7 @@ void UIAbstractItemContainer::adopt(UIAbstractViewItem* item)
 
 void UIAbstractItemContainer::insertViewItem(int index, UIAbstractViewItem* item)
 {
-    if (!item)
-        return;
-    UIAbstractItemContainerPrivate* d = d_func();
-    index = qBound(0, index, int(d->items.size()));
-    adopt(item);
-    d->items.insert(index, item);
-    layoutItems(size(), index);
+    insertViewItems(index, {item});
 }
 
 void UIAbstractItemContainer::appendViewItem(UIAbstractViewItem* item)
@@ -67,14 +120,35 @@ void UIAbstractItemContainer::appendViewItem(UIAbstractViewItem* item)
 void UIAbstractItemContainer::insertViewItems(int index, const QList<UIAbstractViewItem*>& items)
 {
     UIAbstractItemContainerPrivate* d = d_func();
-    index = qBound(0, index, int(d->items.size()));
+    index = qBound(0, index, int(d->rows.size()));
     int at = index;
     for (UIAbstractViewItem* item : items) {
         if (!item)
             continue;
         adopt(item);
-        d->items.insert(at++, item);
+        UIAbstractItemContainerPrivate::Row row;
+        row.item = item;
+        row.modelItem = item->modelItem();
+        row.selected = item->selected();
+        d->rows.insert(at++, row);
     }
+    if (at == index)
+        return;
+    d->rowsInserted(index, at - index, true);
+    layoutItems(size(), index);
+}
+
+void UIAbstractItemContainer::insertRows(int index, const QList<QStandardItem*>& modelItems)
+{
+    UIAbstractItemContainerPrivate* d = d_func();
+    if (modelItems.isEmpty())
+        return;
+    index = qBound(0, index, int(d->rows.size()));
+    UIAbstractItemContainerPrivate::Row row;
+    d->rows.insert(index, modelItems.size(), row);
+    for (int i = 0; i < modelItems.size(); ++i)
+        d->rows[index + i].modelItem = modelItems.at(i);
+    d->rowsInserted(index, int(modelItems.size()), false);
     layoutItems(size(), index);
 }
 
@@ -82,24 +156,48 @@ void UIAbstractItemContainer::removeViewItems(int first, int last)
 {
     UIAbstractItemContainerPrivate* d = d_func();
     first = qMax(first, 0);
-    last = qMin(last, int(d->items.size()) - 1);
-    for (int i = first; i <= last; ++i)
-        delete d->items.takeAt(first).data();
+    last = qMin(last, int(d->rows.size()) - 1);
+    if (last < first)
+        return;
+    // Out of the list first: releasing an item may reach back into it.
+    QList<QPointer<UIAbstractViewItem>> gone;
+    for (int i = first; i <= last; ++i) {
+        if (d->rows.at(i).item)
+            gone << d->rows.at(i).item;
+    }
+    d->rows.remove(first, last - first + 1);
+    d->rowsRemoved(first, last);
+    for (const QPointer<UIAbstractViewItem>& item : gone) {
+        if (item)
+            releaseViewItem(item);
+    }
 }
 
 void UIAbstractItemContainer::clearViewItems()
 {
     UIAbstractItemContainerPrivate* d = d_func();
-    const QList<QPointer<UIAbstractViewItem>> items = std::move(d->items);
-    d->items.clear();
-    for (const QPointer<UIAbstractViewItem>& item : items)
-        delete item.data();
+    const QList<UIAbstractItemContainerPrivate::Row> rows = std::move(d->rows);
+    d->rows.clear();
+    d->itemsFirst = 0;
+    d->itemsLast = -1;
+    for (const UIAbstractItemContainerPrivate::Row& row : rows) {
+        if (row.item)
+            releaseViewItem(row.item);
+    }
     layoutItems(size(), 0);
+}
+
+void UIAbstractItemContainer::releaseViewItem(UIAbstractViewItem* item)
+{
+    delete item;
 }
 
 UIAbstractViewItem* UIAbstractItemContainer::viewItemAtPoint(const QPointF& pos) const
 {
-    for (const QPointer<UIAbstractViewItem>& item : d_func()->items) {
+    const UIAbstractItemContainerPrivate* d = d_func();
+    const int last = qMin(d->itemsLast, int(d->rows.size()) - 1);
+    for (int i = d->itemsFirst; i <= last; ++i) {
+        UIAbstractViewItem* item = d->rows.at(i).item;
         if (item && item->contains(item->mapFromItem(this, pos)))
             return item;
     }

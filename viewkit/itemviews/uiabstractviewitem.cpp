@@ -70,6 +70,18 @@ void UIAbstractViewItem::activated()
 {
 }
 
+bool UIAbstractViewItem::rebind(QStandardItem*)
+{
+    return false;
+}
+
+void UIAbstractViewItem::setModelItem(QStandardItem* item)
+{
+    UIAbstractViewItemPrivate* d = d_func();
+    d->modelItem = item;
+    d->hover = false;
+}
+
 void UIAbstractViewItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
 {
     // The item repaints its own hover look; the event ends here.

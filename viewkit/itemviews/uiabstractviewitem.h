@@ -2,7 +2,8 @@
 // The base of every view item: a control bound to one model item (a row),
 // with selected and hover flags. Views make their items through prototypes:
 // each prototype's createItem returns a new item of its own class for a row,
-// or null to leave the row to the next prototype.
+// or null to leave the row to the next prototype. A view that makes items
+// only for the rows in sight may move an item to another row (rebind).
 
 #include "uicontrol.h"
 
@@ -34,13 +35,22 @@ public:
     virtual void dataChanged();
     virtual void selectChanged();
     virtual void activated();
+    // Binds the item to another row, for views that reuse the items of rows
+    // that left sight. True when it took the row and shows it now; false
+    // when it cannot, and then nothing changed (the view makes a new item).
+    // It takes only rows its own createItem would take. The base takes none.
+    virtual bool rebind(QStandardItem* item);
 
 protected:
     UIAbstractViewItem(UIAbstractViewItemPrivate& d, QStandardItem* item, QGraphicsItem* parent);
 
+    // For rebind: the item's row from now on; the hover flag is cleared.
+    void setModelItem(QStandardItem* item);
+
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
+    friend class UIViewItemPool;
     UI_DECLARE_PRIVATE(UIAbstractViewItem)
     void init(QStandardItem* item);
 };

@@ -9,4 +9,6 @@ public:
     bool selected = false;
     bool hover = false;
     QStandardItem* modelItem = nullptr;
+    // The prototype that made the item, when a pool did: the shelf it goes back to.
+    const UIAbstractViewItem* prototype = nullptr;
 };
