@@ -3,6 +3,7 @@
 #include "ninepatchimageitem.h"
 #include "uicontrol_p.h"
 #include "uiframecontrol.h"
+#include "uitooltip.h"
 
 #include <QFont>
 #include <QGraphicsSceneHoverEvent>
@@ -77,6 +78,7 @@ UITabControl::UITabControl(QGraphicsItem* parent)
     setAcceptHoverEvents(true);
     setDragFlag(NotDrag);
     setFocusPolicy(Qt::StrongFocus);
+    setFiltersChildEvents(true);
 }
 
 UITabControl::~UITabControl() = default;
@@ -106,6 +108,13 @@ int UITabControl::insertItem(int index, QString text, QString icoPath, QString t
     tab->selectedIcon = icons.value(1);
     tab->toolTip = toolTip;
     showIcon(tab.get(), false);
+    // A tab with a tooltip shows it through the toolkit's tooltip; its frame
+    // then takes the hover events, which the control watches (below).
+    if (!toolTip.isEmpty()) {
+        tab->frame->setToolTip(toolTip);
+        if (UIToolTip* service = toolTipInstance())
+            service->attachWidget(tab->frame);
+    }
 
     d->tabs.insert(d->tabs.begin() + index, std::move(tab));
     if (d->currentIndex >= index)
@@ -342,6 +351,18 @@ void UITabControl::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
     setHoverIndex(tabAt(event->pos()));
     UIControl::hoverMoveEvent(event);
+}
+
+bool UITabControl::sceneEventFilter(QGraphicsItem* watched, QEvent* event)
+{
+    // A tab frame that shows a tooltip accepts hover events itself, and the
+    // scene sends the moves to it alone; the hovered look follows them here.
+    if (watched != this && (event->type() == QEvent::GraphicsSceneHoverEnter
+                            || event->type() == QEvent::GraphicsSceneHoverMove)) {
+        const auto* hover = static_cast<QGraphicsSceneHoverEvent*>(event);
+        setHoverIndex(tabAt(mapFromScene(hover->scenePos())));
+    }
+    return false;
 }
 
 void UITabControl::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)

@@ -25,8 +25,9 @@ public:
     static UIControl* creatorOfUITabControl(UIControl* parent);
 
     // -1 (or any index outside the row) appends. icoPath is the normal icon,
-    // optionally followed by "|" and the icon of the current tab. Returns the
-    // number of tabs after the insertion.
+    // optionally followed by "|" and the icon of the current tab. A tooltip
+    // shows when the mouse rests on the tab. Returns the number of tabs
+    // after the insertion.
     Q_INVOKABLE int insertItem(int index, QString text, QString icoPath, QString toolTip);
     // The current tab removed, the first tab becomes current and selectChanged
     // tells it.
@@ -66,6 +67,7 @@ protected:
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    bool sceneEventFilter(QGraphicsItem* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
