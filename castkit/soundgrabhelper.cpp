@@ -73,7 +73,7 @@ void SoundgrabHelper::on_sigLiveStart()
         return;
     UIConfigure* settings = m_castkit.settings();
     m_engine->startCapture(settings->getSystemDeviceId(), settings->getMicDeviceId(),
-                           castkit_tuning::kNoiseGateBase - settings->getNoiseThreshold());
+                           castkit::tuning::kNoiseGateBase - settings->getNoiseThreshold());
 }
 
 void SoundgrabHelper::on_sigLiveStop()
@@ -85,5 +85,5 @@ void SoundgrabHelper::on_sigLiveStop()
 void SoundgrabHelper::onNoiseThresholdChanged(int threshold)
 {
     if (m_engine)
-        m_engine->setNoiseGateThreshold(castkit_tuning::kNoiseGateBase - threshold);
+        m_engine->setNoiseGateThreshold(castkit::tuning::kNoiseGateBase - threshold);
 }

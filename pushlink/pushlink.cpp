@@ -41,8 +41,8 @@ unsigned msSince(uint64_t startNs)
 
 } // namespace
 
-Pushlink::Pushlink() : m_settings{pushlinktuning::kDefaultConnectTimeoutMs, pushlinktuning::kDefaultSendTimeoutMs,
-                                  pushlinktuning::kDefaultQueueLimitMs}
+Pushlink::Pushlink() : m_settings{pushlink::tuning::kDefaultConnectTimeoutMs, pushlink::tuning::kDefaultSendTimeoutMs,
+                                  pushlink::tuning::kDefaultQueueLimitMs}
 {
 }
 
@@ -98,7 +98,7 @@ void Pushlink::reportLoop()
     LinkReport last;
     std::unique_lock<std::mutex> lock(m_reporterLock);
     while (!m_reporterStop) {
-        m_reporterWake.wait_for(lock, std::chrono::milliseconds(pushlinktuning::kStatsIntervalMs));
+        m_reporterWake.wait_for(lock, std::chrono::milliseconds(pushlink::tuning::kStatsIntervalMs));
         if (m_reporterStop)
             break;
         lock.unlock();
@@ -123,7 +123,7 @@ void Pushlink::report(LinkReport& last)
         // A new connection: its figures start from zero.
         last = LinkReport{};
         last.linkId = linkId;
-        last.sampledNs = now - uint64_t(pushlinktuning::kStatsIntervalMs) * 1000000u;
+        last.sampledNs = now - uint64_t(pushlink::tuning::kStatsIntervalMs) * 1000000u;
     }
     const uint64_t elapsedNs = now - last.sampledNs;
     const int64_t bytes = stats.bytesSent - last.bytesSent;
@@ -199,7 +199,7 @@ void Pushlink::disconnect()
         return;
     // From here the old link's callbacks stay silent.
     m_linkId.fetch_add(1);
-    link->stop(link->failed() ? 0 : pushlinktuning::kDisconnectDrainMs);
+    link->stop(link->failed() ? 0 : pushlink::tuning::kDisconnectDrainMs);
     logInfo("Pushlink::disconnect");
 }
 

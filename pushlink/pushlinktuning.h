@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pushlinktuning {
+namespace pushlink::tuning {
 
 // The RTMP handshake and the publish request must be accepted within this time
 // (the caller, the GUI thread, waits for it).
@@ -35,4 +35,4 @@ constexpr int kCloseTimeoutMs = 1000;
 // and 48 kHz audio, so the slot count never decides what is dropped.
 constexpr size_t kQueueSlots = 8192;
 
-} // namespace pushlinktuning
+} // namespace pushlink::tuning

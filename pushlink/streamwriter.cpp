@@ -3,12 +3,13 @@
 #include "logger.h"
 #include "pubfunc.h"
 #include "pushlinktuning.h"
+#include "timeunits.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr uint64_t kNsPerMs = 1000000;
+using toolbelt::kNsPerMs;
 
 uint64_t nowNs()
 {
@@ -22,7 +23,7 @@ StreamWriter::StreamWriter(std::unique_ptr<FlvMuxer> muxer, StreamWriterOptions 
     : m_muxer(std::move(muxer)),
       m_options(std::move(options)),
       m_callbacks(std::move(callbacks)),
-      m_queue(pushlinktuning::kQueueSlots, m_options.queueLimitMs)
+      m_queue(pushlink::tuning::kQueueSlots, m_options.queueLimitMs)
 {
 }
 
@@ -163,7 +164,7 @@ bool StreamWriter::headerConditionLocked(VideoConfig& video, AudioConfig& audio,
     // One stream alone starts once the other had its chance.
     const bool waited =
         m_stopping || (m_firstPushNs != 0 &&
-                       nowNs() - m_firstPushNs >= uint64_t(pushlinktuning::kStreamWaitMs) * kNsPerMs);
+                       nowNs() - m_firstPushNs >= uint64_t(pushlink::tuning::kStreamWaitMs) * kNsPerMs);
     return waited && ((useVideo && videoData) || (useAudio && audioData));
 }
 
@@ -257,7 +258,7 @@ void StreamWriter::writeCurrent()
                                    packet.key, pending.empty() ? nullptr : &pending, m_options.sendTimeoutMs);
     const uint64_t tookNs = nowNs() - started;
     m_writeStartedNs.store(0, std::memory_order_relaxed);
-    if (tookNs >= uint64_t(pushlinktuning::kSlowWriteMs) * kNsPerMs) {
+    if (tookNs >= uint64_t(pushlink::tuning::kSlowWriteMs) * kNsPerMs) {
         m_slowWrites.fetch_add(1, std::memory_order_relaxed);
         m_slowWriteMs.fetch_add(static_cast<uint32_t>(tookNs / kNsPerMs), std::memory_order_relaxed);
     }
@@ -307,7 +308,7 @@ StreamStats StreamWriter::sample() const
     // A write that is stuck right now counts already.
     const uint64_t started = m_writeStartedNs.load(std::memory_order_relaxed);
     const uint64_t now = nowNs();
-    if (started != 0 && now > started && now - started >= uint64_t(pushlinktuning::kSlowWriteMs) * kNsPerMs) {
+    if (started != 0 && now > started && now - started >= uint64_t(pushlink::tuning::kSlowWriteMs) * kNsPerMs) {
         ++stats.slowWrites;
         stats.slowWriteMs += static_cast<uint32_t>((now - started) / kNsPerMs);
     }
@@ -316,7 +317,7 @@ StreamStats StreamWriter::sample() const
 
 void StreamWriter::run()
 {
-    const auto poll = std::chrono::milliseconds(pushlinktuning::kWriterPollMs);
+    const auto poll = std::chrono::milliseconds(pushlink::tuning::kWriterPollMs);
     for (;;) {
         const uint64_t now = nowNs();
         bool haveWork = false;
@@ -347,5 +348,5 @@ void StreamWriter::run()
         }
         writeCurrent();
     }
-    m_muxer->close(pushlinktuning::kCloseTimeoutMs);
+    m_muxer->close(pushlink::tuning::kCloseTimeoutMs);
 }

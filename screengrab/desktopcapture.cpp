@@ -26,7 +26,7 @@ public:
 const std::wstring& captureFpsTag()
 {
     // Made once: a temporary per frame would allocate.
-    static const std::wstring tag(screengrab::kCaptureFpsTag);
+    static const std::wstring tag(screengrab::tuning::kCaptureFpsTag);
     return tag;
 }
 

@@ -11,7 +11,7 @@ extern "C" {
 #include <array>
 #include <cstring>
 
-using namespace soundgrab;
+using namespace soundgrab::tuning;
 
 namespace {
 

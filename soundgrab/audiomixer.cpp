@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-using namespace soundgrab;
+using namespace soundgrab::tuning;
 
 AudioMixer::AudioMixer() : m_blockStamps(kBlockStampCapacity), m_mix(kBlockFloats, 0.0f) {}
 

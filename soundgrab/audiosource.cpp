@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-using namespace soundgrab;
+using namespace soundgrab::tuning;
 
 void AudioSource::ResamplerDeleter::operator()(SRC_STATE_tag* state) const
 {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace soundgrab {
+namespace soundgrab::tuning {
 
 // The pipeline's format: stereo float at 44.1 kHz in blocks of 10 ms.
 constexpr unsigned kOutputRate = 44100;
@@ -50,4 +50,4 @@ constexpr unsigned kAacFrameFrames = 1024;
 // us have it: low, as a sound server's own threads use.
 constexpr int kProAudioPriority = 5;
 
-} // namespace soundgrab
+} // namespace soundgrab::tuning
