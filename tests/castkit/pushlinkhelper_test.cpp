@@ -212,10 +212,7 @@ TEST_F(PushlinkHelperTest, ReconnectsWithANewAddressAfterTheServerCameBack)
     const auto files = m_server->recordings(kSecondCode);
     ASSERT_EQ(files.size(), 1u);
     const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
-    ASSERT_TRUE(probe.ok);
-    EXPECT_EQ(probe.videoCodec, "h264");
-    EXPECT_EQ(probe.audioCodec, "aac");
-    EXPECT_TRUE(probe.firstVideoIsKey);
+    ASSERT_TRUE(testsupport::decodesFromAKeyFrame(probe));
     EXPECT_GT(probe.durationSeconds, 1.0);
 
     // Addresses are logged, codes never (the helper's and the publisher's lines).

@@ -16,6 +16,7 @@
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +26,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -257,10 +261,7 @@ TEST_F(PushlinkRtmpTest, ServerGoneGivesOneLinkBrokenAndReconnectStartsAtAKeyFra
 
     const auto files = m_server->recordings(kPushCode);
     ASSERT_GE(files.size(), 1u);
-    const testsupport::MediaProbe probe = testsupport::probeMedia(files.back());
-    ASSERT_TRUE(probe.ok);
-    EXPECT_EQ(probe.videoCodec, "h264");
-    EXPECT_TRUE(probe.firstVideoIsKey);
+    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(testsupport::probeMedia(files.back())));
     EXPECT_EQ(m_signals.linkBroken.load(), 1);
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
 }
@@ -377,12 +378,103 @@ TEST(PushlinkRecording, SurvivesTheProcessBeingKilled)
         files.push_back(entry.path().string());
     ASSERT_EQ(files.size(), 1u);
     const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
-    ASSERT_TRUE(probe.ok);
-    EXPECT_EQ(probe.videoCodec, "h264");
-    EXPECT_EQ(probe.audioCodec, "aac");
-    EXPECT_TRUE(probe.firstVideoIsKey);
+    ASSERT_TRUE(testsupport::decodesFromAKeyFrame(probe));
     EXPECT_GT(probe.lastVideoSeconds, 2.8);
     EXPECT_GT(probe.lastAudioSeconds, 2.8);
+}
+
+// Statuses a recording reports, from any thread.
+class RecordStatuses : public sigslot::has_slots {
+public:
+    void onStatus(int status)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_statuses.push_back(status);
+    }
+    std::vector<int> take()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return std::exchange(m_statuses, {});
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<int> m_statuses;
+};
+
+// Records the first half second of the media into `folder`; the file's size.
+std::uintmax_t recordHalfASecond(KxVelvane::IPushlink& publisher, const testsupport::EncodedMedia& media,
+                                 const std::string& folder)
+{
+    publisher.startRecord(std::wstring(folder.begin(), folder.end()));
+    publisher.setAVConfigInfo(media.avcHeader, 30, 1000, media.spec.width, media.spec.height);
+    for (const testsupport::EncodedPacket& p : media.packets) {
+        if (p.dtsMs >= 500)
+            continue;
+        if (p.video)
+            publisher.sendVideoFrame(reinterpret_cast<unsigned char*>(const_cast<char*>(p.data.data())),
+                                     static_cast<unsigned>(p.data.size()), p.ptsMs, p.dtsMs, p.key, 0, 0);
+        else
+            publisher.sendAudioFrame(media.aacHeader, p.data.data(), static_cast<unsigned>(p.data.size()), p.ptsMs);
+    }
+    publisher.stopRecord();
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        bytes += entry.file_size();
+    return bytes;
+}
+
+// A recording whose end cannot be written is a failed recording, not a
+// stopped one. The same half second is recorded twice in a child process;
+// the second time the file size limit leaves room for every packet but not
+// for the trailer's end-of-sequence tag.
+TEST(PushlinkRecording, TrailerThatFailsReportsWriteFailed)
+{
+    testsupport::TempDir dir;
+    testsupport::EncodedMedia media;
+    testsupport::MediaSpec spec;
+    spec.seconds = 1;
+    ASSERT_TRUE(media.make(dir.path(), spec));
+
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        void* library = nullptr;
+        KxVelvane::IPushlink* publisher = loadPublisher(library);
+        if (!publisher)
+            ::_exit(2);
+        RecordStatuses statuses;
+        publisher->sigRecordStatus.connect(&statuses, &RecordStatuses::onStatus);
+        const std::uintmax_t whole = recordHalfASecond(*publisher, media, dir.file("whole"));
+        std::vector<int> seen = statuses.take();
+        seen.push_back(-1);
+        // The end-of-sequence tag is the last 20 bytes the trailer appends.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{whole - 10, whole - 10};
+        if (whole < 20 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        recordHalfASecond(*publisher, media, dir.file("cut"));
+        const std::vector<int> cut = statuses.take();
+        seen.insert(seen.end(), cut.begin(), cut.end());
+        (void)!::write(report[1], seen.data(), seen.size() * sizeof(int));
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::vector<int> seen;
+    int status = 0;
+    while (::read(report[0], &status, sizeof status) == sizeof status)
+        seen.push_back(status);
+    ::close(report[0]);
+    int exitStatus = 0;
+    ::waitpid(child, &exitStatus, 0);
+    ASSERT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0) << exitStatus;
+
+    const std::vector<int> expected = {KxVelvane::RecordStarted, KxVelvane::RecordStopped, -1,
+                                       KxVelvane::RecordStarted, KxVelvane::RecordWriteFailed};
+    EXPECT_EQ(seen, expected);
 }
 
 } // namespace

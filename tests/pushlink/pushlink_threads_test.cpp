@@ -107,11 +107,8 @@ TEST(PushlinkThreads, SendsRecordsAndConnectsConcurrently)
     // Every recording that received a key frame plays.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(recordDir)) {
-        const testsupport::MediaProbe probe = testsupport::probeMedia(entry.path().string());
-        ASSERT_TRUE(probe.ok) << entry.path();
-        EXPECT_EQ(probe.videoCodec, "h264") << entry.path();
-        EXPECT_EQ(probe.audioCodec, "aac") << entry.path();
-        EXPECT_TRUE(probe.firstVideoIsKey) << entry.path();
+        EXPECT_TRUE(testsupport::decodesFromAKeyFrame(testsupport::probeMedia(entry.path().string())))
+            << entry.path();
         ++files;
     }
     EXPECT_EQ(files, 4);
