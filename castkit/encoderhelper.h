@@ -4,7 +4,7 @@
 // thread, and hands the encoded frames with their stream header to the
 // publisher.
 
-#include "cdllhelper.h"
+#include "engineloader.h"
 #include "iavcpress.h"
 #include "sigslot.h"
 
@@ -22,7 +22,7 @@ public:
 
     // Loads libavcpress.so from `folder` and connects; runs once.
     void loadEngine(const std::wstring& folder);
-    KxVelvane::IAvcpress* engine() const { return m_engine; }
+    KxVelvane::IAvcpress* engine() const { return m_engine.get(); }
 
     // The facade's and the publisher's key-frame requests.
     void requestKeyFrame(int delayMs);
@@ -37,13 +37,13 @@ private:
     void on_sigLiveStop();
     void onSettingsChanged();
 
-    CDLLHelper m_library;
-    KxVelvane::IAvcpress* m_engine = nullptr;
-    bool m_unloaded = true;
     Castkit& m_castkit;
     // The last header handed to the publisher; output thread only.
     std::string m_lastHeader;
     // Since the live started: encoded frames, and those the publisher took.
     std::atomic<unsigned> m_framesEncoded{0};
     std::atomic<unsigned> m_framesSent{0};
+    // Declared last: released first, so the engine's threads have stopped
+    // before the members they reach go; then its library unloads.
+    LoadedEngine<KxVelvane::IAvcpress> m_engine;
 };

@@ -3,7 +3,7 @@
 // answers the scene's device and size questions, and passes each camera
 // picture to the scene engine on the camera's timer thread.
 
-#include "cdllhelper.h"
+#include "engineloader.h"
 #include "ilensgrab.h"
 #include "sigslot.h"
 
@@ -21,7 +21,7 @@ public:
 
     // Loads liblensgrab.so from `folder` and connects; runs once.
     void loadEngine(const std::wstring& folder);
-    KxVelvane::ILensgrab* engine() const { return m_engine; }
+    KxVelvane::ILensgrab* engine() const { return m_engine.get(); }
     bool isCameraStarted() const { return m_cameraStarted; }
 
     // The same camera while it runs changes nothing; another one replaces it.
@@ -41,11 +41,11 @@ private:
     // Tells the scene, the application and the desktop toolbar.
     void announceCamera(bool opened);
 
-    CDLLHelper m_library;
-    KxVelvane::ILensgrab* m_engine = nullptr;
-    bool m_unloaded = true;
     Castkit& m_castkit;
     bool m_cameraStarted = false;
     int m_displayWidth = 0;
     int m_displayHeight = 0;
+    // Declared last: released first, so the engine's threads have stopped
+    // before the members they reach go; then its library unloads.
+    LoadedEngine<KxVelvane::ILensgrab> m_engine;
 };

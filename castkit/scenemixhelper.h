@@ -4,7 +4,7 @@
 // the engine's output thread, and relays the scene's camera requests and
 // questions to the camera helper.
 
-#include "cdllhelper.h"
+#include "engineloader.h"
 #include "iscenemix.h"
 #include "sigslot.h"
 
@@ -24,7 +24,7 @@ public:
 
     // Loads libscenemix.so from `folder` and connects; runs once.
     void loadEngine(const std::wstring& folder);
-    KxVelvane::IScenemix* engine() const { return m_engine; }
+    KxVelvane::IScenemix* engine() const { return m_engine.get(); }
 
     // Starts the composition at the configured frame rate and output size.
     void startPreview();
@@ -61,9 +61,9 @@ private:
     void on_sigLiveStop();
     void onSettingsChanged();
 
-    CDLLHelper m_library;
-    KxVelvane::IScenemix* m_engine = nullptr;
-    bool m_unloaded = true;
     Castkit& m_castkit;
     std::atomic<unsigned> m_composedFrames{0};  // to the encoder, since the live started
+    // Declared last: released first, so the engine's threads have stopped
+    // before the members they reach go; then its library unloads.
+    LoadedEngine<KxVelvane::IScenemix> m_engine;
 };

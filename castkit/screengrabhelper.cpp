@@ -2,7 +2,6 @@
 
 #include "applivedatacenter.h"
 #include "castkit.h"
-#include "engineloader.h"
 #include "logger.h"
 #include "pushlinkhelper.h"
 #include "scenemixhelper.h"
@@ -12,20 +11,15 @@ ScreengrabHelper::ScreengrabHelper(Castkit& castkit) : m_castkit(castkit) {}
 
 ScreengrabHelper::~ScreengrabHelper()
 {
+    // No frame may reach a helper that is going away.
     disconnect_all();
-    // Stops the capture threads before the library goes.
-    if (!m_unloaded && m_engine)
-        m_engine->release();
-    m_engine = nullptr;
-    m_unloaded = true;
 }
 
 void ScreengrabHelper::loadEngine(const std::wstring& folder)
 {
-    if (!m_unloaded)
+    if (m_engine.tried())
         return;
-    m_engine = openEngine<KxVelvane::IScreengrab>(m_library, folder, "screengrab", "createScreengrab",
-                                                  EngineLoad::Plain);
+    m_engine.load(engineLibraryPath(folder, "screengrab"), "createScreengrab", EngineLoad::Plain);
     if (m_engine) {
         m_engine->sigVideoFrame.connect(this, &ScreengrabHelper::onVideoFrame);
         m_engine->sigRequestStartLive.connect(this, &ScreengrabHelper::onRequestStartLive);
@@ -48,7 +42,6 @@ void ScreengrabHelper::loadEngine(const std::wstring& folder)
     center->sigLiveStop.connect(this, &ScreengrabHelper::on_sigLiveStop);
     center->sigLiveStopByError.connect(this, &ScreengrabHelper::on_sigLiveStopByError);
     center->sigSettingsChanged.connect(this, &ScreengrabHelper::onSettingsChanged);
-    m_unloaded = false;
 }
 
 void ScreengrabHelper::startCapture(const KxVelvane::DesktopStartInfo& info)

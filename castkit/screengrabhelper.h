@@ -4,7 +4,7 @@
 // application as the facade's signals, and tells the engine the live's
 // result, the frame rate and the publisher's notices.
 
-#include "cdllhelper.h"
+#include "engineloader.h"
 #include "iscreengrab.h"
 #include "sigslot.h"
 
@@ -25,7 +25,7 @@ public:
 
     // Loads libscreengrab.so from `folder` and connects; runs once.
     void loadEngine(const std::wstring& folder);
-    KxVelvane::IScreengrab* engine() const { return m_engine; }
+    KxVelvane::IScreengrab* engine() const { return m_engine.get(); }
     // From the engine's capture start until the live stops.
     bool isCapturing() const { return m_capturing; }
 
@@ -65,10 +65,10 @@ private:
     void onSettingsChanged();
     void tellLiveResult();
 
-    CDLLHelper m_library;
-    KxVelvane::IScreengrab* m_engine = nullptr;
-    bool m_unloaded = true;
     Castkit& m_castkit;
     bool m_capturing = false;  // GUI thread
     std::atomic<unsigned> m_framesPassed{0};  // to the scene, since the live started
+    // Declared last: released first, so the engine's threads have stopped
+    // before the members they reach go; then its library unloads.
+    LoadedEngine<KxVelvane::IScreengrab> m_engine;
 };

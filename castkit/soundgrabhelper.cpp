@@ -3,7 +3,6 @@
 #include "applivedatacenter.h"
 #include "castkit.h"
 #include "castkittuning.h"
-#include "engineloader.h"
 #include "logger.h"
 #include "pushlinkhelper.h"
 #include "uiconfigure.h"
@@ -16,18 +15,13 @@ SoundgrabHelper::~SoundgrabHelper()
 {
     // No audio packet may reach a helper that is going away.
     disconnect_all();
-    if (!m_unloaded && m_engine)
-        m_engine->release();
-    m_engine = nullptr;
-    m_unloaded = true;
 }
 
 void SoundgrabHelper::loadEngine(const std::wstring& folder)
 {
-    if (!m_unloaded)
+    if (m_engine.tried())
         return;
-    m_engine = openEngine<KxVelvane::ISoundgrab>(m_library, folder, "soundgrab", "createSoundgrab",
-                                                  EngineLoad::Plain);
+    m_engine.load(engineLibraryPath(folder, "soundgrab"), "createSoundgrab", EngineLoad::Plain);
     if (m_engine)
         m_engine->sigAudioFrame.connect(this, &SoundgrabHelper::onAudioFrame);
     AppLiveDataCenter* center = m_castkit.dataCenter();
@@ -35,7 +29,6 @@ void SoundgrabHelper::loadEngine(const std::wstring& folder)
     center->sigLiveStop.connect(this, &SoundgrabHelper::on_sigLiveStop);
     center->sigLiveStopByError.connect(this, &SoundgrabHelper::on_sigLiveStop);
     center->sigNoiseThresholdChanged.connect(this, &SoundgrabHelper::onNoiseThresholdChanged);
-    m_unloaded = false;
 }
 
 void SoundgrabHelper::getAudioDevices(KxVelvane::AudioDeviceList& list, int flow, bool activeOnly, bool addDisable)

@@ -3,7 +3,7 @@
 // the noise threshold on, and hands every AAC packet to the publisher on the
 // engine's audio thread.
 
-#include "cdllhelper.h"
+#include "engineloader.h"
 #include "isoundgrab.h"
 #include "sigslot.h"
 
@@ -20,7 +20,7 @@ public:
 
     // Loads libsoundgrab.so from `folder` and connects; runs once.
     void loadEngine(const std::wstring& folder);
-    KxVelvane::ISoundgrab* engine() const { return m_engine; }
+    KxVelvane::ISoundgrab* engine() const { return m_engine.get(); }
 
     void getAudioDevices(KxVelvane::AudioDeviceList& list, int flow, bool activeOnly, bool addDisable);
     void setMicVolume(float percent);
@@ -32,11 +32,11 @@ private:
     void on_sigLiveStop();
     void onNoiseThresholdChanged(int threshold);
 
-    CDLLHelper m_library;
-    KxVelvane::ISoundgrab* m_engine = nullptr;
-    bool m_unloaded = true;
     Castkit& m_castkit;
     // The packets' header bytes; touched on the audio thread only and
     // rewritten only when they change, so packets cost no allocation.
     std::string m_aacHeader;
+    // Declared last: released first, so the engine's threads have stopped
+    // before the members they reach go; then its library unloads.
+    LoadedEngine<KxVelvane::ISoundgrab> m_engine;
 };
