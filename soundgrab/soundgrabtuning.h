@@ -1,6 +1,7 @@
 #pragma once
 // Soundgrab's fixed formats and tuning constants, in one place.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace soundgrab::tuning {
@@ -41,6 +42,10 @@ constexpr unsigned kPulseOpenTimeoutMs = 2000;
 constexpr unsigned kPulseFragmentMs = 10;
 // ...and keeps at most this much unread sound in the server.
 constexpr unsigned kPulseMaxBufferMs = 1000;
+
+// The resampler's output buffer holds the frames the rate ratio gives plus
+// this many: its sinc filter may hand out a few more than the ratio says.
+constexpr size_t kResamplerHeadroomFrames = 16;
 
 // AAC at 128 kbit/s for both channels.
 constexpr int kAacBitrateKbps = 128;
