@@ -25,7 +25,7 @@ const QEvent::Type kStatusEvent = static_cast<QEvent::Type>(QEvent::registerEven
 
 using castkit::tuning::kSpeedTestBodyBytes;
 using castkit::tuning::kSpeedTestDurationMs;
-using toolbelt::kMsPerSecond;
+using kxplat::kMsPerSecond;
 
 class TestSpeedStatusEvent : public QEvent {
 public:

@@ -74,7 +74,7 @@ int FlvMuxer::interruptCallback(void* opaque)
 
 void FlvMuxer::armDeadline(int timeoutMs)
 {
-    m_deadlineNs.store(timeoutMs > 0 ? pubfunc::getQPCTimeNS() + uint64_t(timeoutMs) * toolbelt::kNsPerMs : 0,
+    m_deadlineNs.store(timeoutMs > 0 ? pubfunc::getQPCTimeNS() + uint64_t(timeoutMs) * kxplat::kNsPerMs : 0,
                        std::memory_order_release);
 }
 

@@ -40,7 +40,7 @@ void ignoreSigpipe()
 
 unsigned msSince(uint64_t startNs)
 {
-    return static_cast<unsigned>((pubfunc::getQPCTimeNS() - startNs) / toolbelt::kNsPerMs);
+    return static_cast<unsigned>((pubfunc::getQPCTimeNS() - startNs) / kxplat::kNsPerMs);
 }
 
 } // namespace
@@ -126,13 +126,13 @@ void Pushlink::report(LinkReport& last)
         // A new connection: its figures start from zero.
         last = LinkReport{};
         last.linkId = linkId;
-        last.sampledNs = now - uint64_t(pushlink::tuning::kStatsIntervalMs) * toolbelt::kNsPerMs;
+        last.sampledNs = now - uint64_t(pushlink::tuning::kStatsIntervalMs) * kxplat::kNsPerMs;
     }
     const uint64_t elapsedNs = now - last.sampledNs;
     const int64_t bytes = stats.bytesSent - last.bytesSent;
     constexpr int64_t kBitsPerKbit = 1000;
     const auto kbps = static_cast<unsigned>(
-        elapsedNs ? bytes * 8 * int64_t(toolbelt::kNsPerSecond / kBitsPerKbit) / int64_t(elapsedNs) : 0);
+        elapsedNs ? bytes * 8 * int64_t(kxplat::kNsPerSecond / kBitsPerKbit) / int64_t(elapsedNs) : 0);
     last.bytesSent = stats.bytesSent;
     last.sampledNs = now;
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using toolbelt::kNsPerMs;
+using kxplat::kNsPerMs;
 
 uint64_t nowNs()
 {

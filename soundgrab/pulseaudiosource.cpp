@@ -17,8 +17,8 @@ using namespace soundgrab::tuning;
 
 namespace {
 
-using toolbelt::kNsPerMs;
-using toolbelt::kNsPerSecond;
+using kxplat::kNsPerMs;
+using kxplat::kNsPerSecond;
 constexpr uint64_t kNsPerUs = 1000ULL;
 constexpr wchar_t kDefaultId[] = L"Default";
 

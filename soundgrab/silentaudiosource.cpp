@@ -9,7 +9,7 @@ using namespace soundgrab::tuning;
 
 namespace {
 
-using toolbelt::kNsPerMs;
+using kxplat::kNsPerMs;
 constexpr uint64_t kBlockNs = kBlockMs * kNsPerMs;
 // After a stall of the reading thread longer than this, the clock skips
 // ahead instead of catching up with a burst of silence.

@@ -109,7 +109,7 @@ bool CMultimediaTimer::start(unsigned int periodMs)
         logError("CMultimediaTimer::start no timer service, period = %u ms", periodMs);
         return false;
     }
-    run->periodNs = periodMs * toolbelt::kNsPerMs;
+    run->periodNs = periodMs * kxplat::kNsPerMs;
     run->firstDeadlineNs = run->waiter->nowNs() + run->periodNs;
     run->id = nextTimerId();
     // The id is in place before the thread exists, so the first tick counts.

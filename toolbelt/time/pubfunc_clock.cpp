@@ -10,9 +10,9 @@
 
 namespace {
 
-using toolbelt::kMsPerSecond;
-using toolbelt::kNsPerMs;
-using toolbelt::kNsPerSecond;
+using kxplat::kMsPerSecond;
+using kxplat::kNsPerMs;
+using kxplat::kNsPerSecond;
 constexpr uint64_t kLongWaitMs = 10000;
 
 std::atomic<int64_t> g_clockOffsetNs{0};

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-namespace toolbelt {
+namespace kxplat {
 
 constexpr uint64_t kNsPerMs = 1000000;
 constexpr uint64_t kNsPerSecond = 1000000000;
 constexpr uint64_t kMsPerSecond = 1000;
 
-} // namespace toolbelt
+} // namespace kxplat
