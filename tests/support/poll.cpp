@@ -1,6 +1,8 @@
 #include "poll.h"
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace testsupport {
@@ -17,6 +19,17 @@ bool pollUntil(const std::function<bool()>& done, int timeoutMs, const std::func
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
     }
     return true;
+}
+
+bool threadIsBlocked(pid_t tid)
+{
+    // "<tid> (<name>) <state> ...": the state follows the last ')'.
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const size_t nameEnd = line.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'S';
 }
 
 } // namespace testsupport

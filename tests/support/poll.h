@@ -2,6 +2,8 @@
 // The one way tests wait for something another thread, a child process or
 // the event loop makes true: look, and look again until it holds.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 
@@ -20,5 +22,10 @@ inline bool pollUntil(const std::function<bool()>& done, std::chrono::millisecon
 {
     return pollUntil(done, static_cast<int>(timeout.count()), between);
 }
+
+// True while the thread `tid` of this process sleeps: blocked on a lock, a
+// condition variable, a join or a sleep, not running. A test waits for this
+// before it releases what that thread waits for, so that it really waited.
+bool threadIsBlocked(pid_t tid);
 
 } // namespace testsupport
