@@ -7,6 +7,7 @@
 #include "loopback.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
+#include "poll.h"
 #include "pubfunc.h"
 #include "tcprelay.h"
 #include "tempdir.h"
@@ -157,11 +158,9 @@ protected:
                         padded.append(paddingBytes - 1, char(0xFF));
                         padded.push_back(char(0x80));
                     }
-                    const auto before = Clock::now();
                     m_publisher->sendVideoFrame(reinterpret_cast<unsigned char*>(padded.data()),
                                                 static_cast<unsigned>(padded.size()), p.ptsMs + offsetMs,
                                                 p.dtsMs + offsetMs, p.key, 0, 0);
-                    noteCallTime(Clock::now() - before);
                 } else {
                     m_publisher->sendAudioFrame(s_media->aacHeader, p.data.data(),
                                                 static_cast<unsigned>(p.data.size()), p.ptsMs + offsetMs);
@@ -174,17 +173,8 @@ protected:
         audio.join();
     }
 
-    void noteCallTime(Clock::duration took)
-    {
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
-        int64_t seen = m_longestCallUs.load();
-        while (us > seen && !m_longestCallUs.compare_exchange_weak(seen, us)) {
-        }
-    }
-
     static std::unique_ptr<testsupport::SuiteMedia> s_media;
 
-    std::atomic<int64_t> m_longestCallUs{0};
     testsupport::TempDir m_work;
     void* m_library = nullptr;
     KxVelvane::IPushlink* m_publisher = nullptr;
@@ -241,14 +231,11 @@ TEST_F(PushlinkRtmpTest, ServerGoneGivesOneLinkBrokenAndReconnectStartsAtAKeyFra
     });
     pushRealTime(1000);
     killer.join();
-    // Writes keep failing after the first: still one notice.
-    const auto deadline = Clock::now() + 5s;
-    while (m_signals.linkBroken.load() == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(m_signals.linkBroken.load(), 1);
+    ASSERT_TRUE(testsupport::pollUntil([&] { return m_signals.linkBroken.load() > 0; }, 5000));
     EXPECT_FALSE(m_publisher->isReady());
     m_publisher->disconnect();
+    // Writes kept failing after the first; the writer has ended: still one notice.
+    EXPECT_EQ(m_signals.linkBroken.load(), 1);
 
     // The server comes back: the new connection starts at a key frame even
     // though the first frames sent are not key frames.
@@ -266,8 +253,12 @@ TEST_F(PushlinkRtmpTest, ServerGoneGivesOneLinkBrokenAndReconnectStartsAtAKeyFra
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
 }
 
-TEST_F(PushlinkRtmpTest, ConnectIsBoundedWhenTheServerNeverAnswers)
+// How long the connect takes is the benchmark's figure (pushlink_bounds_bench).
+TEST_F(PushlinkRtmpTest, ConnectFailsWhenTheServerNeverAnswers)
 {
+    pubfunc::setUIConfigureString(L"Pushlink", L"connectTimeoutMs", L"1000");
+    createPublisher();
+    pubfunc::setUIConfigureString(L"Pushlink", L"connectTimeoutMs", L"");
     // A listener that accepts the TCP connection and then stays silent.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);
@@ -275,17 +266,14 @@ TEST_F(PushlinkRtmpTest, ConnectIsBoundedWhenTheServerNeverAnswers)
     ASSERT_NE(port, 0);
     const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/live";
 
-    const auto started = Clock::now();
     EXPECT_FALSE(m_publisher->connect(url, kPushCode));
-    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-    EXPECT_GE(tookMs, 4500);
-    EXPECT_LT(tookMs, 6500);
     EXPECT_FALSE(m_publisher->isReady());
     ::close(listener);
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
 }
 
-TEST_F(PushlinkRtmpTest, StalledLinkThinsVideoThenBreaksWithoutBlockingTheCaller)
+// What a send costs the caller meanwhile is the benchmark's figure (pushlink_bounds_bench).
+TEST_F(PushlinkRtmpTest, StalledLinkThinsVideoThenBreaks)
 {
     pubfunc::setUIConfigureString(L"Pushlink", L"sendTimeoutMs", L"2000");
     pubfunc::setUIConfigureString(L"Pushlink", L"queueLimitMs", L"1000");
@@ -295,19 +283,16 @@ TEST_F(PushlinkRtmpTest, StalledLinkThinsVideoThenBreaksWithoutBlockingTheCaller
     testsupport::TcpRelay relay(m_server->port());
     // About 1.5 MB/s: the paused relay's buffers fill within a moment.
     ASSERT_NO_FATAL_FAILURE(pushIntoARelayThatStalls(relay, 50000));
-    const auto deadline = Clock::now() + 5s;
-    while (m_signals.linkBroken.load() == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(m_signals.linkBroken.load(), 1);
+    EXPECT_TRUE(testsupport::pollUntil([&] { return m_signals.linkBroken.load() > 0; }, 5000));
     EXPECT_GE(m_signals.congestedReports.load(), 1);
     EXPECT_GT(m_signals.droppedFrames.load(), 0u);
     EXPECT_FALSE(m_publisher->isReady());
-    // Copying a frame into the queue is all a send costs the caller.
-    EXPECT_LT(m_longestCallUs.load(), 50000);
     m_publisher->disconnect();
+    EXPECT_EQ(m_signals.linkBroken.load(), 1);
 }
 
-TEST_F(PushlinkRtmpTest, DisconnectFromAStalledLinkEndsWithinTheDrainAndCloseTimes)
+// How long it takes is the benchmark's figure (pushlink_bounds_bench).
+TEST_F(PushlinkRtmpTest, DisconnectFromAStalledLinkCutsTheStuckWrite)
 {
     // The default send time-out (15 s): the link is slow, not yet broken.
     testsupport::TcpRelay relay(m_server->port());
@@ -316,12 +301,10 @@ TEST_F(PushlinkRtmpTest, DisconnectFromAStalledLinkEndsWithinTheDrainAndCloseTim
     ASSERT_GE(m_signals.congestedReports.load(), 1);
     ASSERT_EQ(m_signals.linkBroken.load(), 0);
 
-    const auto before = Clock::now();
     m_publisher->disconnect();
-    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count();
-    // The drain (1 s) and the close (1 s) bound it, with room for a loaded
-    // machine; the stuck write's own time-out would have kept it for 15 s.
-    EXPECT_LT(tookMs, 4000);
+    // The stop ended the stuck write (the drain's limit), not its own 15 s
+    // time-out.
+    EXPECT_NE(castkitLog().find("StreamWriter::writeCurrent rtmp stopped while writing"), std::string::npos);
     EXPECT_FALSE(m_publisher->isReady());
     EXPECT_EQ(m_signals.linkBroken.load(), 0) << "a stop is not a lost link";
 }
