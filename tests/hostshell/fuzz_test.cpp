@@ -8,7 +8,7 @@
 #include "danmumessagebody.h"
 #include "httpbodycodec.h"
 #include "httppacketbase.h"
-#include "protocolsettings.h"
+#include "scopedprotocolsettings.h"
 #include "vvjsonrw.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +162,7 @@ TEST(FuzzTest, JsonReader)
 
 TEST(FuzzTest, ScrambledReplyDecoder)
 {
-    protocol::ProtocolSettings::setCurrentForTesting(protocol::ProtocolSettings());
+    const testsupport::ScopedProtocolSettings defaults;
     const ScrambleConstants constants = currentScrambleConstants();
     std::vector<Bytes> corpus;
     for (const Bytes& json : jsonCorpus()) {
@@ -198,7 +198,6 @@ TEST(FuzzTest, ScrambledReplyDecoder)
         }
     }
     EXPECT_GT(decoded, 10);
-    protocol::ProtocolSettings::resetCurrentForTesting();
 }
 
 TEST(FuzzTest, ChatStreamReader)
