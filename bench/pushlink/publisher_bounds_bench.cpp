@@ -32,26 +32,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Fixture {
+// Test media and an RTMP ingest for the stalled link, made on first use.
+struct Ingest {
     testsupport::TempDir dir;
     testsupport::EncodedMedia media;
-    std::unique_ptr<testsupport::NginxRtmpServer> server;
+    testsupport::NginxRtmpServer server{dir.file("nginx")};
     bool ready = false;
-
-    Fixture()
-    {
-        ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
-        testsupport::MediaSpec spec;
-        spec.seconds = 2;
-        server = std::make_unique<testsupport::NginxRtmpServer>(dir.file("nginx"));
-        ready = media.make(dir.path(), spec) && server->start();
-    }
 };
 
-Fixture& fixture()
+Ingest& ingest()
 {
-    static Fixture* f = new Fixture;
-    return *f;
+    static Ingest* const made = [] {
+        auto* ingest = new Ingest;
+        ::setenv("XDG_DATA_HOME", ingest->dir.file("data").c_str(), 1);
+        testsupport::MediaSpec twoSeconds;
+        twoSeconds.seconds = 2;
+        ingest->ready = ingest->media.make(ingest->dir.path(), twoSeconds) && ingest->server.start();
+        return ingest;
+    }();
+    return *made;
 }
 
 double msSince(Clock::time_point start)
@@ -85,14 +84,14 @@ BENCHMARK(BM_ConnectToSilentServer)->UseManualTime()->Iterations(2)->Unit(benchm
 // second in, each frame padded to about 100 KB so that a write gets stuck.
 void BM_StalledLink(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Ingest& f = ingest();
     if (!f.ready) {
         state.SkipWithError("ffmpeg or nginx missing");
         return;
     }
     double longestSendMs = 0;
     for (auto _ : state) {
-        testsupport::TcpRelay relay(f.server->port());
+        testsupport::TcpRelay relay(f.server.port());
         Pushlink publisher;
         publisher.init();
         if (!publisher.connect("rtmp://127.0.0.1:" + std::to_string(relay.port()) + "/live", "stall")) {

@@ -9,6 +9,7 @@
 #include "nginxrtmp.h"
 #include "poll.h"
 #include "pubfunc.h"
+#include "recordstatuslog.h"
 #include "tcprelay.h"
 #include "tempdir.h"
 #include "testpaths.h"
@@ -26,10 +27,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -309,48 +309,82 @@ TEST_F(PushlinkRtmpTest, DisconnectFromAStalledLinkCutsTheStuckWrite)
     EXPECT_EQ(m_signals.linkBroken.load(), 0) << "a stop is not a lost link";
 }
 
-// A recording in a process that dies: the file holds everything up to the
-// last packet sent.
-TEST(PushlinkRecording, SurvivesTheProcessBeingKilled)
+// Hands one packet of the media to the publisher, as the engines do.
+void sendPacket(KxVelvane::IPushlink& publisher, const testsupport::EncodedMedia& media,
+                const testsupport::EncodedPacket& p)
 {
-    testsupport::TempDir dir;
-    testsupport::EncodedMedia media;
-    testsupport::MediaSpec spec;
-    spec.seconds = 3;
-    ASSERT_TRUE(media.make(dir.path(), spec));
-    const std::string folder = dir.file("records");
+    if (p.video)
+        publisher.sendVideoFrame(reinterpret_cast<unsigned char*>(const_cast<char*>(p.data.data())),
+                                 static_cast<unsigned>(p.data.size()), p.ptsMs, p.dtsMs, p.key, 0, 0);
+    else
+        publisher.sendAudioFrame(media.aacHeader, p.data.data(), static_cast<unsigned>(p.data.size()), p.ptsMs);
+}
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+// A child process loads a publisher of its own and runs `body` with it and
+// the write end of a pipe; the parent gets the child and the read end. A
+// child whose publisher does not load exits with 2, one whose body returns
+// with 0.
+pid_t forkPublisherChild(const std::function<void(KxVelvane::IPushlink&, int reportFd)>& body, int& readFd)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return -1;
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
-        ::close(ready[0]);
+        ::close(report[0]);
         void* library = nullptr;
         KxVelvane::IPushlink* publisher = loadPublisher(library);
         if (!publisher)
             ::_exit(2);
-        publisher->startRecord(std::wstring(folder.begin(), folder.end()));
-        publisher->setAVConfigInfo(media.avcHeader, 30, 1000, media.spec.width, media.spec.height);
-        const auto start = Clock::now();
-        for (const testsupport::EncodedPacket& p : media.packets) {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(p.dtsMs));
-            if (p.video)
-                publisher->sendVideoFrame(reinterpret_cast<unsigned char*>(const_cast<char*>(p.data.data())),
-                                          static_cast<unsigned>(p.data.size()), p.ptsMs, p.dtsMs, p.key, 0, 0);
-            else
-                publisher->sendAudioFrame(media.aacHeader, p.data.data(), static_cast<unsigned>(p.data.size()),
-                                          p.ptsMs);
-        }
-        std::this_thread::sleep_for(200ms);
-        (void)!::write(ready[1], "k", 1);
-        for (;;)
-            ::pause();
+        body(*publisher, report[1]);
+        ::_exit(0);
     }
-    ::close(ready[1]);
+    ::close(report[1]);
+    readFd = report[0];
+    return child;
+}
+
+// Recordings made in a child process of their own.
+class PushlinkRecording : public testing::Test {
+protected:
+    void makeMedia(double seconds)
+    {
+        testsupport::MediaSpec spec;
+        spec.seconds = seconds;
+        ASSERT_TRUE(media.make(dir.path(), spec));
+    }
+
+    testsupport::TempDir dir;
+    testsupport::EncodedMedia media;
+};
+
+// A recording in a process that dies: the file holds everything up to the
+// last packet sent.
+TEST_F(PushlinkRecording, SurvivesTheProcessBeingKilled)
+{
+    ASSERT_NO_FATAL_FAILURE(makeMedia(3));
+    const std::string folder = dir.file("records");
+
+    int report = -1;
+    const pid_t child = forkPublisherChild(
+        [&](KxVelvane::IPushlink& publisher, int reportFd) {
+            publisher.startRecord(std::wstring(folder.begin(), folder.end()));
+            publisher.setAVConfigInfo(media.avcHeader, 30, 1000, media.spec.width, media.spec.height);
+            const auto start = Clock::now();
+            for (const testsupport::EncodedPacket& p : media.packets) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(p.dtsMs));
+                sendPacket(publisher, media, p);
+            }
+            std::this_thread::sleep_for(200ms);
+            (void)!::write(reportFd, "k", 1);
+            for (;;)
+                ::pause();
+        },
+        report);
+    ASSERT_GE(child, 0);
     char byte = 0;
-    const bool sent = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
+    const bool sent = ::read(report, &byte, 1) == 1;
+    ::close(report);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -366,25 +400,6 @@ TEST(PushlinkRecording, SurvivesTheProcessBeingKilled)
     EXPECT_GT(probe.lastAudioSeconds, 2.8);
 }
 
-// Statuses a recording reports, from any thread.
-class RecordStatuses : public sigslot::has_slots {
-public:
-    void onStatus(int status)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_statuses.push_back(status);
-    }
-    std::vector<int> take()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return std::exchange(m_statuses, {});
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<int> m_statuses;
-};
-
 // Records the first half second of the media into `folder`; the file's size.
 std::uintmax_t recordHalfASecond(KxVelvane::IPushlink& publisher, const testsupport::EncodedMedia& media,
                                  const std::string& folder)
@@ -392,13 +407,8 @@ std::uintmax_t recordHalfASecond(KxVelvane::IPushlink& publisher, const testsupp
     publisher.startRecord(std::wstring(folder.begin(), folder.end()));
     publisher.setAVConfigInfo(media.avcHeader, 30, 1000, media.spec.width, media.spec.height);
     for (const testsupport::EncodedPacket& p : media.packets) {
-        if (p.dtsMs >= 500)
-            continue;
-        if (p.video)
-            publisher.sendVideoFrame(reinterpret_cast<unsigned char*>(const_cast<char*>(p.data.data())),
-                                     static_cast<unsigned>(p.data.size()), p.ptsMs, p.dtsMs, p.key, 0, 0);
-        else
-            publisher.sendAudioFrame(media.aacHeader, p.data.data(), static_cast<unsigned>(p.data.size()), p.ptsMs);
+        if (p.dtsMs < 500)
+            sendPacket(publisher, media, p);
     }
     publisher.stopRecord();
     std::uintmax_t bytes = 0;
@@ -411,46 +421,35 @@ std::uintmax_t recordHalfASecond(KxVelvane::IPushlink& publisher, const testsupp
 // stopped one. The same half second is recorded twice in a child process;
 // the second time the file size limit leaves room for every packet but not
 // for the trailer's end-of-sequence tag.
-TEST(PushlinkRecording, TrailerThatFailsReportsWriteFailed)
+TEST_F(PushlinkRecording, TrailerThatFailsReportsWriteFailed)
 {
-    testsupport::TempDir dir;
-    testsupport::EncodedMedia media;
-    testsupport::MediaSpec spec;
-    spec.seconds = 1;
-    ASSERT_TRUE(media.make(dir.path(), spec));
+    ASSERT_NO_FATAL_FAILURE(makeMedia(1));
 
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
+    int report = -1;
+    const pid_t child = forkPublisherChild(
+        [&](KxVelvane::IPushlink& publisher, int reportFd) {
+            RecordStatusLog statuses;
+            publisher.sigRecordStatus.connect(&statuses, &RecordStatusLog::onStatus);
+            const std::uintmax_t whole = recordHalfASecond(publisher, media, dir.file("whole"));
+            std::vector<int> seen = statuses.take();
+            seen.push_back(-1);
+            // The end-of-sequence tag is the last 20 bytes the trailer appends.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{whole - 10, whole - 10};
+            if (whole < 20 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(3);
+            recordHalfASecond(publisher, media, dir.file("cut"));
+            const std::vector<int> cut = statuses.take();
+            seen.insert(seen.end(), cut.begin(), cut.end());
+            (void)!::write(reportFd, seen.data(), seen.size() * sizeof(int));
+        },
+        report);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(report[0]);
-        void* library = nullptr;
-        KxVelvane::IPushlink* publisher = loadPublisher(library);
-        if (!publisher)
-            ::_exit(2);
-        RecordStatuses statuses;
-        publisher->sigRecordStatus.connect(&statuses, &RecordStatuses::onStatus);
-        const std::uintmax_t whole = recordHalfASecond(*publisher, media, dir.file("whole"));
-        std::vector<int> seen = statuses.take();
-        seen.push_back(-1);
-        // The end-of-sequence tag is the last 20 bytes the trailer appends.
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{whole - 10, whole - 10};
-        if (whole < 20 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(3);
-        recordHalfASecond(*publisher, media, dir.file("cut"));
-        const std::vector<int> cut = statuses.take();
-        seen.insert(seen.end(), cut.begin(), cut.end());
-        (void)!::write(report[1], seen.data(), seen.size() * sizeof(int));
-        ::_exit(0);
-    }
-    ::close(report[1]);
     std::vector<int> seen;
     int status = 0;
-    while (::read(report[0], &status, sizeof status) == sizeof status)
+    while (::read(report, &status, sizeof status) == sizeof status)
         seen.push_back(status);
-    ::close(report[0]);
+    ::close(report);
     int exitStatus = 0;
     ::waitpid(child, &exitStatus, 0);
     ASSERT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0) << exitStatus;
