@@ -7,20 +7,23 @@
 #include "pushlinkhelper.h"
 #include "uiconfigure.h"
 
-EncoderHelper::EncoderHelper(Castkit& castkit) : m_castkit(castkit) {}
+EncoderHelper::EncoderHelper(Castkit& castkit)
+    : EngineHelper(castkit, "avcpress", "createAvcpress", EngineLoad::WithDependencies)
+{
+}
 
 EncoderHelper::~EncoderHelper()
 {
     disconnect_all();
     if (m_engine)
         m_engine->uninit();
+    releaseEngine();
 }
 
 void EncoderHelper::loadEngine(const std::wstring& folder)
 {
-    if (m_engine.tried())
+    if (!loadOnce(folder))
         return;
-    m_engine.load(engineLibraryPath(folder, "avcpress"), "createAvcpress", EngineLoad::WithDependencies);
     if (m_engine)
         m_engine->sigEncodedFrame.connect(this, &EncoderHelper::onEncodedFrame);
     AppLiveDataCenter* center = m_castkit.dataCenter();

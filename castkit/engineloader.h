@@ -48,6 +48,12 @@ public:
         return m_engine != nullptr;
     }
     bool tried() const { return m_tried; }
+    // Releases the engine, then unloads its library.
+    void reset()
+    {
+        m_engine.reset();
+        m_library.FreeDll();
+    }
 
     Engine* get() const { return m_engine.get(); }
     Engine* operator->() const { return m_engine.get(); }

@@ -9,18 +9,20 @@
 #include "uiconfigure.h"
 #include "unicode.h"
 
-LensgrabHelper::LensgrabHelper(Castkit& castkit) : m_castkit(castkit) {}
+LensgrabHelper::LensgrabHelper(Castkit& castkit)
+    : EngineHelper(castkit, "lensgrab", "createLensgrab", EngineLoad::WithDependencies)
+{
+}
 
 LensgrabHelper::~LensgrabHelper()
 {
-    disconnect_all();
+    releaseEngine();
 }
 
 void LensgrabHelper::loadEngine(const std::wstring& folder)
 {
-    if (m_engine.tried())
+    if (!loadOnce(folder))
         return;
-    m_engine.load(engineLibraryPath(folder, "lensgrab"), "createLensgrab", EngineLoad::WithDependencies);
     if (m_engine)
         m_engine->sigCameraFrame.connect(this, &LensgrabHelper::onCameraFrame);
     AppLiveDataCenter* center = m_castkit.dataCenter();

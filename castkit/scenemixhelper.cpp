@@ -7,20 +7,23 @@
 #include "logger.h"
 #include "uiconfigure.h"
 
-ScenemixHelper::ScenemixHelper(Castkit& castkit) : m_castkit(castkit) {}
+ScenemixHelper::ScenemixHelper(Castkit& castkit)
+    : EngineHelper(castkit, "scenemix", "createScenemix", EngineLoad::WithDependencies)
+{
+}
 
 ScenemixHelper::~ScenemixHelper()
 {
     disconnect_all();
     if (m_engine)
         m_engine->uninit();
+    releaseEngine();
 }
 
 void ScenemixHelper::loadEngine(const std::wstring& folder)
 {
-    if (m_engine.tried())
+    if (!loadOnce(folder))
         return;
-    m_engine.load(engineLibraryPath(folder, "scenemix"), "createScenemix", EngineLoad::WithDependencies);
     if (m_engine) {
         m_engine->sigStartCamera.connect(this, &ScenemixHelper::onStartCamera);
         m_engine->sigSetCameraFps.connect(this, &ScenemixHelper::onSetCameraFps);

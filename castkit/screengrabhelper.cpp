@@ -7,19 +7,21 @@
 #include "scenemixhelper.h"
 #include "uiconfigure.h"
 
-ScreengrabHelper::ScreengrabHelper(Castkit& castkit) : m_castkit(castkit) {}
+ScreengrabHelper::ScreengrabHelper(Castkit& castkit)
+    : EngineHelper(castkit, "screengrab", "createScreengrab", EngineLoad::Plain)
+{
+}
 
 ScreengrabHelper::~ScreengrabHelper()
 {
     // No frame may reach a helper that is going away.
-    disconnect_all();
+    releaseEngine();
 }
 
 void ScreengrabHelper::loadEngine(const std::wstring& folder)
 {
-    if (m_engine.tried())
+    if (!loadOnce(folder))
         return;
-    m_engine.load(engineLibraryPath(folder, "screengrab"), "createScreengrab", EngineLoad::Plain);
     if (m_engine) {
         m_engine->sigVideoFrame.connect(this, &ScreengrabHelper::onVideoFrame);
         m_engine->sigRequestStartLive.connect(this, &ScreengrabHelper::onRequestStartLive);

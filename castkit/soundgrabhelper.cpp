@@ -9,19 +9,21 @@
 
 #include <cstring>
 
-SoundgrabHelper::SoundgrabHelper(Castkit& castkit) : m_castkit(castkit) {}
+SoundgrabHelper::SoundgrabHelper(Castkit& castkit)
+    : EngineHelper(castkit, "soundgrab", "createSoundgrab", EngineLoad::Plain)
+{
+}
 
 SoundgrabHelper::~SoundgrabHelper()
 {
     // No audio packet may reach a helper that is going away.
-    disconnect_all();
+    releaseEngine();
 }
 
 void SoundgrabHelper::loadEngine(const std::wstring& folder)
 {
-    if (m_engine.tried())
+    if (!loadOnce(folder))
         return;
-    m_engine.load(engineLibraryPath(folder, "soundgrab"), "createSoundgrab", EngineLoad::Plain);
     if (m_engine)
         m_engine->sigAudioFrame.connect(this, &SoundgrabHelper::onAudioFrame);
     AppLiveDataCenter* center = m_castkit.dataCenter();
