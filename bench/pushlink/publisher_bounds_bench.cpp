@@ -40,17 +40,19 @@ struct Ingest {
     bool ready = false;
 };
 
+// Made on first use; the ingest stops and its folder goes at exit.
 Ingest& ingest()
 {
-    static Ingest* const made = [] {
-        auto* ingest = new Ingest;
-        ::setenv("XDG_DATA_HOME", ingest->dir.file("data").c_str(), 1);
+    static Ingest stage;
+    static const bool prepared = [] {
+        ::setenv("XDG_DATA_HOME", stage.dir.file("data").c_str(), 1);
         testsupport::MediaSpec twoSeconds;
         twoSeconds.seconds = 2;
-        ingest->ready = ingest->media.make(ingest->dir.path(), twoSeconds) && ingest->server.start();
-        return ingest;
+        stage.ready = stage.media.make(stage.dir.path(), twoSeconds) && stage.server.start();
+        return true;
     }();
-    return *made;
+    (void)prepared;
+    return stage;
 }
 
 double msSince(Clock::time_point start)
