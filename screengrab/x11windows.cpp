@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -198,7 +199,85 @@ uint32_t X11Windows::pidOf(Window window)
     return static_cast<uint32_t>(*reinterpret_cast<const unsigned long*>(data.get()));
 }
 
+std::vector<Atom> X11Windows::atomListOf(Window window, const char* property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    if (XGetWindowProperty(m_display, window, atom(property), 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &remaining, &raw) != Success)
+        return {};
+    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
+    if (type != XA_ATOM || format != 32)
+        return {};
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data.get());
+    return std::vector<Atom>(atoms, atoms + count);
+}
+
+bool X11Windows::hasWindowType(Window window, std::initializer_list<const char*> typeNames)
+{
+    const std::vector<Atom> types = atomListOf(window, "_NET_WM_WINDOW_TYPE");
+    for (const char* name : typeNames) {
+        if (std::find(types.begin(), types.end(), atom(name)) != types.end())
+            return true;
+    }
+    return false;
+}
+
+bool X11Windows::isIconic(Window window)
+{
+    const Atom wmState = atom("WM_STATE");
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    if (XGetWindowProperty(m_display, window, wmState, 0, 2, False, wmState, &type, &format, &count, &remaining,
+                           &raw) != Success)
+        return false;
+    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
+    return type == wmState && format == 32 && count >= 1 &&
+           *reinterpret_cast<const unsigned long*>(data.get()) == IconicState;
+}
+
+bool X11Windows::isViewable(Window window)
+{
+    if (window == 0)
+        return false;
+    X11ErrorTrap trap(m_display);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(m_display, window, &attributes) != 0 && trap.errorCode() == 0 &&
+           attributes.map_state == IsViewable;
+}
+
+bool X11Windows::isMinimised(Window window)
+{
+    if (window == 0)
+        return false;
+    X11ErrorTrap trap(m_display);
+    if (isIconic(window))
+        return true;
+    const Atom hidden = atom("_NET_WM_STATE_HIDDEN");
+    for (Atom state : atomListOf(window, "_NET_WM_STATE")) {
+        if (state == hidden)
+            return true;
+    }
+    return false;
+}
+
 std::vector<X11WindowInfo> X11Windows::topLevelWindows()
+{
+    std::vector<X11WindowInfo> windows;
+    forEachTopLevelWindow([&windows](const X11WindowInfo& info) {
+        windows.push_back(info);
+        return true;
+    });
+    return windows;
+}
+
+void X11Windows::forEachTopLevelWindow(const std::function<bool(const X11WindowInfo&)>& visit)
 {
     // Windows may vanish while we read them: their errors end up in the trap.
     X11ErrorTrap trap(m_display);
@@ -215,8 +294,6 @@ std::vector<X11WindowInfo> X11Windows::topLevelWindows()
         }
     }
 
-    std::vector<X11WindowInfo> windows;
-    windows.reserve(candidates.size());
     for (Window window : candidates) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(m_display, window, &attributes))
@@ -227,12 +304,43 @@ std::vector<X11WindowInfo> X11Windows::topLevelWindows()
         X11WindowInfo info;
         info.window = window;
         info.viewable = attributes.map_state == IsViewable;
+        info.minimised = !info.viewable && isMinimised(window);
+        info.desktopOrDock = hasWindowType(window, {"_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK"});
         info.title = titleOf(window);
         info.pid = pidOf(window);
         info.executable = executableOf(info.pid);
-        windows.push_back(std::move(info));
+        if (!visit(info))
+            return;
     }
-    return windows;
+}
+
+std::optional<X11WindowAtPoint> X11Windows::windowAt(QPoint point, Window skip)
+{
+    X11ErrorTrap trap(m_display);
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int childCount = 0;
+    if (!XQueryTree(m_display, m_root, &rootReturn, &parent, &children, &childCount))
+        return std::nullopt;
+    std::unique_ptr<Window, XFreeDeleter> owned(children);
+    // The children come bottom first: the topmost is the last.
+    for (unsigned int i = childCount; i-- > 0;) {
+        const Window top = children[i];
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, top, &attributes) || attributes.map_state != IsViewable ||
+            attributes.c_class == InputOnly)
+            continue;
+        const QRect rect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                         attributes.height + 2 * attributes.border_width);
+        if (!rect.contains(point))
+            continue;
+        const Window client = clientWindowOf(top);
+        if (top == skip || client == skip)
+            continue;
+        return X11WindowAtPoint{top, rect, hasWindowType(client, {"_NET_WM_WINDOW_TYPE_DESKTOP"})};
+    }
+    return std::nullopt;
 }
 
 void X11Windows::activate(Window window)
