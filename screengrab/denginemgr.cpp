@@ -48,6 +48,8 @@ DEngineMgr::DEngineMgr(KxVelvane::IScreengrab& engine)
     m_d->capture = new DesktopCapture(engine.sigVideoFrame, this);
     connect(m_d->capture, &DesktopCapture::sigFollowWindowGone, this, &DEngineMgr::onFollowWindowGone);
     m_d->postTimer.setSingleShot(true);
+    // Coarse timers may fire early; the notice waits the full rest.
+    m_d->postTimer.setTimerType(Qt::PreciseTimer);
     m_d->postTimer.setInterval(screengrab::tuning::kRegionPostDelayMs);
     connect(&m_d->postTimer, &QTimer::timeout, this, &DEngineMgr::onDelayToPostWidgetSize);
     m_d->topmostTimer.setInterval(screengrab::tuning::kTopmostIntervalMs);

@@ -94,40 +94,43 @@ Atom X11Windows::atom(const char* name)
     return XInternAtom(m_display, name, False);
 }
 
-std::vector<Window> X11Windows::clientList()
+std::vector<unsigned long> X11Windows::longsOf(Window window, Atom property, Atom type, long maxItems)
 {
-    Atom type = 0;
+    Atom actualType = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* raw = nullptr;
-    X11ErrorTrap trap(m_display);
-    const int status = XGetWindowProperty(m_display, m_root, atom("_NET_CLIENT_LIST"), 0, LONG_MAX / 4, False,
-                                          XA_WINDOW, &type, &format, &count, &remaining, &raw);
+    if (XGetWindowProperty(m_display, window, property, 0, maxItems, False, type, &actualType, &format, &count,
+                           &remaining, &raw) != Success)
+        return {};
     std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
-    if (status != Success || type != XA_WINDOW || format != 32)
+    if (actualType != type || format != 32 || !data)
         return {};
     // 32-bit properties come back as one long per item.
-    const auto* ids = reinterpret_cast<const unsigned long*>(data.get());
-    return std::vector<Window>(ids, ids + count);
+    const auto* items = reinterpret_cast<const unsigned long*>(data.get());
+    return std::vector<unsigned long>(items, items + count);
+}
+
+std::vector<Window> X11Windows::clientList()
+{
+    X11ErrorTrap trap(m_display);
+    const std::vector<unsigned long> ids = longsOf(m_root, atom("_NET_CLIENT_LIST"), XA_WINDOW, LONG_MAX / 4);
+    return std::vector<Window>(ids.begin(), ids.end());
+}
+
+bool X11Windows::hasWmState(Window window)
+{
+    const Atom wmState = atom("WM_STATE");
+    return !longsOf(window, wmState, wmState, 2).empty();
 }
 
 Window X11Windows::clientWindowOf(Window frame)
 {
     // A window manager that is not EWMH-aware reparents each client into a
     // frame; the client is the child that carries WM_STATE.
-    const Atom wmState = atom("WM_STATE");
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* raw = nullptr;
-    if (XGetWindowProperty(m_display, frame, wmState, 0, 0, False, AnyPropertyType, &type, &format, &count,
-                           &remaining, &raw) == Success) {
-        XFree(raw);
-        if (type != None)
-            return frame;
-    }
+    if (hasWmState(frame))
+        return frame;
     Window rootReturn = 0;
     Window parent = 0;
     Window* children = nullptr;
@@ -136,13 +139,8 @@ Window X11Windows::clientWindowOf(Window frame)
         return frame;
     std::unique_ptr<Window, XFreeDeleter> owned(children);
     for (unsigned int i = 0; i < childCount; ++i) {
-        raw = nullptr;
-        if (XGetWindowProperty(m_display, children[i], wmState, 0, 0, False, AnyPropertyType, &type, &format,
-                               &count, &remaining, &raw) == Success) {
-            XFree(raw);
-            if (type != None)
-                return children[i];
-        }
+        if (hasWmState(children[i]))
+            return children[i];
     }
     return frame; // no window manager: the top-level window is the client
 }
@@ -185,35 +183,14 @@ std::string X11Windows::titleOf(Window window)
 
 uint32_t X11Windows::pidOf(Window window)
 {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* raw = nullptr;
-    if (XGetWindowProperty(m_display, window, atom("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &remaining, &raw) != Success)
-        return 0;
-    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
-    if (type != XA_CARDINAL || format != 32 || count < 1)
-        return 0;
-    return static_cast<uint32_t>(*reinterpret_cast<const unsigned long*>(data.get()));
+    const std::vector<unsigned long> pid = longsOf(window, atom("_NET_WM_PID"), XA_CARDINAL, 1);
+    return pid.empty() ? 0 : static_cast<uint32_t>(pid.front());
 }
 
 std::vector<Atom> X11Windows::atomListOf(Window window, const char* property)
 {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* raw = nullptr;
-    if (XGetWindowProperty(m_display, window, atom(property), 0, 64, False, XA_ATOM, &type, &format, &count,
-                           &remaining, &raw) != Success)
-        return {};
-    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
-    if (type != XA_ATOM || format != 32)
-        return {};
-    const auto* atoms = reinterpret_cast<const unsigned long*>(data.get());
-    return std::vector<Atom>(atoms, atoms + count);
+    const std::vector<unsigned long> atoms = longsOf(window, atom(property), XA_ATOM, 64);
+    return std::vector<Atom>(atoms.begin(), atoms.end());
 }
 
 bool X11Windows::hasWindowType(Window window, std::initializer_list<const char*> typeNames)
@@ -229,17 +206,8 @@ bool X11Windows::hasWindowType(Window window, std::initializer_list<const char*>
 bool X11Windows::isIconic(Window window)
 {
     const Atom wmState = atom("WM_STATE");
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* raw = nullptr;
-    if (XGetWindowProperty(m_display, window, wmState, 0, 2, False, wmState, &type, &format, &count, &remaining,
-                           &raw) != Success)
-        return false;
-    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
-    return type == wmState && format == 32 && count >= 1 &&
-           *reinterpret_cast<const unsigned long*>(data.get()) == IconicState;
+    const std::vector<unsigned long> state = longsOf(window, wmState, wmState, 2);
+    return !state.empty() && state.front() == IconicState;
 }
 
 bool X11Windows::isViewable(Window window)

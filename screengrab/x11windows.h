@@ -65,6 +65,10 @@ private:
     Window clientWindowOf(Window frame);
     std::string titleOf(Window window);
     uint32_t pidOf(Window window);
+    // The 32-bit items of a property of that type; none when it is missing
+    // or of another type.
+    std::vector<unsigned long> longsOf(Window window, Atom property, Atom type, long maxItems);
+    bool hasWmState(Window window);
     std::vector<Atom> atomListOf(Window window, const char* property);
     bool hasWindowType(Window window, std::initializer_list<const char*> typeNames);
     bool isIconic(Window window);

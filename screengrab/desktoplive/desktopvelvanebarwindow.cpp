@@ -18,19 +18,21 @@ const QString kCameraCloseImage = QStringLiteral(":/theme/screengrab/camera_clos
 const QString kFullscreenImage = QStringLiteral(":/theme/screengrab/fullscreen_btn.png");
 const QString kRestoreImage = QStringLiteral(":/theme/screengrab/restore_btn.png");
 
+} // namespace
+
 // A button that shows a window of the application: its state and its two
 // tooltips, for the window hidden (open) and shown (close).
-struct WindowToggle {
+struct DesktopVelvaneBarWindow::WindowToggle {
     UIButtonControl* button = nullptr;
     int state = 0;
     const char* openTip;
     const char* closeTip;
 };
 
-} // namespace
-
 class DesktopVelvaneBarWindowPrivate : public UIWindowPrivate {
 public:
+    using WindowToggle = DesktopVelvaneBarWindow::WindowToggle;
+
     UIButtonControl* playBtn = nullptr;
     UIButtonControl* camBtn = nullptr;
     UIButtonControl* recordBtn = nullptr;
@@ -167,44 +169,43 @@ void DesktopVelvaneBarWindow::on_record_btn_clicked()
         Q_EMIT sigRecordStatusText(tr("Start live before recoring!"), screengrab::tuning::kTipUntilReplacedMs);
         return;
     }
-    // A start or stop already asked for waits for its answer.
-    if (d->recordState == RecordWaiting)
-        return;
-    const bool start = d->recordState == NotRecording;
-    d->recordState = RecordWaiting;
-    if (d->recordBtn) {
-        d->recordBtn->setPressed(true);
-        d->recordBtn->setToolTip(tr("end record"));
+    if (d->recordState != RecordWaiting) {
+        const bool start = d->recordState == NotRecording;
+        d->recordState = RecordWaiting;
+        if (d->recordBtn)
+            d->recordBtn->setToolTip(tr("end record"));
+        Q_EMIT sigRecordBtnClicked(start);
     }
-    Q_EMIT sigRecordBtnClicked(start);
+    // The click let the button go: it shows "recording" until the answer
+    // (a start or stop asked for waits for it, and a second click asks nothing).
+    if (d->recordBtn && d->recordState != NotRecording)
+        d->recordBtn->setPressed(true);
+}
+
+void DesktopVelvaneBarWindow::clickToggle(WindowToggle& toggle, void (DesktopVelvaneBarWindow::*signal)(bool))
+{
+    DesktopVelvaneBarWindowPrivate::applyToggle(toggle, toggle.state == 0);
+    Q_EMIT(this->*signal)(toggle.state == 1);
 }
 
 void DesktopVelvaneBarWindow::on_options_btn_clicked()
 {
-    DesktopVelvaneBarWindowPrivate* d = d_func();
-    DesktopVelvaneBarWindowPrivate::applyToggle(d->options, d->options.state == 0);
-    Q_EMIT sigOptionsBtnClicked(d->options.state == 1);
+    clickToggle(d_func()->options, &DesktopVelvaneBarWindow::sigOptionsBtnClicked);
 }
 
 void DesktopVelvaneBarWindow::on_preview_btn_clicked()
 {
-    DesktopVelvaneBarWindowPrivate* d = d_func();
-    DesktopVelvaneBarWindowPrivate::applyToggle(d->preview, d->preview.state == 0);
-    Q_EMIT sigPreviewBtnClicked(d->preview.state == 1);
+    clickToggle(d_func()->preview, &DesktopVelvaneBarWindow::sigPreviewBtnClicked);
 }
 
 void DesktopVelvaneBarWindow::on_gift_btn_clicked()
 {
-    DesktopVelvaneBarWindowPrivate* d = d_func();
-    DesktopVelvaneBarWindowPrivate::applyToggle(d->gift, d->gift.state == 0);
-    Q_EMIT sigGiftBtnClicked(d->gift.state == 1);
+    clickToggle(d_func()->gift, &DesktopVelvaneBarWindow::sigGiftBtnClicked);
 }
 
 void DesktopVelvaneBarWindow::on_chat_btn_clicked()
 {
-    DesktopVelvaneBarWindowPrivate* d = d_func();
-    DesktopVelvaneBarWindowPrivate::applyToggle(d->chat, d->chat.state == 0);
-    Q_EMIT sigChatBtnClicked(d->chat.state == 1);
+    clickToggle(d_func()->chat, &DesktopVelvaneBarWindow::sigChatBtnClicked);
 }
 
 void DesktopVelvaneBarWindow::on_fullscreen_btn_clicked()

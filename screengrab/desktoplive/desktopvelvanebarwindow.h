@@ -78,5 +78,8 @@ protected:
 
 private:
     UI_DECLARE_PRIVATE(DesktopVelvaneBarWindow)
+    struct WindowToggle;
     void removeButton(UIButtonControl* button);
+    // Turns the window's button the other way and tells it.
+    void clickToggle(WindowToggle& toggle, void (DesktopVelvaneBarWindow::*signal)(bool));
 };

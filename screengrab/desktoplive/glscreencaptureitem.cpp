@@ -107,69 +107,46 @@ Qt::CursorShape GLScreenCaptureItem::pressAt(QPoint p)
     return cursorOf(m_handle);
 }
 
-void GLScreenCaptureItem::dragTop(int y)
+void GLScreenCaptureItem::dragEdge(Qt::Orientation axis, Edge edge, int to)
 {
-    y = std::max(y, 0);
-    bool& crossed = m_crossed[CrossedTop];
-    if (y > m_pressRect.bottom()) {
-        m_selection.setTop(m_pressRect.bottom());
-        m_selection.setBottom(y);
-        crossed = true;
-    } else if (crossed) {
-        crossed = false;
-        m_selection.setTop(y);
-        m_selection.setBottom(m_pressRect.bottom());
+    // One axis at a time: its near edge (left or top) and far edge (right
+    // or bottom), both inclusive, now and at the press.
+    const bool across = axis == Qt::Horizontal;
+    int near = across ? m_selection.left() : m_selection.top();
+    int far = across ? m_selection.right() : m_selection.bottom();
+    const int pressNear = across ? m_pressRect.left() : m_pressRect.top();
+    const int pressFar = across ? m_pressRect.right() : m_pressRect.bottom();
+    const int boundFar = across ? m_bounds.right() : m_bounds.bottom();
+    const bool nearEdge = edge == Edge::Near;
+    bool& crossed =
+        m_crossed[across ? (nearEdge ? CrossedLeft : CrossedRight) : (nearEdge ? CrossedTop : CrossedBottom)];
+    if (nearEdge) {
+        // Dragged past the far edge, it becomes the far edge, and back.
+        to = std::max(to, 0);
+        if (to > pressFar) {
+            near = pressFar;
+            far = to;
+            crossed = true;
+        } else if (crossed) {
+            crossed = false;
+            near = to;
+            far = pressFar;
+        } else {
+            near = to;
+        }
+        far = std::min(far, boundFar);
     } else {
-        m_selection.setTop(y);
+        to = std::min(to, boundFar);
+        crossed = to < pressNear;
+        near = crossed ? to : pressNear;
+        far = crossed ? pressNear : to;
     }
-    m_selection.setBottom(std::min(m_selection.bottom(), m_bounds.bottom()));
-}
-
-void GLScreenCaptureItem::dragLeft(int x)
-{
-    x = std::max(x, 0);
-    bool& crossed = m_crossed[CrossedLeft];
-    if (x > m_pressRect.right()) {
-        m_selection.setLeft(m_pressRect.right());
-        m_selection.setRight(x);
-        crossed = true;
-    } else if (crossed) {
-        crossed = false;
-        m_selection.setLeft(x);
-        m_selection.setRight(m_pressRect.right());
+    if (across) {
+        m_selection.setLeft(near);
+        m_selection.setRight(far);
     } else {
-        m_selection.setLeft(x);
-    }
-    m_selection.setRight(std::min(m_selection.right(), m_bounds.right()));
-}
-
-void GLScreenCaptureItem::dragBottom(int y)
-{
-    y = std::min(y, m_bounds.bottom());
-    bool& crossed = m_crossed[CrossedBottom];
-    if (y < m_pressRect.top()) {
-        m_selection.setTop(y);
-        m_selection.setBottom(m_pressRect.top());
-        crossed = true;
-    } else {
-        crossed = false;
-        m_selection.setTop(m_pressRect.top());
-        m_selection.setBottom(y);
-    }
-}
-
-void GLScreenCaptureItem::dragRight(int x)
-{
-    x = std::min(x, m_bounds.right());
-    bool& crossed = m_crossed[CrossedRight];
-    if (x < m_pressRect.left()) {
-        m_selection.setLeft(x);
-        m_selection.setRight(m_pressRect.left());
-        crossed = true;
-    } else {
-        crossed = false;
-        m_selection.setLeft(m_pressRect.left());
-        m_selection.setRight(x);
+        m_selection.setTop(near);
+        m_selection.setBottom(far);
     }
 }
 
@@ -188,34 +165,36 @@ void GLScreenCaptureItem::moveBy(QPoint p)
 
 void GLScreenCaptureItem::dragTo(QPoint p)
 {
+    constexpr Edge near = Edge::Near;
+    constexpr Edge far = Edge::Far;
     switch (m_handle) {
     case Top:
-        dragTop(p.y());
+        dragEdge(Qt::Vertical, near, p.y());
         break;
     case Bottom:
-        dragBottom(p.y());
+        dragEdge(Qt::Vertical, far, p.y());
         break;
     case Left:
-        dragLeft(p.x());
+        dragEdge(Qt::Horizontal, near, p.x());
         break;
     case Right:
-        dragRight(p.x());
+        dragEdge(Qt::Horizontal, far, p.x());
         break;
     case TopLeft:
-        dragLeft(p.x());
-        dragTop(p.y());
+        dragEdge(Qt::Horizontal, near, p.x());
+        dragEdge(Qt::Vertical, near, p.y());
         break;
     case TopRight:
-        dragTop(p.y());
-        dragRight(p.x());
+        dragEdge(Qt::Vertical, near, p.y());
+        dragEdge(Qt::Horizontal, far, p.x());
         break;
     case BottomLeft:
-        dragLeft(p.x());
-        dragBottom(p.y());
+        dragEdge(Qt::Horizontal, near, p.x());
+        dragEdge(Qt::Vertical, far, p.y());
         break;
     case BottomRight:
-        dragRight(p.x());
-        dragBottom(p.y());
+        dragEdge(Qt::Horizontal, far, p.x());
+        dragEdge(Qt::Vertical, far, p.y());
         break;
     case Inside:
         moveBy(p);

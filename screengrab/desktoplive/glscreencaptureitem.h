@@ -72,10 +72,9 @@ public:
 private:
     enum Crossing { CrossedRight = 0, CrossedLeft = 1, CrossedTop = 2, CrossedBottom = 3 };
 
-    void dragTop(int y);
-    void dragBottom(int y);
-    void dragLeft(int x);
-    void dragRight(int x);
+    enum class Edge { Near, Far }; // left or top, right or bottom
+    // One edge of one axis dragged to `to`.
+    void dragEdge(Qt::Orientation axis, Edge edge, int to);
     void moveBy(QPoint p);
 
     QPoint m_start;

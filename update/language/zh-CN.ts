@@ -27,10 +27,6 @@
 <context>
     <name>QObject</name>
     <message>
-        <source>live tip</source>
-        <translation>直播提示</translation>
-    </message>
-    <message>
         <source>start live setting</source>
         <translation>开始直播设置</translation>
     </message>
