@@ -1,5 +1,6 @@
 #include "windowsearch.h"
 
+#include "crossthreadevent.h"
 #include "desktoplivetuning.h"
 #include "logger.h"
 
@@ -43,7 +44,7 @@ struct WindowSearch::Shared {
     {
         std::lock_guard<std::mutex> guard(lock);
         if (target)
-            QCoreApplication::postEvent(target, event);
+            crossthreadevent::post(target, event);
         else
             delete event;
     }
@@ -135,6 +136,7 @@ void WindowSearch::run(std::shared_ptr<Shared> shared)
 
 bool WindowSearch::event(QEvent* e)
 {
+    crossthreadevent::received(e);
     if (e->type() == WndInfoItem::eventType()) {
         const auto* item = static_cast<WndInfoItem*>(e);
         Q_EMIT windowFound(item->window, item->text);
