@@ -230,34 +230,29 @@ void ChatMessageWindow::on_sigBanListResp()
     }
 }
 
-void ChatMessageWindow::on_sigReqBanStatus(quint32 kXid)
+void ChatMessageWindow::sendBanRequest(BanRequest request, quint32 kXid)
 {
     const DataCenter* store = dataCenter();
     ServerCommu* commu = serverCommu();
     if (!store || !commu)
         return;
     const UserInfo user = store->userInfo();
-    commu->reqBanStatus(quint32(user.roomId), user.uid, kXid);
+    (commu->*request)(quint32(user.roomId), user.uid, kXid);
+}
+
+void ChatMessageWindow::on_sigReqBanStatus(quint32 kXid)
+{
+    sendBanRequest(&ServerCommu::reqBanStatus, kXid);
 }
 
 void ChatMessageWindow::on_sigSetBan(quint32 kXid)
 {
-    const DataCenter* store = dataCenter();
-    ServerCommu* commu = serverCommu();
-    if (!store || !commu)
-        return;
-    const UserInfo user = store->userInfo();
-    commu->reqSetBan(quint32(user.roomId), user.uid, kXid);
+    sendBanRequest(&ServerCommu::reqSetBan, kXid);
 }
 
 void ChatMessageWindow::on_sigCancelBan(quint32 kXid)
 {
-    const DataCenter* store = dataCenter();
-    ServerCommu* commu = serverCommu();
-    if (!store || !commu)
-        return;
-    const UserInfo user = store->userInfo();
-    commu->reqCancelBan(quint32(user.roomId), user.uid, kXid);
+    sendBanRequest(&ServerCommu::reqCancelBan, kXid);
 }
 
 void ChatMessageWindow::on_sigCancelResp(bool bSucc)

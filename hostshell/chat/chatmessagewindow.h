@@ -15,6 +15,7 @@
 
 class BanMgrWidgetItem;
 class ChatTextEdit;
+class ServerCommu;
 class UILineEditControl;
 class UIScrollControl;
 class UIStackedControl;
@@ -58,6 +59,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    using BanRequest = void (ServerCommu::*)(quint32 roomId, quint32 anchorKxid, quint32 kxid);
+    // The request for a viewer in the anchor's room.
+    void sendBanRequest(BanRequest request, quint32 kXid);
     void refreshBanList();
     void clearBanItems();
 

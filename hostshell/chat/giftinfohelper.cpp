@@ -80,6 +80,10 @@ public:
     QTimer retryTimer;
     // A picture of the current set was skipped: the flag is not written.
     bool setIncomplete = false;
+    // The flag whose set the cache was last cleared for: pictures fetched
+    // since belong to it and stay when another list of it arrives.
+    bool cleared = false;
+    QString clearedFor;
 };
 
 GiftInfoHelper::GiftInfoHelper(DataCenter* dataCenter, ServerCommu* serverCommu, ServerEvent* serverEvent,
@@ -140,10 +144,13 @@ void GiftInfoHelper::on_sigGiftListResp()
 
 void GiftInfoHelper::clearCacheIfVersionChanged()
 {
-    if (storedVersionFlag() == m_d->verFlag)
+    GiftInfoHelperPrivate* d = m_d.get();
+    if (storedVersionFlag() == d->verFlag || (d->cleared && d->clearedFor == d->verFlag))
         return;
+    d->cleared = true;
+    d->clearedFor = d->verFlag;
     // Pictures of gifts no longer listed stay.
-    for (const GiftInfo& gift : m_d->dataCenter->giftList()) {
+    for (const GiftInfo& gift : d->dataCenter->giftList()) {
         const QString path = giftCacheFilePath(int(gift.id), gift.logo);
         if (!path.isEmpty())
             QFile::remove(path);

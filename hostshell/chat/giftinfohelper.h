@@ -6,8 +6,9 @@
 //
 // user.ini [GiftVersion] VerFlag holds the flag under which the cached
 // pictures were last completed: a new flag deletes the cached pictures of
-// the listed gifts first. The flag is written only when the last picture
-// of a complete set has arrived.
+// the listed gifts first (once: pictures fetched under the new flag stay
+// when its list comes again). The flag is written only when the last
+// picture of a complete set has arrived.
 //
 // One fetch is in flight at a time and each completion is matched to its
 // own request. A fetch that fails is asked again after a growing wait; one

@@ -1,15 +1,14 @@
 #!/usr/bin/env python3
 """Draws the chat's pictures (placeholder art): the 63 animated emotions and
 their table, the four built-in gift pictures, and the chat window's tab,
-send area and send button frames. Uses the toolkit's drawing helpers and
-Python's standard library only. Run from this folder; the files are
+send area and send button frames. Uses the toolkit's drawing helpers, the
+rich-text tests' GIF coding and Python's standard library only. Run from this folder; the files are
 committed.
 
 Emotions are 24 x 24 GIFs of two frames (300 ms each, looping): a round
 face whose colour, eyes and mouth differ from one emotion to the next, so
 that each can be told apart; the second frame moves the mouth. The GIF
-data uses literal LZW codes (a clear code every 254 literals keeps them at
-9 bits), which every decoder reads.
+data uses literal LZW codes, which every decoder reads.
 """
 import colorsys
 import math
@@ -19,8 +18,11 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "viewkit", "theme"))
+# The literal LZW coding and the data blocks of the rich-text tests' GIFs.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests", "hostshell", "richtext"))
 
-from generate_control_theme import TRANSPARENT, clamp, nine_patch, opaque, save, strip  # noqa: E402
+from generate_control_theme import TRANSPARENT, nine_patch, opaque, save, strip, with_separators  # noqa: E402
+from makepictures import lzw_literals, sub_blocks  # noqa: E402
 
 # The emotions' tags in table order; their files are emoji_1 to emoji_56,
 # then emoji_58 to emoji_64 (57 is not used).
@@ -39,40 +41,6 @@ def emotion_numbers():
 
 
 # --- GIF ----------------------------------------------------------------------
-
-def lzw_literals(indices):
-    clear, end = 256, 257
-    bits, nbits, out = 0, 0, bytearray()
-
-    def put(code):
-        nonlocal bits, nbits
-        bits |= code << nbits
-        nbits += 9
-        while nbits >= 8:
-            out.append(bits & 0xFF)
-            bits >>= 8
-            nbits -= 8
-
-    put(clear)
-    for i, index in enumerate(indices):
-        if i and i % 254 == 0:
-            put(clear)
-        put(index)
-    put(end)
-    if nbits:
-        out.append(bits & 0xFF)
-    return bytes(out)
-
-
-def sub_blocks(data):
-    out = bytearray()
-    for i in range(0, len(data), 255):
-        part = data[i:i + 255]
-        out.append(len(part))
-        out.extend(part)
-    out.append(0)
-    return bytes(out)
-
 
 def write_gif(path, size, palette, frames, delay_cs):
     """frames: lists of palette indices, row by row; index 0 is transparent."""
@@ -261,11 +229,7 @@ def tab_select():
         if foot:
             for y in (size - 2, size - 1):
                 rows[y] = [opaque(*foot) for _ in range(size)]
-        # Separators around the middle row and column.
-        widened = [row[:corner] + [(255, 0, 255, 255), row[corner], (255, 0, 255, 255)] + row[corner + 1:]
-                   for row in rows]
-        line = [(255, 0, 255, 255)] * len(widened[0])
-        return widened[:corner] + [line] + [widened[corner]] + [line] + widened[corner + 1:]
+        return with_separators(rows, corner)
 
     return strip([look((250, 250, 250), None), look((255, 244, 236), None), look((255, 232, 216), None),
                   look((240, 240, 240), None), look((250, 250, 250), (255, 141, 77))])

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the companion windows' pictures (placeholder art): the OK and
 Cancel button frames (nine-piece strips of five looks: normal, hover,
-pressed, disabled, checked), the net test's bar and its fill, the preview's
-default picture and the program's icon. Uses the toolkit's drawing helpers.
+pressed, disabled, checked), the net test's bar and its fill and the
+preview's default picture (the program's icon is the update gate's). Uses
+the toolkit's drawing helpers.
 Run from this folder; the PNGs are committed.
 """
 import math
@@ -12,7 +13,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "viewkit", "theme"))
 
-from generate_control_theme import TRANSPARENT, clamp, nine_patch, opaque, rounded_distance, save, strip  # noqa: E402
+from generate_control_theme import clamp, nine_patch, opaque, rounded_distance, save, strip  # noqa: E402
 
 
 def frame_strip(looks):
@@ -42,28 +43,6 @@ def preview_background(width=750, height=420):
     return rows
 
 
-def app_icon(size=96):
-    """An orange rounded square with a white play triangle."""
-    rows = []
-    for y in range(size):
-        row = []
-        for x in range(size):
-            px, py = x + 0.5, y + 0.5
-            inside = clamp(0.5 - rounded_distance(px, py, size, size, 20))
-            if inside <= 0:
-                row.append(TRANSPARENT)
-                continue
-            shade = py / size
-            colour = (int(255 - 20 * shade), int(150 - 50 * shade), int(60 - 30 * shade))
-            # Triangle with its tip to the right.
-            tx, ty = px - size * 0.36, py - size / 2.0
-            if 0 <= tx <= size * 0.36 and abs(ty) <= (size * 0.36 - tx) * 0.62:
-                colour = (255, 255, 255)
-            row.append(colour + (int(255 * inside),))
-        rows.append(row)
-    return rows
-
-
 if __name__ == "__main__":
     # OK: orange; Cancel: white with a grey border.
     save(HERE, "button_frame0.png", frame_strip([
@@ -77,4 +56,3 @@ if __name__ == "__main__":
     save(HERE, "nettest_progressbar_back.png", nine_patch(5, 5, opaque(80, 80, 80), opaque(70, 70, 70)))
     save(HERE, "nettest_progressbar_fore.png", nine_patch(5, 5, opaque(255, 141, 77), opaque(245, 120, 50)))
     save(HERE, "preview_default_bk.png", preview_background())
-    save(HERE, "app_icon_96.png", app_icon())

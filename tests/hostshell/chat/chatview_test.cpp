@@ -6,6 +6,7 @@
 #include "chatresources.h"
 #include "chattextedit.h"
 #include "controltestwindow.h"
+#include "windowtestsupport.h"
 
 #include "richtextedit.h"
 #include "richtextformat.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 using viewkittest::ControlWindow;
+using windowtest::lines;
 
 namespace {
 
@@ -53,17 +55,6 @@ chattextedit::GiftMessageInfo* giftLine(quint32 giftId, quint32 count, const QIm
     message->giftNum = count;
     message->giftImage = picture;
     return message;
-}
-
-// The lines of the document: its blocks' texts, frames of the gaps left out.
-QStringList lines(const QTextDocument* document)
-{
-    QStringList texts;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (!block.text().isEmpty())
-            texts << block.text();
-    }
-    return texts;
 }
 
 int gaps(const QTextDocument* document)

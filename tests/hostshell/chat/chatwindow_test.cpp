@@ -44,6 +44,7 @@ using testsupport::waitFor;
 using windowtest::chatMessage;
 using windowtest::giftMessage;
 using windowtest::lines;
+using windowtest::tr;
 using windowtest::WindowGuard;
 
 namespace {
@@ -53,11 +54,6 @@ const QString kRemoveSilence = QStringLiteral("BlackListPcApiAction/removeSilenc
 const QString kSetSilence = QStringLiteral("BlackListPcApiAction/setSilence");
 const QString kCheckSilence = QStringLiteral("BlackListPcApiAction/checkSilence");
 const QString kObject(QChar::ObjectReplacementCharacter);
-
-QString tr(const char* context, const char* text)
-{
-    return QCoreApplication::translate(context, text);
-}
 
 class ChatWindowTest : public ShellFixture {
 protected:

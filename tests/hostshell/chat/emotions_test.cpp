@@ -9,6 +9,7 @@
 #include "emotiontable.h"
 
 #include "richtextedit.h"
+#include "richtexttestsupport.h"
 #include "richtextformat.h"
 #include "richtexttuning.h"
 
@@ -68,19 +69,6 @@ QStringList describe(const QTextDocument* document)
 QString picture(int n)
 {
     return QStringLiteral(":/theme/emotions/emoji_%1.gif").arg(n);
-}
-
-QStringList itemsOf(const QMimeData* mime)
-{
-    QDataStream in(mime->data(RichTextEdit::kMimeFormat));
-    in.setVersion(richtext::kMimeStreamVersion);
-    QStringList items;
-    while (!in.atEnd() && in.status() == QDataStream::Ok) {
-        QString s;
-        in >> s;
-        items << s;
-    }
-    return items;
 }
 
 QByteArray streamOf(const QStringList& items)
@@ -244,7 +232,7 @@ TEST_F(EmotionsTest, CopyWritesItemsHtmlAndPlainTextAndPasteRestoresTheEmotion)
     insert(view, "ab[wx]c\nd");
     const QMimeData* copied = copyRange(view, 0, 6);
     ASSERT_NE(copied, nullptr);
-    EXPECT_EQ(itemsOf(copied), (QStringList{"[Text]", "ab", "[/Text]", "[Emotion]", "[wx]", picture(1), "[/Emotion]",
+    EXPECT_EQ(richtexttest::mimeItems(copied), (QStringList{"[Text]", "ab", "[/Text]", "[Emotion]", "[wx]", picture(1), "[/Emotion]",
                                             "[Text]", "c\nd", "[/Text]"}));
     EXPECT_EQ(copied->text(), "abc\nd");
     // The picture goes out as a copy in the user's private folder, named by

@@ -3,6 +3,7 @@
 #include "uibasewindow.h"
 #include "uicontrol.h"
 
+#include <QCoreApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -11,8 +12,16 @@ namespace windowtest {
 
 void click(UIBaseWindow* window, const UIControl* control)
 {
+    // Layouts that follow a change after the current event settle first.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     const QPoint at = window->mapFromScene(control->mapToScene(control->rect().center()));
     QTest::mouseClick(window->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QString tr(const char* context, const char* text)
+{
+    return QCoreApplication::translate(context, text);
 }
 
 QStringList lines(const QTextDocument* document)

@@ -14,8 +14,12 @@ class UIControl;
 
 namespace windowtest {
 
-// A left click in the middle of the control, through the window's view.
+// A left click in the middle of the control, through the window's view,
+// once the layouts have settled.
 void click(UIBaseWindow* window, const UIControl* control);
+
+// A text of the program as its translation shows it.
+QString tr(const char* context, const char* text);
 
 // The non-empty lines (text blocks) of a document, in order.
 QStringList lines(const QTextDocument* document);
