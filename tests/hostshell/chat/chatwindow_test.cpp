@@ -138,7 +138,8 @@ TEST_F(ChatWindowTest, ReturnAndTheButtonSendTheLineAndAnEmptyLineSendsNothing)
         UILineEditControl* line = window->sendMsgLineEdit();
         auto* button = window->findChild<UIButtonControl*>("sendButton");
         ASSERT_TRUE(line && button);
-        line->setText("by return");
+        // Typed tags go out as text and come back as emotions.
+        line->setText("by return [wx]");
         QTest::keyClick(line->realWidget(), Qt::Key_Return);
         EXPECT_TRUE(line->text().isEmpty());
         line->setText("by button");
@@ -148,10 +149,12 @@ TEST_F(ChatWindowTest, ReturnAndTheButtonSendTheLineAndAnEmptyLineSendsNothing)
         QTest::keyClick(line->realWidget(), Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return chatContents().size() >= 2; }, kWaitMs));
         settle(sdk);
-        EXPECT_EQ(chatContents(), (QStringList{"by return", "by button"}));
+        EXPECT_EQ(chatContents(), (QStringList{"by return [wx]", "by button"}));
         // Shown when the platform relays them, like any other line.
         ASSERT_TRUE(waitFor([&] { return lines(window->chatTextEdit()->document()).size() == 2; }, kWaitMs));
-        EXPECT_EQ(lines(window->chatTextEdit()->document()), (QStringList{"anchor: by return", "anchor: by button"}));
+        EXPECT_EQ(lines(window->chatTextEdit()->document()),
+                  (QStringList{"anchor: by return " + kObject, "anchor: by button"}));
+        EXPECT_TRUE(window->chatTextEdit()->contentText().startsWith("anchor: by return [wx]"));
     });
 }
 
