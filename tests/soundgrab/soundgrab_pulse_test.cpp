@@ -4,7 +4,7 @@
 
 #include "aacdecoder.h"
 #include "audiodevices.h"
-#include "poll.h"
+#include "polluntil.h"
 #include "pulseaudiosource.h"
 #include "pulseserver.h"
 #include "tempdir.h"
