@@ -1,7 +1,7 @@
 #include "nginxrtmp.h"
 
 #include "loopback.h"
-#include "poll.h"
+#include "polluntil.h"
 #include "tempdir.h"
 
 #include <dirent.h>

@@ -1,6 +1,6 @@
 #include "openboxwm.h"
 
-#include "poll.h"
+#include "polluntil.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

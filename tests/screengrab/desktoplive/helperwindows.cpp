@@ -1,6 +1,6 @@
 #include "helperwindows.h"
 
-#include "poll.h"
+#include "polluntil.h"
 #include "testpaths.h"
 
 #include <sstream>
