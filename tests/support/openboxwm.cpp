@@ -48,9 +48,8 @@ bool framed(Display* x, Window window)
 
 // Openbox announces itself a moment before it takes the windows that map:
 // it is ready once a window mapped now ends up in one of its frames.
-bool managesNewWindows(const std::string& display)
+bool managesNewWindows(Display* x)
 {
-    Display* x = XOpenDisplay(display.c_str());
     if (!x)
         return false;
     const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 8, 8, 0, 0, 0);
@@ -59,7 +58,6 @@ bool managesNewWindows(const std::string& display)
     const bool managed = pollUntil([&] { return framed(x, probe); }, 500);
     XDestroyWindow(x, probe);
     XSync(x, False);
-    XCloseDisplay(x);
     return managed;
 }
 
@@ -78,11 +76,16 @@ void forgetAnnouncement(const std::string& display)
 OpenboxWindowManager::OpenboxWindowManager(const std::string& display) : m_display(display)
 {
     forgetAnnouncement(display);
+    m_probeConnection = XOpenDisplay(display.c_str());
     m_process = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
                                                m_work.path(), std::vector<std::string>{"DISPLAY=" + display});
     m_running = m_process->started() &&
-                pollUntil([this] { return !m_process->running() || (announced(m_display) && managesNewWindows(m_display)); },
-                          kStartTimeoutMs) &&
+                pollUntil(
+                    [this] {
+                        return !m_process->running() ||
+                               (announced(m_display) && managesNewWindows(m_probeConnection));
+                    },
+                    kStartTimeoutMs) &&
                 m_process->running();
 }
 
@@ -90,6 +93,8 @@ OpenboxWindowManager::~OpenboxWindowManager()
 {
     m_process.reset();
     forgetAnnouncement(m_display);
+    if (m_probeConnection)
+        XCloseDisplay(m_probeConnection);
 }
 
 bool OpenboxWindowManager::manages(unsigned long window) const

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+struct _XDisplay;
+
 namespace testsupport {
 
 class OpenboxWindowManager {
@@ -30,6 +32,10 @@ private:
     TempDir m_work;
     std::string m_display;
     std::unique_ptr<ChildProcess> m_process;
+    // The connection of the probe windows, open until the manager is gone:
+    // a closed client's window ids go to the next client, and a request the
+    // manager was late to make for a probe would then reach a test's window.
+    _XDisplay* m_probeConnection = nullptr;
     bool m_running = false;
 };
 
