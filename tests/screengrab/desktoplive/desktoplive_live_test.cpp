@@ -184,6 +184,8 @@ TEST(DesktopLiveEndToEnd, StartedFromTheWindowsTheLiveReachesTheServer)
     ASSERT_NE(toolbar, nullptr);
     input.click(centreOf(toolbar, "play_btn"));
     ASSERT_TRUE(testsupport::waitFor([&] { return application.startRequests == 1; }, kWaitMs));
+    // Off the toolbar, so no button's tip covers the box's band.
+    input.moveTo(QPoint(1279, 799));
     testsupport::runEventsFor(kLiveMs);
     EXPECT_TRUE(viewkittest::saveScreenshot(QRect(0, 0, 1280, 800), "desktoplive.png"));
 
