@@ -1,148 +1,263 @@
+// The engine side of the desktop engine manager: the capture, the live
+// state, the remembered live info and the facade's results.
+
 #include "denginemgr.h"
 
+#include "denginemgr_p.h"
 #include "desktopcapture.h"
+#include "desktopliveregionboxwidget.h"
+#include "desktopvelvanebarwindow.h"
+#include "recordingstatuswindow.h"
+#include "desktopliveresources.h"
+#include "desktoplivetuning.h"
 #include "logger.h"
+#include "pubfunc.h"
+#include "regiongeometry.h"
+
+// After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11connection.h"
 #include "x11windows.h"
 
 namespace {
 
-constexpr int kLiveStartedTipMs = 5000;
-constexpr int kLiveFailedTipMs = 10800000;
-constexpr int kNetworkTooSlowTipMs = 10000;
+const std::wstring kLiveInfoSection = L"userLiveInfo";
+
+// What follows "local record failed." for a recording that did not start.
+QString localRecordFailure(int code)
+{
+    switch (code) {
+    case 2:
+        return QStringLiteral("录制失败");
+    case 3:
+        return QStringLiteral("磁盘已满，请更换录制文件目录");
+    case 4:
+        return QStringLiteral("创建录制文件失败");
+    default:
+        return QStringLiteral("未知错误");
+    }
+}
 
 } // namespace
 
+DEngineMgrPrivate::~DEngineMgrPrivate() = default;
+
 DEngineMgr::DEngineMgr(KxVelvane::IScreengrab& engine)
-    : QObject(nullptr), m_engine(engine), m_capture(new DesktopCapture(engine.sigVideoFrame, this))
+    : QObject(nullptr), m_d(std::make_unique<DEngineMgrPrivate>(engine))
 {
-    connect(m_capture, &DesktopCapture::sigFollowWindowGone, this, &DEngineMgr::onFollowWindowGone);
+    initDesktopLiveResources();
+    m_d->capture = new DesktopCapture(engine.sigVideoFrame, this);
+    connect(m_d->capture, &DesktopCapture::sigFollowWindowGone, this, &DEngineMgr::onFollowWindowGone);
+    m_d->postTimer.setSingleShot(true);
+    // Coarse timers may fire early; the notice waits the full rest.
+    m_d->postTimer.setTimerType(Qt::PreciseTimer);
+    m_d->postTimer.setInterval(screengrab::tuning::kRegionPostDelayMs);
+    connect(&m_d->postTimer, &QTimer::timeout, this, &DEngineMgr::onDelayToPostWidgetSize);
+    m_d->topmostTimer.setInterval(screengrab::tuning::kTopmostIntervalMs);
+    connect(&m_d->topmostTimer, &QTimer::timeout, this, &DEngineMgr::onSetAllWindowToTop);
 }
 
 DEngineMgr::~DEngineMgr()
 {
     logInfo("DEngineMgr::~DEngineMgr end.");
     disconnect_all();
-    delete m_capture; // stops it: both threads are joined here
-    m_capture = nullptr;
+    // The windows go now, not later: the library may be unloaded next.
+    closeAllWindows();
+    delete m_d->capture; // stops it: both threads are joined here
+    m_d->capture = nullptr;
 }
 
 void DEngineMgr::startCapture(const KxVelvane::DesktopStartInfo& info)
 {
-    m_games.clear();
+    m_d->games.clear();
     for (size_t i = 0; i < info.games.size(); ++i)
-        m_games[static_cast<int>(i)] = {info.games[i].id, QString::fromStdWString(info.games[i].name)};
-    m_userId = info.userId;
-    logInfo("DEngineMgr::startCapture userId = %d, games = %zu; the start-live settings window is not available",
-            m_userId, m_games.size());
-    m_capture->setVideoFps(info.fps);
+        m_d->games[static_cast<int>(i)] = {info.games[i].id, QString::fromStdWString(info.games[i].name)};
+    m_d->userId = info.userId;
+    showStartLiveSettingWindow();
+    prepareOverlayWindows();
+    m_d->capture->setVideoFps(info.fps);
 }
 
 void DEngineMgr::prepareStartDesktopLive(int mode, WId window)
 {
-    m_mode = mode;
+    DesktopLiveRegionBoxWidget* box = m_d->regionBox;
+    if (!box)
+        return;
+    m_d->mode = mode;
     if (mode == RegionMode) {
-        logInfo("DEngineMgr::prepareStartDesktopLive the region picker is not available");
+        // The capture starts once the picker has finished.
+        box->startRegionSelect();
         return;
     }
     if (mode != WindowMode)
         return;
 
-    X11Connection connection;
-    if (!connection.isOpen())
-        return;
-    X11Windows windows(connection.display());
-    const std::optional<QRect> where = windows.rootRect(static_cast<Window>(window));
+    X11Windows* windows = x11Windows();
+    const std::optional<QRect> where = windows ? windows->rootRect(static_cast<Window>(window)) : std::nullopt;
     if (!where) {
         logError("DEngineMgr::prepareStartDesktopLive 0x%llx is not window.", static_cast<unsigned long long>(window));
         return;
     }
-    windows.activate(static_cast<Window>(window));
-    // The part of the window on the desktop; the capture follows the window
-    // from there on.
-    const QRect onDesktop = *where & QRect(QPoint(0, 0), windows.screenSize());
-    m_capture->setFollowWindow(window);
-    m_capture->setCaptureRect(onDesktop);
-    startPreparedCapture();
+    windows->activate(static_cast<Window>(window));
+    // The part of the window on the desktop; the box and the capture
+    // follow the window from there on.
+    const QRect onDesktop = regiongeometry::onDesktop(*where, QRect(QPoint(0, 0), windows->screenSize()));
+    box->setGeometry(regiongeometry::boxAround(onDesktop));
+    box->show();
+    m_d->topmostTimer.start();
+    box->setFollowWindow(window);
+    showToolbar();
+    startPreparedCapture(onDesktop, window);
+    box->raise();
+    box->startCpuCheck();
 }
 
-void DEngineMgr::startPreparedCapture()
+void DEngineMgr::startPreparedCapture(const QRect& rect, WId window)
 {
-    m_capture->startCapture();
-    if (m_capture->isStarted())
-        m_engine.sigDesktopCaptureStarted.emit();
+    m_d->capture->setFollowWindow(window);
+    m_d->capture->setCaptureRect(rect);
+    m_d->capture->startCapture();
+    if (m_d->capture->isStarted())
+        m_d->engine.sigDesktopCaptureStarted.emit();
 }
 
 void DEngineMgr::stopDesktopLive(bool bNotifyServer)
 {
     logInfo("DEngineMgr::stopDesktopLive bNotifyServer = %d", bNotifyServer ? 1 : 0);
     if (bNotifyServer)
-        m_engine.sigRequestStopLive.emit();
+        m_d->engine.sigRequestStopLive.emit();
     logInfo("DEngineMgr::_stopLive");
-    m_living = false;
-    m_capture->stopCapture();
+    m_d->living = false;
+    m_d->capture->stopCapture();
+    if (m_d->regionBox)
+        m_d->regionBox->setLiving(false);
+    closeAllWindows();
 }
 
 void DEngineMgr::onFollowWindowGone(WId window)
 {
     // Queued from the capture thread: the capture may have moved on since.
-    if (!m_capture->isStarted() || m_capture->followWindow() != window)
+    if (!m_d->capture->isStarted() || m_d->capture->followWindow() != window)
         return;
     logInfo("DEngineMgr::onFollowWindowGone the followed window is gone, the desktop live stops");
     stopDesktopLive(true);
 }
 
+bool DEngineMgr::isLiving() const
+{
+    return m_d->living;
+}
+
 void DEngineMgr::onStartLiveResult(int code, const std::string& message)
 {
     if (code == 0) {
-        m_living = true;
-        m_capture->startCapture();
-        tip(QStringLiteral("Live is now successfully started..."), false, kLiveStartedTipMs);
-    } else {
-        tip(QStringLiteral("request live failed:%1").arg(QString::fromStdString(message)), true, kLiveFailedTipMs);
+        m_d->living = true;
+        if (m_d->regionBox)
+            m_d->regionBox->setLiving(true);
+        m_d->capture->startCapture();
+        if (m_d->toolbar)
+            m_d->toolbar->setPlayState(true);
+        tip(tr("Live is now successfully started..."), false, screengrab::tuning::kTipShortMs);
+        return;
     }
+    logError("DEngineMgr::onStartLiveResult request live failed:%s (code = %d)", message.c_str(), code);
+    if (m_d->toolbar)
+        m_d->toolbar->setPlayState(false);
+    if (m_d->regionBox)
+        m_d->regionBox->setLiving(false);
+    tip(tr("request live failed:%1").arg(QString::fromStdString(message)), true,
+        screengrab::tuning::kTipUntilReplacedMs);
 }
 
 void DEngineMgr::setVideoFps(int fps)
 {
-    m_capture->setVideoFps(fps);
+    m_d->capture->setVideoFps(fps);
 }
 
 void DEngineMgr::onLocalRecordResult(int code)
 {
-    logInfo("DEngineMgr::onLocalRecordResult code = %d; the toolbar is not available", code);
-}
-
-void DEngineMgr::setUploadBitrate(unsigned int)
-{
-    // Shown by the region box.
+    if (code == 0) {
+        tip(tr("Local record successfully started."), false, screengrab::tuning::kTipShortMs);
+        if (m_d->toolbar)
+            m_d->toolbar->setRecordState(true);
+        if (RecordingStatusWindow* recording = m_d->recordingStatus) {
+            placeRecordingStatus();
+            recording->start();
+        }
+        return;
+    }
+    logError("DEngineMgr::onLocalRecordResult local record failed. code = %d", code);
+    tip(tr("local record failed.") + localRecordFailure(code), true, screengrab::tuning::kTipShortMs);
+    if (m_d->toolbar)
+        m_d->toolbar->setRecordState(false);
 }
 
 void DEngineMgr::setNetworkTooSlow(int blocked)
 {
     if (blocked != 0)
-        tip(QStringLiteral("network too slow please switch low bitrate"), true, kNetworkTooSlowTipMs);
+        tip(tr("network too slow please switch low bitrate"), true, screengrab::tuning::kTipNetworkMs);
 }
 
-// Button states of the toolbar.
-void DEngineMgr::setSettingWindowShown(bool) {}
-void DEngineMgr::setPreviewWindowShown(bool) {}
-void DEngineMgr::setGiftWindowShown(bool) {}
-void DEngineMgr::setChatWindowShown(bool) {}
-void DEngineMgr::setCameraOpened(bool) {}
-
-void DEngineMgr::setViewerCount(int)
+const std::map<int, DEngineMgr::GameEntry>& DEngineMgr::games() const
 {
-    // Shown by the region box.
+    return m_d->games;
 }
 
-void DEngineMgr::onSetLiveInfoResult(int code)
+QString DEngineMgr::userInfoKey(const char* suffix) const
 {
-    // Meant for the start-live settings window, which does not exist.
-    logInfo("DEngineMgr::onSetLiveInfoResult code = %d ignored, no settings window", code);
+    return QString::number(m_d->userId) + QLatin1String(suffix);
 }
 
-void DEngineMgr::tip(const QString& text, bool warning, int showMs)
+QString DEngineMgr::readSavedTitle() const
 {
-    logInfo("DEngineMgr status tip (warning = %d, ms = %d): %s", warning ? 1 : 0, showMs, text.toUtf8().constData());
+    return QString::fromStdWString(
+        pubfunc::getUserInfoString(kLiveInfoSection, userInfoKey("_title").toStdWString(), std::wstring()));
+}
+
+int DEngineMgr::readSavedGameId() const
+{
+    return pubfunc::getUserInfoInt(kLiveInfoSection, userInfoKey("_game_id").toStdWString(), 0);
+}
+
+void DEngineMgr::saveTitle(const QString& title)
+{
+    pubfunc::setUserInfoString(kLiveInfoSection, userInfoKey("_title").toStdWString(), title.toStdWString());
+}
+
+void DEngineMgr::saveGameId(int gameId)
+{
+    pubfunc::setUserInfoString(kLiveInfoSection, userInfoKey("_game_id").toStdWString(),
+                               std::to_wstring(gameId));
+}
+
+KxVelvane::IScreengrab& DEngineMgr::engine() const
+{
+    return m_d->engine;
+}
+
+X11Windows* DEngineMgr::x11Windows()
+{
+    if (!m_d->x11Tried) {
+        m_d->x11Tried = true;
+        auto connection = std::make_unique<X11Connection>();
+        if (connection->isOpen()) {
+            m_d->windows = std::make_unique<X11Windows>(connection->display());
+            m_d->x11 = std::move(connection);
+        }
+    }
+    return m_d->x11 && !m_d->x11->isLost() ? m_d->windows.get() : nullptr;
+}
+
+int DEngineMgr::userId() const
+{
+    return m_d->userId;
+}
+
+int DEngineMgr::mode() const
+{
+    return m_d->mode;
+}
+
+DesktopCapture* DEngineMgr::capture() const
+{
+    return m_d->capture;
 }

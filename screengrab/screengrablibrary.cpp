@@ -1,6 +1,7 @@
 // The library's start and end, and its one export. The log of the
 // broadcast engines opens when the library is loaded.
 
+#include "desktopliveresources.h"
 #include "logger.h"
 #include "screengrab.h"
 #include "screengrab_global.h"
@@ -11,6 +12,8 @@ __attribute__((constructor)) void screengrabAttach()
 {
     initModuleLog(ModuleLog::Castkit);
     logLibraryAttachBanner(reinterpret_cast<const void*>(&screengrabAttach));
+    // The desktop-live windows' classes and layouts, known from loading on.
+    initDesktopLiveResources();
 }
 
 __attribute__((destructor)) void screengrabDetach()

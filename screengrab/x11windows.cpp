@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -93,40 +94,43 @@ Atom X11Windows::atom(const char* name)
     return XInternAtom(m_display, name, False);
 }
 
-std::vector<Window> X11Windows::clientList()
+std::vector<unsigned long> X11Windows::longsOf(Window window, Atom property, Atom type, long maxItems)
 {
-    Atom type = 0;
+    Atom actualType = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* raw = nullptr;
-    X11ErrorTrap trap(m_display);
-    const int status = XGetWindowProperty(m_display, m_root, atom("_NET_CLIENT_LIST"), 0, LONG_MAX / 4, False,
-                                          XA_WINDOW, &type, &format, &count, &remaining, &raw);
+    if (XGetWindowProperty(m_display, window, property, 0, maxItems, False, type, &actualType, &format, &count,
+                           &remaining, &raw) != Success)
+        return {};
     std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
-    if (status != Success || type != XA_WINDOW || format != 32)
+    if (actualType != type || format != 32 || !data)
         return {};
     // 32-bit properties come back as one long per item.
-    const auto* ids = reinterpret_cast<const unsigned long*>(data.get());
-    return std::vector<Window>(ids, ids + count);
+    const auto* items = reinterpret_cast<const unsigned long*>(data.get());
+    return std::vector<unsigned long>(items, items + count);
+}
+
+std::vector<Window> X11Windows::clientList()
+{
+    X11ErrorTrap trap(m_display);
+    const std::vector<unsigned long> ids = longsOf(m_root, atom("_NET_CLIENT_LIST"), XA_WINDOW, LONG_MAX / 4);
+    return std::vector<Window>(ids.begin(), ids.end());
+}
+
+bool X11Windows::hasWmState(Window window)
+{
+    const Atom wmState = atom("WM_STATE");
+    return !longsOf(window, wmState, wmState, 2).empty();
 }
 
 Window X11Windows::clientWindowOf(Window frame)
 {
     // A window manager that is not EWMH-aware reparents each client into a
     // frame; the client is the child that carries WM_STATE.
-    const Atom wmState = atom("WM_STATE");
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* raw = nullptr;
-    if (XGetWindowProperty(m_display, frame, wmState, 0, 0, False, AnyPropertyType, &type, &format, &count,
-                           &remaining, &raw) == Success) {
-        XFree(raw);
-        if (type != None)
-            return frame;
-    }
+    if (hasWmState(frame))
+        return frame;
     Window rootReturn = 0;
     Window parent = 0;
     Window* children = nullptr;
@@ -135,13 +139,8 @@ Window X11Windows::clientWindowOf(Window frame)
         return frame;
     std::unique_ptr<Window, XFreeDeleter> owned(children);
     for (unsigned int i = 0; i < childCount; ++i) {
-        raw = nullptr;
-        if (XGetWindowProperty(m_display, children[i], wmState, 0, 0, False, AnyPropertyType, &type, &format,
-                               &count, &remaining, &raw) == Success) {
-            XFree(raw);
-            if (type != None)
-                return children[i];
-        }
+        if (hasWmState(children[i]))
+            return children[i];
     }
     return frame; // no window manager: the top-level window is the client
 }
@@ -184,21 +183,69 @@ std::string X11Windows::titleOf(Window window)
 
 uint32_t X11Windows::pidOf(Window window)
 {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* raw = nullptr;
-    if (XGetWindowProperty(m_display, window, atom("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &remaining, &raw) != Success)
-        return 0;
-    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
-    if (type != XA_CARDINAL || format != 32 || count < 1)
-        return 0;
-    return static_cast<uint32_t>(*reinterpret_cast<const unsigned long*>(data.get()));
+    const std::vector<unsigned long> pid = longsOf(window, atom("_NET_WM_PID"), XA_CARDINAL, 1);
+    return pid.empty() ? 0 : static_cast<uint32_t>(pid.front());
+}
+
+std::vector<Atom> X11Windows::atomListOf(Window window, const char* property)
+{
+    const std::vector<unsigned long> atoms = longsOf(window, atom(property), XA_ATOM, 64);
+    return std::vector<Atom>(atoms.begin(), atoms.end());
+}
+
+bool X11Windows::hasWindowType(Window window, std::initializer_list<const char*> typeNames)
+{
+    const std::vector<Atom> types = atomListOf(window, "_NET_WM_WINDOW_TYPE");
+    for (const char* name : typeNames) {
+        if (std::find(types.begin(), types.end(), atom(name)) != types.end())
+            return true;
+    }
+    return false;
+}
+
+bool X11Windows::isIconic(Window window)
+{
+    const Atom wmState = atom("WM_STATE");
+    const std::vector<unsigned long> state = longsOf(window, wmState, wmState, 2);
+    return !state.empty() && state.front() == IconicState;
+}
+
+bool X11Windows::isViewable(Window window)
+{
+    if (window == 0)
+        return false;
+    X11ErrorTrap trap(m_display);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(m_display, window, &attributes) != 0 && trap.errorCode() == 0 &&
+           attributes.map_state == IsViewable;
+}
+
+bool X11Windows::isMinimised(Window window)
+{
+    if (window == 0)
+        return false;
+    X11ErrorTrap trap(m_display);
+    if (isIconic(window))
+        return true;
+    const Atom hidden = atom("_NET_WM_STATE_HIDDEN");
+    for (Atom state : atomListOf(window, "_NET_WM_STATE")) {
+        if (state == hidden)
+            return true;
+    }
+    return false;
 }
 
 std::vector<X11WindowInfo> X11Windows::topLevelWindows()
+{
+    std::vector<X11WindowInfo> windows;
+    forEachTopLevelWindow([&windows](const X11WindowInfo& info) {
+        windows.push_back(info);
+        return true;
+    });
+    return windows;
+}
+
+void X11Windows::forEachTopLevelWindow(const std::function<bool(const X11WindowInfo&)>& visit)
 {
     // Windows may vanish while we read them: their errors end up in the trap.
     X11ErrorTrap trap(m_display);
@@ -215,8 +262,6 @@ std::vector<X11WindowInfo> X11Windows::topLevelWindows()
         }
     }
 
-    std::vector<X11WindowInfo> windows;
-    windows.reserve(candidates.size());
     for (Window window : candidates) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(m_display, window, &attributes))
@@ -227,12 +272,43 @@ std::vector<X11WindowInfo> X11Windows::topLevelWindows()
         X11WindowInfo info;
         info.window = window;
         info.viewable = attributes.map_state == IsViewable;
+        info.minimised = !info.viewable && isMinimised(window);
+        info.desktopOrDock = hasWindowType(window, {"_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK"});
         info.title = titleOf(window);
         info.pid = pidOf(window);
         info.executable = executableOf(info.pid);
-        windows.push_back(std::move(info));
+        if (!visit(info))
+            return;
     }
-    return windows;
+}
+
+std::optional<X11WindowAtPoint> X11Windows::windowAt(QPoint point, Window skip)
+{
+    X11ErrorTrap trap(m_display);
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int childCount = 0;
+    if (!XQueryTree(m_display, m_root, &rootReturn, &parent, &children, &childCount))
+        return std::nullopt;
+    std::unique_ptr<Window, XFreeDeleter> owned(children);
+    // The children come bottom first: the topmost is the last.
+    for (unsigned int i = childCount; i-- > 0;) {
+        const Window top = children[i];
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, top, &attributes) || attributes.map_state != IsViewable ||
+            attributes.c_class == InputOnly)
+            continue;
+        const QRect rect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                         attributes.height + 2 * attributes.border_width);
+        if (!rect.contains(point))
+            continue;
+        const Window client = clientWindowOf(top);
+        if (top == skip || client == skip)
+            continue;
+        return X11WindowAtPoint{top, rect, hasWindowType(client, {"_NET_WM_WINDOW_TYPE_DESKTOP"})};
+    }
+    return std::nullopt;
 }
 
 void X11Windows::activate(Window window)

@@ -10,6 +10,8 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,15 @@ struct X11WindowInfo {
     std::string title;       // UTF-8; empty when it has none
     std::string executable;  // file name of the owning process; empty when unknown
     bool viewable = false;   // mapped, and shown on the screen
+    bool minimised = false;  // iconic, or hidden by the window manager
+    bool desktopOrDock = false; // the desktop itself, a panel or a dock
+};
+
+// The top-level window seen at a point of the root window.
+struct X11WindowAtPoint {
+    Window window = 0; // the top-level (a window manager's frame, if any)
+    QRect rect;        // its outer area on the root window
+    bool desktop = false; // the desktop window: no application is there
 };
 
 class X11Windows {
@@ -35,6 +46,15 @@ public:
     // The application windows: the window manager's client list
     // (_NET_CLIENT_LIST), else the children of the root window.
     std::vector<X11WindowInfo> topLevelWindows();
+    // The same windows one by one, until `visit` answers false.
+    void forEachTopLevelWindow(const std::function<bool(const X11WindowInfo&)>& visit);
+    // Mapped and shown; false on another workspace, minimised or gone.
+    bool isViewable(Window window);
+    // Iconic (WM_STATE) or hidden by the window manager (_NET_WM_STATE_HIDDEN).
+    bool isMinimised(Window window);
+    // The topmost viewable top-level window at `point` (root coordinates),
+    // leaving out `skip` and the frame that holds it; nothing when none is there.
+    std::optional<X11WindowAtPoint> windowAt(QPoint point, Window skip);
     // Restores the window when it is minimised and raises it (through the
     // window manager when there is one).
     void activate(Window window);
@@ -45,6 +65,13 @@ private:
     Window clientWindowOf(Window frame);
     std::string titleOf(Window window);
     uint32_t pidOf(Window window);
+    // The 32-bit items of a property of that type; none when it is missing
+    // or of another type.
+    std::vector<unsigned long> longsOf(Window window, Atom property, Atom type, long maxItems);
+    bool hasWmState(Window window);
+    std::vector<Atom> atomListOf(Window window, const char* property);
+    bool hasWindowType(Window window, std::initializer_list<const char*> typeNames);
+    bool isIconic(Window window);
 
     Display* m_display;
     Window m_root;

@@ -123,7 +123,7 @@ TEST_F(ScreengrabTest, LivingFromASuccessfulLiveResultUntilStop)
         step.action(*m_engine);
         EXPECT_EQ(m_engine->isLiving(), step.living) << step.what;
     }
-    EXPECT_EQ(log.count("request live failed:busy"), 1);
+    EXPECT_EQ(log.count("DEngineMgr::onStartLiveResult request live failed:busy"), 1);
     EXPECT_EQ(m_engine->manager()->userId(), 123456);
     ASSERT_EQ(m_engine->manager()->games().size(), 2u);
     EXPECT_EQ(m_engine->manager()->games().at(1).gameId, 7);

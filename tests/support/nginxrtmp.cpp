@@ -1,6 +1,7 @@
 #include "nginxrtmp.h"
 
 #include "loopback.h"
+#include "polluntil.h"
 #include "tempdir.h"
 
 #include <dirent.h>
@@ -125,6 +126,25 @@ std::vector<std::string> NginxRtmpServer::recordings(const std::string& streamNa
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
     return files;
+}
+
+std::string NginxRtmpServer::finishedRecording(const std::string& streamName, int timeoutMs) const
+{
+    std::string file;
+    off_t lastSize = -1;
+    const bool settled = pollUntil(
+        [&] {
+            const std::vector<std::string> files = recordings(streamName);
+            struct stat status {};
+            if (files.size() != 1 || ::stat(files[0].c_str(), &status) != 0)
+                return false;
+            const bool unchanged = status.st_size > 0 && status.st_size == lastSize;
+            lastSize = status.st_size;
+            file = files[0];
+            return unchanged;
+        },
+        timeoutMs, [] { ::usleep(100 * 1000); });
+    return settled ? file : std::string();
 }
 
 std::string NginxRtmpServer::errorLog() const

@@ -35,6 +35,9 @@ public:
     const std::string& recordDir() const { return m_recordDir; }
     // The recordings of a stream name, oldest first.
     std::vector<std::string> recordings(const std::string& streamName) const;
+    // The one recording of a stream once it has stopped growing (nginx has
+    // closed it); empty when there is not exactly one within timeoutMs.
+    std::string finishedRecording(const std::string& streamName, int timeoutMs = 5000) const;
     // The server's error log, for failure messages.
     std::string errorLog() const;
 

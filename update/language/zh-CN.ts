@@ -25,6 +25,207 @@
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <source>start live setting</source>
+        <translation>开始直播设置</translation>
+    </message>
+    <message>
+        <source>select live type</source>
+        <translation>选择直播方式</translation>
+    </message>
+    <message>
+        <source>Desk Region Live</source>
+        <translation>桌面区域直播</translation>
+    </message>
+    <message>
+        <source>Window Live</source>
+        <translation>窗口直播</translation>
+    </message>
+    <message>
+        <source>Desk Region Live description 0</source>
+        <translation>在屏幕上拖出要直播的区域，</translation>
+    </message>
+    <message>
+        <source>Desk Region Live description 1</source>
+        <translation>或点击一个窗口直接选中它；</translation>
+    </message>
+    <message>
+        <source>Desk Region Live description 2</source>
+        <translation>橙色框内的画面就是观众看到的画面。</translation>
+    </message>
+    <message>
+        <source>input live title</source>
+        <translation>输入直播标题</translation>
+    </message>
+    <message>
+        <source>input live title...</source>
+        <translation>输入直播标题……</translation>
+    </message>
+    <message>
+        <source>select live game</source>
+        <translation>选择直播游戏</translation>
+    </message>
+</context>
+<context>
+    <name>StartLiveSettingsWindow</name>
+    <message>
+        <source>Select a window!</source>
+        <translation>请选择一个窗口！</translation>
+    </message>
+    <message>
+        <source>please input live title is empty</source>
+        <translation>直播标题不能为空，请输入直播标题</translation>
+    </message>
+    <message>
+        <source>live title have illegality word</source>
+        <translation>直播标题含有违规词语</translation>
+    </message>
+    <message>
+        <source>set live info fail, please set the info again</source>
+        <translation>设置直播信息失败，请重新设置</translation>
+    </message>
+</context>
+<context>
+    <name>DEngineMgr</name>
+    <message>
+        <source>requiring living...</source>
+        <translation>正在请求直播……</translation>
+    </message>
+    <message>
+        <source>Live is now successfully started...</source>
+        <translation>直播已成功开始……</translation>
+    </message>
+    <message>
+        <source>request live failed:%1</source>
+        <translation>请求直播失败：%1</translation>
+    </message>
+    <message>
+        <source>Stop living! you sure?</source>
+        <translation>确定要停止直播吗？</translation>
+    </message>
+    <message>
+        <source>Stop record living! you sure?</source>
+        <translation>确定要停止录制吗？</translation>
+    </message>
+    <message>
+        <source>Local record successfully started.</source>
+        <translation>本地录制已开始。</translation>
+    </message>
+    <message>
+        <source>local record failed.</source>
+        <translation>本地录制失败：</translation>
+    </message>
+    <message>
+        <source>network too slow please switch low bitrate</source>
+        <translation>网络太慢，请切换到较低的码率</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopVelvaneBarWindow</name>
+    <message>
+        <source>Start live</source>
+        <translation>开始直播</translation>
+    </message>
+    <message>
+        <source>Stop live</source>
+        <translation>停止直播</translation>
+    </message>
+    <message>
+        <source>add camera</source>
+        <translation>添加摄像头</translation>
+    </message>
+    <message>
+        <source>delete camera</source>
+        <translation>移除摄像头</translation>
+    </message>
+    <message>
+        <source>video record</source>
+        <translation>本地录制</translation>
+    </message>
+    <message>
+        <source>end record</source>
+        <translation>结束录制</translation>
+    </message>
+    <message>
+        <source>full screen</source>
+        <translation>全屏</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>还原</translation>
+    </message>
+    <message>
+        <source>mini toolbar</source>
+        <translation>收起工具栏</translation>
+    </message>
+    <message>
+        <source>open setting window</source>
+        <translation>打开设置窗口</translation>
+    </message>
+    <message>
+        <source>close setting window</source>
+        <translation>关闭设置窗口</translation>
+    </message>
+    <message>
+        <source>open preview window</source>
+        <translation>打开预览窗口</translation>
+    </message>
+    <message>
+        <source>close preview window</source>
+        <translation>关闭预览窗口</translation>
+    </message>
+    <message>
+        <source>open gift window</source>
+        <translation>打开礼物窗口</translation>
+    </message>
+    <message>
+        <source>close gift window</source>
+        <translation>关闭礼物窗口</translation>
+    </message>
+    <message>
+        <source>open chat window</source>
+        <translation>打开聊天窗口</translation>
+    </message>
+    <message>
+        <source>close chat window</source>
+        <translation>关闭聊天窗口</translation>
+    </message>
+    <message>
+        <source>Start live before recoring!</source>
+        <translation>请先开始直播再录制！</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopLiveRegionBoxWidget</name>
+    <message>
+        <source>screen capture</source>
+        <translation>屏幕采集</translation>
+    </message>
+    <message>
+        <source>viewer count: %1 cpu: %2</source>
+        <translation>观众：%1  CPU：%2%</translation>
+    </message>
+    <message>
+        <source>viewer count: %1 cpu: detected failed</source>
+        <translation>观众：%1  CPU：检测失败</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingStatusWindow</name>
+    <message>
+        <source>recording...</source>
+        <translation>录制中</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopLiveMinBarWindow</name>
+    <message>
+        <source>show toolbar</source>
+        <translation>展开工具栏</translation>
+    </message>
+</context>
+<context>
     <name>LayerMenu</name>
     <message>
         <source>edit</source>

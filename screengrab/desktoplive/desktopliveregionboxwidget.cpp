@@ -1,0 +1,501 @@
+#include "desktopliveregionboxwidget.h"
+
+#include "callivetimehelper.h"
+#include "denginemgr.h"
+#include "desktoplivetuning.h"
+#include "logger.h"
+#include "overlaywindow.h"
+#include "pubfunc.h"
+#include "regiongeometry.h"
+#include "screencapture.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+// After Qt's headers: Xlib's macros clash with Qt's names.
+#include "x11windows.h"
+
+namespace {
+
+const QColor kOrange(255, 122, 35, 255);
+const QColor kFullScreenGrey(92, 92, 92, 255);
+const QColor kStatusColour(242, 249, 255, 255);
+const QColor kLiveColour(155, 66, 3);
+const QString kFontFamily = QStringLiteral("Microsoft YaHei");
+const QString kUploadIcon = QStringLiteral(":/theme/screengrab/net_upload.png");
+constexpr QSize kInitialSize(800, 600);
+// The full-screen information box.
+constexpr QRect kFullScreenBand(5, 40, 105, 20);
+
+// Where the upload icon and rate go: further left the more digits.
+struct UploadPlace {
+    int iconFromRight;
+    int textFromRight;
+};
+
+UploadPlace uploadPlaceFor(unsigned int kbps)
+{
+    if (kbps < 10)
+        return {118, 110};
+    if (kbps < 100)
+        return {128, 120};
+    if (kbps < 1000)
+        return {135, 127};
+    return {140, 132};
+}
+
+} // namespace
+
+class DesktopLiveRegionBoxWidgetPrivate {
+public:
+    QPointer<DEngineMgr> manager;
+    QTimer followTimer;
+    QTimer cpuTimer;
+    QPointer<ScreenCapture> picker;
+    QPointer<CalLiveTimeHelper> liveTimeCounter;
+    WId followWnd = 0;
+    QRect lastFollowRect;
+    bool fullScreenMode = false;
+    bool selecting = false;
+    int viewerCount = 0;
+    unsigned int uploadBitrate = 0;
+    QPixmap uploadIcon;
+    QString liveTimeText = QStringLiteral("00:00:00");
+
+    // Moving and resizing by hand when no window manager does it.
+    HitArea dragArea = HitArea::Client;
+    QPoint dragStartGlobal;
+    QRect dragStartGeometry;
+
+    bool isLive() const { return manager && manager->isLiving(); }
+};
+
+DesktopLiveRegionBoxWidget::DesktopLiveRegionBoxWidget(DEngineMgr* manager)
+    : QWidget(nullptr), m_d(std::make_unique<DesktopLiveRegionBoxWidgetPrivate>())
+{
+    DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    d->manager = manager;
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    overlaywindow::applyFlags(this);
+    setMouseTracking(true);
+    setGeometry(QRect(QPoint(100, 100), kInitialSize));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize area = screen->size();
+        move((area.width() - kInitialSize.width()) / 2, (area.height() - kInitialSize.height()) / 2);
+    }
+    setMinimumSize(screengrab::tuning::kRegionBoxMinimumSide, screengrab::tuning::kRegionBoxMinimumSide);
+    d->liveTimeCounter = new CalLiveTimeHelper(this);
+    connect(d->liveTimeCounter, &CalLiveTimeHelper::sigLiveTimeText, this,
+            &DesktopLiveRegionBoxWidget::on_sigLiveTimeText);
+    d->uploadIcon = QPixmap(kUploadIcon);
+    d->followTimer.setInterval(screengrab::tuning::kFollowIntervalMs);
+    connect(&d->followTimer, &QTimer::timeout, this, &DesktopLiveRegionBoxWidget::onTraceFollowWndRect);
+    d->cpuTimer.setInterval(screengrab::tuning::kCpuCheckIntervalMs);
+    connect(&d->cpuTimer, &QTimer::timeout, this, &DesktopLiveRegionBoxWidget::onCheckCPUUsage);
+    updateShape();
+    logInfo("DesktopLiveRegionBoxWidget::DesktopLiveRegionBoxWidget");
+}
+
+DesktopLiveRegionBoxWidget::~DesktopLiveRegionBoxWidget()
+{
+    logInfo("DesktopLiveRegionBoxWidget::~DesktopLiveRegionBoxWidget");
+    disconnect_all();
+    m_d->followTimer.stop();
+    m_d->cpuTimer.stop();
+    delete m_d->picker;
+}
+
+QRect DesktopLiveRegionBoxWidget::captureRect() const
+{
+    const QRect frame = frameGeometry();
+    return m_d->fullScreenMode ? frame : regiongeometry::insideOf(frame);
+}
+
+void DesktopLiveRegionBoxWidget::setFollowWindow(WId window)
+{
+    DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    d->followWnd = window;
+    if (window != 0) {
+        // The area the box frames now, so that the first tick finds no change.
+        d->lastFollowRect = captureRect();
+        d->followTimer.start();
+    } else {
+        d->followTimer.stop();
+    }
+}
+
+WId DesktopLiveRegionBoxWidget::followWindow() const
+{
+    return m_d->followWnd;
+}
+
+bool DesktopLiveRegionBoxWidget::isFollowing() const
+{
+    return m_d->followTimer.isActive();
+}
+
+void DesktopLiveRegionBoxWidget::setFullScreenMode(bool fullScreen)
+{
+    m_d->fullScreenMode = fullScreen;
+    updateShape();
+    update();
+}
+
+bool DesktopLiveRegionBoxWidget::fullScreenMode() const
+{
+    return m_d->fullScreenMode;
+}
+
+void DesktopLiveRegionBoxWidget::startCpuCheck()
+{
+    if (!m_d->cpuTimer.isActive())
+        m_d->cpuTimer.start();
+}
+
+void DesktopLiveRegionBoxWidget::setViewerCount(int count)
+{
+    m_d->viewerCount = count;
+}
+
+void DesktopLiveRegionBoxWidget::notifyNetUploadBitrate(unsigned int kbps)
+{
+    if (kbps >= kImplausibleKbps) {
+        logInfo("DesktopLiveRegionBoxWidget::notifyNetUploadBitrate m_currentBitRate = %u", kbps);
+        kbps = 0;
+    }
+    m_d->uploadBitrate = kbps;
+}
+
+unsigned int DesktopLiveRegionBoxWidget::uploadBitrate() const
+{
+    return m_d->uploadBitrate;
+}
+
+void DesktopLiveRegionBoxWidget::setLiving(bool living)
+{
+    DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    if (!d->liveTimeCounter)
+        return;
+    if (living) {
+        d->liveTimeCounter->start();
+    } else {
+        d->liveTimeCounter->stop();
+        d->uploadBitrate = 0;
+    }
+}
+
+bool DesktopLiveRegionBoxWidget::startRegionSelect()
+{
+    DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    if (!d->picker) {
+        d->picker = new ScreenCapture(d->manager ? d->manager->x11Windows() : nullptr);
+        connect(d->picker, &ScreenCapture::sigFinished, this, &DesktopLiveRegionBoxWidget::onScreenCaptureFinished);
+    }
+    d->lastFollowRect = QRect();
+    setFollowWindow(0);
+    setFullScreenMode(false);
+    d->selecting = true;
+    return d->picker->startCapture();
+}
+
+bool DesktopLiveRegionBoxWidget::isSelecting() const
+{
+    return m_d->selecting;
+}
+
+ScreenCapture* DesktopLiveRegionBoxWidget::picker() const
+{
+    return m_d->picker;
+}
+
+QString DesktopLiveRegionBoxWidget::liveTimeText() const
+{
+    return m_d->liveTimeText;
+}
+
+bool DesktopLiveRegionBoxWidget::shutDown()
+{
+    logInfo("DesktopLiveRegionBoxWidget::shutDown");
+    m_d->followTimer.stop();
+    m_d->cpuTimer.stop();
+    return close();
+}
+
+void DesktopLiveRegionBoxWidget::onScreenCaptureFinished(bool isFinished)
+{
+    DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    if (isFinished && d->picker) {
+        const QRect picked = d->picker->selectedRect();
+        const QRect box = regiongeometry::boxAround(picked);
+        // A pick smaller than the box's own minimum still captures exactly the pick.
+        const int side = screengrab::tuning::kRegionBoxMinimumSide;
+        setMinimumSize(std::min(side, box.width()), std::min(side, box.height()));
+        setGeometry(box);
+        startCpuCheck();
+    }
+    // Also after a cancel: the box paints again when it is shown for a window.
+    d->selecting = false;
+    Q_EMIT sigSelectRegionFinish(isFinished);
+}
+
+void DesktopLiveRegionBoxWidget::followGone()
+{
+    DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    logInfo("DesktopLiveRegionBoxWidget::onTraceFollowWndRect m_hFollowWnd is gone, the live ends");
+    d->followTimer.stop();
+    d->cpuTimer.stop();
+    // After this tick: stopping deletes the box. A stop that came first
+    // (the capture saw the window go too) has deleted it already.
+    if (DEngineMgr* manager = d->manager) {
+        QMetaObject::invokeMethod(
+            manager, [manager, box = QPointer<DesktopLiveRegionBoxWidget>(this)] {
+                if (box)
+                    manager->stopDesktopLive(true);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void DesktopLiveRegionBoxWidget::onTraceFollowWndRect()
+{
+    DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    X11Windows* windows = d->manager ? d->manager->x11Windows() : nullptr;
+    if (!windows || d->followWnd == 0)
+        return;
+    const Window window = static_cast<Window>(d->followWnd);
+    // Only a destroyed window ends the live: a minimised one, or one on
+    // another workspace, keeps the box where it was.
+    const std::optional<QRect> where = windows->rootRect(window);
+    if (!where) {
+        followGone();
+        return;
+    }
+    if (!windows->isViewable(window))
+        return;
+    const QRect onDesktop = regiongeometry::onDesktop(*where, QRect(QPoint(0, 0), windows->screenSize()));
+    if (onDesktop.isEmpty() || onDesktop == d->lastFollowRect)
+        return;
+    d->lastFollowRect = onDesktop;
+    setGeometry(regiongeometry::boxAround(onDesktop));
+    tellManagerMoved();
+}
+
+void DesktopLiveRegionBoxWidget::onCheckCPUUsage()
+{
+    update();
+}
+
+void DesktopLiveRegionBoxWidget::on_sigLiveTimeText(const QString& liveTime)
+{
+    m_d->liveTimeText = m_d->isLive() ? liveTime : QStringLiteral("00:00:00");
+    update();
+}
+
+void DesktopLiveRegionBoxWidget::tellManagerMoved()
+{
+    if (m_d->manager) {
+        m_d->manager->repositionWindows();
+        m_d->manager->restartPostTimer();
+    }
+}
+
+void DesktopLiveRegionBoxWidget::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    tellManagerMoved();
+}
+
+void DesktopLiveRegionBoxWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateShape();
+    tellManagerMoved();
+}
+
+void DesktopLiveRegionBoxWidget::updateShape()
+{
+    setMask(shapeOf(size(), m_d->fullScreenMode));
+}
+
+QRegion DesktopLiveRegionBoxWidget::shapeOf(const QSize& size, bool fullScreen)
+{
+    const QRegion whole(QRect(QPoint(0, 0), size));
+    const QRect inside = QRect(QPoint(0, 0), size).adjusted(kBorderWidth, kBorderWidth, -kBorderWidth, -kBorderWidth);
+    QRegion shape = whole.subtracted(QRegion(inside));
+    shape += fullScreen ? kFullScreenBand : QRect(0, 0, size.width(), kBandHeight);
+    return shape;
+}
+
+HitArea DesktopLiveRegionBoxWidget::hitTest(const QSize& size, const QPoint& point, bool fullScreen)
+{
+    const int x = point.x();
+    const int y = point.y();
+    const int w = size.width();
+    const int h = size.height();
+    const bool left = x >= 1 && x < kBorderWidth;
+    const bool right = x > w - kBorderWidth && x < w;
+    const bool top = y >= 1 && y < kBorderWidth;
+    const bool bottom = y > h - kBorderWidth && y < h;
+    // Later rows of the table win: corners over edges, bottom over top.
+    HitArea answer = fullScreen ? HitArea::Client : HitArea::Caption;
+    if (left)
+        answer = HitArea::Left;
+    if (right)
+        answer = HitArea::Right;
+    if (top)
+        answer = HitArea::Top;
+    if (bottom)
+        answer = HitArea::Bottom;
+    if (left && top)
+        answer = HitArea::TopLeft;
+    if (right && top)
+        answer = HitArea::TopRight;
+    if (left && bottom)
+        answer = HitArea::BottomLeft;
+    if (right && bottom)
+        answer = HitArea::BottomRight;
+    return answer;
+}
+
+RegionBoxPaintInfo DesktopLiveRegionBoxWidget::paintInfoFor(const RegionBoxLook& look)
+{
+    RegionBoxPaintInfo info;
+    const int w = look.size.width();
+    const int h = look.size.height();
+    info.lineColour = kOrange;
+    // Along the middle of the 5-pixel border, so that a 5-pixel pen fills
+    // the whole border and nothing inside it.
+    const int in = kBorderWidth / 2;
+    info.borderLines = {QLine(in, in, w - 1 - in, in), QLine(in, in, in, h - 1 - in),
+                        QLine(in, h - 1 - in, w - 1 - in, h - 1 - in), QLine(w - 1 - in, h - 1 - in, w - 1 - in, in)};
+    info.statusColour = kStatusColour;
+    const QString viewers = QString::number(look.viewerCount);
+    info.statusText = look.cpuLoad < 0 ? tr("viewer count: %1 cpu: detected failed").arg(viewers)
+                                       : tr("viewer count: %1 cpu: %2").arg(viewers).arg(look.cpuLoad);
+    if (look.fullScreen) {
+        info.fillColour = kFullScreenGrey;
+        info.bandRect = kFullScreenBand;
+        info.font = QFont(kFontFamily);
+        info.font.setPointSize(7);
+        info.font.setBold(true);
+        info.statusPos = QPoint(10, 53);
+        return info;
+    }
+    info.fillColour = kOrange;
+    info.bandRect = QRect(0, 0, w, kBandHeight);
+    info.font = QFont(kFontFamily);
+    info.font.setPointSize(10);
+    info.titleText = tr("screen capture");
+    info.titlePos = QPoint(10, 20);
+    info.statusPos = QPoint(73, 20);
+    if (!look.live)
+        return info;
+    info.liveColour = kLiveColour;
+    info.liveTimePos = QPoint(w - 70, 20);
+    info.liveTimeText = QStringLiteral("(%1)").arg(look.liveTimeText);
+    const UploadPlace place = uploadPlaceFor(look.uploadKbps);
+    info.icon = look.uploadIcon;
+    info.iconPos = QPoint(w - place.iconFromRight, 9);
+    info.uploadPos = QPoint(w - place.textFromRight, 20);
+    info.uploadText = QStringLiteral("%1kb/s").arg(look.uploadKbps);
+    return info;
+}
+
+RegionBoxPaintInfo DesktopLiveRegionBoxWidget::paintInfo() const
+{
+    const DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    RegionBoxLook look;
+    look.size = size();
+    look.fullScreen = d->fullScreenMode;
+    look.live = d->isLive();
+    look.viewerCount = d->viewerCount;
+    look.cpuLoad = pubfunc::GetCPUUsage();
+    look.uploadKbps = d->uploadBitrate;
+    look.liveTimeText = d->liveTimeText;
+    look.uploadIcon = d->uploadIcon;
+    return paintInfoFor(look);
+}
+
+void DesktopLiveRegionBoxWidget::paintBox(QPainter& painter, const RegionBoxPaintInfo& info)
+{
+    QPen pen(info.lineColour, kBorderWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    painter.save();
+    // Lines through the pixels' centres cover whole rows and columns.
+    painter.translate(0.5, 0.5);
+    painter.setPen(pen);
+    for (const QLine& line : info.borderLines)
+        painter.drawLine(line);
+    painter.restore();
+    painter.fillRect(info.bandRect, info.fillColour);
+    painter.setFont(info.font);
+    if (!info.titleText.isEmpty()) {
+        painter.setPen(Qt::white);
+        painter.drawText(info.titlePos, info.titleText);
+    }
+    painter.setPen(info.statusColour);
+    painter.drawText(info.statusPos, info.statusText);
+    if (!info.liveTimeText.isEmpty()) {
+        painter.setPen(info.liveColour);
+        painter.drawText(info.liveTimePos, info.liveTimeText);
+    }
+    if (!info.icon.isNull())
+        painter.drawPixmap(info.iconPos, info.icon);
+    if (!info.uploadText.isEmpty()) {
+        painter.setPen(info.liveColour);
+        painter.drawText(info.uploadPos, info.uploadText);
+    }
+}
+
+void DesktopLiveRegionBoxWidget::paintEvent(QPaintEvent*)
+{
+    if (m_d->selecting)
+        return;
+    QPainter painter(this);
+    paintBox(painter, paintInfo());
+}
+
+void DesktopLiveRegionBoxWidget::mousePressEvent(QMouseEvent* event)
+{
+    DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    // A followed window places the box; the anchor does not.
+    if (event->button() != Qt::LeftButton || d->followWnd != 0)
+        return;
+    const HitArea area = hitTest(size(), event->position().toPoint(), d->fullScreenMode);
+    if (area == HitArea::Client)
+        return;
+    QWindow* handle = windowHandle();
+    const Qt::Edges edges = edgesOf(area);
+    const bool systemDoesIt = handle && (edges ? handle->startSystemResize(edges) : handle->startSystemMove());
+    if (!systemDoesIt) {
+        d->dragArea = area;
+        d->dragStartGlobal = event->globalPosition().toPoint();
+        d->dragStartGeometry = geometry();
+    }
+    event->accept();
+}
+
+void DesktopLiveRegionBoxWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    if (d->dragArea == HitArea::Client || !(event->buttons() & Qt::LeftButton)) {
+        d->dragArea = HitArea::Client;
+        return;
+    }
+    const QPoint delta = event->globalPosition().toPoint() - d->dragStartGlobal;
+    const Qt::Edges edges = edgesOf(d->dragArea);
+    if (edges)
+        setGeometry(resizedGeometry(d->dragStartGeometry, edges, delta, minimumSize(), maximumSize()));
+    else
+        move(d->dragStartGeometry.topLeft() + delta);
+}
+
+void DesktopLiveRegionBoxWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_d->dragArea = HitArea::Client;
+}

@@ -1,0 +1,6 @@
+#pragma once
+// The desktop-live windows' layouts, pictures and creatable classes. They
+// live in a static part of the library, which the linker would drop: the
+// manager makes them known before it builds its first window.
+
+void initDesktopLiveResources();

@@ -1,0 +1,433 @@
+// The desktop-live windows on a real X display (a private Xvfb; openbox
+// where a test needs a window manager), with another program's windows
+// from the window helper: the settings window's window list and search,
+// following a window, the region box over a moving pattern and the clicks
+// that pass through it, the region picker under real input, and
+// screenshots of the settings window, the box and the toolbar.
+
+#include "denginemgr.h"
+#include "desktopcapture.h"
+#include "desktopliveregionboxwidget.h"
+#include "desktopvelvanebarwindow.h"
+#include "engineprobe.h"
+#include "frameprobe.h"
+#include "helperwindows.h"
+#include "openboxwm.h"
+#include "qtwait.h"
+#include "regiongeometry.h"
+#include "screencapture.h"
+#include "screengrab.h"
+#include "screenshot.h"
+#include "startlivesettingswindow.h"
+#include "statustipwindow.h"
+#include "uibuttoncontrol.h"
+#include "uiradiobuttoncontrol.h"
+#include "windowsearch.h"
+#include "x11input.h"
+#include "x11patternwindow.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+// After Qt's headers: Xlib's macros clash with Qt's names.
+#include "x11windows.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+using viewkittest::XInput;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+QStringList listedTexts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+QPoint centreOf(const UIControl* control)
+{
+    return control->mapToGlobal(control->rect().center().toPoint());
+}
+
+uint32_t screenRgbAt(QPoint at)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+    return shot.pixel(0, 0) & 0xFFFFFF;
+}
+
+// The test's own connection, for what another program's windows undergo.
+class Display11 {
+public:
+    Display11() : m_display(XOpenDisplay(nullptr)) {}
+    ~Display11()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    Display11(const Display11&) = delete;
+    Display11& operator=(const Display11&) = delete;
+
+    void move(uint64_t window, QPoint to)
+    {
+        XMoveWindow(m_display, window, to.x(), to.y());
+        XSync(m_display, False);
+    }
+    void iconify(uint64_t window)
+    {
+        XIconifyWindow(m_display, window, DefaultScreen(m_display));
+        XSync(m_display, False);
+    }
+    void destroy(uint64_t window)
+    {
+        XDestroyWindow(m_display, window);
+        XSync(m_display, False);
+    }
+    QRect rootRect(uint64_t window)
+    {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(m_display, window, &attributes);
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+        return QRect(x, y, attributes.width, attributes.height);
+    }
+
+private:
+    Display* m_display;
+};
+
+class DesktopLiveX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        m_engine = Screengrab::sharedInstance();
+        ASSERT_NE(m_engine, nullptr);
+        m_probe = std::make_unique<EngineProbe>(*m_engine);
+        ASSERT_TRUE(m_input.isOpen());
+        m_input.moveTo(QPoint(1279, 799));
+    }
+
+    void TearDown() override
+    {
+        m_probe.reset();
+        if (m_engine)
+            m_engine->release();
+        testsupport::runEventsFor(50);
+    }
+
+    DEngineMgr* manager() const { return m_engine->manager(); }
+
+    // The settings window of a fresh start, shown.
+    StartLiveSettingsWindow* openSettings()
+    {
+        m_engine->startCapture(desktopStartInfo());
+        StartLiveSettingsWindow* settings = manager()->settingsWindow();
+        if (!settings)
+            return nullptr;
+        testsupport::waitFor([&] { return settings->windowHandle() && settings->windowHandle()->isExposed(); },
+                             kWaitMs);
+        // A window manager places it after it shows: wait until it rests.
+        QPoint last(-1, -1);
+        testsupport::waitFor(
+            [&] {
+                testsupport::runEventsFor(100);
+                const QPoint now = settings->pos();
+                const bool resting = now == last;
+                last = now;
+                return resting;
+            },
+            kWaitMs);
+        return settings;
+    }
+
+    // The anchor chose the window and the platform accepted the title.
+    void chooseWindow(StartLiveSettingsWindow* settings, uint64_t window)
+    {
+        auto* windowButton = settings->findChild<UIRadioButtonControl*>(QStringLiteral("windowSelBtn"));
+        ASSERT_NE(windowButton, nullptr);
+        m_input.click(centreOf(windowButton));
+        ASSERT_EQ(settings->mode(), StartLiveSettingsWindow::WindowMode);
+        QListWidget* list = settings->windowList();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !settings->windowSearch()->isRunning(); }, kWaitMs));
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->data(Qt::UserRole).toULongLong() == window)
+                list->setCurrentRow(i);
+        }
+        ASSERT_EQ(settings->selectedWindow(), static_cast<WId>(window));
+        m_input.click(centreOf(settings->findChild<UIButtonControl*>(QStringLiteral("okButton"))));
+        ASSERT_EQ(m_probe->count("setLiveInfo"), 1);
+        m_engine->onSetLiveInfoResult(0);
+        ASSERT_TRUE(testsupport::waitFor([&] { return m_probe->count("captureStarted") == 1; }, kWaitMs));
+    }
+
+    XInput m_input;
+    Screengrab* m_engine = nullptr;
+    std::unique_ptr<EngineProbe> m_probe;
+};
+
+TEST_F(DesktopLiveX11Test, SettingsListOtherProgramsWindowsAndClosingEndsTheSearch)
+{
+    HelperWindows helper({"Game One@60,420,300,200", "@400,420,200,150", "Browser@640,420,300,200"});
+    ASSERT_TRUE(helper.isReady());
+    StartLiveSettingsWindow* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->move(440, 40);
+    auto* windowButton = settings->findChild<UIRadioButtonControl*>(QStringLiteral("windowSelBtn"));
+    ASSERT_NE(windowButton, nullptr);
+    m_input.click(centreOf(windowButton));
+    EXPECT_EQ(settings->mode(), StartLiveSettingsWindow::WindowMode);
+    QListWidget* list = settings->windowList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !settings->windowSearch()->isRunning() && list->count() >= 3; },
+                                     kWaitMs));
+
+    // By title, the untitled one by its program's name; ids in full.
+    const QStringList texts = listedTexts(list);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Game One"))) << texts.join(", ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Browser")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("desktoplive_windowhelper")));
+    // This program's own windows (the settings window among them) never.
+    EXPECT_EQ(list->count(), 3) << texts.join(", ").toStdString();
+    for (int i = 0; i < list->count(); ++i) {
+        const uint64_t id = list->item(i)->data(Qt::UserRole).toULongLong();
+        EXPECT_TRUE(id == helper.id(0) || id == helper.id(1) || id == helper.id(2)) << id;
+    }
+    list->setCurrentRow(0);
+    testsupport::runEventsFor(100);
+    EXPECT_TRUE(viewkittest::saveScreenshot(viewkittest::aroundWindow(settings), "startlivesettingswindow.png"));
+
+    // Closed while a fresh search runs: the close waits for it, and nothing
+    // it found arrives afterwards.
+    settings->restartWindowSearch();
+    QElapsedTimer closing;
+    closing.start();
+    settings->close();
+    const qint64 closeMs = closing.elapsed();
+    std::printf("closing the settings window took %lld ms with its search running\n", static_cast<long long>(closeMs));
+    EXPECT_FALSE(settings->windowSearch()->isRunning());
+    testsupport::runEventsFor(200);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(m_probe->count("setLiveInfoCancel"), 1);
+}
+
+TEST_F(DesktopLiveX11Test, FollowedWindowMovesTheBoxMinimisedKeepsItDestroyedEndsTheLive)
+{
+    testsupport::OpenboxWindowManager windowManager(qEnvironmentVariable("DISPLAY").toStdString());
+    ASSERT_TRUE(windowManager.isRunning()) << windowManager.log();
+    HelperWindows helper({"Followed@300,260,400,300"});
+    ASSERT_TRUE(helper.isReady());
+    const uint64_t window = helper.id(0);
+    Display11 x;
+    ASSERT_TRUE(testsupport::waitFor([&] { return windowManager.manages(window); }, kWaitMs));
+    // Where the window manager has put it, once it stays there.
+    QRect placed;
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            const QRect before = x.rootRect(window);
+            testsupport::runEventsFor(150);
+            placed = x.rootRect(window);
+            return placed == before;
+        },
+        kWaitMs));
+    StartLiveSettingsWindow* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    auto* title = settings->findChild<UIControl*>(QStringLiteral("gameIntroTextEdit"));
+    ASSERT_NE(title, nullptr);
+    title->setProperty("plainText", QStringLiteral("following a window"));
+    chooseWindow(settings, window);
+    m_engine->onStartLiveResult(0, "");
+
+    DesktopLiveRegionBoxWidget* box = manager()->regionBox();
+    ASSERT_NE(box, nullptr);
+    const QRect first = x.rootRect(window);
+    EXPECT_EQ(first, placed);
+    EXPECT_EQ(box->frameGeometry(), regiongeometry::boxAround(first));
+    EXPECT_EQ(manager()->capture()->captureRect(), first);
+    EXPECT_TRUE(box->isFollowing());
+    EXPECT_EQ(manager()->toolbar()->width(), 245) << "no full screen over a window";
+    // The ticks that find the window where it was move nothing: one notice,
+    // from placing the box, and the box where it was put.
+    testsupport::runEventsFor(900);
+    EXPECT_EQ(m_probe->regionChanges(), 1);
+    EXPECT_EQ(box->frameGeometry(), regiongeometry::boxAround(first));
+
+    // Moved by its program: the box is there at the next tick.
+    x.move(window, QPoint(520, 330));
+    QRect moved;
+    ASSERT_TRUE(testsupport::waitFor([&] { return (moved = x.rootRect(window)) != first; }, kWaitMs));
+    QElapsedTimer following;
+    following.start();
+    ASSERT_TRUE(testsupport::waitFor([&] { return box->frameGeometry() == regiongeometry::boxAround(moved); }, kWaitMs));
+    std::printf("the box followed the moved window %lld ms after the move took effect\n",
+                static_cast<long long>(following.elapsed()));
+    EXPECT_TRUE(testsupport::waitFor([&] { return m_probe->regionChanges() == 2; }, kWaitMs));
+    EXPECT_EQ(m_probe->lastRegion(), regiongeometry::boxAround(moved));
+
+    // Minimised: still there, and so is the live.
+    x.iconify(window);
+    testsupport::runEventsFor(600);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->frameGeometry(), regiongeometry::boxAround(moved));
+    EXPECT_EQ(m_probe->count("stopLive"), 0);
+    EXPECT_TRUE(manager()->capture()->isStarted());
+    EXPECT_TRUE(m_engine->isLiving());
+
+    // Destroyed: the live ends, once, and every window goes.
+    x.destroy(window);
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_probe->count("stopLive") == 1; }, kWaitMs));
+    testsupport::runEventsFor(300);
+    EXPECT_EQ(m_probe->count("stopLive"), 1);
+    EXPECT_FALSE(manager()->capture()->isStarted());
+    EXPECT_FALSE(m_engine->isLiving());
+    EXPECT_EQ(manager()->regionBox(), nullptr);
+    EXPECT_EQ(manager()->toolbar(), nullptr);
+}
+
+TEST_F(DesktopLiveX11Test, RegionBoxShowsWhatLiesBeneathAndLetsClicksThrough)
+{
+    testsupport::X11PatternWindow pattern(qEnvironmentVariable("DISPLAY").toStdString(), {0, 0, 1280, 800});
+    ASSERT_TRUE(pattern.isOpen());
+    HelperWindows helper({"Beneath@700,430,300,200"});
+    ASSERT_TRUE(helper.isReady());
+    FrameProbe frames;
+    m_engine->sigVideoFrame.connect(&frames, &FrameProbe::onFrame);
+
+    StartLiveSettingsWindow* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->findChild<UIControl*>(QStringLiteral("gameIntroTextEdit"))
+        ->setProperty("plainText", QStringLiteral("a region"));
+    m_input.click(centreOf(settings->findChild<UIButtonControl*>(QStringLiteral("okButton"))));
+    ASSERT_EQ(m_probe->count("setLiveInfo"), 1);
+    m_engine->onSetLiveInfoResult(0);
+    DesktopLiveRegionBoxWidget* box = manager()->regionBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(testsupport::waitFor([&] { return box->picker() && box->picker()->isVisible(); }, kWaitMs));
+    ASSERT_TRUE(testsupport::waitFor([&] { return box->picker()->windowHandle()->isExposed(); }, kWaitMs));
+    m_input.drag(QPoint(200, 150), QPoint(640, 360));
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_probe->count("captureStarted") == 1; }, kWaitMs));
+
+    // Exactly the drag is captured; the box lies around it.
+    const QRect captured(200, 150, 641, 361);
+    EXPECT_EQ(box->captureRect(), captured);
+    EXPECT_EQ(box->frameGeometry(), regiongeometry::boxAround(captured));
+    ASSERT_TRUE(frames.waitForFrames(3));
+    const FrameProbe::Seen seen = frames.last();
+    EXPECT_EQ(seen.width, 640);
+    EXPECT_EQ(seen.height, 360);
+    // Frames show the pattern beneath, never the box's border or band.
+    const std::vector<uint8_t> pixels = frames.lastPixels();
+    const QPoint probes[] = {{0, 0}, {639, 0}, {0, 359}, {300, 10}, {10, 200}, {420, 250}};
+    for (const QPoint& at : probes) {
+        const uint32_t expected = at.x() + 200 >= 700 && at.y() + 150 >= 430
+                                      ? screenRgbAt(QPoint(at.x() + 200, at.y() + 150))
+                                      : pattern.quadrantColourAt(at.x() + 200, at.y() + 150);
+        EXPECT_EQ(rgbAt(pixels, seen.width, at.x(), at.y()), expected) << at.x() << "," << at.y();
+    }
+    // On the screen the border is orange and the inside is not painted.
+    EXPECT_EQ(screenRgbAt(QPoint(197, 300)), 0xFF7A23u);
+    EXPECT_EQ(screenRgbAt(QPoint(645, 122)), 0xFF7A23u);
+    EXPECT_EQ(screenRgbAt(QPoint(205, 300)), pattern.quadrantColourAt(205, 300));
+
+    // A click inside the box reaches the window beneath.
+    m_input.click(QPoint(760, 480));
+    EXPECT_TRUE(testsupport::waitFor([&] { return helper.pressesOn(helper.id(0)) == 1; }, kWaitMs));
+
+    // Live: the band shows the viewers, the upload rate and the live time;
+    // the status tip stays off the captured area.
+    m_engine->onStartLiveResult(0, "");
+    m_engine->setViewerCount(1024);
+    m_engine->setUploadBitrate(2480);
+    StatusTipWindow* tip = manager()->statusTip();
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(testsupport::waitFor([&] { return tip->isVisible() && box->liveTimeText() != "00:00:00"; }, 3000));
+    EXPECT_FALSE(tip->frameGeometry().intersects(captured));
+    DesktopVelvaneBarWindow* toolbar = manager()->toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->width(), 281);
+    EXPECT_EQ(toolbar->frameGeometry().bottom(), box->frameGeometry().top() - 3);
+    testsupport::runEventsFor(200);
+    EXPECT_TRUE(viewkittest::saveScreenshot(box->frameGeometry().adjusted(-10, -60, 10, 10), "regionbox.png"));
+    EXPECT_TRUE(viewkittest::saveScreenshot(toolbar->frameGeometry().adjusted(-6, -6, 6, 6), "toolbar.png"));
+}
+
+TEST_F(DesktopLiveX11Test, PickerUnderRealInput)
+{
+    HelperWindows helper({"Pick me@300,300,200,100"});
+    ASSERT_TRUE(helper.isReady());
+    X11Windows* windows = manager()->x11Windows();
+    ASSERT_NE(windows, nullptr);
+    const auto open = [&](ScreenCapture*& picker, std::vector<bool>& finished) {
+        picker = new ScreenCapture(windows);
+        QObject::connect(picker, &ScreenCapture::sigFinished, [&finished](bool ok) { finished.push_back(ok); });
+        ASSERT_TRUE(picker->startCapture());
+        ASSERT_TRUE(testsupport::waitFor([&] { return picker->windowHandle()->isExposed() && picker->isActiveWindow(); },
+                                         kWaitMs));
+    };
+
+    // A click on a highlighted window takes that window.
+    {
+        ScreenCapture* picker = nullptr;
+        std::vector<bool> finished;
+        open(picker, finished);
+        QPointer<ScreenCapture> alive(picker);
+        m_input.moveTo(QPoint(360, 340));
+        m_input.click(QPoint(380, 350));
+        ASSERT_TRUE(testsupport::waitFor([&] { return alive.isNull(); }, kWaitMs));
+        EXPECT_EQ(finished, std::vector<bool>{true});
+    }
+    // A drag takes the dragged rectangle, once.
+    {
+        ScreenCapture* picker = nullptr;
+        std::vector<bool> finished;
+        QRect chosen;
+        open(picker, finished);
+        QObject::connect(picker, &ScreenCapture::sigFinished, [&chosen, picker] { chosen = picker->selectedRect(); });
+        QPointer<ScreenCapture> alive(picker);
+        m_input.drag(QPoint(100, 100), QPoint(199, 99));
+        ASSERT_TRUE(testsupport::waitFor([&] { return alive.isNull(); }, kWaitMs));
+        EXPECT_EQ(finished, std::vector<bool>{true});
+        EXPECT_EQ(chosen, QRect(100, 100, 200, 100));
+    }
+    // Escape and a right click without a selection cancel.
+    for (const bool escape : {true, false}) {
+        ScreenCapture* picker = nullptr;
+        std::vector<bool> finished;
+        open(picker, finished);
+        QPointer<ScreenCapture> alive(picker);
+        if (escape) {
+            Display* display = XOpenDisplay(nullptr);
+            ASSERT_NE(display, nullptr);
+            const KeyCode code = XKeysymToKeycode(display, XStringToKeysym("Escape"));
+            XTestFakeKeyEvent(display, code, True, 0);
+            XTestFakeKeyEvent(display, code, False, 0);
+            XSync(display, False);
+            XCloseDisplay(display);
+        } else {
+            m_input.click(QPoint(900, 600), 3);
+        }
+        ASSERT_TRUE(testsupport::waitFor([&] { return alive.isNull(); }, kWaitMs)) << escape;
+        EXPECT_EQ(finished, std::vector<bool>{false}) << escape;
+    }
+}
+
+} // namespace

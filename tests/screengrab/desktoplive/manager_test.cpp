@@ -1,0 +1,394 @@
+// The desktop engine manager with its windows on Qt's offscreen platform
+// (no X display): the remembered title and game, the settings window's
+// checks and the platform's answers, the stop confirmations, the tips of
+// the facade's results, and the region-changed notice.
+
+#include "denginemgr.h"
+#include "desktopcapture.h"
+#include "desktopliveminbarwindow.h"
+#include "desktopliveregionboxwidget.h"
+#include "desktoplivetuning.h"
+#include "desktoplivewindows.h"
+#include "desktopvelvanebarwindow.h"
+#include "engineprobe.h"
+#include "pubfunc.h"
+#include "qtwait.h"
+#include "recordingstatuswindow.h"
+#include "screencapture.h"
+#include "screengrab.h"
+#include "startlivesettingswindow.h"
+#include "statustipwindow.h"
+#include "tempdir.h"
+#include "tipmessagewindow.h"
+#include "uibuttoncontrol.h"
+#include "uicomboboxcontrol.h"
+#include "uiradiobuttoncontrol.h"
+#include "uitexteditcontrolex.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 3000;
+
+QString managerText(const char* text)
+{
+    return DEngineMgr::tr(text);
+}
+
+class ManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_engine = Screengrab::sharedInstance();
+        ASSERT_NE(m_engine, nullptr);
+        m_probe = std::make_unique<EngineProbe>(*m_engine);
+    }
+
+    void TearDown() override
+    {
+        m_probe.reset();
+        if (m_engine)
+            m_engine->release();
+    }
+
+    DEngineMgr* manager() const { return m_engine->manager(); }
+    StartLiveSettingsWindow* settings() const { return manager()->settingsWindow(); }
+
+    void setTitle(const QString& title)
+    {
+        settings()->findChild<UITextEditControlEx*>(QStringLiteral("gameIntroTextEdit"))->setPlainText(title);
+    }
+    void pressOk() { desktoplivetest::click(settings()->findChild<UIButtonControl*>(QStringLiteral("okButton"))); }
+
+    // A region picked and captured, as after the picker's confirmation.
+    void pickRegion(const QRect& region)
+    {
+        m_engine->startCapture(desktopStartInfo());
+        manager()->prepareStartDesktopLive(DEngineMgr::RegionMode, 0);
+        ScreenCapture* picker = manager()->regionBox()->picker();
+        ASSERT_NE(picker, nullptr);
+        picker->setSelectedRect(region.translated(-picker->geometry().topLeft()));
+        picker->confirmCapture();
+        ASSERT_EQ(m_probe->count("captureStarted"), 1);
+        ASSERT_NE(manager()->toolbar(), nullptr);
+    }
+
+    Screengrab* m_engine = nullptr;
+    std::unique_ptr<EngineProbe> m_probe;
+};
+
+TEST_F(ManagerTest, TitleAndGameAreRememberedPerUser)
+{
+    m_engine->startCapture(desktopStartInfo(123456));
+    const QString title = QStringLiteral("Friday night Go, 今晚开播");
+    manager()->saveTitle(title);
+    manager()->saveGameId(12);
+    const std::string ini = testsupport::readFile(QString::fromStdWString(pubfunc::getUserInfoFileName()).toStdString());
+    EXPECT_NE(ini.find("[userLiveInfo]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("123456_title="), std::string::npos) << ini;
+    EXPECT_NE(ini.find("123456_game_id=12"), std::string::npos) << ini;
+    EXPECT_EQ(manager()->readSavedTitle(), title);
+    EXPECT_EQ(manager()->readSavedGameId(), 12);
+
+    // The next start shows them; another user starts empty.
+    m_engine->stopCapture();
+    m_engine->startCapture(desktopStartInfo(123456));
+    EXPECT_EQ(settings()->findChild<UITextEditControlEx*>(QStringLiteral("gameIntroTextEdit"))->plainText(), title);
+    EXPECT_EQ(settings()->findChild<UIComboBoxControl*>(QStringLiteral("gameNameComboBox"))->currentIndex(), 2);
+    m_engine->stopCapture();
+    m_engine->startCapture(desktopStartInfo(777));
+    EXPECT_TRUE(manager()->readSavedTitle().isEmpty());
+    EXPECT_EQ(settings()->findChild<UIComboBoxControl*>(QStringLiteral("gameNameComboBox"))->currentIndex(), 0);
+    // A remembered game no longer offered: the first one.
+    manager()->saveGameId(99);
+    m_engine->stopCapture();
+    m_engine->startCapture(desktopStartInfo(777));
+    EXPECT_EQ(settings()->findChild<UIComboBoxControl*>(QStringLiteral("gameNameComboBox"))->currentIndex(), 0);
+}
+
+TEST_F(ManagerTest, SettingsAskThePlatformOnlyWithACompleteChoice)
+{
+    m_engine->startCapture(desktopStartInfo(5));
+    ASSERT_NE(settings(), nullptr);
+    QTextEdit* editor = settings()->findChild<QTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    // Thirty-one letters typed: thirty stay.
+    editor->setFocus();
+    for (int i = 0; i < 31; ++i) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(editor, &key);
+    }
+    EXPECT_EQ(editor->toPlainText().size(), screengrab::tuning::kLiveTitleMaxLength);
+
+    auto* windowButton = settings()->findChild<UIRadioButtonControl*>(QStringLiteral("windowSelBtn"));
+    auto* regionButton = settings()->findChild<UIRadioButtonControl*>(QStringLiteral("regionSelBtn"));
+    ASSERT_TRUE(windowButton && regionButton);
+    const auto text = [](const char* source) { return StartLiveSettingsWindow::tr(source); };
+    const struct {
+        const char* what;
+        bool windowMode;
+        const char* title;
+        const char* error; // null: the request goes out
+    } cases[] = {
+        {"window mode, nothing chosen, no title", true, "", "please input live title is empty"},
+        {"window mode, nothing chosen", true, "my title", "Select a window!"},
+        {"region, spaces only", false, "   ", "please input live title is empty"},
+        {"region with a title", false, "  Go tonight ", nullptr},
+    };
+    for (const auto& c : cases) {
+        desktoplivetest::click(c.windowMode ? windowButton : regionButton);
+        EXPECT_EQ(settings()->mode(), c.windowMode ? StartLiveSettingsWindow::WindowMode
+                                                    : StartLiveSettingsWindow::RegionMode)
+            << c.what;
+        setTitle(QString::fromUtf8(c.title));
+        const int asked = m_probe->count("setLiveInfo");
+        pressOk();
+        if (c.error) {
+            EXPECT_EQ(m_probe->count("setLiveInfo"), asked) << c.what;
+            EXPECT_TRUE(settings()->isErrorShown()) << c.what;
+            EXPECT_EQ(settings()->errorText(), text(c.error)) << c.what;
+        } else {
+            EXPECT_EQ(m_probe->count("setLiveInfo"), asked + 1) << c.what;
+            EXPECT_EQ(m_probe->lastTitle(), QStringLiteral("Go tonight")) << c.what;
+            EXPECT_EQ(m_probe->lastGameId(), 0u) << c.what;
+        }
+    }
+    EXPECT_TRUE(settings()->isVisible()) << "it waits for the answer";
+}
+
+TEST_F(ManagerTest, ThePlatformsAnswerToTheSettings)
+{
+    m_engine->startCapture(desktopStartInfo(42));
+    setTitle(QStringLiteral("Chess at nine"));
+    settings()->findChild<UIComboBoxControl*>(QStringLiteral("gameNameComboBox"))->setCurrentIndex(2);
+    pressOk();
+    ASSERT_EQ(m_probe->lastGameId(), 12u);
+
+    const auto text = [](const char* source) { return StartLiveSettingsWindow::tr(source); };
+    m_engine->onSetLiveInfoResult(1);
+    EXPECT_EQ(settings()->errorText(), text("live title have illegality word"));
+    m_engine->onSetLiveInfoResult(2);
+    EXPECT_EQ(settings()->errorText(), text("set live info fail, please set the info again"));
+    m_engine->onSetLiveInfoResult(5);
+    EXPECT_EQ(settings()->errorText(), text("set live info fail, please set the info again")) << "5 changes nothing";
+    EXPECT_TRUE(settings()->isVisible());
+
+    // Accepted: remembered, hidden, and a moment later the region picker.
+    m_engine->onSetLiveInfoResult(0);
+    EXPECT_FALSE(settings()->isErrorShown());
+    EXPECT_FALSE(settings()->isVisible());
+    EXPECT_EQ(manager()->readSavedTitle(), QStringLiteral("Chess at nine"));
+    EXPECT_EQ(manager()->readSavedGameId(), 12);
+    DesktopLiveRegionBoxWidget* box = manager()->regionBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->picker());
+    ASSERT_TRUE(testsupport::waitFor([&] { return box->picker() && box->picker()->isVisible(); }, kWaitMs));
+    EXPECT_TRUE(box->isSelecting());
+    // Cancelled: back to the settings, nothing captured.
+    box->picker()->closeWindow();
+    EXPECT_TRUE(settings()->isVisible());
+    EXPECT_FALSE(box->isSelecting());
+    EXPECT_EQ(m_probe->count("captureStarted"), 0);
+    EXPECT_EQ(m_probe->count("setLiveInfoCancel"), 0);
+}
+
+TEST_F(ManagerTest, ClosingTheSettingsCancelsUnlessTheManagerClosesThem)
+{
+    m_engine->startCapture(desktopStartInfo());
+    settings()->closeButton()->clicked();
+    EXPECT_EQ(m_probe->count("setLiveInfoCancel"), 1);
+    EXPECT_FALSE(settings()->isVisible());
+    EXPECT_EQ(settings()->mode(), StartLiveSettingsWindow::RegionMode);
+    // Shown again by the next start.
+    m_engine->startCapture(desktopStartInfo());
+    EXPECT_TRUE(settings()->isVisible());
+    m_engine->stopCapture();
+    EXPECT_EQ(m_probe->count("setLiveInfoCancel"), 1);
+    EXPECT_EQ(manager()->settingsWindow(), nullptr);
+    EXPECT_EQ(manager()->regionBox(), nullptr);
+}
+
+TEST_F(ManagerTest, PlayAsksTheFacadeAndItsAnswerSetsButtonAndTip)
+{
+    pickRegion(QRect(100, 100, 400, 240));
+    DesktopVelvaneBarWindow* toolbar = manager()->toolbar();
+    StatusTipWindow* tip = manager()->statusTip();
+    ASSERT_NE(tip, nullptr);
+    desktoplivetest::click(toolbar->button(QStringLiteral("play_btn")));
+    EXPECT_EQ(m_probe->count("startLive"), 1);
+    EXPECT_EQ(tip->text(), managerText("requiring living..."));
+    EXPECT_EQ(tip->closeTimer().interval(), screengrab::tuning::kTipUntilReplacedMs);
+
+    m_engine->onStartLiveResult(7, "room closed");
+    EXPECT_EQ(toolbar->playState(), DesktopVelvaneBarWindow::NotLive);
+    EXPECT_EQ(tip->text(), managerText("request live failed:%1").arg("room closed"));
+    EXPECT_TRUE(tip->isWarning());
+    EXPECT_FALSE(m_engine->isLiving());
+
+    desktoplivetest::click(toolbar->button(QStringLiteral("play_btn")));
+    m_engine->onStartLiveResult(0, "");
+    EXPECT_TRUE(m_engine->isLiving());
+    EXPECT_EQ(toolbar->playState(), DesktopVelvaneBarWindow::Live);
+    EXPECT_EQ(tip->text(), managerText("Live is now successfully started..."));
+    EXPECT_EQ(tip->closeTimer().interval(), screengrab::tuning::kTipShortMs);
+    EXPECT_FALSE(tip->isWarning());
+
+    m_engine->setNetworkTooSlow(0);
+    EXPECT_EQ(tip->text(), managerText("Live is now successfully started..."));
+    m_engine->setNetworkTooSlow(1);
+    EXPECT_EQ(tip->text(), managerText("network too slow please switch low bitrate"));
+    EXPECT_EQ(tip->closeTimer().interval(), screengrab::tuning::kTipNetworkMs);
+}
+
+TEST_F(ManagerTest, StopConfirmedOrCancelled)
+{
+    pickRegion(QRect(100, 100, 400, 240));
+    DesktopVelvaneBarWindow* toolbar = manager()->toolbar();
+    desktoplivetest::click(toolbar->button(QStringLiteral("play_btn")));
+    m_engine->onStartLiveResult(0, "");
+
+    // The confirmation's close box keeps the live.
+    desktoplivetest::click(toolbar->button(QStringLiteral("play_btn")));
+    QPointer<TipMessageWindow> dialog = manager()->confirmDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(toolbar->playState(), DesktopVelvaneBarWindow::PlayWaiting);
+    dialog->close();
+    EXPECT_EQ(toolbar->playState(), DesktopVelvaneBarWindow::Live);
+    EXPECT_EQ(m_probe->count("stopLive"), 0);
+
+    // OK: the application's windows are told to hide, then the stop; the
+    // dialog closing itself after OK is no cancel.
+    desktoplivetest::click(toolbar->button(QStringLiteral("play_btn")));
+    dialog = manager()->confirmDialog();
+    ASSERT_NE(dialog, nullptr);
+    m_probe->clear();
+    dialog->on_okButton_clicked();
+    EXPECT_EQ(toolbar->playState(), DesktopVelvaneBarWindow::NotLive);
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_probe->count("stopLive") == 1; }, kWaitMs));
+    EXPECT_EQ(m_probe->heard(),
+              (std::vector<std::string>{"settingWindow 0", "chatWindow 0", "giftWindow 0", "stopLive"}));
+    EXPECT_FALSE(m_engine->isLiving());
+    EXPECT_FALSE(manager()->capture()->isStarted());
+    EXPECT_EQ(manager()->toolbar(), nullptr);
+    EXPECT_EQ(manager()->regionBox(), nullptr);
+
+    // The facade's own stop asks nothing.
+    pickRegion(QRect(100, 100, 400, 240));
+    m_probe->clear();
+    m_engine->stopCapture();
+    EXPECT_TRUE(m_probe->heard().empty());
+}
+
+TEST_F(ManagerTest, LocalRecordingResultsAndItsStop)
+{
+    pickRegion(QRect(100, 100, 400, 240));
+    DesktopVelvaneBarWindow* toolbar = manager()->toolbar();
+    StatusTipWindow* tip = manager()->statusTip();
+    RecordingStatusWindow* recording = manager()->recordingStatus();
+    ASSERT_TRUE(tip && recording);
+
+    // Before the live: only a tip.
+    desktoplivetest::click(toolbar->button(QStringLiteral("record_btn")));
+    EXPECT_EQ(m_probe->count("startRecord"), 0);
+    EXPECT_EQ(tip->text(), DesktopVelvaneBarWindow::tr("Start live before recoring!"));
+    EXPECT_TRUE(tip->isWarning());
+
+    desktoplivetest::click(toolbar->button(QStringLiteral("play_btn")));
+    m_engine->onStartLiveResult(0, "");
+    const struct {
+        int code;
+        const char* reason;
+    } failures[] = {{2, "录制失败"}, {3, "磁盘已满，请更换录制文件目录"}, {4, "创建录制文件失败"}, {9, "未知错误"}};
+    for (const auto& failure : failures) {
+        desktoplivetest::click(toolbar->button(QStringLiteral("record_btn")));
+        m_engine->onLocalRecordResult(failure.code);
+        EXPECT_EQ(tip->text(), managerText("local record failed.") + QString::fromUtf8(failure.reason));
+        EXPECT_TRUE(tip->isWarning());
+        EXPECT_EQ(tip->closeTimer().interval(), screengrab::tuning::kTipShortMs);
+        EXPECT_EQ(toolbar->recordState(), DesktopVelvaneBarWindow::NotRecording) << failure.code;
+        EXPECT_FALSE(recording->isVisible());
+    }
+
+    desktoplivetest::click(toolbar->button(QStringLiteral("record_btn")));
+    EXPECT_EQ(m_probe->count("startRecord"), 5);
+    m_engine->onLocalRecordResult(0);
+    EXPECT_EQ(tip->text(), managerText("Local record successfully started."));
+    EXPECT_EQ(toolbar->recordState(), DesktopVelvaneBarWindow::Recording);
+    EXPECT_TRUE(recording->isVisible());
+    EXPECT_TRUE(recording->isCounting());
+    const QRect box = manager()->regionBox()->frameGeometry();
+    EXPECT_EQ(recording->pos(), QPoint(box.left(), box.bottom() + 5));
+
+    // The stop's close box: recording goes on.
+    desktoplivetest::click(toolbar->button(QStringLiteral("record_btn")));
+    ASSERT_NE(manager()->confirmDialog(), nullptr);
+    manager()->confirmDialog()->close();
+    EXPECT_EQ(toolbar->recordState(), DesktopVelvaneBarWindow::Recording);
+    EXPECT_EQ(m_probe->count("stopRecord"), 0);
+    // OK: stopped.
+    desktoplivetest::click(toolbar->button(QStringLiteral("record_btn")));
+    manager()->confirmDialog()->on_okButton_clicked();
+    EXPECT_EQ(m_probe->count("stopRecord"), 1);
+    EXPECT_EQ(toolbar->recordState(), DesktopVelvaneBarWindow::NotRecording);
+    EXPECT_FALSE(recording->isVisible());
+    EXPECT_FALSE(recording->isCounting());
+    EXPECT_EQ(recording->timeText(), QStringLiteral("00:00:00"));
+}
+
+TEST_F(ManagerTest, OneRegionNoticeOnceTheBoxHasRested)
+{
+    pickRegion(QRect(100, 100, 400, 240));
+    DesktopLiveRegionBoxWidget* box = manager()->regionBox();
+    // The pick itself placed the box: its notice first.
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_probe->regionChanges() == 1; }, kWaitMs));
+    box->move(150, 120);
+    testsupport::runEventsFor(300);
+    box->move(160, 130);
+    QElapsedTimer sinceLastMove;
+    sinceLastMove.start();
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_probe->regionChanges() == 2; }, kWaitMs));
+    EXPECT_GE(sinceLastMove.elapsed(), screengrab::tuning::kRegionPostDelayMs - 1);
+    testsupport::runEventsFor(700);
+    EXPECT_EQ(m_probe->regionChanges(), 2);
+    EXPECT_EQ(m_probe->lastRegion(), box->frameGeometry());
+    EXPECT_EQ(manager()->capture()->captureRect(), box->captureRect());
+    // The toolbar went along.
+    EXPECT_EQ(manager()->toolbar()->pos(), QPoint(160, 130 - 2 - 44));
+}
+
+TEST_F(ManagerTest, ToolbarButtonsReachTheEngineAndTheBox)
+{
+    pickRegion(QRect(100, 100, 400, 240));
+    DesktopVelvaneBarWindow* toolbar = manager()->toolbar();
+    m_probe->clear();
+    for (const char* name : {"options_btn", "preview_btn", "chat_btn", "cam_btn", "options_btn"})
+        desktoplivetest::click(toolbar->button(QString::fromLatin1(name)));
+    EXPECT_EQ(m_probe->heard(), (std::vector<std::string>{"settingWindow 1", "previewWindow 1", "chatWindow 1",
+                                                           "camera 1", "settingWindow 0"}));
+    // The mini bar stands in for the toolbar and gives it back.
+    desktoplivetest::click(toolbar->button(QStringLiteral("min_btn")));
+    EXPECT_FALSE(toolbar->isVisible());
+    ASSERT_NE(manager()->minBar(), nullptr);
+    EXPECT_TRUE(manager()->minBar()->isVisible());
+    manager()->minBar()->on_max_btn_clicked();
+    EXPECT_TRUE(toolbar->isVisible());
+    // Full screen and back.
+    DesktopLiveRegionBoxWidget* box = manager()->regionBox();
+    const QRect before = box->frameGeometry();
+    desktoplivetest::click(toolbar->button(QStringLiteral("fullscreen_btn")));
+    EXPECT_TRUE(box->fullScreenMode());
+    EXPECT_EQ(box->frameGeometry(), box->screen()->geometry());
+    EXPECT_EQ(box->captureRect(), box->frameGeometry());
+    desktoplivetest::click(toolbar->button(QStringLiteral("fullscreen_btn")));
+    EXPECT_FALSE(box->fullScreenMode());
+    EXPECT_EQ(box->frameGeometry(), before);
+}
+
+} // namespace
