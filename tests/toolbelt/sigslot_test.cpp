@@ -190,9 +190,13 @@ TEST(Signals, ThreadStress)
             while (!stop)
                 signal.emit(1);
         });
+    // On a loaded machine the emitters may not have run yet after 300 rounds:
+    // the connectors go on until a call went through (or a generous limit).
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int i = 0; i < 3; ++i)
         threads.emplace_back([&] {
-            for (int round = 0; round < 300; ++round) {
+            for (int round = 0; round < 300 || (calls.load() == 0 && std::chrono::steady_clock::now() < giveUpAt);
+                 ++round) {
                 auto counter = std::make_unique<Counter>();
                 counter->calls = &calls;
                 signal.connect(counter.get(), &Counter::onValue);
