@@ -137,7 +137,7 @@ void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewS
         static_cast<CMBasicLayer*>(first)->paint(canvas, sx, sy);
         game = first;
         gameState = first->drawState();
-        if (gameState.alpha >= 100 && gamePictureDrawable(gameState, data, size, width, height))
+        if (gameState.alpha >= scenemixtuning::kOpaqueAlphaPercent && gamePictureDrawable(gameState, data, size, width, height))
             covered = gameState.canvasRect;
         break;
     }
@@ -190,7 +190,7 @@ void CombineFrameWorker::drawGamePicture(FrameCanvas& canvas, const CMGamepicLay
         pixels = copy;
     }
     const QRect& target = state.canvasRect;
-    if (state.alpha >= 100) {
+    if (state.alpha >= scenemixtuning::kOpaqueAlphaPercent) {
         canvas.drawScaled(target, pixels, width * 4, width, height, scenemixtuning::kCanvasScaleFilter);
         return;
     }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -134,11 +135,12 @@ TEST_F(ComposeTest, DesktopFrameFillsTheGameLayerAndCarriesTheWatermark)
     EXPECT_EQ(out.size.height, 720.0f);
     EXPECT_EQ(out.bytesPerLine, 1280u * 4u);
     EXPECT_EQ(out.timestampMs, 4242u);
-    // The 16:9 frame fills the game layer, (0, 0, 1280, 719) on the canvas.
+    // The 16:9 frame fills the whole canvas, last row and column included.
     EXPECT_LE(colorDistance(out.image.pixel(300, 400), kRed), kScaledTolerance);
     EXPECT_LE(colorDistance(out.image.pixel(1000, 400), kBlue), kScaledTolerance);
-    EXPECT_LE(colorDistance(out.image.pixel(1000, 718), kBlue), kScaledTolerance);
-    EXPECT_EQ(out.image.pixel(1000, 719), kBlack);
+    EXPECT_LE(colorDistance(out.image.pixel(1000, 719), kBlue), kScaledTolerance);
+    EXPECT_LE(colorDistance(out.image.pixel(1279, 719), kBlue), kScaledTolerance);
+    EXPECT_LE(colorDistance(out.image.pixel(0, 719), kRed), kScaledTolerance);
     expectWatermarkOver(out.image, QPoint(300, 400));
 }
 
@@ -146,12 +148,49 @@ TEST_F(ComposeTest, FourByThreeFrameIsLetterboxed)
 {
     start(1280, 720);
     const ComposedFrame out = composeOne(solidFrame(1024, 768, kGreen), 1024, 768);
-    EXPECT_EQ(out.image.pixel(60, 360), kBlack);
-    EXPECT_LE(colorDistance(out.image.pixel(640, 360), kGreen), kScaledTolerance);
-    EXPECT_EQ(out.image.pixel(1220, 360), kBlack);
-    // The layer follows the frame: 560 x 420 centred in the 746 x 420 preview.
+    // 960 x 720 centred on the canvas, on whole pixels.
+    EXPECT_EQ(out.image.pixel(159, 360), kBlack);
+    EXPECT_LE(colorDistance(out.image.pixel(160, 360), kGreen), kScaledTolerance);
+    EXPECT_LE(colorDistance(out.image.pixel(1119, 360), kGreen), kScaledTolerance);
+    EXPECT_EQ(out.image.pixel(1120, 360), kBlack);
+    // The layer follows the frame: that rectangle in the 746 x 420 preview.
     const QRectF geometry = combine()->layers().front()->geometry();
-    EXPECT_EQ(geometry, QRectF(93, 0, 560, 420));
+    EXPECT_DOUBLE_EQ(geometry.x(), 160.0 * 746 / 1280);
+    EXPECT_DOUBLE_EQ(geometry.width(), 960.0 * 746 / 1280);
+    EXPECT_EQ(geometry.y(), 0.0);
+    EXPECT_DOUBLE_EQ(geometry.height(), 420.0);
+}
+
+// A desktop frame of the canvas's own size is copied, not resampled: every
+// pixel outside the watermark comes out as it went in, the last row and
+// column and a one-row colour edge included.
+TEST_F(ComposeTest, FrameOfTheCanvasSizeIsCopiedPixelForPixel)
+{
+    constexpr int kWidth = 1280;
+    constexpr int kHeight = 720;
+    start(kWidth, kHeight);
+    std::vector<char> frame(size_t(kWidth) * kHeight * 4);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < frame.size(); i += 4) {
+        seed = seed * 1664525u + 1013904223u;
+        const QRgb colour = (seed >> 8) | 0xFF000000u;
+        std::memcpy(&frame[i], &colour, 4);
+    }
+    const ComposedFrame out = composeOne(frame, kWidth, kHeight);
+    ASSERT_EQ(out.image.size(), QSize(kWidth, kHeight));
+    const QSize mark = scaledWatermark(kHeight).size();
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (x < mark.width() && y < mark.height())
+                continue;
+            QRgb in;
+            std::memcpy(&in, &frame[(size_t(y) * kWidth + size_t(x)) * 4], 4);
+            if (out.image.pixel(x, y) != in)
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(ComposeTest, PictureLayerAtItsCanvasRectangleWithItsOpacity)
