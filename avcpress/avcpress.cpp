@@ -76,13 +76,14 @@ bool Avcpress::bindEntryPoints()
     bound &= bindEntryPoint(m_library, "x264_encoder_encode", m_encoderEncode);
     bound &= bindEntryPoint(m_library, "x264_encoder_reconfig", m_encoderReconfig);
     bound &= bindEntryPoint(m_library, "x264_encoder_headers", m_encoderHeaders);
+    bound &= bindEntryPoint(m_library, "x264_encoder_delayed_frames", m_encoderDelayedFrames);
     return bound;
 }
 
 bool Avcpress::isUsable() const
 {
     return m_paramDefaultPreset && m_paramApplyProfile && m_encoderOpen && m_encoderClose && m_encoderEncode &&
-           m_encoderReconfig && m_encoderHeaders;
+           m_encoderReconfig && m_encoderHeaders && m_encoderDelayedFrames;
 }
 
 bool Avcpress::initialize(int fps, int width, int height, int quality, const char* preset, const VuiColour& vui,
@@ -167,15 +168,32 @@ Avcpress::EncodeResult Avcpress::encode(x264_picture_t* in, EncodedFrameInfo& ou
     const bool forcingIdr = m_forceIdr;
     if (forcingIdr)
         in->i_type = X264_TYPE_IDR;
-    x264_nal_t* nals = nullptr;
-    int count = 0;
-    const int result = m_encoderEncode(m_encoder, &nals, &count, in, &m_outPicture);
+    const EncodeResult result = runEncoder(in, out);
     // The picture is used again later: it must not stay typed IDR.
     in->i_type = X264_TYPE_AUTO;
-    if (result < 0)
-        return EncodeResult::Failed;  // a forced IDR stays pending
-    if (forcingIdr)
-        m_forceIdr = false;
+    if (result != EncodeResult::Failed && forcingIdr)
+        m_forceIdr = false;  // a failed one stays pending
+    return result;
+}
+
+int Avcpress::delayedFrames() const
+{
+    return m_encoder ? m_encoderDelayedFrames(m_encoder) : 0;
+}
+
+Avcpress::EncodeResult Avcpress::flush(EncodedFrameInfo& out)
+{
+    if (!m_encoder || delayedFrames() <= 0)
+        return EncodeResult::Failed;
+    return runEncoder(nullptr, out);
+}
+
+Avcpress::EncodeResult Avcpress::runEncoder(x264_picture_t* in, EncodedFrameInfo& out)
+{
+    x264_nal_t* nals = nullptr;
+    int count = 0;
+    if (m_encoderEncode(m_encoder, &nals, &count, in, &m_outPicture) < 0)
+        return EncodeResult::Failed;
     if (count <= 0)
         return EncodeResult::Delayed;
 

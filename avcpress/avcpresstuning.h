@@ -25,6 +25,11 @@ inline constexpr int kBFrames = 3;
 // A key frame every four seconds: viewers who join wait at most that long.
 inline constexpr int kKeyIntervalSeconds = 4;
 
+// At stop the frames x264 still holds (B-frames, look-ahead: a few
+// hundred milliseconds of picture) are taken out and sent; the stop waits at
+// most this long for them, however slow the machine or the frame's receivers.
+inline constexpr int kFlushLimitMs = 1000;
+
 // Input pictures used in turn.
 inline constexpr int kPictureCount = 3;
 

@@ -85,6 +85,40 @@ TEST_F(EngineTest, FramesOutsideInitAndUninitAreIgnored)
     engine.uninit();  // twice is harmless
 }
 
+// Every frame handed in comes out, the last ones at uninit: a live's last
+// pictures reach the publisher, and the stream decodes to the end.
+TEST_F(EngineTest, UninitSendsTheFramesTheEncoderStillHolds)
+{
+    constexpr int kFrames = 30;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        recorder.clear();
+        ASSERT_TRUE(engine.init(param));
+        feedRange(round * kFrames, round * kFrames + kFrames - 1);
+        const size_t beforeStop = recorder.count();
+        EXPECT_LT(beforeStop, size_t(kFrames));  // x264 holds some back
+        engine.uninit();
+
+        const auto frames = recorder.frames();
+        std::set<unsigned> pts;
+        for (const avtest::RecordedFrame& f : frames)
+            pts.insert(f.pts);
+        std::set<unsigned> fed;
+        for (int i = round * kFrames; i < round * kFrames + kFrames; ++i)
+            fed.insert(timeOf(i));
+        EXPECT_EQ(pts, fed);
+        EXPECT_EQ(frames.size(), size_t(kFrames));
+
+        int pictures = 0;
+        avtest::H264Decoder decoder(frames.front().header, [&](const avtest::DecodedPicture&) { ++pictures; });
+        for (const avtest::RecordedFrame& f : frames)
+            EXPECT_TRUE(decoder.decode(f.data, f.pts));
+        EXPECT_TRUE(decoder.flush());
+        EXPECT_EQ(decoder.errorCount(), 0);
+        EXPECT_EQ(pictures, kFrames);
+    }
+}
+
 TEST_F(EngineTest, SecondInitKeepsTheRunningEncoder)
 {
     ASSERT_TRUE(engine.init(param));
