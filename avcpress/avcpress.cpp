@@ -5,6 +5,7 @@
 #include "logger.h"
 #include "nalpacker.h"
 #include "nalunits.h"
+#include "scopedthreadname.h"
 #include "unicode.h"
 
 #include <dlfcn.h>
@@ -16,6 +17,8 @@ namespace {
 
 // The open function carries the build number in its name.
 constexpr const char* kEncoderOpenName = "x264_encoder_open_164";
+// x264's threads take their name from the thread that opens the encoder.
+constexpr const char* kEncoderThreadName = "velvane-encode";
 
 // The buffer a packed access unit starts with: one byte per pixel is far above
 // any real encoded picture; it grows when a larger one comes.
@@ -141,7 +144,10 @@ bool Avcpress::initialize(int fps, int width, int height, int quality, const cha
         return false;
     }
 
-    m_encoder = m_encoderOpen(&m_param);
+    {
+        const ScopedThreadName encoderThreads(kEncoderThreadName);
+        m_encoder = m_encoderOpen(&m_param);
+    }
     if (!m_encoder) {
         logError("Avcpress::initialize x264 refused to open width=%d height=%d fps=%d bitrateKbps=%d", width, height,
                  fps, bitrateKbps);

@@ -8,6 +8,8 @@
 #include "previewcenterdata.h"
 #include "watermarkblend.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -16,6 +18,9 @@ namespace {
 
 constexpr const char* kWatermarkResource = ":/theme/preview/tavix_watermark.png";
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+// What `top -H` and a profiler show: it also encodes and hands frames to the
+// publisher.
+constexpr const char* kOutputThreadName = "velvane-output";
 
 } // namespace
 
@@ -210,6 +215,7 @@ void CombineFrameWorker::drawGamePicture(FrameCanvas& canvas, const CMGamepicLay
 
 void CombineFrameWorker::outputThreadMain()
 {
+    ::pthread_setname_np(::pthread_self(), kOutputThreadName);
     while (!m_stop.load(std::memory_order_acquire)) {
         {
             std::unique_lock<std::mutex> guard(m_wakeLock);

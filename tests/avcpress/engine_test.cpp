@@ -7,8 +7,11 @@
 #include "logger.h"
 #include "tempdir.h"
 #include "testpattern.h"
+#include "threadnames.h"
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 
 #include <atomic>
 #include <set>
@@ -117,6 +120,21 @@ TEST_F(EngineTest, UninitSendsTheFramesTheEncoderStillHolds)
         EXPECT_EQ(decoder.errorCount(), 0);
         EXPECT_EQ(pictures, kFrames);
     }
+}
+
+// x264's threads show as the encoder's in `top -H`; the thread that opened
+// the encoder keeps its own name.
+TEST_F(EngineTest, EncoderThreadsCarryTheEncodersName)
+{
+    char before[16] = {};
+    pthread_getname_np(pthread_self(), before, sizeof before);
+    ASSERT_TRUE(engine.init(param));
+    EXPECT_GE(testsupport::threadsNamed("velvane-encode"), 1);
+    char after[16] = {};
+    pthread_getname_np(pthread_self(), after, sizeof after);
+    EXPECT_STREQ(after, before);
+    engine.uninit();
+    EXPECT_EQ(testsupport::threadsNamed("velvane-encode"), 0);
 }
 
 TEST_F(EngineTest, SecondInitKeepsTheRunningEncoder)

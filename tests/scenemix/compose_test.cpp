@@ -13,6 +13,7 @@
 #include "scenemix.h"
 #include "scenetestsupport.h"
 #include "tempdir.h"
+#include "threadnames.h"
 #include "watermarkblend.h"
 
 #include "qtwait.h"
@@ -142,6 +143,15 @@ TEST_F(ComposeTest, DesktopFrameFillsTheGameLayerAndCarriesTheWatermark)
     EXPECT_LE(colorDistance(out.image.pixel(1279, 719), kBlue), kScaledTolerance);
     EXPECT_LE(colorDistance(out.image.pixel(0, 719), kRed), kScaledTolerance);
     expectWatermarkOver(out.image, QPoint(300, 400));
+}
+
+// `top -H` shows the output thread (which also encodes) by its name.
+TEST_F(ComposeTest, OutputThreadCarriesItsName)
+{
+    start(640, 360);
+    EXPECT_TRUE(testsupport::waitFor([] { return testsupport::threadsNamed("velvane-output") == 1; }, kWaitMs));
+    engine->uninit();
+    EXPECT_EQ(testsupport::threadsNamed("velvane-output"), 0);
 }
 
 TEST_F(ComposeTest, FourByThreeFrameIsLetterboxed)
