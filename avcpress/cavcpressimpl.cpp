@@ -79,11 +79,11 @@ void CAvcpressImpl::uninit()
         m_retired.push_back(std::move(m_module));
     }
     // A frame in flight finishes first (and may empty the module itself).
-    std::unique_lock<std::timed_mutex> frameGuard(m_frameLock, std::defer_lock);
-    if (!frameGuard.try_lock_for(std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs))) {
+    if (!m_frameTurn.takeWithin(std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs))) {
         logWarning("CAvcpressImpl::uninit a frame's receivers still hold it; its thread sends the delayed frames");
         return;
     }
+    const FrameTurn::Held turn(m_frameTurn, std::adopt_lock);
     emitRetiredFrames();
 }
 
@@ -95,7 +95,7 @@ void CAvcpressImpl::release()
 bool CAvcpressImpl::encodeFrame(unsigned char* bgra, unsigned int bytesPerLine, KxVelvane::KXSize size,
                                 unsigned long timestampMs)
 {
-    std::lock_guard<std::timed_mutex> frameGuard(m_frameLock);
+    const FrameTurn::Held turn(m_frameTurn);
     const bool taken = encodeAndEmit(bgra, bytesPerLine, size, timestampMs);
     // An encoder stopped meanwhile whose stop could not wait for this frame.
     emitRetiredFrames();

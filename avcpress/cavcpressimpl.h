@@ -10,12 +10,13 @@
 //
 // uninit retires the module and emits the frames x264 still holds before the
 // encoder closes, so the last frames of a live reach the publisher. Emissions
-// never overlap: the frame lock is held for each, and uninit waits for it at
-// most the flush limit; when a receiver holds a frame longer, the frame's own
+// never overlap: each takes the frame turn, which uninit waits for at most
+// the flush limit; when a receiver holds a frame longer, the frame's own
 // thread empties the retired module once its receivers return.
 
 #include "avcpressmodule.h"
 #include "avcpresstuning.h"
+#include "frameturn.h"
 #include "iavcpress.h"
 #include "kxcriticalsection.h"
 #include "sigslot.h"
@@ -53,7 +54,7 @@ private:
     bool encodeAndEmit(unsigned char* bgra, unsigned int bytesPerLine, KxVelvane::KXSize size,
                        unsigned long timestampMs);
     void emitFrame(const EncodedFrameInfo& frame);
-    // Frame lock held: the delayed frames of every retired module, each
+    // Frame turn held: the delayed frames of every retired module, each
     // within the flush limit, then the module goes.
     void emitRetiredFrames();
     bool applyPendingSize();
@@ -65,7 +66,7 @@ private:
 
     // Held around each encoding and every emission: one frame at a time uses
     // a module's output buffers, and the receivers get one frame at a time.
-    std::timed_mutex m_frameLock;
+    FrameTurn m_frameTurn;
 
     KxCriticalSection m_lock;  // guards everything below
     std::shared_ptr<AvcpressModule> m_module;
