@@ -189,18 +189,15 @@ TEST_F(ComposeTest, FrameOfTheCanvasSizeIsCopiedPixelForPixel)
     const ComposedFrame out = composeOne(frame, kWidth, kHeight);
     ASSERT_EQ(out.image.size(), QSize(kWidth, kHeight));
     const QSize mark = scaledWatermark(kHeight).size();
-    int differing = 0;
+    int differingRows = 0;
     for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            if (x < mark.width() && y < mark.height())
-                continue;
-            QRgb in;
-            std::memcpy(&in, &frame[(size_t(y) * kWidth + size_t(x)) * 4], 4);
-            if (out.image.pixel(x, y) != in)
-                ++differing;
-        }
+        const int from = y < mark.height() ? mark.width() : 0;
+        const size_t offset = size_t(from) * 4;
+        const size_t bytes = size_t(kWidth - from) * 4;
+        if (std::memcmp(out.image.constScanLine(y) + offset, &frame[size_t(y) * kWidth * 4 + offset], bytes) != 0)
+            ++differingRows;
     }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingRows, 0);
 }
 
 TEST_F(ComposeTest, PictureLayerAtItsCanvasRectangleWithItsOpacity)
