@@ -19,10 +19,6 @@ inline constexpr bool kConstantBitrate = true;
 // with 1080p30 at this preset; more than 8 only cost CPU and compression.
 inline constexpr int kMinThreads = 4;
 inline constexpr int kMaxThreads = 8;
-// The look-ahead analyses a few half-size pictures: one thread does it. With
-// sliced threads x264 would give it as many as it slices, whose hand-offs
-// cost about a sixth of the encoder's CPU at 720p and gain nothing.
-inline constexpr int kLookaheadThreads = 1;
 inline constexpr int kSyncLookaheadFrames = 2;
 inline constexpr int kRateControlLookaheadFrames = 4;
 inline constexpr int kBFrames = 3;

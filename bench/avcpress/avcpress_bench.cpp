@@ -177,8 +177,7 @@ double encodeWithFfmpeg(const Format& format, const RawFile& file)
     const std::string rate = std::to_string(format.bitrateKbps) + "k";
     const std::string keyInterval = std::to_string(kFps * avcpress_tuning::kKeyIntervalSeconds);
     const std::string threads = std::to_string(avcpress_tuning::x264ThreadCount());
-    const std::string x264Params = "sliced-threads=1:lookahead-threads=" +
-                                   std::to_string(avcpress_tuning::kLookaheadThreads) + ":sync-lookahead=" +
+    const std::string x264Params = "sliced-threads=1:sync-lookahead=" +
                                    std::to_string(avcpress_tuning::kSyncLookaheadFrames) +
                                    ":rc-lookahead=" + std::to_string(avcpress_tuning::kRateControlLookaheadFrames) +
                                    ":bframes=" + std::to_string(avcpress_tuning::kBFrames) +
