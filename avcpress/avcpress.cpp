@@ -114,7 +114,7 @@ bool Avcpress::initialize(int fps, int width, int height, int quality, const cha
     m_param.vui.i_colorprim = vui.colourPrimaries;
     m_param.vui.i_transfer = vui.transfer;
     m_param.vui.i_colmatrix = vui.matrix;
-    m_param.i_threads = avcpress_tuning::x264ThreadCount();
+    m_param.i_threads = avcpress_tuning::x264ThreadCount(width, height);
     m_param.b_sliced_threads = 1;
     m_param.i_sync_lookahead = avcpress_tuning::kSyncLookaheadFrames;
     m_param.rc.i_lookahead = avcpress_tuning::kRateControlLookaheadFrames;

@@ -19,6 +19,10 @@ inline constexpr bool kConstantBitrate = true;
 // with 1080p30 at this preset; more than 8 only cost CPU and compression.
 inline constexpr int kMinThreads = 4;
 inline constexpr int kMaxThreads = 8;
+// A slice thread needs about this many pixels to stay busy: beyond that its
+// hand-offs cost more than it gains (at 720p seven threads take a sixth more
+// CPU than four, and encode no sooner).
+inline constexpr int kPixelsPerThread = 256 * 1024;
 inline constexpr int kSyncLookaheadFrames = 2;
 inline constexpr int kRateControlLookaheadFrames = 4;
 inline constexpr int kBFrames = 3;
@@ -33,7 +37,8 @@ inline constexpr int kFlushLimitMs = 1000;
 // Input pictures used in turn.
 inline constexpr int kPictureCount = 3;
 
-// x264 threads for this machine: half its cores, within the bounds above.
-int x264ThreadCount();
+// x264 threads for this machine and picture size: half the cores, no more
+// than the picture keeps busy, within the bounds above.
+int x264ThreadCount(int width, int height);
 
 } // namespace avcpress_tuning
