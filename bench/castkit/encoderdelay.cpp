@@ -1,6 +1,7 @@
 #include "encoderdelay.h"
 
 #include "cavcpressimpl.h"
+#include "percentile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,15 +17,6 @@ using Clock = std::chrono::steady_clock;
 
 // The encoder settles (first key frame, rate control) before it is measured.
 constexpr int kWarmUpFrames = 30;
-
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    const size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size())));
-    std::nth_element(values.begin(), values.begin() + ptrdiff_t(at), values.end());
-    return values[at];
-}
 
 class DelayRecorder : public sigslot::has_slots {
 public:

@@ -1,5 +1,6 @@
 #include "streamwatcher.h"
 
+#include "percentile.h"
 #include "timecodewindow.h"
 
 extern "C" {
@@ -41,15 +42,6 @@ double threadCpuSeconds()
     timespec used{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
     return double(used.tv_sec) + used.tv_nsec / 1e9;
-}
-
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    const size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size())));
-    std::nth_element(values.begin(), values.begin() + ptrdiff_t(at), values.end());
-    return values[at];
 }
 
 } // namespace

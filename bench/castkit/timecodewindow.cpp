@@ -2,10 +2,8 @@
 
 #include <X11/Xlib.h>
 
-#include <pthread.h>
-
 #include <chrono>
-#include <ctime>
+#include <thread>
 
 namespace {
 
@@ -17,11 +15,6 @@ constexpr int kLumaThreshold = 128;
 // The cell's middle is read, away from its edges' blur.
 constexpr int kSampleInset = 4;
 constexpr long kRaiseEverySteps = 25;
-
-Display* asDisplay(void* display)
-{
-    return static_cast<Display*>(display);
-}
 
 // 1, 0, or -1 when the cell's middle is neither clearly light nor dark.
 int readCell(const uint8_t* luma, int stride, int left, int top)
@@ -44,37 +37,29 @@ int readCell(const uint8_t* luma, int stride, int left, int top)
 
 } // namespace
 
-TimecodeWindow::TimecodeWindow(const std::string& display, int x, int y, int repaintMs)
-    : m_x(x), m_y(y), m_repaintMs(repaintMs > 0 ? repaintMs : 2)
+namespace {
+
+testsupport::X11PaintedWindow::Placement placementAt(int x, int y)
 {
-    // The painting thread owns this connection alone.
-    Display* connection = XOpenDisplay(display.c_str());
-    if (!connection)
-        return;
-    m_display = connection;
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = kBlack;
-    attributes.override_redirect = True;
-    m_window = XCreateWindow(connection, DefaultRootWindow(connection), x, y, kWidth, kHeight, 0, CopyFromParent,
-                             InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
-    XStoreName(connection, m_window, "Timecode");
-    XMapRaised(connection, m_window);
-    XSync(connection, False);
-    m_painter = std::thread(&TimecodeWindow::paint, this);
+    testsupport::X11PaintedWindow::Placement placement;
+    placement.area = {x, y, TimecodeWindow::kWidth, TimecodeWindow::kHeight};
+    placement.background = kBlack;
+    placement.title = "Timecode";
+    placement.overrideRedirect = true;
+    return placement;
 }
 
-TimecodeWindow::~TimecodeWindow()
+} // namespace
+
+TimecodeWindow::TimecodeWindow(const std::string& display, int x, int y, int repaintMs)
+    : m_window(display, placementAt(x, y),
+               [repaintMs](void* connection, unsigned long window, const std::atomic<bool>& stop) {
+                   paint(connection, window, stop, repaintMs > 0 ? repaintMs : 2);
+               })
 {
-    m_stop = true;
-    if (m_painter.joinable())
-        m_painter.join();
-    if (m_display) {
-        Display* connection = asDisplay(m_display);
-        if (m_window)
-            XDestroyWindow(connection, m_window);
-        XCloseDisplay(connection);
-    }
 }
+
+TimecodeWindow::~TimecodeWindow() = default;
 
 uint32_t TimecodeWindow::nowMs()
 {
@@ -107,31 +92,19 @@ int64_t TimecodeWindow::read(const uint8_t* luma, int stride, int width, int hei
     return value;
 }
 
-double TimecodeWindow::painterCpuSeconds() const
+void TimecodeWindow::paint(void* display, unsigned long window, const std::atomic<bool>& stop, int repaintMs)
 {
-    if (m_stop || !m_painter.joinable())
-        return m_painterCpuAtEnd;
-    clockid_t clock;
-    timespec used{};
-    if (pthread_getcpuclockid(const_cast<std::thread&>(m_painter).native_handle(), &clock) != 0 ||
-        clock_gettime(clock, &used) != 0)
-        return 0;
-    return double(used.tv_sec) + used.tv_nsec / 1e9;
-}
-
-void TimecodeWindow::paint()
-{
-    Display* connection = asDisplay(m_display);
+    Display* connection = static_cast<Display*>(display);
     // Drawn off screen and copied in one request: a capture sees one code or
     // the next, never half of each.
-    const Pixmap canvas = XCreatePixmap(connection, m_window, kWidth, kHeight,
+    const Pixmap canvas = XCreatePixmap(connection, window, kWidth, kHeight,
                                         unsigned(DefaultDepth(connection, DefaultScreen(connection))));
     const GC gc = XCreateGC(connection, canvas, 0, nullptr);
     XRectangle ones[kBits * 2];
-    for (long step = 0; !m_stop; ++step) {
+    for (long step = 0; !stop; ++step) {
         // Kept above the captured window, which a capture start may raise.
         if (step % kRaiseEverySteps == 0)
-            XRaiseWindow(connection, m_window);
+            XRaiseWindow(connection, window);
         const uint32_t code = nowMs();
         int count = 0;
         for (int bit = 0; bit < kBits; ++bit) {
@@ -143,14 +116,11 @@ void TimecodeWindow::paint()
         XFillRectangle(connection, canvas, gc, 0, 0, kWidth, kHeight);
         XSetForeground(connection, gc, kWhite);
         XFillRectangles(connection, canvas, gc, ones, count);
-        XCopyArea(connection, canvas, m_window, gc, 0, 0, kWidth, kHeight, 0, 0);
+        XCopyArea(connection, canvas, window, gc, 0, 0, kWidth, kHeight, 0, 0);
         XFlush(connection);
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_repaintMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(repaintMs));
     }
     XFreeGC(connection, gc);
     XFreePixmap(connection, canvas);
     XSync(connection, False);
-    timespec used{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    m_painterCpuAtEnd = double(used.tv_sec) + used.tv_nsec / 1e9;
 }

@@ -9,10 +9,11 @@
 // and below it the same bits inverted, so that a torn or blurred read is
 // recognised and left out. Cells sit on 16-pixel blocks, as the encoder's do.
 
+#include "x11paintedwindow.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 class TimecodeWindow {
 public:
@@ -27,12 +28,10 @@ public:
     TimecodeWindow(const TimecodeWindow&) = delete;
     TimecodeWindow& operator=(const TimecodeWindow&) = delete;
 
-    bool isOpen() const { return m_window != 0; }
-    int x() const { return m_x; }
-    int y() const { return m_y; }
+    bool isOpen() const { return m_window.isOpen(); }
     // CPU time the painting thread has used, so that measurements of the
     // process can leave it out.
-    double painterCpuSeconds() const;
+    double painterCpuSeconds() const { return m_window.painterCpuSeconds(); }
 
     // The clock the code shows, in milliseconds (modulo 2^kBits).
     static uint32_t nowMs();
@@ -43,14 +42,7 @@ public:
     static int64_t difference(uint32_t a, uint32_t b);
 
 private:
-    void paint();
+    static void paint(void* display, unsigned long window, const std::atomic<bool>& stop, int repaintMs);
 
-    int m_x;
-    int m_y;
-    int m_repaintMs;
-    void* m_display = nullptr;  // Display*
-    unsigned long m_window = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_painter;
-    std::atomic<double> m_painterCpuAtEnd{0};
+    testsupport::X11PaintedWindow m_window;
 };
