@@ -20,9 +20,10 @@ inline constexpr bool kConstantBitrate = true;
 inline constexpr int kMinThreads = 4;
 inline constexpr int kMaxThreads = 8;
 // A slice thread needs about this many pixels to stay busy: beyond that its
-// hand-offs cost more than it gains (at 720p seven threads take a sixth more
-// CPU than four, and encode no sooner).
-inline constexpr int kPixelsPerThread = 256 * 1024;
+// hand-offs cost more than it gains. At 720p seven threads take a sixth more
+// CPU than four and encode no sooner; at 1080p seven stall on the slowest of
+// them twice as often as four on a busy machine (a frame waits for all).
+inline constexpr int kPixelsPerThread = 512 * 1024;
 inline constexpr int kSyncLookaheadFrames = 2;
 inline constexpr int kRateControlLookaheadFrames = 4;
 inline constexpr int kBFrames = 3;
