@@ -99,7 +99,7 @@ void TimecodeWindow::paint(void* display, unsigned long window, const std::atomi
     // the next, never half of each.
     const Pixmap canvas = XCreatePixmap(connection, window, kWidth, kHeight,
                                         unsigned(DefaultDepth(connection, DefaultScreen(connection))));
-    const GC gc = XCreateGC(connection, canvas, 0, nullptr);
+    const GC gc = static_cast<GC>(testsupport::X11PaintedWindow::quietGraphicsContext(connection, canvas));
     XRectangle ones[kBits * 2];
     for (long step = 0; !stop; ++step) {
         // Kept above the captured window, which a capture start may raise.

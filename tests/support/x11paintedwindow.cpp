@@ -54,6 +54,13 @@ X11PaintedWindow::~X11PaintedWindow()
     }
 }
 
+void* X11PaintedWindow::quietGraphicsContext(void* display, unsigned long drawable)
+{
+    XGCValues values{};
+    values.graphics_exposures = False;
+    return XCreateGC(static_cast<Display*>(display), drawable, GCGraphicsExposures, &values);
+}
+
 double X11PaintedWindow::painterCpuSeconds() const
 {
     if (m_stop || !m_painter.joinable())

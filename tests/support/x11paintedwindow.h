@@ -42,6 +42,12 @@ public:
     // CPU time the painting thread has used so far.
     double painterCpuSeconds() const;
 
+    // A graphics context for `drawable` whose copies ask for no exposure
+    // events: nobody reads this connection's events, and Xlib would queue
+    // one for every copy for as long as the window lives. An Xlib GC, freed
+    // with XFreeGC.
+    static void* quietGraphicsContext(void* display, unsigned long drawable);
+
 private:
     void* m_display = nullptr;  // Display*
     unsigned long m_window = 0;

@@ -39,7 +39,7 @@ void X11PatternWindow::paint(void* display, unsigned long window, const std::ato
     const int height = m_geometry.height;
     const Pixmap canvas =
         XCreatePixmap(x, window, unsigned(width), unsigned(height), unsigned(DefaultDepth(x, DefaultScreen(x))));
-    const GC gc = XCreateGC(x, canvas, 0, nullptr);
+    const GC gc = static_cast<GC>(X11PaintedWindow::quietGraphicsContext(x, canvas));
     const auto fill = [&](uint32_t rgb, int left, int top, int w, int h) {
         XSetForeground(x, gc, rgb);  // 24-bit TrueColor: the pixel is 0xRRGGBB
         XFillRectangle(x, canvas, gc, left, top, unsigned(w), unsigned(h));
