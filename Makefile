@@ -1,5 +1,8 @@
 # Velvane: the two commands.
-#   make run   installs what is missing, builds and starts the program
+#   make run   installs what is missing, builds and starts the program on a
+#              local sandbox: a platform with the demo account demo / demo1234
+#              and an RTMP server that records, both on loopback
+#              (PLATFORM=config: against the endpoints of config.ini instead)
 #   make test  installs what is missing, builds and runs every test
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
@@ -7,6 +10,8 @@ BUILD_TSAN ?= build-tsan
 # The machines are shared: at most 8 jobs unless told otherwise.
 JOBS       ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_GEN  := -G Ninja
+# sandbox (the default) or config.
+PLATFORM   ?= sandbox
 
 .PHONY: run test deps build build-asan build-tsan test-main test-asan test-tsan clean
 
@@ -19,8 +24,13 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The sandbox stops its servers and puts config.ini back when the program ends.
 run: build
+ifeq ($(PLATFORM),config)
 	$(BUILD)/bin/velvaneapp
+else
+	$(BUILD)/tests-bin/velvane_sandbox --install $(BUILD)/bin --work $(BUILD)/sandbox -- $(BUILD)/bin/velvaneapp
+endif
 
 # Headless tests run once more under AddressSanitizer and UndefinedBehaviorSanitizer,
 # threaded ones under ThreadSanitizer. Each of those builds makes only the tests of

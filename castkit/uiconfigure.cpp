@@ -15,6 +15,15 @@ constexpr int kDefaultRatio = 2;
 constexpr int kDefaultNoiseThreshold = 26;
 const wchar_t* const kDefaultDevice = L"Default";
 
+// What the engines are given must work: the settings window offers 16 to 30
+// frames per second and 500 to 2000 kbit/s; a hand-edited file may go further
+// within what capture and encoder handle, but not to a rate or bitrate of
+// zero, a negative one, or one no upload carries.
+constexpr int kMinFps = 1;
+constexpr int kMaxFps = 60;
+constexpr int kMinBitrateKbps = 100;
+constexpr int kMaxBitrateKbps = 20000;
+
 constexpr UIConfigure::VideoSize kRatioSizes[] = {{640, 360}, {1024, 576}, {1280, 720}, {1920, 1080}};
 constexpr int kRatioCount = sizeof kRatioSizes / sizeof kRatioSizes[0];
 
@@ -28,6 +37,31 @@ std::wstring number(int value)
 void write(const wchar_t* key, const std::wstring& value)
 {
     pubfunc::setUIConfigureString(kSection, key, value);
+}
+
+// `value`, or the default when it lies outside [minimum, maximum].
+int inRangeOrDefault(const char* name, int value, int minimum, int maximum, int defaultValue)
+{
+    if (value >= minimum && value <= maximum)
+        return value;
+    logWarning("UIConfigure %s = %d out of range, using %d", name, value, defaultValue);
+    return defaultValue;
+}
+
+int checkedBitrate(int kbps)
+{
+    return inRangeOrDefault("videoBitrate", kbps, kMinBitrateKbps, kMaxBitrateKbps, kDefaultBitrateKbps);
+}
+
+int checkedFps(int fps)
+{
+    return inRangeOrDefault("videoFps", fps, kMinFps, kMaxFps, kDefaultFps);
+}
+
+// Outside the table no picture size would reach the engines.
+int checkedRatio(int ratio)
+{
+    return inRangeOrDefault("videoRatio", ratio, 0, kRatioCount - 1, kDefaultRatio);
 }
 
 } // namespace
@@ -56,16 +90,10 @@ UIConfigure::VideoSize UIConfigure::videoSizeOfRatio(int ratio)
 void UIConfigure::load()
 {
     m_loaded = true;
-    m_videoBitrate = pubfunc::getUIConfigureInt(kSection, L"videoBitrate", kDefaultBitrateKbps);
-    m_videoFps = pubfunc::getUIConfigureInt(kSection, L"videoFps", kDefaultFps);
-    const int ratio = pubfunc::getUIConfigureInt(kSection, L"videoRatio", kDefaultRatio);
-    if (ratio < 0 || ratio >= kRatioCount) {
-        // Only a hand-edited file gets here: no size would reach the engines.
-        logWarning("UIConfigure::load videoRatio = %d out of range, using %d", ratio, kDefaultRatio);
-        m_videoRatio = kDefaultRatio;
-    } else {
-        m_videoRatio = ratio;
-    }
+    // Only a hand-edited file holds values out of range.
+    m_videoBitrate = checkedBitrate(pubfunc::getUIConfigureInt(kSection, L"videoBitrate", kDefaultBitrateKbps));
+    m_videoFps = checkedFps(pubfunc::getUIConfigureInt(kSection, L"videoFps", kDefaultFps));
+    m_videoRatio = checkedRatio(pubfunc::getUIConfigureInt(kSection, L"videoRatio", kDefaultRatio));
     m_noiseThreshold = pubfunc::getUIConfigureInt(kSection, L"NoiseThreshold", kDefaultNoiseThreshold);
 
     setCameraDevice(pubfunc::getUIConfigureString(kSection, L"cameraDevice", L""));
@@ -151,9 +179,9 @@ void UIConfigure::setConfig(const KxVelvane::LiveSettings& settings)
     if (settings.videoBitrate != m_videoBitrate || settings.videoFps != m_videoFps ||
         settings.videoRatio != m_videoRatio)
         m_settingsChanged = true;
-    m_videoBitrate = settings.videoBitrate;
-    m_videoFps = settings.videoFps;
-    m_videoRatio = settings.videoRatio >= 0 && settings.videoRatio < kRatioCount ? settings.videoRatio : kDefaultRatio;
+    m_videoBitrate = checkedBitrate(settings.videoBitrate);
+    m_videoFps = checkedFps(settings.videoFps);
+    m_videoRatio = checkedRatio(settings.videoRatio);
     if (!settings.recordSaveFolder.empty()) {
         if (settings.recordSaveFolder != m_recordSaveFolder)
             m_recordFolderChanged = true;

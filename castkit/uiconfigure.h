@@ -1,7 +1,8 @@
 #pragma once
 // The broadcast settings: kept in memory, read once from config.ini
 // [Setting Options], written back when they change, and announced through
-// the live data center's signals.
+// the live data center's signals. A bitrate, frame rate or picture size out
+// of range, in the file or from the application, is taken as its default.
 
 #include "castkit_global.h"
 #include "castkittypes.h"

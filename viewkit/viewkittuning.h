@@ -28,4 +28,17 @@ constexpr int bottomRightGripExtra = 10;
 // The shadow window stands out this far around its window.
 constexpr int windowShadowMargin = 5;
 
+// A menu fades in over this time where the system does not animate menus.
+constexpr int menuFadeInMs = 450;
+
+// The mouse rests this long on a control before its tooltip shows, and a
+// shown tooltip checks this often whether the mouse is still on it.
+constexpr int toolTipShowDelayMs = 500;
+constexpr int toolTipCheckIntervalMs = 500;
+
+// A list keeps this many items of rows that scrolled out of sight, per item
+// prototype, for the rows that scroll in: more than a tall list shows at
+// once, so a page jump rebinds items instead of making them.
+constexpr int listKeptItemsPerPrototype = 96;
+
 } // namespace viewkittuning

@@ -6,6 +6,7 @@
 #include "inifile.h"
 #include "logger.h"
 
+#include <cstdio>
 #include <mutex>
 #include <sstream>
 
@@ -45,6 +46,25 @@ bool parseAddends(const std::string& text, std::array<uint8_t, 4>& addends)
         return false;
     addends = parsed;
     return true;
+}
+
+// A rejected value as a log line shows it: its length and first characters
+// only, since a damaged line may have swallowed the next key and its secret.
+std::string rejectedValueForLog(const std::string& value)
+{
+    constexpr size_t kShownBytes = 4;
+    std::string shown;
+    for (const char c : value.substr(0, kShownBytes)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+            shown += c;
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        }
+    }
+    return "of " + std::to_string(value.size()) + " bytes starting \"" + shown + "\"";
 }
 
 // A key the scrambler would replace by the fallback key: said once, when the
@@ -87,14 +107,15 @@ ProtocolSettings ProtocolSettings::fromConfigFile(const std::string& path)
     checkKey("responseKey", settings.m_responseKey);
     if (auto text = ini.find(kSection, "scrambleAddends")) {
         if (!parseAddends(*text, settings.m_addends))
-            logError("ProtocolSettings scrambleAddends \"%s\" is not four numbers 0..255: the built-in addends are used",
-                     text->c_str());
+            logError("ProtocolSettings scrambleAddends %s is not four numbers 0..255: the built-in addends are used",
+                     rejectedValueForLog(*text).c_str());
     }
     if (auto scheme = ini.find(kSection, "liveScheme")) {
         if (*scheme == "http" || *scheme == "https")
             settings.m_liveScheme = *scheme;
         else
-            logError("ProtocolSettings liveScheme \"%s\" is neither http nor https: http is used", scheme->c_str());
+            logError("ProtocolSettings liveScheme %s is neither http nor https: http is used",
+                     rejectedValueForLog(*scheme).c_str());
     }
     return settings;
 }

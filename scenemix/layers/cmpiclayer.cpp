@@ -3,6 +3,7 @@
 #include "framecanvas.h"
 #include "layeritembinding.h"
 #include "logger.h"
+#include "picturefile.h"
 #include "pubfunc.h"
 #include "scenegeometry.h"
 #include "scenemixtuning.h"
@@ -20,7 +21,7 @@ namespace {
 // Pictures are premultiplied once here, so drawing them is a plain blend.
 QImage loadPicture(const QString& path)
 {
-    QImage loaded(path);
+    QImage loaded = readPictureFile(path);
     if (loaded.isNull())
         return {};
     const QSize bound(scenemixtuning::kMaxPictureWidth, scenemixtuning::kMaxPictureHeight);
@@ -59,8 +60,8 @@ void CMPicLayer::bindItem(LayerItemBinding* item)
     QObject* object = item ? item->itemObject() : nullptr;
     if (!object)
         return;
-    connect(object, SIGNAL(sigAlphaChanged(int)), this, SLOT(onAlphaChanged(int)));
-    connect(object, SIGNAL(sigPicPathChanged(QString)), this, SLOT(onPicChanged(QString)));
+    connect(object, SIGNAL(sigAlphaChanged(int)), this, SLOT(onAlphaChanged(int)), Qt::UniqueConnection);
+    connect(object, SIGNAL(sigPicPathChanged(QString)), this, SLOT(onPicChanged(QString)), Qt::UniqueConnection);
 }
 
 bool CMPicLayer::save(const QString& prefix, Settings& store) const

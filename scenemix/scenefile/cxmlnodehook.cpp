@@ -47,16 +47,35 @@ XmlNodeData* CXmlNodeHook::record(pugi::xml_node node) const
     return found == m_records.end() ? nullptr : found->second.get();
 }
 
-void CXmlNodeHook::recordTree(pugi::xml_node root)
+bool CXmlNodeHook::recordTree(pugi::xml_node root, int maxDepth)
 {
-    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        elementCreated(child);
-        for (pugi::xml_attribute attribute = child.first_attribute(); attribute; attribute = attribute.next_attribute())
-            attributeAdded(child, attribute);
-        recordTree(child);
+    // Depth first along the tree's own links, without recursion or a stack,
+    // so that no depth of a file can exhaust the thread's stack.
+    int depth = 1;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            if (depth > maxDepth)
+                return false;
+            elementCreated(node);
+            for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+                 attribute = attribute.next_attribute())
+                attributeAdded(node, attribute);
+            if (node.first_child()) {
+                node = node.first_child();
+                ++depth;
+                continue;
+            }
+        }
+        while (!node.next_sibling()) {
+            node = node.parent();
+            --depth;
+            if (node == root)
+                return true;
+        }
+        node = node.next_sibling();
     }
+    return true;
 }
 
 void CXmlNodeHook::freeTree(pugi::xml_document& document)

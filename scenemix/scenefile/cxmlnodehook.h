@@ -29,8 +29,10 @@ public:
     XmlNodeData* record(pugi::xml_node node) const;
     size_t recordCount() const { return m_records.size(); }
 
-    // Makes the records of a freshly parsed tree, in document order.
-    void recordTree(pugi::xml_node root);
+    // Makes the records of a freshly parsed tree, in document order. False,
+    // with the records made so far, when an element lies more than
+    // `maxDepth` levels below `root`.
+    bool recordTree(pugi::xml_node root, int maxDepth);
     // Walks the whole document and frees every record (before the document
     // is reset or destroyed).
     void freeTree(pugi::xml_document& document);

@@ -4,10 +4,13 @@
 #include "cmtextlayer.h"
 #include "kxcsautolocker.h"
 #include "logger.h"
+#include "picturefile.h"
 #include "previewcenterdata.h"
 #include "previewcombinelogic.h"
 #include "previewconfigcheck.h"
 #include "previewlogic.h"
+#include "regularfile.h"
+#include "safefilereplace.h"
 #include "scenegeometry.h"
 #include "scenemixtuning.h"
 #include "settings.h"
@@ -18,6 +21,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,29 +66,38 @@ void PreviewSetting::init()
     m_combine = m_logic->combine();
 }
 
-void PreviewSetting::keepBrokenSceneFile()
+void PreviewSetting::keepStoredSceneAside(const char* reason)
 {
-    Settings store(PreviewCenterData::sceneFilePath());
-    const QString path = PreviewCenterData::sceneFilePath();
-    if (!store.loadFailed() || QFileInfo(path).size() == 0)
+    if (std::exchange(m_keptAside, true))
         return;
-    const QString kept = path + QStringLiteral(".broken");
-    QFile::remove(kept);
-    if (QFile::copy(path, kept)) {
-        QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner);
-        logWarning("PreviewSetting::buildLayersFromFile scene file did not parse; kept as %s", qUtf8Printable(kept));
+    const std::string path = QFile::encodeName(PreviewCenterData::sceneFilePath()).toStdString();
+    std::string content;
+    const kxplat::RegularFileStatus status = kxplat::readRegularFile(path, content);
+    if (status != kxplat::RegularFileStatus::Ok) {
+        if (status != kxplat::RegularFileStatus::Missing)
+            logWarning("PreviewSetting::buildLayersFromFile stored scene not kept (%s): %s path=%s", reason,
+                       kxplat::regularFileStatusText(status), path.c_str());
+        return;
     }
+    if (content.empty())
+        return;
+    const std::string kept = path + ".broken";
+    if (safefilereplace::replaceFile(kept, content))
+        logWarning("PreviewSetting::buildLayersFromFile stored scene kept as %s (%s)", kept.c_str(), reason);
 }
 
 void PreviewSetting::buildLayersFromFile()
 {
     logInfo("PreviewSetting::buildLayersFromFile");
     m_keepStoredScene = false;
-    keepBrokenSceneFile();
+    m_keptAside = false;
+    if (Settings(PreviewCenterData::sceneFilePath()).loadFailed())
+        keepStoredSceneAside("the file is unusable");
     switch (m_check->checkConfigValid()) {
     case PreviewConfigCheck::Pending: return;
     case PreviewConfigCheck::Unusable:
         logWarning("PreviewSetting::buildLayersFromFile stored scene breaks a limit; default scene");
+        keepStoredSceneAside("it breaks a limit of the scene model");
         addBasicLayersToContainer();
         return;
     default: loadLayersToContainer(); return;
@@ -96,6 +110,7 @@ void PreviewSetting::onCheckConfigResult(bool ret)
     if (ret) {
         loadLayersToContainer();
     } else {
+        keepStoredSceneAside(m_check->lastVerdictTimedOut() ? "the keyword check timed out" : "a text was rejected");
         addBasicLayersToContainer();
         if (m_check->lastVerdictTimedOut()) {
             logWarning("PreviewSetting::onCheckConfigResult keyword check timed out; the scene file is kept");
@@ -150,18 +165,21 @@ void PreviewSetting::loadLayersToContainer()
     bool countRead = false;
     const unsigned layers = std::min<unsigned>(count.toUInt(&countRead), scenemixtuning::kMaxSceneLayers);
     if (layers == 0) {
-        if (fileMissing)
+        if (fileMissing) {
             logInfo("PreviewSetting::_loadLayersToContainer no scene file; default scene path=%s",
                     qUtf8Printable(scenePath));
-        else if (fileEmpty)
+        } else if (fileEmpty) {
             logWarning("PreviewSetting::_loadLayersToContainer scene file is empty; default scene");
-        else if (count.isEmpty())
+        } else if (count.isEmpty()) {
             logWarning("PreviewSetting::_loadLayersToContainer scene file has no layer count; default scene");
-        else if (!countRead)
+            keepStoredSceneAside("it has no layer count");
+        } else if (!countRead) {
             logWarning("PreviewSetting::_loadLayersToContainer layer count unreadable count=%s; default scene",
                        qUtf8Printable(count.left(32)));
-        else
+            keepStoredSceneAside("its layer count does not read");
+        } else {
             logInfo("PreviewSetting::_loadLayersToContainer scene file holds no layers; default scene");
+        }
         addDefaultGameLayer(preview);
         store.flush();
         return;
@@ -177,7 +195,7 @@ void PreviewSetting::loadLayersToContainer()
             if (!fullScene)
                 break;
             const QString path = value("path");
-            if (QImage(path).isNull()) {
+            if (readPictureFile(path).isNull()) {
                 logWarning("PreviewSetting::_loadLayersToContainer picture skipped path=%s", qUtf8Printable(path));
                 break;
             }
@@ -192,7 +210,7 @@ void PreviewSetting::loadLayersToContainer()
             QFont font;
             font.setFamily(value("fontfamily"));
             if (const unsigned size = value("fontsize").toUInt(); size > 0)
-                font.setPointSize(static_cast<int>(std::min(size, 400u)));
+                font.setPointSize(static_cast<int>(std::min(size, scenemixtuning::kMaxFontPointSize)));
             font.setBold(value("fontblod").toUInt() != 0);
             font.setItalic(value("fontitalic").toUInt() != 0);
             font.setUnderline(value("fontunderline").toUInt() != 0);

@@ -37,9 +37,9 @@ private:
     // The preview size for the current canvas, given to the composition.
     QSizeF applyPreviewSize();
     void addDefaultGameLayer(const QSizeF& preview);
-    // A scene file that does not parse is kept beside it before anything
-    // can overwrite it.
-    void keepBrokenSceneFile();
+    // The user's scene file, set aside for the default scene, is kept beside
+    // it as "<file>.broken" before anything can overwrite it; once a build.
+    void keepStoredSceneAside(const char* reason);
 
     PreviewLogic* m_logic;
     PreviewConfigCheck* m_check = nullptr;
@@ -48,4 +48,5 @@ private:
     // answer: the user's file is kept until the scene is changed.
     bool m_keepStoredScene = false;
     uint32_t m_changesAtBuild = 0;
+    bool m_keptAside = false;
 };

@@ -24,7 +24,8 @@ public:
     void remove();
     // Saves when the document holds changes; true when it saved.
     bool flush();
-    // True when the file existed but did not parse.
+    // True when the file existed but was refused: it does not parse, nests
+    // too deep, or is no regular file.
     bool loadFailed() const;
 
 private:

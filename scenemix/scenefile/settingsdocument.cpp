@@ -12,7 +12,7 @@ void SettingsDocument::load(const QString& path)
     m_fileName = path;
     m_loadFailed = !m_xml.loadFile(path.toStdWString());
     if (m_loadFailed)
-        logWarning("SettingsDocument::load file did not parse path=%s error=%s", qUtf8Printable(path),
+        logWarning("SettingsDocument::load file unusable path=%s error=%s", qUtf8Printable(path),
                    m_xml.loadError().c_str());
 }
 

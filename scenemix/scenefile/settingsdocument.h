@@ -16,7 +16,8 @@ public:
     void load(const QString& path);
     const QString& fileName() const { return m_fileName; }
     void setFileName(const QString& path) { m_fileName = path; }
-    // True when the file existed but did not parse.
+    // True when the file existed but was refused: it does not parse, nests
+    // too deep, or is no regular file.
     bool loadFailed() const { return m_loadFailed; }
 
     QString value(const QString& key, const QString& defaultValue) const;

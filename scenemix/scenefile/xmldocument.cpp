@@ -1,6 +1,8 @@
 #include "xmldocument.h"
 
 #include "pubfunc.h"
+#include "regularfile.h"
+#include "scenemixtuning.h"
 #include "unicode.h"
 
 #include <sstream>
@@ -37,8 +39,13 @@ void XmlDocument::reset()
 
 bool XmlDocument::finishLoad(const pugi::xml_parse_result& result)
 {
-    // Records for whatever the parser built, also after an error.
-    m_hook.recordTree(m_document);
+    // Records for whatever the parser built, also after an error; but a
+    // document nested beyond reason is refused whole.
+    if (!m_hook.recordTree(m_document, scenemixtuning::kMaxXmlDepth)) {
+        reset();
+        m_loadError = "nested deeper than " + std::to_string(scenemixtuning::kMaxXmlDepth) + " levels";
+        return false;
+    }
     if (!result) {
         m_loadError = std::string(result.description()) + " at offset " + std::to_string(result.offset);
         return false;
@@ -54,7 +61,13 @@ bool XmlDocument::finishLoad(const pugi::xml_parse_result& result)
 bool XmlDocument::loadFile(const std::wstring& path)
 {
     reset();
-    return finishLoad(m_document.load_file(kxplat::wideToUtf8(path).c_str()));
+    std::string content;
+    const kxplat::RegularFileStatus status = kxplat::readRegularFile(kxplat::wideToUtf8(path), content);
+    if (status != kxplat::RegularFileStatus::Ok) {
+        m_loadError = kxplat::regularFileStatusText(status);
+        return false;
+    }
+    return finishLoad(m_document.load_buffer(content.data(), content.size()));
 }
 
 bool XmlDocument::loadString(const std::wstring& text)

@@ -17,7 +17,9 @@ public:
     XmlDocument& operator=(const XmlDocument&) = delete;
 
     // False when the text does not parse or has no root element; whatever
-    // the parser read before an error stays in the document.
+    // the parser read before an error stays in the document. A document
+    // nested deeper than the engine's limit is refused and left empty; only
+    // a regular file is read.
     bool loadFile(const std::wstring& path);
     bool loadString(const std::wstring& text);
     bool loadUtf8(const char* bytes, size_t length);

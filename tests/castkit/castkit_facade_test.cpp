@@ -656,7 +656,13 @@ TEST_F(CastkitFacadeTest, HidingThePreviewNeverEndsACompositionThatFramesStillRe
             startLive();
         journal().clear();
         m_castkit->hidePreview();
-        EXPECT_EQ(journal().entries(), std::vector<std::string>{"scenemix.hidePreview"}) << "live " << live;
+        // The stream header reaches the publisher with the live's first encoded
+        // frame, whenever that comes; it is no reaction to the hiding.
+        std::vector<std::string> calls = journal().entries();
+        calls.erase(std::remove_if(calls.begin(), calls.end(),
+                                   [](const std::string& c) { return c.rfind("pushlink.setAVConfigInfo", 0) == 0; }),
+                    calls.end());
+        EXPECT_EQ(calls, std::vector<std::string>{"scenemix.hidePreview"}) << "live " << live;
     }
     const int before = scene->desktopFrames();
     ASSERT_TRUE(testsupport::waitFor([&] { return scene->desktopFrames() >= before + 3; }, 3000));
@@ -791,6 +797,8 @@ TEST_F(CastkitFacadeTest, WithoutAnyEngineEveryOperationIsHarmlessAndALiveStopsB
     EXPECT_TRUE(engineCallsSince(0).empty());
 
     const std::string log = castkitLog();
+    // The start banner names the log as the program's banner does.
+    EXPECT_NE(log.find(":info castkit_facade_test-castkit start...\r\n"), std::string::npos);
     EXPECT_NE(log.find("EngineLoader::loadEngine libscenemix.so is not loaded"), std::string::npos);
     EXPECT_NE(log.find("PushlinkHelper::connectSvr Load pushlnk.dll first."), std::string::npos);
     EXPECT_NE(log.find("AppLiveDataCenter::setLiveState live = 0 byError = 1 result = 65537"), std::string::npos);

@@ -158,4 +158,35 @@ TEST_F(UIConfigureTest, HandEditedRatioOutOfRangeFallsBackTo720p)
     }
 }
 
+TEST_F(UIConfigureTest, HandEditedRateAndBitrateOutOfRangeFallBackToTheDefaults)
+{
+    struct Case {
+        const wchar_t* fps;
+        const wchar_t* bitrate;
+        int expectedFps;
+        int expectedBitrate;
+    };
+    const Case cases[] = {
+        {L"0", L"0", 25, 1000},          {L"-30", L"-1", 25, 1000},       {L"1000", L"900000", 25, 1000},
+        {L"abc", L"2x", 25, 1000},       {L"60", L"20000", 60, 20000},    {L"1", L"100", 1, 100},
+        {L"61", L"99", 25, 1000},        {L"30", L"2500", 30, 2500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kxplat::wideToUtf8(c.fps) + " " + kxplat::wideToUtf8(c.bitrate));
+        pubfunc::setUIConfigureString(L"Setting Options", L"videoFps", c.fps);
+        pubfunc::setUIConfigureString(L"Setting Options", L"videoBitrate", c.bitrate);
+        UIConfigure settings(&m_center);
+        EXPECT_EQ(settings.getVideoFps(), c.expectedFps);
+        EXPECT_EQ(settings.getVideoBitrate(), c.expectedBitrate);
+        // A value from the application is held to the same range.
+        KxVelvane::LiveSettings live;
+        settings.getConfig(live);
+        live.videoFps = 0;
+        live.videoBitrate = -5;
+        settings.setConfig(live);
+        EXPECT_EQ(settings.getVideoFps(), 25);
+        EXPECT_EQ(settings.getVideoBitrate(), 1000);
+    }
+}
+
 } // namespace

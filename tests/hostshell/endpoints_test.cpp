@@ -127,4 +127,24 @@ TEST_F(EndpointsTest, TheInstanceIdentifierIsStableWithinTheProcess)
     EXPECT_EQ(getSingleInstanceUuid(), uuid);
 }
 
+TEST_F(EndpointsTest, ARejectedProtocolValueIsLoggedByItsLengthAndStartOnly)
+{
+    // A damaged file joined two lines: the request key follows the rejected value.
+    useConfig("[Protocol]\nliveScheme=httpsrequestKey=0123456789abcdef\n"
+              "scrambleAddends=1,2,3requestKey=0123456789abcdef\n");
+    initModuleLog(ModuleLog::Application);  // already open after the test above
+    const std::string logPath = moduleLogPath(ModuleLog::Application);
+    const size_t logBefore = readFile(logPath).size();
+    protocol::ProtocolSettings::resetCurrentForTesting();
+    auto settings = protocol::ProtocolSettings::current();
+    EXPECT_EQ(settings->liveScheme(), "http");
+    EXPECT_EQ(settings->requestKey(), "e0d4c19a5b3f6280");
+    const std::string log = readFile(logPath).substr(logBefore);
+    EXPECT_EQ(log.find("0123456789abcdef"), std::string::npos) << log;
+    EXPECT_EQ(log.find("requestKey"), std::string::npos) << log;
+    EXPECT_NE(log.find("ProtocolSettings liveScheme of 32 bytes starting \"http\""), std::string::npos) << log;
+    EXPECT_NE(log.find("ProtocolSettings scrambleAddends of 32 bytes starting \"1,2,\""), std::string::npos) << log;
+    protocol::ProtocolSettings::resetCurrentForTesting();
+}
+
 } // namespace

@@ -1,15 +1,23 @@
 // Seeded mutation of real inputs through the three decoders that read what
 // the network sends: the scrambled frame, the JSON reader and the chat
-// stream. Run under AddressSanitizer in CI; any crash or leak of bounds
-// fails. The seed is fixed so that a failure repeats.
+// stream; then documents nested beyond reason through all of them, and a
+// config.ini that is a named pipe. Run under AddressSanitizer in CI; any
+// crash, hang or leak of bounds fails. The seed is fixed so that a failure
+// repeats.
 
 #include "bodyscrambler.h"
 #include "danmuframereader.h"
 #include "danmumessagebody.h"
+#include "endpointsettings.h"
 #include "httpbodycodec.h"
 #include "httppacketbase.h"
 #include "protocolsettings.h"
+#include "secretmask.h"
 #include "vvjsonrw.h"
+
+#include "fifotrap.h"
+#include "scopedprotocolsettings.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +127,20 @@ Bytes str(const QByteArray& data)
     return Bytes(data.constData(), static_cast<size_t>(data.size()));
 }
 
+// A reply as the platform sends it: gzip, then scrambled with the response key.
+Bytes scrambledReply(const Bytes& json)
+{
+    const Bytes packed = str(gzipCompress(bytes(json)));
+    Bytes frame(packed.size() + 10, '\0');
+    int length = static_cast<int>(frame.size());
+    const int result = scrambleEncodeWith(currentScrambleConstants(), 0xA5A5A5A5u, 14, "4e8d0a1c6b5f9e27",
+                                          reinterpret_cast<const unsigned char*>(packed.data()),
+                                          static_cast<int>(packed.size()), reinterpret_cast<unsigned char*>(frame.data()),
+                                          &length);
+    EXPECT_EQ(result, 0);
+    return frame;
+}
+
 const std::vector<Bytes>& jsonCorpus()
 {
     static const std::vector<Bytes> corpus = {
@@ -162,20 +184,10 @@ TEST(FuzzTest, JsonReader)
 
 TEST(FuzzTest, ScrambledReplyDecoder)
 {
-    protocol::ProtocolSettings::setCurrentForTesting(protocol::ProtocolSettings());
-    const ScrambleConstants constants = currentScrambleConstants();
+    const testsupport::ScopedProtocolSettings defaults;
     std::vector<Bytes> corpus;
-    for (const Bytes& json : jsonCorpus()) {
-        const Bytes packed = str(gzipCompress(bytes(json)));
-        Bytes frame(packed.size() + 10, '\0');
-        int length = static_cast<int>(frame.size());
-        ASSERT_EQ(scrambleEncodeWith(constants, 0xA5A5A5A5u, 14, "4e8d0a1c6b5f9e27",
-                                     reinterpret_cast<const unsigned char*>(packed.data()),
-                                     static_cast<int>(packed.size()), reinterpret_cast<unsigned char*>(frame.data()),
-                                     &length),
-                  0);
-        corpus.push_back(frame);
-    }
+    for (const Bytes& json : jsonCorpus())
+        corpus.push_back(scrambledReply(json));
     corpus.push_back("m90");
     Mutator mutator(77u);
     int decoded = 0;
@@ -198,7 +210,6 @@ TEST(FuzzTest, ScrambledReplyDecoder)
         }
     }
     EXPECT_GT(decoded, 10);
-    protocol::ProtocolSettings::resetCurrentForTesting();
 }
 
 TEST(FuzzTest, ChatStreamReader)
@@ -237,6 +248,61 @@ TEST(FuzzTest, ChatStreamReader)
             reader.reset();  // a new connection now and then
     }
     EXPECT_GT(frames, 1000);
+}
+
+TEST(FuzzTest, NestingBeyondReason)
+{
+    // 150,000 levels: far beyond any reply, deep enough to overflow the stack
+    // of a reader, writer or walk that recursed once per level.
+    constexpr size_t kLevels = 150000;
+    const Bytes arrays = Bytes(kLevels, '[') + Bytes(kLevels, ']');
+    Bytes secrets;
+    for (size_t i = 0; i < kLevels; ++i)
+        secrets += i % 2 ? "{\"password\":" : "[";
+    secrets += "\"x\"";
+    for (size_t i = kLevels; i-- > 0;)
+        secrets += i % 2 ? "}" : "]";
+    const Bytes neverClosed = Bytes(kLevels, '[');
+    const testsupport::ScopedProtocolSettings defaults;
+    SilencedStderr silence;
+    const struct {
+        const Bytes* text;
+        bool complete;
+    } cases[] = {{&arrays, true}, {&secrets, true}, {&neverClosed, false}};
+    for (const auto& [text, complete] : cases) {
+        VVJsonRW json;
+        ASSERT_EQ(json.parse(text->c_str()), complete);
+        if (complete) {
+            std::string written;
+            ASSERT_TRUE(json.toString(written));
+            VVJsonRW again;
+            ASSERT_TRUE(again.parse(written.c_str()));
+        }
+        std::wstring value;
+        json.getValue("password/password", value);
+        json.getArraySize("");
+        EXPECT_EQ(protocol::maskSecretsForLog(*text).find("\"x\""), std::string::npos);
+        protocol::DanMuMessageBody body;
+        body.unmarshal(bytes(*text + "\n"));
+        protocol::HttpPacketBase packet;
+        packet.unmarshal(bytes(scrambledReply(*text)));
+    }
+}
+
+TEST(FuzzTest, ConfigFileThatIsAPipe)
+{
+    // A reader of a named pipe would wait for a writer for ever.
+    testsupport::TempDir dir;
+    testsupport::FifoTrap pipe(dir.file("config.ini"));
+    const protocol::ProtocolSettings settings = protocol::ProtocolSettings::fromConfigFile(pipe.path());
+    const protocol::ProtocolSettings defaults;
+    EXPECT_EQ(settings.requestKey(), defaults.requestKey());
+    EXPECT_EQ(settings.liveScheme(), defaults.liveScheme());
+    resetEndpointSettingsForTesting(QString::fromStdString(dir.path()));
+    EXPECT_EQ(getLiveServerHost(), QStringLiteral("live.tavix.net"));
+    EXPECT_EQ(getDanmuServerPort(), 9050u);
+    resetEndpointSettingsForTesting(QString());
+    EXPECT_EQ(pipe.readers(), 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "cmtextlayer.h"
 #include "kxcsautolocker.h"
 #include "logger.h"
+#include "picturefile.h"
 #include "previewcenterdata.h"
 #include "previewcombinelogic.h"
 #include "previewconfigcheck.h"
@@ -13,12 +14,15 @@
 #include "scenemix.h"
 #include "scenetestsupport.h"
 
+#include "fifotrap.h"
 #include "qtwait.h"
 #include "tempdir.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -103,6 +107,18 @@ std::string textLayer(const std::string& text, const std::string& family = "å®‹ä
 std::string pictureLayer(const std::string& path)
 {
     return "<type>1</type><path>" + path + "</path><alpha>100</alpha><pos>1,2</pos><size>50,40</size><combine>1</combine>";
+}
+
+// A scene file whose first layer holds `levels` nested elements: far deeper
+// than any scene (four levels), about 7 bytes a level.
+std::string deeplyNestedScene(int levels)
+{
+    std::string xml = "<config><layers><layer0>" + kGame;
+    for (int i = 0; i < levels; ++i)
+        xml += "<x>";
+    for (int i = 0; i < levels; ++i)
+        xml += "</x>";
+    return xml + "</layer0><layersnum>1</layersnum></layers></config>";
 }
 
 class SceneFileTest : public ::testing::Test {
@@ -235,13 +251,13 @@ TEST_F(SceneFileTest, BrokenFilesGiveTheDefaultScene)
     const Case cases[] = {
         {"missing", nullptr, {4}, false, "no scene file; default scene"},
         {"empty", "", {4}, false, "scene file is empty; default scene"},
-        {"garbage", "%%% not xml", {4}, true, "SettingsDocument::load file did not parse"},
-        {"truncated", truncated.c_str(), {4}, true, "SettingsDocument::load file did not parse"},
-        {"foreign root", "<other><layers><layersnum>1</layersnum></layers></other>", {4}, false,
+        {"garbage", "%%% not xml", {4}, true, "SettingsDocument::load file unusable"},
+        {"truncated", truncated.c_str(), {4}, true, "SettingsDocument::load file unusable"},
+        {"foreign root", "<other><layers><layersnum>1</layersnum></layers></other>", {4}, true,
          "scene file has no layer count; default scene"},
-        {"count empty", emptyCount.c_str(), {4}, false, "scene file has no layer count; default scene"},
-        {"count not a number", notANumber.c_str(), {4}, false, "layer count unreadable count=many; default scene"},
-        {"count beyond 32 bits", beyond32Bits.c_str(), {4}, false,
+        {"count empty", emptyCount.c_str(), {4}, true, "scene file has no layer count; default scene"},
+        {"count not a number", notANumber.c_str(), {4}, true, "layer count unreadable count=many; default scene"},
+        {"count beyond 32 bits", beyond32Bits.c_str(), {4}, true,
          "layer count unreadable count=99999999999; default scene"},
         {"count beyond the layers", beyondTheLayers.c_str(), {4}, false, nullptr},
         {"huge geometry", hugeGeometry.c_str(), {4, 1}, false, nullptr},
@@ -353,6 +369,138 @@ TEST_F(SceneFileTest, TimedOutCheckKeepsTheUsersFile)
                              QSize(20, 20), 100, QString());
     engine->uninit();
     EXPECT_NE(readSceneFile().find("<layersnum>2</layersnum>"), std::string::npos);
+}
+
+TEST_F(SceneFileTest, SetAsideScenesAreKeptBesideTheDefault)
+{
+    struct Case {
+        const char* name;
+        std::string xml;
+    };
+    const std::string logo = pictureLayer(":/theme/preview/no_camera_data.png");
+    const Case cases[] = {
+        {"count 2x", sceneOf({kGame, logo}, "2x")},
+        {"count 0x2", sceneOf({kGame, logo}, "0x2")},
+        {"no count", "<config><layers><layer0>" + kGame + "</layer0></layers></config>"},
+        {"breaks a limit", sceneOf({kGame, kGame})},
+        {"text rejected", sceneOf({kGame, textLayer("rude")})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSceneFile(c.xml.c_str());
+        engine = std::make_unique<Scenemix>();
+        KeywordFilter filter(*engine, [](const std::wstring& text) { return text != L"rude"; });
+        start();
+        EXPECT_EQ(layerTypes(), std::vector<int>({4}));
+        engine->uninit();
+        // The default scene took the file's place; the user's scene is beside it.
+        EXPECT_NE(readSceneFile().find("<layersnum>1</layersnum>"), std::string::npos);
+        EXPECT_EQ(testsupport::readFile(sceneFile() + ".broken"), c.xml);
+        struct stat info {};
+        ASSERT_EQ(::stat((sceneFile() + ".broken").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    // A scene that is used as it stands is not copied.
+    writeSceneFile(sceneOf({kGame, logo}).c_str());
+    engine = std::make_unique<Scenemix>();
+    start();
+    EXPECT_EQ(layerTypes(), std::vector<int>({4, 1}));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(sceneFile() + ".broken")));
+}
+
+TEST_F(SceneFileTest, DeeplyNestedFileIsRefusedAndKept)
+{
+    // 150,000 levels, a 1 MB file: deep enough to overflow the stack of a
+    // walk that recurses once per level.
+    const std::string deep = deeplyNestedScene(150000);
+    writeSceneFile(deep.c_str());
+    const std::string logPath = moduleLogPath(ModuleLog::Castkit);
+    const size_t logBefore = testsupport::readFile(logPath).size();
+    start();
+    EXPECT_EQ(layerTypes(), std::vector<int>({4}));
+    expectComposes();
+    EXPECT_NE(testsupport::readFile(logPath).find("nested deeper than 256", logBefore), std::string::npos);
+    engine->uninit();
+    EXPECT_EQ(testsupport::readFile(sceneFile() + ".broken"), deep);
+    EXPECT_NE(readSceneFile().find("<layersnum>1</layersnum>"), std::string::npos);
+}
+
+TEST_F(SceneFileTest, PathsThatAreNotRegularFilesNeverStallTheStart)
+{
+    const std::string logPath = moduleLogPath(ModuleLog::Castkit);
+    testsupport::TempDir dir;
+    {
+        // A picture that is a named pipe, one that is a folder, one that loads.
+        testsupport::FifoTrap pipe(dir.file("logo.png"));
+        ASSERT_EQ(::mkdir(dir.file("folder.png").c_str(), 0700), 0);
+        writeSceneFile(sceneOf({kGame, pictureLayer(pipe.path()), pictureLayer(dir.file("folder.png")),
+                                pictureLayer(":/theme/preview/no_camera_data.png")})
+                           .c_str());
+        const size_t logBefore = testsupport::readFile(logPath).size();
+        start();
+        EXPECT_EQ(layerTypes(), std::vector<int>({4, 1}));
+        EXPECT_EQ(pipe.readers(), 0);
+        EXPECT_NE(testsupport::readFile(logPath).find("not a regular file path=" + pipe.path(), logBefore),
+                  std::string::npos);
+        engine->uninit();
+    }
+    {
+        // The scene file itself a named pipe: the default scene.
+        writeSceneFile(nullptr);
+        testsupport::FifoTrap pipe(sceneFile());
+        engine = std::make_unique<Scenemix>();
+        start();
+        EXPECT_EQ(layerTypes(), std::vector<int>({4}));
+        EXPECT_EQ(pipe.readers(), 0);
+        engine->uninit();
+    }
+    // The scene file a folder: the default scene, and the folder stays.
+    writeSceneFile(nullptr);
+    ASSERT_EQ(::mkdir(sceneFile().c_str(), 0700), 0);
+    const size_t logBefore = testsupport::readFile(logPath).size();
+    engine = std::make_unique<Scenemix>();
+    start();
+    EXPECT_EQ(layerTypes(), std::vector<int>({4}));
+    EXPECT_NE(testsupport::readFile(logPath).find("not a regular file", logBefore), std::string::npos);
+    engine->uninit();
+    struct stat info {};
+    ASSERT_EQ(::stat(sceneFile().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    ::rmdir(sceneFile().c_str());
+}
+
+TEST(PictureFile, ResourcesAndRegularFilesAreDecodedByTheirContent)
+{
+    testsupport::TempDir dir;
+    QImage red(8, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const auto path = [&](const char* name) { return QString::fromStdString(dir.file(name)); };
+    ASSERT_TRUE(red.save(path("png.png"), "PNG"));
+    ASSERT_TRUE(red.save(path("png.jpg"), "PNG"));  // named for another format
+    ASSERT_TRUE(red.save(path("jpg.png"), "JPG"));
+    ASSERT_EQ(::symlink(dir.file("png.png").c_str(), dir.file("link.png").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder.png").c_str(), 0700), 0);
+    testsupport::FifoTrap pipe(dir.file("pipe.png"));
+    const QSize refused(0, 0);  // a null image's
+    struct Case {
+        QString path;
+        QSize size;
+    };
+    const Case cases[] = {
+        {path("png.png"), {8, 4}},
+        {path("png.jpg"), {8, 4}},
+        {path("jpg.png"), {8, 4}},
+        {path("link.png"), {8, 4}},
+        {QStringLiteral(":/theme/preview/no_camera_data.png"), QImage(":/theme/preview/no_camera_data.png").size()},
+        {path("missing.png"), refused},
+        {path("folder.png"), refused},
+        {QString::fromStdString(pipe.path()), refused},
+        {QStringLiteral("/dev/zero"), refused},
+        {QString(), refused},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readPictureFile(c.path).size(), c.size) << c.path.toStdString();
+    EXPECT_EQ(pipe.readers(), 0);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "inifile.h"
 
+#include "fifotrap.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -180,4 +182,51 @@ TEST(IniFile, ConcurrentWritersLoseNoUpdate)
         for (int k = 0; k < kKeysPerThread; ++k)
             EXPECT_EQ(ini.readInt("s" + std::to_string(t), "k" + std::to_string(k), -1), t * 100 + k);
     }
+}
+
+TEST(IniFile, OnlyRegularFilesAreReadOrReplaced)
+{
+    testsupport::TempDir tmp;
+    // A named pipe would block a reader forever; a folder is not a file.
+    testsupport::FifoTrap pipe(tmp.file("pipe.ini"));
+    ASSERT_EQ(::mkdir(tmp.file("folder.ini").c_str(), 0700), 0);
+    for (const std::string& path : {pipe.path(), tmp.file("folder.ini")}) {
+        SCOPED_TRACE(path);
+        IniFile ini(path);
+        EXPECT_EQ(ini.readString("s", "k", "dflt"), "dflt");
+        EXPECT_EQ(ini.readInt("s", "k", 7), 7);
+        EXPECT_FALSE(ini.writeString("s", "k", "v"));
+    }
+    EXPECT_EQ(pipe.readers(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(pipe.path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(IniFile, AWriteRemovesWhatAKilledWriteOfTheSameFileLeft)
+{
+    testsupport::TempDir tmp;
+    const std::string path = tmp.file("user.ini");
+    writeFile(path, "[live]\ntitle=kept\n");
+    // What a writer killed between its temporary file and the rename leaves.
+    for (const char* stale : {".user.ini.a1B2c3", ".user.ini.ZZ9yy8"})
+        writeFile(tmp.file(stale), "[live]\ntitle=half");
+    // Not ours to remove: another file's, other names, a link, a folder.
+    const std::vector<std::string> files = {".config.ini.a1B2c3", ".user.ini.bak", ".user.ini.a1B2c3d",
+                                            "user.ini.a1B2c3"};
+    for (const std::string& name : files)
+        writeFile(tmp.file(name), "x");
+    ASSERT_EQ(::symlink(path.c_str(), tmp.file(".user.ini.LNK123").c_str()), 0);
+    ASSERT_EQ(::mkdir(tmp.file(".user.ini.DIR123").c_str(), 0700), 0);
+
+    ASSERT_TRUE(IniFile(path).writeString("live", "game", "7"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = files;
+    expected.insert(expected.end(), {".user.ini.LNK123", ".user.ini.DIR123", "user.ini"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(readFile(path), "[live]\ntitle=kept\ngame=7\n");
 }

@@ -1,6 +1,7 @@
 // The program end to end: a copy of velvaneapp and libupdate.so with a fake
 // application library beside it, started as a child process.
 #include "launch.h"
+#include "polluntil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ using testsupport::readFile;
 using testsupport::writeFile;
 using velvaneapptest::AppLibrary;
 using velvaneapptest::Launch;
+using velvaneapptest::logHasInOrder;
 
 namespace {
 
@@ -23,19 +25,6 @@ std::string versionFile(const std::string& current, const std::string& offered, 
            "new_version_url=https://download.example.invalid/velvane-setup\n"
            "new_version_description=first|second|\n"
            "new_version_force=" + force + "\n";
-}
-
-// True when the log holds these texts in this order.
-bool logHasInOrder(const std::string& log, const std::vector<std::string>& lines)
-{
-    size_t at = 0;
-    for (const std::string& line : lines) {
-        at = log.find(line, at);
-        if (at == std::string::npos)
-            return false;
-        at += line.size();
-    }
-    return true;
 }
 
 } // namespace
@@ -66,7 +55,7 @@ TEST(Gate, DecidesFromTheOfferedVersion)
         auto child = launch.start();
         if (c.window) {
             // The window waits for the user; the decision is in the log.
-            EXPECT_TRUE(ChildProcess::waitUntil(
+            EXPECT_TRUE(testsupport::pollUntil(
                 [&] { return launch.log().find("UpdateEntry::start bEnable = 0") != std::string::npos; }, 20s));
             EXPECT_TRUE(child->running());
             child->kill();

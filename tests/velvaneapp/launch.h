@@ -1,7 +1,8 @@
 #pragma once
 // One installation and one user for the program's tests: a copy of
-// velvaneapp and libupdate.so with a fake application library, and a home
-// with its own data and temporary folders.
+// velvaneapp and libupdate.so with the application library (a fake one, or
+// the real one with the libraries it links), and a home with its own data
+// and temporary folders.
 
 #include "childprocess.h"
 #include "installcopy.h"
@@ -17,7 +18,20 @@
 
 namespace velvaneapptest {
 
-enum class AppLibrary { Fake, WithoutEntry, Missing };
+// True when the log holds these texts in this order.
+inline bool logHasInOrder(const std::string& log, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        at = log.find(line, at);
+        if (at == std::string::npos)
+            return false;
+        at += line.size();
+    }
+    return true;
+}
+
+enum class AppLibrary { Fake, WithoutEntry, Missing, Real };
 
 // One installation and one user: a program copy, a home with its data folder.
 class Launch {
@@ -31,6 +45,9 @@ public:
             EXPECT_TRUE(m_install.addTestFile("libfakehostshell.so", "libhostshell.so"));
         } else if (library == AppLibrary::WithoutEntry) {
             EXPECT_TRUE(m_install.addTestFile("libfakehostshell_noentry.so", "libhostshell.so"));
+        } else if (library == AppLibrary::Real) {
+            for (const char* file : {"libhostshell.so", "libtoolbelt.so", "libviewkit.so", "libwirekit.so"})
+                EXPECT_TRUE(m_install.addProductFile(file)) << file;
         }
         ::mkdir(m_home.file("tmp").c_str(), 0700);
     }
@@ -40,6 +57,7 @@ public:
     std::string record() const { return testsupport::readFile(m_home.file("record.txt")); }
     std::string log() const { return testsupport::readFile(m_home.file("data/kx/zolive/log/velvaneapp.log")); }
     std::string tempDir() const { return m_home.file("tmp"); }
+    std::string dataFolder() const { return m_home.file("data/kx/zolive"); }
 
     // Windows go to the offscreen platform, or to the X display given.
     std::unique_ptr<testsupport::ChildProcess> start(std::vector<std::string> args = {},

@@ -1,5 +1,7 @@
 // Runs the tests on a real X display: a private Xvfb without a window
-// manager, started before the application object connects to it.
+// manager, started before the application object connects to it. A test
+// program built with VIEWKIT_X11_SECOND_SCREEN (a geometry) gets a second
+// X screen of that size.
 #include "uiapplication.h"
 
 #include "xvfbserver.h"
@@ -12,7 +14,11 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef VIEWKIT_X11_SECOND_SCREEN
+    testsupport::XvfbServer xvfb("1280x800x24", {"-screen", "1", VIEWKIT_X11_SECOND_SCREEN});
+#else
     testsupport::XvfbServer xvfb("1280x800x24");
+#endif
     if (!xvfb.isRunning()) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;

@@ -2,8 +2,10 @@
 
 #include "fdio.h"
 #include "paths.h"
+#include "regularfile.h"
 #include "uniquefd.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -96,27 +98,14 @@ struct IniText {
     std::vector<std::string> lines;
 };
 
-bool readWholeFile(const std::string& path, std::string& content)
-{
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd)
-        return false;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n == 0;
-        content.append(buffer, static_cast<size_t>(n));
-    }
-}
-
-IniText loadIniText(const std::string& path)
+// A file that is not there reads as empty; so does one that cannot be read
+// (its status says which).
+IniText loadIniText(const std::string& path, RegularFileStatus& status)
 {
     IniText ini;
     std::string content;
-    if (!readWholeFile(path, content))
+    status = readRegularFile(path, content);
+    if (status != RegularFileStatus::Ok)
         return ini;
     std::string_view rest = content;
     if (rest.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
@@ -199,14 +188,67 @@ public:
         : m_fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (m_fd) {
-            while (::flock(m_fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+            int result;
+            while ((result = ::flock(m_fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
             }
+            m_held = result == 0;
         }
     }
 
+    bool held() const { return m_held; }
+    int folderFd() const { return m_fd.get(); }
+
 private:
     UniqueFd m_fd;  // closing it releases the lock
+    bool m_held = false;
 };
+
+// The temporary file of a save of `fileName`: "." + name + "." + the six
+// characters mkostemp puts in place of "XXXXXX".
+std::string tempFilePattern(const std::string& fileName)
+{
+    return "." + fileName + ".XXXXXX";
+}
+
+bool isTempFileOf(std::string_view entry, const std::string& fileName)
+{
+    const std::string pattern = tempFilePattern(fileName);
+    const size_t stem = pattern.size() - 6;
+    if (entry.size() != pattern.size() || entry.substr(0, stem) != std::string_view(pattern).substr(0, stem))
+        return false;
+    for (const char c : entry.substr(stem)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    }
+    return true;
+}
+
+// Every writer of a file in this folder holds the folder lock from before it
+// creates its temporary file until it has renamed it; so, with the lock held,
+// a temporary file of ours that is still there belongs to a writer that was
+// killed, and would stay for good.
+void removeStaleTempFiles(const FolderWriteLock& lock, const std::string& fileName)
+{
+    if (!lock.held())
+        return;
+    const int listFd = ::dup(lock.folderFd());
+    DIR* folder = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!folder) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    ::rewinddir(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        if (!isTempFileOf(entry->d_name, fileName))
+            continue;
+        struct stat info {};
+        if (::fstatat(lock.folderFd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid())
+            ::unlinkat(lock.folderFd(), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
 
 bool saveIniText(const std::string& path, const IniText& ini)
 {
@@ -216,7 +258,7 @@ bool saveIniText(const std::string& path, const IniText& ini)
         content += ini.lineBreak;
     }
     const std::string folder = dirOfPath(path);
-    std::string temp = joinPath(folder.empty() ? "." : folder, "." + fileNameOfPath(path) + ".XXXXXX");
+    std::string temp = joinPath(folder.empty() ? "." : folder, tempFilePattern(fileNameOfPath(path)));
     UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));  // mode 0600
     if (!fd)
         return false;
@@ -267,9 +309,10 @@ IniFile::IniFile(std::string path) : m_path(std::move(path)) {}
 std::optional<std::string> IniFile::find(std::string_view section, std::string_view key, size_t maxBytes) const
 {
     IniText ini;
+    RegularFileStatus status;  // whatever it is, a file not read gives the defaults
     {
         std::lock_guard<std::mutex> guard(lockFor(m_path));
-        ini = loadIniText(m_path);
+        ini = loadIniText(m_path, status);
     }
     const KeyLocation where = locate(ini, trim(section), trim(key));
     if (where.keyLine == kNotFound)
@@ -309,7 +352,13 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
 
     std::lock_guard<std::mutex> guard(lockFor(m_path));
     FolderWriteLock folderLock(dirOfPath(m_path));
-    IniText ini = loadIniText(m_path);
+    removeStaleTempFiles(folderLock, fileNameOfPath(m_path));
+    RegularFileStatus status;
+    IniText ini = loadIniText(m_path, status);
+    // What could not be read is not replaced by a file of this one key; nor
+    // is a pipe, folder or device in the file's place.
+    if (status != RegularFileStatus::Ok && status != RegularFileStatus::Missing)
+        return false;
     const KeyLocation where = locate(ini, section, key);
     std::string pair;
     pair.reserve(key.size() + value.size() + 1);

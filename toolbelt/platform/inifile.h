@@ -9,7 +9,10 @@
 // The engine works on bytes: callers convert names and values to the file's
 // encoding (the ANSI charset, or UTF-8 for values where a file says so).
 // Saves go through a temporary file and rename(2), so a crash never leaves a
-// truncated file; files are created 0600.
+// truncated file; files are created 0600, and the next save of a file removes
+// the temporary files that killed saves of it left. Only regular files are
+// read: a folder, pipe or device at the path reads as a missing file, and a
+// write neither replaces it nor a file it could not read.
 
 #include <optional>
 #include <string>

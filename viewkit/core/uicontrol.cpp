@@ -21,8 +21,9 @@ QGraphicsLinearLayout* UIControlPrivate::linearLayout() const
 {
     if (layoutType != UIControl::VBox && layoutType != UIControl::HBox)
         return nullptr;
-    // A subclass may install a layout of another kind under the same type.
-    return dynamic_cast<QGraphicsLinearLayout*>(q->QGraphicsWidget::layout());
+    // A subclass may install a layout of another kind under the same type, or
+    // keep its layout in a child (a scroll control's content): ask the virtual.
+    return dynamic_cast<QGraphicsLinearLayout*>(q->layout());
 }
 
 UIControl::UIControl(QGraphicsItem* parent)

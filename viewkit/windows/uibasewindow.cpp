@@ -17,6 +17,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <limits>
 
@@ -473,11 +474,33 @@ void UIBaseWindow::hideEvent(QHideEvent* event)
 
 void UIBaseWindow::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState
-        && testAttribute(Qt::WA_TranslucentBackground)) {
-        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    if (event->type() == QEvent::WindowStateChange) {
+        placeForState(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+        if (windowState() == Qt::WindowNoState && testAttribute(Qt::WA_TranslucentBackground))
+            QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
     }
     QGraphicsView::changeEvent(event);
+}
+
+void UIBaseWindow::placeForState(Qt::WindowStates oldState)
+{
+    if (!isWindow() || windowsystem::windowManagerPlacesWindows())
+        return;
+    // Without a window manager a maximised window stays where it was: it
+    // fills the work area itself, and goes back from there. The native
+    // window is moved, since moving the widget would end its maximised state.
+    UIBaseWindowPrivate* d = m_d.get();
+    const bool wasMaximized = oldState & Qt::WindowMaximized;
+    QWindow* handle = windowHandle();
+    if (isMaximized() && !wasMaximized) {
+        d->restoreGeometry = normalGeometry();
+        const QRect area = windowsystem::workArea(this);
+        if (handle && area.isValid())
+            handle->setGeometry(QRect(area.topLeft(), area.size().boundedTo(maximumSize())));
+    } else if (wasMaximized && windowState() == Qt::WindowNoState && d->restoreGeometry.isValid()) {
+        setGeometry(d->restoreGeometry);
+        d->restoreGeometry = QRect();
+    }
 }
 
 void UIBaseWindow::drawForeground(QPainter*, const QRectF&)

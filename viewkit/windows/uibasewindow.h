@@ -105,6 +105,7 @@ private:
     bool beginFrameDrag(QMouseEvent* event);
     void updateEdgeCursor(const QPoint& pos);
     void endModalLoop();
+    void placeForState(Qt::WindowStates oldState);
 
     std::unique_ptr<UIBaseWindowPrivate> m_d;
 };

@@ -39,4 +39,6 @@ public:
     QRect dragStartGeometry;
     bool edgeCursorShown = false;
     bool cornerMaskSet = false;
+    // Where a window that places itself goes back to from maximised.
+    QRect restoreGeometry;
 };

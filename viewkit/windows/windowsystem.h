@@ -21,6 +21,21 @@ VIEWKIT_EXPORT bool hasCompositor();
 // Windows draws a drop shadow under some frameless windows; nothing does here.
 VIEWKIT_EXPORT void removeDropShadow(QWidget* widget);
 
+// Whether the system animates menus itself (Windows' menu animation
+// setting); nothing does here, so menus run their own fade-in.
+VIEWKIT_EXPORT bool menuAnimationEnabled();
+
 VIEWKIT_EXPORT void moveWindowNow(QWidget* widget, const QRect& geometry);
+
+// Whether something other than the program puts a maximised window on the
+// work area and back: a window manager on X11 (one that announces itself
+// through EWMH's _NET_SUPPORTING_WM_CHECK), the platform itself elsewhere.
+// Without one, frameless windows place themselves.
+VIEWKIT_EXPORT bool windowManagerPlacesWindows();
+
+// Adds or removes one window hint. Changing flags hides a shown window, so
+// nothing is changed when the hint is already so, and a shown window is
+// shown again.
+VIEWKIT_EXPORT void setWindowHint(QWidget* window, Qt::WindowType hint, bool on);
 
 } // namespace windowsystem

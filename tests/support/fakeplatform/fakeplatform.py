@@ -25,10 +25,15 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
       empty, garbage (size), badcheck, notgzip, notjson, nostate, rawtext
       (text).
   reset_replies; clear (recorded requests, chat frames and downloads)
-  config {games, gifts, bans, filtered_words, keywords, keyword_switch,
-      chat_ack, chat_relay}
+  config {games, gifts, bans, games_total, bans_total (the total a list
+      reply announces, null for the real count), filtered_words, keywords,
+      keyword_switch, chat_ack, chat_relay, accounts ({name: password}: a
+      password login with another pair is refused with status 50065; null,
+      the default, lets every login in)}
   requests: every API request as {path, ok, errors, document, data, client, id}
-  downloads: the paths of every GET
+  downloads: the paths of every GET (a path ending in .png is answered with a
+      4 x 3 PNG, red unless a folder "rgb-RRGGBB" on the path names another
+      colour; any other path with 404)
   chat_state: {connected, accepted, received: [{msgType, message, ok, errors}]}
   chat_push {messages: [objects], raw_hex: [frames], mode: separate |
       coalesced | split | bytewise, compress, pause_ms}
@@ -281,6 +286,17 @@ def png_bytes(width=4, height=3, rgb=(200, 40, 40)):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
+def path_colour(path, default=(200, 40, 40)):
+    """The colour a folder "rgb-RRGGBB" in the path names, else the default."""
+    for part in path.split("/"):
+        if part.startswith("rgb-") and len(part) == 10:
+            try:
+                return tuple(int(part[4 + 2 * i:6 + 2 * i], 16) for i in range(3))
+            except ValueError:
+                pass
+    return default
+
+
 # --------------------------------------------------------------------------
 # Shared state
 
@@ -297,6 +313,9 @@ class Platform:
         self.games = 3
         self.gifts = 3
         self.bans = 2
+        # The totals the list replies announce; None: the real count.
+        self.games_total = None
+        self.bans_total = None
         self.filtered_words = ["badword"]
         self.keywords = "a|b"
         self.keyword_switch = False
@@ -305,6 +324,7 @@ class Platform:
         self.chat_received = []
         self.chat_ack = True
         self.chat_relay = True
+        self.accounts = None
 
     # -- API replies -------------------------------------------------------
 
@@ -325,6 +345,10 @@ class Platform:
         base = "http://%s:%d" % (LOOPBACK, self.api_port)
         data = data or {}
         if action == "LoginApiAction/getUserLoginInfo":
+            with self.lock:
+                accounts = self.accounts
+            if accounts is not None and accounts.get(data.get("loginName")) != data.get("password"):
+                return {"status": "50065", "data": {}}
             return {"status": "20000", "data": {"uid": 1001, "permit_type": 0, "service_ticket": "ST-1",
                                                 "nickname": "anchor"}}
         if action == "LoginApiAction/getUserInfoByTicket":
@@ -340,7 +364,8 @@ class Platform:
         if action == "GamePcApiController/list":
             offset, size = data.get("offset", 0), data.get("size", 20)
             games = [{"gameId": i + 1, "gameName": "game %d" % (i + 1)} for i in range(self.games)]
-            return {"total": self.games, "list": games[offset:offset + size]}
+            total = self.games if self.games_total is None else self.games_total
+            return {"total": total, "list": games[offset:offset + size]}
         if action == "GiftClientApiController/getGiftVersionFlag":
             return {"flag": "v1"}
         if action == "GiftClientApiController/getGiftList":
@@ -363,7 +388,8 @@ class Platform:
             offset, size = data.get("offset", 0), data.get("size", 20)
             bans = [{"roomId": data.get("roomId", 0), "kxid": 3000 + i, "nickName": "viewer %d" % i}
                     for i in range(self.bans)]
-            return {"total": self.bans, "list": bans[offset:offset + size]}
+            total = self.bans if self.bans_total is None else self.bans_total
+            return {"total": total, "list": bans[offset:offset + size]}
         if action in ("BlackListPcApiAction/checkSilence", "BlackListPcApiAction/setSilence",
                       "BlackListPcApiAction/removeSilence"):
             return True
@@ -450,7 +476,7 @@ class ApiHandler(http.server.BaseHTTPRequestHandler):
         with self.platform.lock:
             self.platform.downloads.append(self.path)
         if self.path.endswith(".png"):
-            self.send(200, png_bytes(), "image/png")
+            self.send(200, png_bytes(rgb=path_colour(self.path)), "image/png")
         else:
             self.send(404, b"")
 
@@ -641,8 +667,8 @@ class ControlHandler(socketserver.StreamRequestHandler):
             return {"ok": True}
         if name == "config":
             with platform.lock:
-                for key in ("games", "gifts", "bans", "filtered_words", "keywords", "keyword_switch",
-                            "chat_ack", "chat_relay"):
+                for key in ("games", "gifts", "bans", "games_total", "bans_total", "filtered_words", "keywords",
+                            "keyword_switch", "chat_ack", "chat_relay", "accounts"):
                     if key in request:
                         setattr(platform, key, request[key])
             return {"ok": True}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "uicontrol_p.h"
+#include "uirichtextedit.h"
+
+#include <QPointer>
+
+class UIFrameControl;
+
+class UIRichTextEditPrivate : public UIControlPrivate {
+public:
+    // A child widget of the view; deleted with the control (or with the
+    // view, whichever goes first), so no widget outlives the handlers it
+    // calls.
+    QPointer<RichTextEdit> widget;
+    UIFrameControl* frame = nullptr;  // child item
+    bool defaultContextMenu = true;
+};

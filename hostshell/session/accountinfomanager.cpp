@@ -1,0 +1,246 @@
+#include "accountinfomanager.h"
+
+#include "userdataprotection.h"
+
+#include "ansicodepage.h"
+#include "pubfunc.h"
+
+#include "logger.h"
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString kSeparator = QStringLiteral("[Account]");
+const QString kProtectedMarker = QStringLiteral("{kxprotect1}");
+const std::wstring kListSection = L"AccountList";
+const std::wstring kListKey = L"account_list";
+const std::wstring kLastAccountKey = L"last_account";
+const std::wstring kInfoSection = L"AccountInfo";
+const QString kFlagOn = QStringLiteral("1");
+const QString kFlagOff = QStringLiteral("0");
+constexpr int kEntryFields = 4;
+
+std::wstring entryKey(const QString& name) { return (QStringLiteral("user_") + name).toStdWString(); }
+
+// The bytes the file compares keys by: the ANSI form, ASCII case folded.
+std::string storageKey(const QString& name)
+{
+    std::string key = kxplat::wideToAnsi(entryKey(name));
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+QString readValue(const std::wstring& section, const std::wstring& key)
+{
+    return QString::fromStdWString(pubfunc::getAccountInfoString(section, key, std::wstring()));
+}
+
+bool writeValue(const std::wstring& section, const std::wstring& key, const QString& value)
+{
+    if (pubfunc::setAccountString(section, key, value.toStdWString()))
+        return true;
+    logError("AccountInfoManager cannot write accountinfo.ini");
+    return false;
+}
+
+} // namespace
+
+class AccountInfoManagerPrivate {
+public:
+    // The ticket of a stored entry; nothing when a protected one cannot be read.
+    std::optional<QString> ticketFromFile(const QString& stored) const
+    {
+        if (!stored.startsWith(kProtectedMarker))
+            return stored;
+        const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kProtectedMarker.size()).toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        const std::optional<QByteArray> plain = protection.unprotect(*decoded);
+        if (!plain)
+            return std::nullopt;
+        return QString::fromUtf8(*plain);
+    }
+
+    // The protected form of a ticket; nothing when it cannot be protected.
+    std::optional<QString> ticketForFile(const QString& ticket) const
+    {
+        if (ticket.isEmpty())
+            return QString();
+        const std::optional<QByteArray> sealed = protection.protect(ticket.toUtf8());
+        if (!sealed)
+            return std::nullopt;
+        return kProtectedMarker + QString::fromLatin1(sealed->toBase64());
+    }
+
+    int indexOf(const QString& name) const
+    {
+        for (size_t i = 0; i < accounts.size(); ++i) {
+            if (accounts[i].account == name)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    std::vector<AccountInfo> accounts;  // most recently saved first
+    QString currentAccount;
+    UserDataProtection protection;
+};
+
+AccountInfoManager::AccountInfoManager(QObject* parent)
+    : QObject(parent), m_d(std::make_unique<AccountInfoManagerPrivate>())
+{
+    load();
+}
+
+AccountInfoManager::~AccountInfoManager() = default;
+
+QList<AccountInfo> AccountInfoManager::accountList() const
+{
+    Q_D(const AccountInfoManager);
+    return QList<AccountInfo>(d->accounts.begin(), d->accounts.end());
+}
+
+AccountInfo AccountInfoManager::accountInfo(const QString& name) const
+{
+    Q_D(const AccountInfoManager);
+    const int index = d->indexOf(name);
+    return index < 0 ? AccountInfo() : d->accounts[static_cast<size_t>(index)];
+}
+
+AccountInfo AccountInfoManager::currentAccountInfo() const { return accountInfo(d_func()->currentAccount); }
+
+QString AccountInfoManager::currentAccount() const { return d_func()->currentAccount; }
+
+void AccountInfoManager::setCurrentAccount(const QString& name)
+{
+    Q_D(AccountInfoManager);
+    if (name == d->currentAccount)
+        return;
+    d->currentAccount = name;
+    save();
+    Q_EMIT sigCurrentAccountChanged();
+}
+
+bool AccountInfoManager::saveAccount(const AccountInfo& info)
+{
+    Q_D(AccountInfoManager);
+    if (!isStorableAccountName(info.account)) {
+        logWarning("AccountInfoManager::saveAccount a name of %lld characters holds a character the account file "
+                   "cannot keep: not saved",
+                   static_cast<long long>(info.account.size()));
+        return false;
+    }
+    const std::string key = storageKey(info.account);
+    std::vector<AccountInfo> kept;
+    kept.reserve(d->accounts.size() + 1);
+    kept.push_back(info);
+    for (const AccountInfo& account : d->accounts) {
+        if (storageKey(account.account) != key)
+            kept.push_back(account);
+    }
+    d->accounts = std::move(kept);
+    const bool changed = d->currentAccount != info.account;
+    d->currentAccount = info.account;
+    save();
+    if (changed)
+        Q_EMIT sigCurrentAccountChanged();
+    return true;
+}
+
+void AccountInfoManager::removeAccount(const QString& name)
+{
+    Q_D(AccountInfoManager);
+    const int index = d->indexOf(name);
+    if (index >= 0)
+        d->accounts.erase(d->accounts.begin() + index);
+    // The file engine has no removal: an empty entry reads as no entry.
+    if (isStorableAccountName(name))
+        writeValue(kInfoSection, entryKey(name), QString());
+    const bool wasCurrent = name == d->currentAccount;
+    if (wasCurrent)
+        d->currentAccount.clear();
+    save();
+    if (wasCurrent)
+        Q_EMIT sigCurrentAccountChanged();
+}
+
+bool AccountInfoManager::isStorableAccountName(const QString& name)
+{
+    if (name.isEmpty() || name.trimmed() != name)
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('=') || c == QLatin1Char('"'))
+            return false;
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
+void AccountInfoManager::load()
+{
+    Q_D(AccountInfoManager);
+    d->accounts.clear();
+    d->currentAccount = readValue(kListSection, kLastAccountKey);
+    const QStringList names = readValue(kListSection, kListKey).split(kSeparator, Qt::KeepEmptyParts);
+    for (const QString& name : names) {
+        const QString entry = readValue(kInfoSection, entryKey(name));
+        if (entry.isEmpty())
+            continue;
+        const QStringList fields = entry.split(kSeparator, Qt::KeepEmptyParts);
+        if (fields.size() != kEntryFields) {
+            logWarning("AccountInfoManager::load an entry of %lld fields is skipped",
+                       static_cast<long long>(fields.size()));
+            continue;
+        }
+        AccountInfo info;
+        info.account = fields[0];
+        if (!isStorableAccountName(info.account) || d->indexOf(info.account) >= 0)
+            continue;
+        info.rememberPassword = fields[2] == kFlagOn;
+        info.autoLogin = fields[3] == kFlagOn;
+        if (const std::optional<QString> ticket = d->ticketFromFile(fields[1])) {
+            info.serviceTicket = *ticket;
+        } else {
+            logWarning("AccountInfoManager::load a remembered ticket cannot be read back (not protected for this "
+                       "user, or changed): the account logs in with its password");
+            info.rememberPassword = false;
+            info.autoLogin = false;
+        }
+        d->accounts.push_back(info);
+    }
+    if (d->currentAccount.isEmpty() && !d->accounts.empty())
+        d->currentAccount = d->accounts.front().account;
+    Q_EMIT sigAccountInfosChanged();
+}
+
+void AccountInfoManager::save()
+{
+    Q_D(AccountInfoManager);
+    QStringList names;
+    for (const AccountInfo& info : d->accounts) {
+        AccountInfo stored = info;
+        const std::optional<QString> ticket = d->ticketForFile(info.serviceTicket);
+        if (!ticket) {
+            logWarning("AccountInfoManager::save the ticket cannot be protected: it is not remembered");
+            stored.rememberPassword = false;
+            stored.autoLogin = false;
+        }
+        const QStringList fields = {stored.account, ticket.value_or(QString()),
+                                    stored.rememberPassword ? kFlagOn : kFlagOff,
+                                    stored.autoLogin ? kFlagOn : kFlagOff};
+        writeValue(kInfoSection, entryKey(stored.account), fields.join(kSeparator));
+        names.append(stored.account);
+    }
+    writeValue(kListSection, kListKey, names.join(kSeparator));
+    writeValue(kListSection, kLastAccountKey, d->currentAccount);
+    Q_EMIT sigAccountInfosChanged();
+}

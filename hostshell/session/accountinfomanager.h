@@ -1,0 +1,65 @@
+#pragma once
+// The accounts that have logged in on this machine, most recent first, which
+// one is current, and each one's ticket and login options, kept in
+// accountinfo.ini of the data folder (0600):
+//
+//   [AccountList] account_list = the names joined by "[Account]"
+//                 last_account = the current name
+//   [AccountInfo] user_<name>  = name, ticket, remember, auto joined by
+//                                "[Account]", flags "1" or "0"
+//
+// Tickets are stored protected for the current user (UserDataProtection):
+// "{kxprotect1}" then Base64. A ticket without that marker was written by an
+// earlier version and is taken as it stands; it is stored protected at the
+// next save. A protected ticket that cannot be read back (another user's, or
+// changed) reads as no ticket, with the remember and auto flags off.
+//
+// A name that would break the file's layout (empty, surrounding blanks, a
+// line break or other control character, "[", "]", "=", '"') is refused, so
+// no typed name can forge or hide another entry. Names the file cannot tell
+// apart (keys match regardless of ASCII case; characters the ANSI charset
+// lacks become "?") count as one account. GUI thread only.
+
+#include "accountinfo.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class AccountInfoManagerPrivate;
+
+class AccountInfoManager : public QObject {
+    Q_OBJECT
+public:
+    // Loads the file.
+    explicit AccountInfoManager(QObject* parent = nullptr);
+    ~AccountInfoManager() override;
+
+    QList<AccountInfo> accountList() const;
+    // The first record of that name, else the empty record.
+    AccountInfo accountInfo(const QString& name) const;
+    AccountInfo currentAccountInfo() const;
+    QString currentAccount() const;
+
+    void setCurrentAccount(const QString& name);
+    // Puts the record first (replacing the one of the same name), makes it
+    // current and saves. False, with nothing changed, for a name the file
+    // cannot hold.
+    bool saveAccount(const AccountInfo& info);
+    void removeAccount(const QString& name);
+
+    static bool isStorableAccountName(const QString& name);
+
+signals:
+    void sigCurrentAccountChanged();
+    void sigAccountInfosChanged();
+
+private:
+    void load();
+    void save();
+
+    Q_DECLARE_PRIVATE_D(m_d, AccountInfoManager)
+    std::unique_ptr<AccountInfoManagerPrivate> m_d;
+};

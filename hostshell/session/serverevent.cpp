@@ -1,0 +1,536 @@
+#include "serverevent.h"
+
+#include "datacenter.h"
+#include "retrybackoff.h"
+#include "servercommu.h"
+
+#include "accountverifycodepackets.h"
+#include "anchorinfopackets.h"
+#include "banlistpackets.h"
+#include "banstatuspackets.h"
+#include "cancelbanpackets.h"
+#include "danmuframereader.h"
+#include "danmumessagebody.h"
+#include "endpointsettings.h"
+#include "gamelistpackets.h"
+#include "giftlistpackets.h"
+#include "giftversionpackets.h"
+#include "keywordlistsettingpackets.h"
+#include "liveinfopackets.h"
+#include "normalloginpackets.h"
+#include "querykeywordlistpackets.h"
+#include "querykeywordswitchpackets.h"
+#include "querystreaminfopackets.h"
+#include "setbanpackets.h"
+#include "switchkeywordpackets.h"
+#include "switchlivepackets.h"
+#include "ticketloginpackets.h"
+#include "verifykeywordpackets.h"
+#include "versioninfopackets.h"
+
+#include "httprequestdelegate.h"
+#include "versioninfo.h"
+
+#include "logger.h"
+#include "logredaction.h"
+
+#include <QMap>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// Logins the platform accepts: "20000", and for a ticket also "20002".
+constexpr const char* kLoginSuccess = "20000";
+constexpr const char* kTicketLoginSuccess = "20002";
+constexpr const char* kForcedUpdate = "1";
+
+std::string forLog(const QString& url) { return redactUrl(url.toStdString()); }
+
+// An installer is taken only from the platform itself: plain or TLS HTTP on
+// the live API's host. Anything else would let a forged reply choose what
+// the start-up gate offers to install.
+bool isPlatformDownloadUrl(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return false;
+    const QString host = getLiveServerHost();
+    return !host.isEmpty() && url.host().compare(host, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+class ServerEventPrivate {
+public:
+    ServerEventPrivate(ServerEvent* owner, DataCenter* dataCenter, ServerCommu* serverCommu, int retryFirstMs,
+                       int retryMaxMs)
+        : dataCenter(dataCenter), serverCommu(serverCommu), anchorRetry(retryFirstMs, retryMaxMs),
+          anchorRetryTimer(new QTimer(owner))
+    {
+        anchorRetryTimer->setSingleShot(true);
+    }
+
+    DataCenter* dataCenter;
+    ServerCommu* serverCommu;
+    QMap<int, void (ServerEvent::*)(const protocol::DanMuMessageBody&)> danMuHandlers;
+    protocol::DanMuFrameReader danMuFrames;
+    // The anchor information is asked again until one reply gets through.
+    bool anchorInfoKnown = false;
+    RetryBackoff anchorRetry;
+    QTimer* anchorRetryTimer;
+};
+
+ServerEvent::ServerEvent(DataCenter* dataCenter, ServerCommu* serverCommu, QObject* parent, int anchorRetryFirstMs,
+                         int anchorRetryMaxMs)
+    : QObject(parent),
+      m_d(std::make_unique<ServerEventPrivate>(this, dataCenter, serverCommu, anchorRetryFirstMs, anchorRetryMaxMs))
+{
+    connect(m_d->anchorRetryTimer, &QTimer::timeout, this, [this] {
+        Q_D(ServerEvent);
+        const quint32 uid = d->dataCenter->userInfo().uid;
+        if (!d->anchorInfoKnown && uid != 0)
+            d->serverCommu->reqAnchorInfo(uid);
+    });
+}
+
+ServerEvent::~ServerEvent() = default;
+
+// --- Version --------------------------------------------------------------------
+
+void ServerEvent::S2C_VersionInfoResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    if (data.isEmpty()) {
+        // A lost reply is not the news that there is nothing new.
+        logWarning("ServerEvent::S2C_VersionInfoResp the version request failed: %s",
+                   bSucc ? "empty reply" : "transfer failed");
+        return;
+    }
+    protocol::VersionInfoRespPacket packet;
+    packet.unmarshal(data);
+    logInfo("ServerEvent::S2C_VersionInfoResp error_code = %u, versionCode = %s,  downloadUrl = %s, force = %s",
+            packet.code(), packet.versionCode.toUtf8().constData(), forLog(packet.downloadUrl).c_str(),
+            packet.force.toUtf8().constData());
+    if (!packet.isSuccess()) {
+        logWarning("ServerEvent::S2C_VersionInfoResp the version request failed: error_code = %u", packet.code());
+        return;
+    }
+    if (packet.versionCode.isEmpty() || packet.downloadUrl.isEmpty() || packet.description.isEmpty()
+        || packet.force.isEmpty()) {
+        logInfo("ServerEvent::S2C_VersionInfoResp there is no new version");
+        return;
+    }
+    if (!isPlatformDownloadUrl(packet.downloadUrl)) {
+        logError("ServerEvent::S2C_VersionInfoResp downloadUrl = %s is not on the platform's host %s: the offer is "
+                 "dropped",
+                 forLog(packet.downloadUrl).c_str(), getLiveServerHost().toUtf8().constData());
+        return;
+    }
+    VersionInfo info = currentVersionInfo();
+    info.new_version_code = packet.versionCode;
+    info.new_version_url = packet.downloadUrl;
+    info.new_version_description = packet.description;
+    info.new_version_force = packet.force == QLatin1String(kForcedUpdate);
+    saveVersionInfo(info);
+}
+
+// --- Anchor ---------------------------------------------------------------------
+
+void ServerEvent::S2C_AnchorInfoResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    Q_D(ServerEvent);
+    protocol::AnchorInfoRespPacket packet;
+    packet.unmarshal(data);
+    if (!packet.isSuccess()) {
+        logError("ServerEvent::S2C_AnchorInfoResp error_code = %u", packet.code());
+        retryAnchorInfoLater();
+        return;
+    }
+    d->anchorInfoKnown = true;
+    d->anchorRetryTimer->stop();
+    d->anchorRetry.reset();
+
+    UserInfo user = d->dataCenter->userInfo();
+    user.roomId = packet.roomId;
+    user.isAnchor = packet.roomId > 0;
+    user.nickname = packet.userName;
+    user.avatar = packet.avatar;
+    user.fans = packet.fans;
+    logInfo("ServerEvent::S2C_AnchorInfoResp is_anchor = %d, room_id = %d, nick_name = %s, subscriber_count = %d",
+            user.isAnchor, user.roomId, user.nickname.toUtf8().constData(), user.fans);
+    d->dataCenter->setUserInfo(user);
+    if (user.isAnchor)
+        d->serverCommu->connectToDanmuServer();
+    Q_EMIT sigAnchorInfoResp();
+}
+
+void ServerEvent::retryAnchorInfoLater()
+{
+    Q_D(ServerEvent);
+    if (d->anchorInfoKnown || d->anchorRetryTimer->isActive() || d->dataCenter->userInfo().uid == 0)
+        return;
+    const int delayMs = d->anchorRetry.takeDelayMs();
+    logWarning("ServerEvent::retryAnchorInfoLater the anchor information is asked again in %d ms", delayMs);
+    d->anchorRetryTimer->start(delayMs);
+}
+
+void ServerEvent::S2C_UpdateAnchorInfoResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    Q_D(ServerEvent);
+    protocol::AnchorInfoRespPacket packet;
+    packet.unmarshal(data);
+    if (!packet.isSuccess())
+        return;
+    UserInfo user = d->dataCenter->userInfo();
+    if (user.roomId != packet.roomId) {
+        logError("ServerEvent::S2C_UpdateAnchorInfoResp anchor info not match, o_room_id = %d, n_room_id = %d",
+                 user.roomId, packet.roomId);
+        return;
+    }
+    user.nickname = packet.userName;
+    user.avatar = packet.avatar;
+    user.fans = packet.fans;
+    d->dataCenter->setUserInfo(user);
+    Q_EMIT sigUpdateAnchorInfoResp();
+}
+
+// --- Keyword filter -------------------------------------------------------------
+
+void ServerEvent::S2C_QueryKeyWordSwitchResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    protocol::QueryKeyWordSwitchRespPacket packet;
+    packet.unmarshal(data);
+    if (!packet.isSuccess())
+        return;
+    d_func()->dataCenter->setKeyWordSwitchOn(packet.result);
+    Q_EMIT sigQueryKeyWordSwitchResp();
+}
+
+void ServerEvent::S2C_KeyWordListSettingResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    Q_D(ServerEvent);
+    protocol::KeyWordListSettingRespPacket packet;
+    packet.unmarshal(data);
+    logInfo("ServerEvent::S2C_KeyWordListSettingResp error_code = %u", packet.code());
+    Q_EMIT sigKeyWordListSettingResp(packet.isSuccess());
+    if (packet.isSuccess())
+        d->serverCommu->reqQueryKeyWordList(static_cast<quint32>(d->dataCenter->userInfo().roomId));
+}
+
+void ServerEvent::S2C_VerifyKeyWordResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    protocol::VerifyKeyWordRespPacket packet;
+    packet.unmarshal(data);
+    const QString taskId = reqDelegate ? reqDelegate->taskId() : QString();
+    if (!packet.isSuccess()) {
+        Q_EMIT sigVerifyKeyWordFailed(taskId);
+        return;
+    }
+    Q_EMIT sigVerifyKeyWordResp(packet.result, taskId);
+}
+
+void ServerEvent::S2C_SwitchKeyWordResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    Q_D(ServerEvent);
+    protocol::SwitchKeyWordRespPacket packet;
+    packet.unmarshal(data);
+    Q_EMIT sigSwitchKeyWordResp(packet.isSuccess());
+    if (packet.isSuccess())
+        d->serverCommu->reqQueryKeyWordSwitch(static_cast<quint32>(d->dataCenter->userInfo().roomId));
+}
+
+void ServerEvent::S2C_QueryKeyWordListResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    protocol::QueryKeyWordListRespPacket packet;
+    packet.unmarshal(data);
+    if (!packet.isSuccess())
+        return;
+    d_func()->dataCenter->setKeyWordList(packet.keywords);
+    Q_EMIT sigQueryKeyWordListResp();
+}
+
+// --- Live control ---------------------------------------------------------------
+
+void ServerEvent::S2C_StopLiveBeforeStartLiveResp(HttpRequestDelegate* reqDelegate, bool bSucc,
+                                                  const QByteArray& data)
+{
+    protocol::SwitchLiveRespPacket packet;
+    packet.unmarshal(data);
+    logInfo("ServerEvent::S2C_StopLiveBeforeStartLiveResp error_code = %u", packet.code());
+    Q_EMIT sigStopLiveBeforeStartLive(packet.isSuccess());
+}
+
+void ServerEvent::S2C_StartLiveResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    protocol::SwitchLiveRespPacket packet;
+    packet.unmarshal(data);
+    logInfo("ServerEvent::S2C_StartLiveResp error_code = %u", packet.code());
+    Q_EMIT sigStartLive(packet.isSuccess(), QString::number(packet.code()), packet.pushUrl, packet.pushCode);
+}
+
+void ServerEvent::S2C_StopLiveResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    protocol::SwitchLiveRespPacket packet;
+    packet.unmarshal(data);
+    logInfo("ServerEvent::S2C_StopLiveResp error_code = %u", packet.code());
+    Q_EMIT sigStopLive(packet.isSuccess());
+}
+
+void ServerEvent::S2C_QueryStreamInfoResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    protocol::QueryStreamInfoRespPacket packet;
+    packet.unmarshal(data);
+    logInfo("ServerEvent::S2C_QueryStreamInfoResp error_code = %u", packet.code());
+    Q_EMIT sigQueryStreamInfoResp(packet.isSuccess(), packet.pushUrl, packet.pushCode);
+}
+
+void ServerEvent::S2C_SetLiveInfoResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    protocol::LiveInfoRespPacket packet;
+    packet.unmarshal(data);
+    logInfo("ServerEvent::S2C_SetLiveInfoResp error_code = %u", packet.code());
+    Q_EMIT sigSetLiveInfoResp(packet.isSuccess());
+}
+
+// --- Lists ----------------------------------------------------------------------
+
+void ServerEvent::S2C_GameListResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    Q_D(ServerEvent);
+    protocol::GameListRespPacket packet;
+    packet.unmarshal(data);
+    if (!packet.isSuccess())
+        return;
+    for (const GameInfo& game : std::as_const(packet.list))
+        d->dataCenter->appendGameInfo(game);
+    Q_EMIT sigGameListResp();
+    // The list starts with the {0, "others"} entry of the first request.
+    const auto received = static_cast<quint32>(std::max<qsizetype>(0, d->dataCenter->gameList().size() - 1));
+    if (received >= packet.total) {
+        logInfo("ServerEvent::S2C_GameListResp count = %u", received);
+    } else if (packet.list.isEmpty()) {
+        // Asking for the same offset again would loop for ever.
+        logWarning("ServerEvent::S2C_GameListResp a page added nothing at count = %u of total = %u: paging stops",
+                   received, packet.total);
+    } else {
+        d->serverCommu->reqGameList(received, session::tuning::kListPageSize);
+    }
+}
+
+void ServerEvent::S2C_BanListResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    Q_D(ServerEvent);
+    protocol::BanListRespPacket packet;
+    packet.unmarshal(data);
+    if (!packet.isSuccess())
+        return;
+    for (const BanInfo& ban : std::as_const(packet.list))
+        d->dataCenter->appendBanInfo(ban);
+    const auto count = static_cast<quint32>(d->dataCenter->banList().size());
+    logInfo("ServerEvent::S2C_BanListResp count = %u", count);
+    if (count < packet.total && !packet.list.isEmpty()) {
+        const UserInfo user = d->dataCenter->userInfo();
+        d->serverCommu->reqBanList(static_cast<quint32>(user.roomId), user.uid, count, session::tuning::kListPageSize);
+        return;
+    }
+    if (count < packet.total)
+        logWarning("ServerEvent::S2C_BanListResp a page added nothing at count = %u of total = %u: paging stops",
+                   count, packet.total);
+    Q_EMIT sigBanListResp();
+}
+
+// --- Login ----------------------------------------------------------------------
+
+bool ServerEvent::isPendingLoginReply(const HttpRequestDelegate* reqDelegate, const char* slot) const
+{
+    Q_D(const ServerEvent);
+    if (!d->dataCenter->isLogining()) {
+        logInfo("ServerEvent::%s no login is pending: the reply is dropped", slot);
+        return false;
+    }
+    if (!d->serverCommu->isPendingLoginRequest(reqDelegate)) {
+        logWarning("ServerEvent::%s the reply answers an earlier login: dropped", slot);
+        return false;
+    }
+    return true;
+}
+
+void ServerEvent::S2C_NormalLoginResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    Q_D(ServerEvent);
+    if (!isPendingLoginReply(reqDelegate, "S2C_NormalLoginResp"))
+        return;
+    protocol::NormalLoginRespPacket packet;
+    packet.unmarshal(data);
+    UserInfo user;
+    user.uid = packet.uid;
+    user.nickname = packet.nickname;
+    LoginCache cache;
+    cache.loginState = packet.status == QLatin1String(kLoginSuccess) ? LoginCache::kLoggedIn : LoginCache::kNotLoggedIn;
+    cache.permitType = static_cast<int>(packet.permitType);
+    cache.errorCode = packet.status;
+    cache.serviceTicket = packet.serviceTicket;
+    cache.captchaId = packet.captchaId;
+    cache.captchaImage = packet.captchaImage;
+    // Receivers of the user run before those of the login.
+    d->dataCenter->setUserInfo(user);
+    d->dataCenter->setLoginCache(cache);
+}
+
+void ServerEvent::S2C_TicketLoginResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    Q_D(ServerEvent);
+    if (!isPendingLoginReply(reqDelegate, "S2C_TicketLoginResp"))
+        return;
+    protocol::TicketLoginRespPacket packet;
+    packet.unmarshal(data);
+    UserInfo user;
+    user.uid = packet.uid;
+    user.nickname = packet.nickname;
+    user.avatar = packet.avatarUri;
+    user.isMale = packet.gender == QLatin1String("male");
+    LoginCache cache;
+    const bool loggedIn =
+        packet.status == QLatin1String(kLoginSuccess) || packet.status == QLatin1String(kTicketLoginSuccess);
+    cache.loginState = loggedIn ? LoginCache::kLoggedIn : LoginCache::kNotLoggedIn;
+    cache.errorCode = packet.status;
+    cache.serviceTicket = packet.serviceTicket;
+    d->dataCenter->setUserInfo(user);
+    d->dataCenter->setLoginCache(cache);
+}
+
+void ServerEvent::S2C_AccountVerifyCodeResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    Q_D(ServerEvent);
+    if (d->dataCenter->isLogining()) {
+        logInfo("ServerEvent::S2C_AccountVerifyCodeResp a login is pending: the captcha is dropped");
+        return;
+    }
+    protocol::AccountVerifyCodeRespPacket packet;
+    packet.unmarshal(data);
+    LoginCache cache = d->dataCenter->loginCache();
+    cache.captchaId = packet.captchaId;
+    cache.captchaImage = packet.captchaImage;
+    d->dataCenter->setLoginCache(cache);
+}
+
+// --- Bans -----------------------------------------------------------------------
+
+void ServerEvent::S2C_ReqBanStatusResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    protocol::BanStatusRespPacket packet;
+    packet.unmarshal(data);
+    logInfo("ServerEvent::S2C_ReqBanStatusResp error_code = %u", packet.code());
+    Q_EMIT sigReqBanStatusResp(packet.result);
+}
+
+void ServerEvent::S2C_SetBanResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    protocol::SetBanRespPacket packet;
+    packet.unmarshal(data);
+    logInfo("ServerEvent::S2C_SetBanResp error_code = %u", packet.code());
+    // A refusal counts as one whatever its data says.
+    Q_EMIT sigSetBanResp(packet.isSuccess() && packet.result);
+}
+
+void ServerEvent::S2C_CancelBanResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    protocol::CancelBanRespPacket packet;
+    packet.unmarshal(data);
+    logInfo("ServerEvent::S2C_CancelBanResp error_code = %u", packet.code());
+    Q_EMIT sigCancelResp(packet.isSuccess() && packet.result);
+}
+
+// --- Gifts ----------------------------------------------------------------------
+
+void ServerEvent::S2C_GiftListResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    Q_D(ServerEvent);
+    protocol::GiftListRespPacket packet;
+    packet.unmarshal(data);
+    if (!packet.isSuccess()) {
+        logError("ServerEvent::S2C_GiftListResp resp error = %u", packet.code());
+        return;
+    }
+    d->dataCenter->clearGiftList();
+    for (const GiftInfo& gift : std::as_const(packet.list))
+        d->dataCenter->appendGiftInfo(gift);
+    Q_EMIT sigGiftListResp();
+}
+
+void ServerEvent::S2C_GiftVersionFlagResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
+{
+    protocol::GiftVersionRespPacket packet;
+    packet.unmarshal(data);
+    if (!packet.isSuccess())
+        return;
+    Q_EMIT sigGiftVersionFlagResp(packet.flag);
+}
+
+// --- Chat -----------------------------------------------------------------------
+
+void ServerEvent::initDanMuHandlers()
+{
+    Q_D(ServerEvent);
+    d->danMuHandlers.insert(protocol::DanMuChat, &ServerEvent::onDanMuChatMessage);
+    d->danMuHandlers.insert(protocol::DanMuOnlineCount, &ServerEvent::onDanMuOnlineNum);
+    d->danMuHandlers.insert(protocol::DanMuGift, &ServerEvent::onDanMuGiftMessage);
+}
+
+bool ServerEvent::parseDanMuData(const QByteArray& data)
+{
+    Q_D(ServerEvent);
+    d->danMuFrames.append(data);
+    protocol::DanMuFrame frame;
+    for (;;) {
+        switch (d->danMuFrames.next(frame)) {
+        case protocol::DanMuFrameReader::Result::Frame: {
+            protocol::DanMuMessageBody message;
+            message.unmarshal(frame.body);
+            dispatchDanMuMessage(message);
+            break;
+        }
+        case protocol::DanMuFrameReader::Result::NeedMore:
+            return true;
+        case protocol::DanMuFrameReader::Result::Refused:
+            return false;
+        }
+    }
+}
+
+void ServerEvent::resetDanMuData() { d_func()->danMuFrames.reset(); }
+
+void ServerEvent::dispatchDanMuMessage(const protocol::DanMuMessageBody& message)
+{
+    Q_D(ServerEvent);
+    switch (message.statusCodeValue()) {
+    case protocol::kDanMuMessageStatus:
+        if (const auto handler = d->danMuHandlers.value(static_cast<int>(message.msgType)))
+            (this->*handler)(message);
+        break;
+    case protocol::kDanMuLoginAckStatus:
+        d->dataCenter->setDanMuLoginState(DataCenter::kDanMuLoggedIn);
+        d->serverCommu->startDanMuKeepLive();
+        break;
+    default:
+        break;
+    }
+}
+
+void ServerEvent::onDanMuChatMessage(const protocol::DanMuMessageBody& message)
+{
+    Q_EMIT sigChatMessageNotice(message.roomId, message.uid, message.nickname, message.content);
+}
+
+void ServerEvent::onDanMuOnlineNum(const protocol::DanMuMessageBody& message)
+{
+    Q_EMIT sigOnlineNumNotice(message.onlineNum);
+}
+
+void ServerEvent::onDanMuGiftMessage(const protocol::DanMuMessageBody& message)
+{
+    Q_EMIT sigGiftMessageNotice(message.roomId, message.uid, message.nickname, message.giftId, message.giftNum);
+}

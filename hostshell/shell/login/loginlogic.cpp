@@ -1,0 +1,172 @@
+#include "loginlogic.h"
+
+#include "application.h"
+#include "sdk.h"
+#include "shelltuning.h"
+#include "shellwindows.h"
+
+#include "datacenter.h"
+#include "servercommu.h"
+
+#include "logger.h"
+#include "uisystemtray.h"
+
+#include <QCoreApplication>
+#include <QIcon>
+
+namespace {
+
+const char* const kLoginedIcon = ":/theme/app_icon_16.ico";
+const char* const kNotLoginIcon = ":/theme/app_icon_16_disable.ico";
+const char* const kLoginedMenu = ":/layout/menu/maintraymenu_logined.xml";
+const char* const kNotLoginMenu = ":/layout/menu/maintraymenu_notlogin.xml";
+
+} // namespace
+
+class LoginLogicPrivate {
+public:
+    explicit LoginLogicPrivate(Sdk* sdk) : sdk(sdk) {}
+
+    Sdk* sdk;
+    std::unique_ptr<LoginLogicWindows> windows;
+    UISystemTray* tray = nullptr;  // a child of the logic, from init
+    // The follow-up requests and the tray icon go with the change to
+    // logged in, not with every later change of the login cache.
+    bool logined = false;
+};
+
+LoginLogic::LoginLogic(Sdk* sdk) : m_d(std::make_unique<LoginLogicPrivate>(sdk)) {}
+
+LoginLogic::~LoginLogic() = default;
+
+void LoginLogic::setWindows(std::unique_ptr<LoginLogicWindows> windows)
+{
+    d_func()->windows = std::move(windows);
+}
+
+bool LoginLogic::isAutoLoginAllowed(const QStringList& arguments)
+{
+    const QString restart =
+        QStringLiteral("%1%2").arg(QLatin1String(shell::tuning::kRestartOption)).arg(shell::tuning::kLogoutExitCode);
+    return !arguments.contains(restart);
+}
+
+void LoginLogic::init()
+{
+    Q_D(LoginLogic);
+    connect(d->sdk->dataCenter(), &DataCenter::sigLoginCacheChanged, this, &LoginLogic::on_sigLoginCacheChanged);
+    d->tray = new UISystemTray(this);
+    setTrayIcon(false);
+    d->tray->setToolTip(tr("tavix live tool"));
+    d->tray->show();
+    connect(d->tray, &UISystemTray::trayActivated, this, &LoginLogic::on_trayActivated);
+}
+
+void LoginLogic::start()
+{
+    Q_D(LoginLogic);
+    if (!d->windows) {
+        // Nothing to log in with: the program ends as when the login window
+        // is closed before a login, once its event loop runs.
+        logWarning("LoginLogic::start no login window");
+        QMetaObject::invokeMethod(this, &LoginLogic::on_loginWindow_aboutToWindow, Qt::QueuedConnection);
+        return;
+    }
+    d->windows->showLoginWindow();
+    const bool autoLogin = isAutoLoginAllowed(QCoreApplication::arguments());
+    logInfo("LoginLogic::start autoLogin = %d", autoLogin ? 1 : 0);
+    if (autoLogin)
+        d->windows->autoLogin();
+}
+
+void LoginLogic::stop()
+{
+    Q_D(LoginLogic);
+    if (d->tray)
+        d->tray->destroy();
+}
+
+void LoginLogic::setTrayIcon(bool logined)
+{
+    Q_D(LoginLogic);
+    if (d->tray)
+        d->tray->setIcon(QIcon(QLatin1String(logined ? kLoginedIcon : kNotLoginIcon)));
+}
+
+void LoginLogic::on_quit_triggered(bool)
+{
+    bool bEnable = true;
+    Q_EMIT sigQuit(bEnable);
+    logInfo("LoginLogic::on_quit_triggered bEnableQuit = %d", bEnable ? 1 : 0);
+    if (bEnable)
+        Application::quitApplication(0);
+}
+
+void LoginLogic::on_logout_triggered(bool)
+{
+    bool bEnable = true;
+    Q_EMIT sigLogout(bEnable);
+    logInfo("LoginLogic::on_logout_triggered bEnableQuit = %d", bEnable ? 1 : 0);
+    if (bEnable)
+        Application::quitApplication(shell::tuning::kLogoutExitCode);
+}
+
+void LoginLogic::on_about_triggered(bool)
+{
+    Q_EMIT sigShowAboutWindow();
+}
+
+void LoginLogic::on_openHostshell_triggered(bool)
+{
+    Q_D(LoginLogic);
+    if (d->sdk->dataCenter()->isLogined()) {
+        Q_EMIT sigOpenMainWindow();
+    } else if (d->windows && d->windows->hasLoginWindow()) {
+        d->windows->showLoginWindow();
+    }
+}
+
+void LoginLogic::on_trayActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    Q_D(LoginLogic);
+    switch (reason) {
+    case QSystemTrayIcon::Context:
+        // A new menu on every request; it deletes itself when closed.
+        if (d->windows) {
+            const bool logined = d->sdk->dataCenter()->isLogined();
+            d->windows->popupTrayMenu(QLatin1String(logined ? kLoginedMenu : kNotLoginMenu), this);
+        }
+        break;
+    case QSystemTrayIcon::Trigger:
+        on_openHostshell_triggered();
+        break;
+    default:
+        // Double and middle clicks do nothing.
+        break;
+    }
+}
+
+void LoginLogic::on_loginWindow_aboutToWindow()
+{
+    // After a login the window closes itself, and the program goes on.
+    if (!d_func()->sdk->dataCenter()->isLogined())
+        Application::quitApplication(0);
+}
+
+void LoginLogic::on_sigLoginCacheChanged()
+{
+    Q_D(LoginLogic);
+    DataCenter* dataCenter = d->sdk->dataCenter();
+    const bool logined = dataCenter->isLogined();
+    if (logined == d->logined)
+        return;
+    d->logined = logined;
+    setTrayIcon(logined);
+    if (!logined)
+        return;
+    ServerCommu* serverCommu = d->sdk->serverCommu();
+    serverCommu->reqAnchorInfo(dataCenter->userInfo().uid);
+    serverCommu->reqVersionInfo();
+    serverCommu->reqGameList();
+    serverCommu->reqGiftVersionFlag();
+}

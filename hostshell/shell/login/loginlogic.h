@@ -1,0 +1,62 @@
+#pragma once
+// The login side of the application: the tray icon and its menu, the login
+// window, whether the program logs in by itself at start, and quit (exit
+// code 0) and logout (100, the program starts again) once the live logic
+// allows them. On the change to logged in it asks the platform, once, for
+// the anchor's profile, the offered version, the game list and the gift
+// version flag.
+//
+// Automatic login is left out after a logout: the restarted program
+// carries the option "-code:100". Closing the login window before any
+// login quits. GUI thread only.
+
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+class LoginLogicPrivate;
+class LoginLogicWindows;
+class Sdk;
+
+class LoginLogic : public QObject {
+    Q_OBJECT
+public:
+    explicit LoginLogic(Sdk* sdk);
+    ~LoginLogic() override;
+
+    // The login window and the tray menu (may be null: no window to show).
+    void setWindows(std::unique_ptr<LoginLogicWindows> windows);
+
+    // Wires the login state and shows the tray icon (from Sdk::start).
+    void init();
+    // Shows the login window and may log in by itself (the last start step).
+    void start();
+    // Removes the tray icon (from Sdk::stop).
+    void stop();
+
+    // Whether this process may log in by itself: not after a logout.
+    static bool isAutoLoginAllowed(const QStringList& arguments);
+
+signals:
+    void sigOpenMainWindow();
+    // Delivered directly: a receiver clears the flag to veto.
+    void sigQuit(bool& bEnable);
+    void sigLogout(bool& bEnable);
+    void sigShowAboutWindow();
+
+public slots:
+    void on_quit_triggered(bool checked = false);
+    void on_logout_triggered(bool checked = false);
+    void on_about_triggered(bool checked = false);
+    void on_openHostshell_triggered(bool checked = false);
+    void on_trayActivated(QSystemTrayIcon::ActivationReason reason);
+    void on_loginWindow_aboutToWindow();
+    void on_sigLoginCacheChanged();
+
+private:
+    void setTrayIcon(bool logined);
+
+    Q_DECLARE_PRIVATE_D(m_d, LoginLogic)
+    std::unique_ptr<LoginLogicPrivate> m_d;
+};

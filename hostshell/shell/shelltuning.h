@@ -1,0 +1,37 @@
+#pragma once
+// The shell's fixed values, each with the reason for it.
+
+namespace shell::tuning {
+
+// The exit code of a logout: the program is started again with the option
+// "-code:100", which keeps the next start from logging in by itself.
+constexpr int kLogoutExitCode = 100;
+constexpr const char* kRestartOption = "-code:";
+
+// The single-instance lock in the user's data folder: one running program
+// per user, and a lock that a crashed program leaves behind is free again.
+constexpr const char* kInstanceLockFileName = "velvaneapp.lock";
+
+// The broadcast facade's library, looked for in the install folder only.
+constexpr const char* kCastkitLibrary = "castkit";
+constexpr const char* kCastkitFactory = "createCastkit";
+
+// The translation of the program's texts, beside the program.
+constexpr const char* kTranslationFile = "language/zh-CN.qm";
+
+} // namespace shell::tuning
+
+namespace shell::tuning {
+
+// The facade's answers to the live logic: the result code of a successful
+// start, and the one it is given when the stale live could not be stopped.
+constexpr const char* kStartLiveSucceededCode = "2000000";
+constexpr const char* kStaleStopFailedCode = "822000001";
+
+// setLiveInfoResult codes: the title and game were taken, the title holds
+// a filtered word, the live information could not be set.
+constexpr int kLiveInfoAccepted = 0;
+constexpr int kLiveInfoIllegalWord = 1;
+constexpr int kLiveInfoFailed = 2;
+
+} // namespace shell::tuning

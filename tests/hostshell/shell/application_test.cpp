@@ -1,0 +1,230 @@
+// The application as mainEntry runs it: the single-instance lock, quit and
+// logout with the restart, automatic login, the login logic's tray and the
+// follow-up requests after a login.
+#include "shellfixture.h"
+
+#include "application.h"
+#include "loginlogic.h"
+#include "sdk.h"
+#include "singleinstanceguard.h"
+
+#include "datacenter.h"
+#include "servercommu.h"
+
+#include "paths.h"
+#include "qtwait.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <QFile>
+#include <QImage>
+#include <QXmlStreamReader>
+
+using shelltest::kScenarioDidNotQuit;
+using shelltest::ShellFixture;
+using testsupport::runEventsFor;
+
+namespace {
+
+const QString kLoginAction = QStringLiteral("LoginApiAction/getUserLoginInfo");
+const QString kAnchorAction = QStringLiteral("AnchorPcApiController/getAnchorInfo");
+
+class ApplicationTest : public ShellFixture {};
+
+} // namespace
+
+TEST_F(ApplicationTest, QuitEndsWithZeroAndLogoutStartsTheProgramOnceMore)
+{
+    struct Case {
+        const char* name;
+        void (LoginLogic::*command)(bool);
+        bool restartSucceeds;
+        int exitCode;
+        const char* restartLog;
+    };
+    const Case cases[] = {
+        {"quit", &LoginLogic::on_quit_triggered, true, 0, nullptr},
+        {"logout", &LoginLogic::on_logout_triggered, true, 100, "mainEntry restart program = "},
+        {"logout, restart fails", &LoginLogic::on_logout_triggered, false, 100, ":error mainEntry restart failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restarts.clear();
+        FakeJournal::instance().clear();
+        restartSucceeds = c.restartSucceeds;
+        const size_t logStart = shelltest::applicationLog().size();
+        const int exitCode = run([&](Sdk& sdk) {
+            logIn(sdk);
+            (sdk.loginLogic()->*c.command)(false);
+        });
+        EXPECT_EQ(exitCode, c.exitCode);
+        const std::string log = shelltest::applicationLog().substr(logStart);
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(restarts.empty());
+        } else {
+            ASSERT_EQ(restarts.size(), 1u);
+            EXPECT_EQ(restarts[0].program, QString::fromStdString(kxplat::executablePath()));
+            EXPECT_EQ(restarts[0].arguments, QStringList{"-code:100"});
+            EXPECT_TRUE(restarts[0].lockWasFree) << "the new process must be able to take the lock";
+            EXPECT_NE(log.find(c.restartLog), std::string::npos) << log;
+        }
+        EXPECT_NE(log.find("mainEntry retCode = " + std::to_string(c.exitCode)), std::string::npos);
+        // Application::quitExe stopped the Sdk: the chat logout left.
+        EXPECT_EQ(journalCount("ui.closeMainWindow chat=0"), 1);
+    }
+}
+
+TEST_F(ApplicationTest, AnotherInstanceOfTheUserIsRefusedWithItsTip)
+{
+    SingleInstanceGuard first(lockFile());
+    ASSERT_EQ(first.tryAcquire(), SingleInstanceGuard::Result::Acquired);
+    bool scenarioRan = false;
+    const size_t logStart = shelltest::applicationLog().size();
+    EXPECT_EQ(run([&](Sdk&) { scenarioRan = true; }), 0);
+    EXPECT_FALSE(scenarioRan) << "no event loop runs";
+    EXPECT_EQ(journal(), std::vector<std::string>{"ui.showSingleInstanceTip"});
+    EXPECT_EQ(shelltest::applicationLog().substr(logStart).find("Application::start"), std::string::npos);
+    EXPECT_EQ(fake().requests().size(), 0);
+    EXPECT_TRUE(first.isHeld());
+
+    // Once the first one ends, a new start runs.
+    first.release();
+    EXPECT_EQ(run([](Sdk&) {}), kScenarioDidNotQuit);
+    EXPECT_EQ(journalCount("ui.showLoginWindow"), 1);
+}
+
+TEST_F(ApplicationTest, WithoutALoginWindowTheProgramEndsByItself)
+{
+    options.createWindows = nullptr;
+    EXPECT_EQ(run([](Sdk&) {}), 0);
+    EXPECT_NE(shelltest::applicationLog().find(":warning LoginLogic::start no login window"), std::string::npos);
+}
+
+TEST_F(ApplicationTest, LogsInByItselfExceptAfterALogout)
+{
+    struct Case {
+        QStringList arguments;
+        bool autoLogin;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"-code:100"}, false},
+        {{"other", "-code:100"}, false},
+        {{"-code:1000"}, true},  // another option, not the restart
+        {{"-CODE:100"}, true},
+        {{"x-code:100"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        FakeJournal::instance().clear();
+        EXPECT_EQ(run([](Sdk&) {}, c.arguments), kScenarioDidNotQuit);
+        std::vector<std::string> expected{"ui.showLoginWindow"};
+        if (c.autoLogin)
+            expected.push_back("ui.autoLogin");
+        EXPECT_EQ(journalOf({"ui.showLoginWindow", "ui.autoLogin"}), expected);
+    }
+}
+
+TEST_F(ApplicationTest, ClosingTheLoginWindowQuitsOnlyBeforeALogin)
+{
+    EXPECT_EQ(run([](Sdk& sdk) { sdk.loginLogic()->on_loginWindow_aboutToWindow(); }), 0);
+
+    // After a login the window closes itself and the program goes on; closing
+    // every window never ends it either.
+    EXPECT_EQ(run([&](Sdk& sdk) {
+                  logIn(sdk);
+                  QWidget window;
+                  window.show();
+                  window.close();
+                  sdk.loginLogic()->on_loginWindow_aboutToWindow();
+                  QCoreApplication::sendPostedEvents();
+                  runEventsFor(100);
+              }),
+              kScenarioDidNotQuit);
+}
+
+TEST_F(ApplicationTest, FollowUpRequestsAndTheMainWindowComeOnceWithTheLogin)
+{
+    EXPECT_EQ(run([&](Sdk& sdk) {
+                  logIn(sdk);
+                  ASSERT_TRUE(waitForRequests(QStringLiteral("GiftClientApiController/getGiftVersionFlag"), 1));
+                  // A later change of the login cache while logged in (a
+                  // captcha reply, say) sends nothing again.
+                  LoginCache again = sdk.dataCenter()->loginCache();
+                  again.captchaId = QStringLiteral("C-2");
+                  sdk.dataCenter()->setLoginCache(again);
+                  ASSERT_TRUE(settle(sdk));
+              }),
+              kScenarioDidNotQuit);
+    EXPECT_EQ(requestsOf(kLoginAction).size(), 1);
+    EXPECT_EQ(fieldOf(kAnchorAction, "kxid"), QJsonArray{1001});
+    EXPECT_EQ(fieldOf(QStringLiteral("GamePcApiController/list"), "offset"), QJsonArray{0});
+    EXPECT_EQ(requestsOf(QStringLiteral("GiftClientApiController/getGiftVersionFlag")).size(), 1);
+    // The follow-up's version request and settle()'s.
+    EXPECT_EQ(requestsOf(QStringLiteral("ClientInfoApiController/upgrade")).size(), 2);
+    EXPECT_EQ(journalCount("ui.showMainWindow"), 1);
+}
+
+TEST_F(ApplicationTest, TrayOpensTheLoginOrMainWindowAndItsMenuFollowsTheLogin)
+{
+    EXPECT_EQ(run([&](Sdk& sdk) {
+                  LoginLogic* login = sdk.loginLogic();
+                  FakeJournal::instance().clear();
+                  login->on_trayActivated(QSystemTrayIcon::Context);
+                  login->on_trayActivated(QSystemTrayIcon::DoubleClick);
+                  login->on_trayActivated(QSystemTrayIcon::MiddleClick);
+                  login->on_trayActivated(QSystemTrayIcon::Trigger);
+                  EXPECT_EQ(journal(), (std::vector<std::string>{
+                                           "ui.popupTrayMenu :/layout/menu/maintraymenu_notlogin.xml",
+                                           "ui.showLoginWindow"}));
+                  logIn(sdk);
+                  FakeJournal::instance().clear();
+                  login->on_trayActivated(QSystemTrayIcon::Context);
+                  login->on_trayActivated(QSystemTrayIcon::DoubleClick);
+                  login->on_trayActivated(QSystemTrayIcon::Trigger);
+                  login->on_about_triggered(false);
+                  EXPECT_EQ(journal(), (std::vector<std::string>{
+                                           "ui.popupTrayMenu :/layout/menu/maintraymenu_logined.xml",
+                                           "ui.showMainWindow", "ui.showAboutWindow"}));
+              }),
+              kScenarioDidNotQuit);
+}
+
+// The tray's menus are connected by name: every action must have its slot.
+TEST_F(ApplicationTest, TrayMenusAndIconsAreInTheResources)
+{
+    struct Case {
+        const char* file;
+        QStringList actions;
+    };
+    const Case cases[] = {
+        {":/layout/menu/maintraymenu_logined.xml", {"openHostshell", "", "about", "logout", "quit"}},
+        {":/layout/menu/maintraymenu_notlogin.xml", {"openHostshell", "", "quit"}},
+    };
+    EXPECT_EQ(run([&](Sdk& sdk) {
+                  for (const Case& c : cases) {
+                      SCOPED_TRACE(c.file);
+                      QFile file(QLatin1String(c.file));
+                      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                      QXmlStreamReader xml(&file);
+                      QStringList actions;
+                      while (xml.readNextStartElement()) {
+                          if (xml.name() == QLatin1String("ui") || xml.name() == QLatin1String("ActionGroup"))
+                              continue;
+                          actions.append(xml.attributes().value("objectName").toString());
+                          const QByteArray slot = "on_" + actions.back().toLatin1() + "_triggered(bool)";
+                          if (xml.name() == QLatin1String("Action")) {
+                              EXPECT_GE(sdk.loginLogic()->metaObject()->indexOfSlot(slot.constData()), 0) << slot.constData();
+                          }
+                          xml.skipCurrentElement();
+                      }
+                      EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+                      EXPECT_EQ(actions, c.actions);
+                  }
+                  for (const char* icon : {":/theme/app_icon_16.ico", ":/theme/app_icon_16_disable.ico"}) {
+                      const QImage image{QString::fromLatin1(icon)};
+                      EXPECT_EQ(image.size(), QSize(16, 16)) << icon;
+                  }
+              }),
+              kScenarioDidNotQuit);
+}

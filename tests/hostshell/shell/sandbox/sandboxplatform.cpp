@@ -1,0 +1,98 @@
+#include "sandboxplatform.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+const char* const kGames[] = {"Chess", "Racing", "Strategy", "Shooter", "Puzzle"};
+
+struct Viewer {
+    int uid;
+    const char* nickname;
+};
+const Viewer kViewers[] = {{5001, "lin"}, {5002, "marta"}, {5003, "kofi"}, {5004, "yuki"}};
+const char* const kLines[] = {"hello!", "nice move", "what game is next?", "gg", "the sound is great",
+                              "first time here", "how long are you live today?"};
+
+// A chat notice as the platform's chat server sends it.
+QJsonObject notice(const QJsonObject& data)
+{
+    return QJsonObject{{"status", "ok"}, {"statusCode", "2000900"}, {"msg", ""}, {"data", data}};
+}
+
+} // namespace
+
+SandboxPlatform::SandboxPlatform(std::string pushUrl, std::chrono::milliseconds viewerInterval)
+    : m_pushUrl(std::move(pushUrl)), m_viewerInterval(viewerInterval)
+{
+}
+
+bool SandboxPlatform::start()
+{
+    if (!m_fake.start()) {
+        m_error = m_fake.lastError();
+        return false;
+    }
+    if (!script()) {
+        m_error = "the fake platform did not take its script";
+        return false;
+    }
+    m_nextViewer = std::chrono::steady_clock::now() + m_viewerInterval;
+    return true;
+}
+
+std::string SandboxPlatform::apiEndpoint() const
+{
+    return "127.0.0.1:" + std::to_string(m_fake.apiPort());
+}
+
+std::string SandboxPlatform::chatEndpoint() const
+{
+    return "127.0.0.1:" + std::to_string(m_fake.chatPort());
+}
+
+bool SandboxPlatform::script()
+{
+    const QString base = QStringLiteral("http://%1").arg(QString::fromStdString(apiEndpoint()));
+    QJsonArray games;
+    int gameId = 1;
+    for (const char* name : kGames)
+        games.append(QJsonObject{{"gameId", gameId++}, {"gameName", name}});
+    const QJsonObject push{{"status", 1}, {"pushUrl", QString::fromStdString(m_pushUrl)}, {"pushCode", kPushCode}};
+    bool ok = m_fake.configure({{"accounts", QJsonObject{{kAccount, kPassword}}}});
+    ok = m_fake.setReply("AnchorPcApiController/getAnchorInfo",
+                         {{"data", QJsonObject{{"userName", kAccount}, {"avatar", base + "/a/demo.png"},
+                                               {"fans", 1024}, {"roomId", kRoomId}}}}) && ok;
+    ok = m_fake.setReply("GamePcApiController/list",
+                         {{"data", QJsonObject{{"total", games.size()}, {"list", games}}}}) && ok;
+    // Every live switch (a start, a stop) answers with the sandbox's push address.
+    ok = m_fake.setReply("LivePcApiController/liveSetting", {{"data", push}}) && ok;
+    ok = m_fake.setReply("LivePcApiController/getPushInfo", {{"data", push}}) && ok;
+    return ok;
+}
+
+void SandboxPlatform::tick()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextViewer)
+        return;
+    m_nextViewer = now + m_viewerInterval;
+    if (m_fake.chatState().value("connected").toInt() == 0)
+        return;
+    const int n = m_viewerMessages++;
+    const Viewer& viewer = kViewers[n % std::size(kViewers)];
+    QJsonObject data{{"roomId", kRoomId}, {"uid", viewer.uid}, {"nickname", viewer.nickname}};
+    if (n % 4 == 3) {
+        data.insert("msgType", 5);
+        data.insert("onlineNum", 40 + (n * 7) % 60);
+    } else if (n % 3 == 2) {
+        data.insert("msgType", 6);
+        data.insert("giftId", 1 + n % 3);
+        data.insert("giftNum", 1 + n % 5);
+    } else {
+        data.insert("msgType", 3);
+        data.insert("content", kLines[n % std::size(kLines)]);
+    }
+    m_fake.chatPush({notice(data)}, "separate");
+}

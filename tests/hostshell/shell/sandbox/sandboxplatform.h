@@ -1,0 +1,41 @@
+#pragma once
+// The platform of the sandbox: the fake platform with a demo anchor account
+// (demo / demo1234, room 777), a few games and gifts, push addresses on the
+// sandbox's RTMP server, and viewers who chat, send gifts and come and go
+// while the anchor's chat connection is open.
+
+#include "fakeplatform.h"
+
+#include <chrono>
+#include <string>
+
+class SandboxPlatform {
+public:
+    static constexpr const char* kAccount = "demo";
+    static constexpr const char* kPassword = "demo1234";
+    static constexpr int kRoomId = 777;
+    static constexpr const char* kPushCode = "demo777";
+
+    // `pushUrl`: the RTMP application lives are pushed to.
+    SandboxPlatform(std::string pushUrl, std::chrono::milliseconds viewerInterval);
+
+    // Starts the fake platform and scripts it; false with the reason in lastError().
+    bool start();
+    const std::string& lastError() const { return m_error; }
+
+    std::string apiEndpoint() const;
+    std::string chatEndpoint() const;
+
+    // One viewer's message when its time has come and the anchor's chat is open.
+    void tick();
+
+private:
+    bool script();
+
+    testsupport::FakePlatform m_fake;
+    std::string m_pushUrl;
+    std::chrono::milliseconds m_viewerInterval;
+    std::chrono::steady_clock::time_point m_nextViewer;
+    int m_viewerMessages = 0;
+    std::string m_error;
+};

@@ -1,0 +1,70 @@
+// The per-user single-instance lock.
+#include "singleinstanceguard.h"
+
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using Result = SingleInstanceGuard::Result;
+
+namespace {
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+} // namespace
+
+TEST(SingleInstanceGuard, OneHolderAtATimeAndFreeAgainOnRelease)
+{
+    testsupport::TempDir dir;
+    const std::string lock = dir.file("data/kx/velvaneapp.lock");
+    SingleInstanceGuard first(QString::fromStdString(lock));
+    SingleInstanceGuard second(QString::fromStdString(lock));
+    ASSERT_EQ(first.tryAcquire(), Result::Acquired);
+    EXPECT_EQ(first.tryAcquire(), Result::Acquired) << "the holder keeps it";
+    EXPECT_EQ(second.tryAcquire(), Result::HeldElsewhere);
+    EXPECT_EQ(modeOf(dir.file("data/kx")), 0700u);
+    EXPECT_EQ(modeOf(lock), 0600u);
+
+    first.release();
+    EXPECT_FALSE(first.isHeld());
+    EXPECT_EQ(second.tryAcquire(), Result::Acquired);
+    EXPECT_EQ(first.tryAcquire(), Result::HeldElsewhere);
+}
+
+TEST(SingleInstanceGuard, AProgramThatDiedLeavesNoLock)
+{
+    testsupport::TempDir dir;
+    const QString lock = QString::fromStdString(dir.file("velvaneapp.lock"));
+    // A holder that ends without releasing, as a crash would.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SingleInstanceGuard held(lock);
+        ::_exit(held.tryAcquire() == Result::Acquired ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    SingleInstanceGuard next(lock);
+    EXPECT_EQ(next.tryAcquire(), Result::Acquired);
+}
+
+TEST(SingleInstanceGuard, NoLockWithoutAFileOfItsOwn)
+{
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("file"), "x");
+    ASSERT_EQ(::symlink(dir.file("elsewhere").c_str(), dir.file("link.lock").c_str()), 0);
+    for (const std::string& path : {dir.file("file/velvaneapp.lock"), dir.file("link.lock"), std::string()}) {
+        SingleInstanceGuard guard(QString::fromStdString(path));
+        EXPECT_EQ(guard.tryAcquire(), Result::Failed) << path;
+        EXPECT_FALSE(guard.isHeld());
+    }
+    EXPECT_NE(::access(dir.file("elsewhere").c_str(), F_OK), 0) << "a link is never followed";
+}

@@ -1,0 +1,99 @@
+// The program with the real application library: the update gate finds
+// libhostshell.so beside it and runs the application, which lets one
+// instance per user run.
+#include "launch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using velvaneapptest::AppLibrary;
+using velvaneapptest::Launch;
+using velvaneapptest::logHasInOrder;
+
+namespace {
+
+// The lock a running instance holds, as long as the object lives.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& path) : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        EXPECT_GE(m_fd, 0) << path;
+        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
+    }
+    ~HeldLock() { ::close(m_fd); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+TEST(Application, TheGateRunsTheApplicationLibraryBesideIt)
+{
+    // Until its login window exists, the application ends by itself as if
+    // that window had been closed.
+    Launch launch(AppLibrary::Real);
+    auto child = launch.start();
+    ASSERT_TRUE(child->wait(60s));
+    EXPECT_EQ(child->exitCode(), 0) << child->standardError();
+    EXPECT_TRUE(logHasInOrder(launch.log(), {
+                                                "velvaneapp.exe start...",
+                                                "  exeName=velvaneapp.exe  libhostshell.so DLL_PROCESS_ATTACH  start...",
+                                                "UpdateEntry::_startVelvane load hostshell.dll ok",
+                                                "Application::start littleEndian = 1",
+                                                // Without the broadcast facade it runs all the same.
+                                                "libcastkit.so, library = 0, castkit = 0",
+                                                "LoginLogic::start no login window",
+                                                "Application::quitExe errorCode = 0",
+                                                "mainEntry retCode = 0",
+                                                "velvaneapp.exe end with retCode = 0",
+                                            }))
+        << launch.log();
+}
+
+TEST(Application, OneInstancePerUser)
+{
+    struct Case {
+        const char* name;
+        bool heldBySameUser;
+        bool heldByOtherUser;
+        bool leftoverLockFile;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"first start", false, false, false, true},
+        {"this user's instance runs", true, false, false, false},
+        {"another user's instance runs", false, true, false, true},
+        {"a crashed instance left its lock file", false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch launch(AppLibrary::Real);
+        Launch otherUser(AppLibrary::Fake);
+        const std::string lockFile = "/velvaneapp.lock";
+        std::filesystem::create_directories(launch.dataFolder());
+        std::filesystem::create_directories(otherUser.dataFolder());
+        std::unique_ptr<HeldLock> held;
+        if (c.heldBySameUser)
+            held = std::make_unique<HeldLock>(launch.dataFolder() + lockFile);
+        if (c.heldByOtherUser)
+            held = std::make_unique<HeldLock>(otherUser.dataFolder() + lockFile);
+        if (c.leftoverLockFile)
+            testsupport::writeFile(launch.dataFolder() + lockFile, "");
+
+        auto child = launch.start();
+        ASSERT_TRUE(child->wait(60s));
+        EXPECT_EQ(child->exitCode(), 0);
+        EXPECT_EQ(launch.log().find("Application::start") != std::string::npos, c.runs) << launch.log();
+        const bool tip = child->standardError().find("velvaneapp: only one instance can run\n") != std::string::npos;
+        EXPECT_EQ(tip, !c.runs) << child->standardError();
+    }
+}

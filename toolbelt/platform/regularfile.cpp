@@ -1,0 +1,74 @@
+#include "regularfile.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kxplat {
+
+namespace {
+
+RegularFileStatus statusOfErrno()
+{
+    return errno == ENOENT || errno == ENOTDIR ? RegularFileStatus::Missing : RegularFileStatus::Unreadable;
+}
+
+} // namespace
+
+RegularFileStatus openRegularFile(const std::string& path, UniqueFd& fd)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return statusOfErrno();
+    if (!S_ISREG(info.st_mode))
+        return RegularFileStatus::NotRegular;
+    // Non-blocking, so that a pipe put in the file's place meanwhile cannot
+    // hold the open; the descriptor is checked again before use.
+    UniqueFd opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!opened)
+        return statusOfErrno();
+    if (::fstat(opened.get(), &info) != 0)
+        return RegularFileStatus::Unreadable;
+    if (!S_ISREG(info.st_mode))
+        return RegularFileStatus::NotRegular;
+    const int flags = ::fcntl(opened.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(opened.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return RegularFileStatus::Unreadable;
+    fd = std::move(opened);
+    return RegularFileStatus::Ok;
+}
+
+RegularFileStatus readRegularFile(const std::string& path, std::string& content)
+{
+    UniqueFd fd;
+    const RegularFileStatus status = openRegularFile(path, fd);
+    if (status != RegularFileStatus::Ok)
+        return status;
+    content.clear();
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return RegularFileStatus::Unreadable;
+        if (n == 0)
+            return RegularFileStatus::Ok;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+const char* regularFileStatusText(RegularFileStatus status)
+{
+    switch (status) {
+    case RegularFileStatus::Ok: return "read";
+    case RegularFileStatus::Missing: return "missing";
+    case RegularFileStatus::NotRegular: return "not a regular file";
+    case RegularFileStatus::Unreadable: return "cannot be read";
+    }
+    return "cannot be read";
+}
+
+} // namespace kxplat

@@ -1,0 +1,121 @@
+#include "uitooltip.h"
+
+#include "uicontrol.h"
+#include "uitooltipview.h"
+#include "viewkittuning.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+
+class UIToolTipPrivate {
+public:
+    QList<QPointer<UIControl>> attached;
+    QTimer* showTimer = nullptr;
+    std::unique_ptr<UIToolTipView> view;
+    QPointer<UIControl> hovered;
+};
+
+namespace {
+
+UIToolTip* s_instance = nullptr;
+
+// Runs while the application object still has its widgets: the tooltip's
+// top-level view must go before the window system does.
+void destroyInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+} // namespace
+
+UIToolTip* toolTipInstance()
+{
+    if (!s_instance && qApp) {
+        s_instance = new UIToolTip;
+        qAddPostRoutine(destroyInstance);
+    }
+    return s_instance;
+}
+
+UIToolTip::UIToolTip(QObject* parent)
+    : QObject(parent)
+    , m_d(new UIToolTipPrivate)
+{
+    m_d->view = std::make_unique<UIToolTipView>();
+    m_d->showTimer = new QTimer(this);
+    m_d->showTimer->setSingleShot(true);
+    m_d->showTimer->setInterval(viewkittuning::toolTipShowDelayMs);
+    connect(m_d->showTimer, &QTimer::timeout, this, &UIToolTip::on_showTimer_timeout);
+}
+
+UIToolTip::~UIToolTip()
+{
+    for (const QPointer<UIControl>& control : std::as_const(m_d->attached)) {
+        if (control)
+            control->removeEventFilter(this);
+    }
+}
+
+UIToolTipView* UIToolTip::view() const
+{
+    return m_d->view.get();
+}
+
+void UIToolTip::attachWidget(UIControl* control)
+{
+    if (!control || m_d->attached.contains(control))
+        return;
+    m_d->attached.append(control);
+    control->setAcceptHoverEvents(true);
+    control->installEventFilter(this);
+    connect(control, &QObject::destroyed, this, &UIToolTip::on_targetWidget_destroyed);
+}
+
+void UIToolTip::detatchWidget(UIControl* control)
+{
+    if (!control || !m_d->attached.contains(control))
+        return;
+    control->removeEventFilter(this);
+    disconnect(control, nullptr, this, nullptr);
+    m_d->attached.removeAll(control);
+    if (m_d->hovered == control)
+        m_d->hovered = nullptr;
+}
+
+void UIToolTip::on_targetWidget_destroyed(QObject*)
+{
+    m_d->attached.removeAll(QPointer<UIControl>());
+}
+
+void UIToolTip::on_showTimer_timeout()
+{
+    UIControl* control = m_d->hovered;
+    if (!control || !UIToolTipView::underCursor(control))
+        return;
+    const QString text = control->toolTip();
+    if (text.trimmed().isEmpty())
+        return;
+    m_d->view->showText(text, control, QCursor::pos() + QPoint(0, 20));
+}
+
+bool UIToolTip::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::GraphicsSceneHoverEnter:
+        m_d->hovered = qobject_cast<UIControl*>(watched);
+        m_d->showTimer->start();
+        break;
+    case QEvent::GraphicsSceneHoverLeave:
+        m_d->hovered = nullptr;
+        m_d->view->hide();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The process-wide tooltip of the toolkit's controls, which Qt's widget
+// tooltips do not reach inside a graphics scene. Attach a control once; when
+// the mouse rests on it for half a second its toolTip() shows just below the
+// cursor, as plain text, and stays while the cursor stays on the control.
+// A control without tooltip text shows nothing.
+
+#include "viewkit_global.h"
+
+#include <QObject>
+
+#include <memory>
+
+class UIControl;
+class UIToolTipPrivate;
+class UIToolTipView;
+
+class VIEWKIT_EXPORT UIToolTip : public QObject {
+    Q_OBJECT
+
+public:
+    explicit UIToolTip(QObject* parent = nullptr);
+    ~UIToolTip() override;
+
+    void attachWidget(UIControl* control);
+    // Spelled so.
+    void detatchWidget(UIControl* control);
+    UIToolTipView* view() const;
+
+public slots:
+    void on_targetWidget_destroyed(QObject* object);
+    void on_showTimer_timeout();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<UIToolTipPrivate> m_d;
+};
+
+// The one tooltip of the process, made on first use and gone with the
+// application object (null without one).
+VIEWKIT_EXPORT UIToolTip* toolTipInstance();
