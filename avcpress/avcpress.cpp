@@ -5,6 +5,7 @@
 #include "logger.h"
 #include "nalpacker.h"
 #include "nalunits.h"
+#include "scopedthreadname.h"
 #include "unicode.h"
 
 #include <dlfcn.h>
@@ -16,6 +17,8 @@ namespace {
 
 // The open function carries the build number in its name.
 constexpr const char* kEncoderOpenName = "x264_encoder_open_164";
+// x264's threads take their name from the thread that opens the encoder.
+constexpr const char* kEncoderThreadName = "velvane-encode";
 
 // The buffer a packed access unit starts with: one byte per pixel is far above
 // any real encoded picture; it grows when a larger one comes.
@@ -76,13 +79,14 @@ bool Avcpress::bindEntryPoints()
     bound &= bindEntryPoint(m_library, "x264_encoder_encode", m_encoderEncode);
     bound &= bindEntryPoint(m_library, "x264_encoder_reconfig", m_encoderReconfig);
     bound &= bindEntryPoint(m_library, "x264_encoder_headers", m_encoderHeaders);
+    bound &= bindEntryPoint(m_library, "x264_encoder_delayed_frames", m_encoderDelayedFrames);
     return bound;
 }
 
 bool Avcpress::isUsable() const
 {
     return m_paramDefaultPreset && m_paramApplyProfile && m_encoderOpen && m_encoderClose && m_encoderEncode &&
-           m_encoderReconfig && m_encoderHeaders;
+           m_encoderReconfig && m_encoderHeaders && m_encoderDelayedFrames;
 }
 
 bool Avcpress::initialize(int fps, int width, int height, int quality, const char* preset, const VuiColour& vui,
@@ -110,7 +114,7 @@ bool Avcpress::initialize(int fps, int width, int height, int quality, const cha
     m_param.vui.i_colorprim = vui.colourPrimaries;
     m_param.vui.i_transfer = vui.transfer;
     m_param.vui.i_colmatrix = vui.matrix;
-    m_param.i_threads = avcpress_tuning::x264ThreadCount();
+    m_param.i_threads = avcpress_tuning::x264ThreadCount(width, height);
     m_param.b_sliced_threads = 1;
     m_param.i_sync_lookahead = avcpress_tuning::kSyncLookaheadFrames;
     m_param.rc.i_lookahead = avcpress_tuning::kRateControlLookaheadFrames;
@@ -140,7 +144,10 @@ bool Avcpress::initialize(int fps, int width, int height, int quality, const cha
         return false;
     }
 
-    m_encoder = m_encoderOpen(&m_param);
+    {
+        const ScopedThreadName encoderThreads(kEncoderThreadName);
+        m_encoder = m_encoderOpen(&m_param);
+    }
     if (!m_encoder) {
         logError("Avcpress::initialize x264 refused to open width=%d height=%d fps=%d bitrateKbps=%d", width, height,
                  fps, bitrateKbps);
@@ -167,15 +174,32 @@ Avcpress::EncodeResult Avcpress::encode(x264_picture_t* in, EncodedFrameInfo& ou
     const bool forcingIdr = m_forceIdr;
     if (forcingIdr)
         in->i_type = X264_TYPE_IDR;
-    x264_nal_t* nals = nullptr;
-    int count = 0;
-    const int result = m_encoderEncode(m_encoder, &nals, &count, in, &m_outPicture);
+    const EncodeResult result = runEncoder(in, out);
     // The picture is used again later: it must not stay typed IDR.
     in->i_type = X264_TYPE_AUTO;
-    if (result < 0)
-        return EncodeResult::Failed;  // a forced IDR stays pending
-    if (forcingIdr)
-        m_forceIdr = false;
+    if (result != EncodeResult::Failed && forcingIdr)
+        m_forceIdr = false;  // a failed one stays pending
+    return result;
+}
+
+int Avcpress::delayedFrames() const
+{
+    return m_encoder ? m_encoderDelayedFrames(m_encoder) : 0;
+}
+
+Avcpress::EncodeResult Avcpress::flush(EncodedFrameInfo& out)
+{
+    if (!m_encoder || delayedFrames() <= 0)
+        return EncodeResult::Failed;
+    return runEncoder(nullptr, out);
+}
+
+Avcpress::EncodeResult Avcpress::runEncoder(x264_picture_t* in, EncodedFrameInfo& out)
+{
+    x264_nal_t* nals = nullptr;
+    int count = 0;
+    if (m_encoderEncode(m_encoder, &nals, &count, in, &m_outPicture) < 0)
+        return EncodeResult::Failed;
     if (count <= 0)
         return EncodeResult::Delayed;
 

@@ -43,6 +43,10 @@ public:
     // Encodes one picture. Encoded: out holds the packed access unit.
     // Delayed: x264 holds pictures back (lookahead, B-frames).
     EncodeResult encode(x264_picture_t* in, EncodedFrameInfo& out);
+    // After the last picture: how many x264 still holds, and the next of
+    // them (Delayed when this call put none out).
+    int delayedFrames() const;
+    EncodeResult flush(EncodedFrameInfo& out);
 
     // New frame rate and bitrate (-1: keep) for the running encoder. False
     // when x264 refused them; the old ones then stay.
@@ -54,6 +58,8 @@ public:
 private:
     bool bindEntryPoints();
     bool buildAvcHeader();
+    // One call of x264's encode (a null picture takes a delayed one out).
+    EncodeResult runEncoder(x264_picture_t* in, EncodedFrameInfo& out);
 
     using ParamDefaultPresetFunc = decltype(&::x264_param_default_preset);
     using ParamApplyProfileFunc = decltype(&::x264_param_apply_profile);
@@ -62,6 +68,7 @@ private:
     using EncoderEncodeFunc = decltype(&::x264_encoder_encode);
     using EncoderReconfigFunc = decltype(&::x264_encoder_reconfig);
     using EncoderHeadersFunc = decltype(&::x264_encoder_headers);
+    using EncoderDelayedFramesFunc = decltype(&::x264_encoder_delayed_frames);
 
     CDLLHelper m_library;
     ParamDefaultPresetFunc m_paramDefaultPreset = nullptr;
@@ -71,6 +78,7 @@ private:
     EncoderEncodeFunc m_encoderEncode = nullptr;
     EncoderReconfigFunc m_encoderReconfig = nullptr;
     EncoderHeadersFunc m_encoderHeaders = nullptr;
+    EncoderDelayedFramesFunc m_encoderDelayedFrames = nullptr;
 
     x264_param_t m_param {};
     x264_t* m_encoder = nullptr;

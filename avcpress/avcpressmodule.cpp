@@ -22,6 +22,19 @@ Function resolvePictureFunction(const Avcpress& binding, const char* name)
     return function;
 }
 
+AvcpressModule::EncodeStatus statusOf(Avcpress::EncodeResult result)
+{
+    switch (result) {
+    case Avcpress::EncodeResult::Encoded:
+        return AvcpressModule::EncodeStatus::Encoded;
+    case Avcpress::EncodeResult::Delayed:
+        return AvcpressModule::EncodeStatus::Queued;
+    case Avcpress::EncodeResult::Failed:
+        break;
+    }
+    return AvcpressModule::EncodeStatus::Dropped;
+}
+
 } // namespace
 
 AvcpressModule::AvcpressModule(const std::string& x264LibraryFile)
@@ -189,6 +202,18 @@ void AvcpressModule::logDropCounts()
     m_dropCounts.fill(0);
 }
 
+bool AvcpressModule::hasDelayedFrames() const
+{
+    return isOpen() && m_binding->delayedFrames() > 0;
+}
+
+AvcpressModule::EncodeStatus AvcpressModule::flushFrame(EncodedFrameInfo& out)
+{
+    if (!isOpen())
+        return EncodeStatus::Dropped;
+    return statusOf(m_binding->flush(out));
+}
+
 AvcpressModule::EncodeStatus AvcpressModule::encodeFrame(const unsigned char* bgra, unsigned int bytesPerLine,
                                                          KxVelvane::KXSize size, unsigned long timestampMs,
                                                          EncodedFrameInfo& out)
@@ -227,14 +252,9 @@ AvcpressModule::EncodeStatus AvcpressModule::encodeFrame(const unsigned char* bg
     m_anyPts = true;
     picture.i_pts = pts;
 
-    switch (m_binding->encode(&picture, out)) {
-    case Avcpress::EncodeResult::Encoded:
-        return EncodeStatus::Encoded;
-    case Avcpress::EncodeResult::Delayed:
-        return EncodeStatus::Queued;
-    case Avcpress::EncodeResult::Failed:
-        break;
-    }
+    const EncodeStatus status = statusOf(m_binding->encode(&picture, out));
+    if (status != EncodeStatus::Dropped)
+        return status;
     if (countDrop(DropEncodeFailed))
         logError("AvcpressModule::encodeFrame x264 failed to encode a frame pts=%lld", static_cast<long long>(pts));
     return EncodeStatus::Dropped;

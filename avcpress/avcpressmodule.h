@@ -51,6 +51,12 @@ public:
     EncodeStatus encodeFrame(const unsigned char* bgra, unsigned int bytesPerLine, KxVelvane::KXSize size,
                              unsigned long timestampMs, EncodedFrameInfo& out);
 
+    // After the last frame: whether x264 still holds frames, and the next of
+    // them (Queued when this call put none out, Dropped when x264 failed or
+    // holds none).
+    bool hasDelayedFrames() const;
+    EncodeStatus flushFrame(EncodedFrameInfo& out);
+
     bool isOpen() const { return m_open && m_binding->isOpen(); }
     int width() const { return m_width; }
     int height() const { return m_height; }

@@ -19,16 +19,27 @@ inline constexpr bool kConstantBitrate = true;
 // with 1080p30 at this preset; more than 8 only cost CPU and compression.
 inline constexpr int kMinThreads = 4;
 inline constexpr int kMaxThreads = 8;
+// A slice thread needs about this many pixels to stay busy: beyond that its
+// hand-offs cost more than it gains. At 720p seven threads take a sixth more
+// CPU than four and encode no sooner; at 1080p seven stall on the slowest of
+// them twice as often as four on a busy machine (a frame waits for all).
+inline constexpr int kPixelsPerThread = 512 * 1024;
 inline constexpr int kSyncLookaheadFrames = 2;
 inline constexpr int kRateControlLookaheadFrames = 4;
 inline constexpr int kBFrames = 3;
 // A key frame every four seconds: viewers who join wait at most that long.
 inline constexpr int kKeyIntervalSeconds = 4;
 
+// At stop the frames x264 still holds (B-frames, look-ahead: a few
+// hundred milliseconds of picture) are taken out and sent; the stop waits at
+// most this long for them, however slow the machine or the frame's receivers.
+inline constexpr int kFlushLimitMs = 1000;
+
 // Input pictures used in turn.
 inline constexpr int kPictureCount = 3;
 
-// x264 threads for this machine: half its cores, within the bounds above.
-int x264ThreadCount();
+// x264 threads for this machine and picture size: half the cores, no more
+// than the picture keeps busy, within the bounds above.
+int x264ThreadCount(int width, int height);
 
 } // namespace avcpress_tuning

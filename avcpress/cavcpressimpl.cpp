@@ -5,6 +5,7 @@
 #include "pubfunc.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <new>
 
@@ -31,6 +32,7 @@ CAvcpressImpl::~CAvcpressImpl()
     // The caller has stopped the frames; no lock is taken here.
     disconnect_all();
     m_module.reset();
+    m_retired.clear();
 }
 
 bool CAvcpressImpl::init(const KxVelvane::EncoderParam& param)
@@ -64,14 +66,25 @@ bool CAvcpressImpl::init(const KxVelvane::EncoderParam& param)
 
 void CAvcpressImpl::uninit()
 {
-    KxCSAutoLocker lock(&m_lock);
-    clearKeyFrameRequest();
-    m_sizePending = false;
-    if (m_module)
+    {
+        KxCSAutoLocker lock(&m_lock);
+        clearKeyFrameRequest();
+        m_sizePending = false;
+        if (!m_module)
+            return;
         logInfo("CAvcpressImpl::uninit");
-    // A frame being emitted keeps its module until the emission returns; the
-    // encoder is closed with the module's last owner.
-    m_module.reset();
+        // From here on frames are dropped. A frame being emitted keeps its
+        // module until the emission returns; the encoder is closed with the
+        // module's last owner, after its delayed frames went out.
+        m_retired.push_back(std::move(m_module));
+    }
+    // A frame in flight finishes first (and may empty the module itself).
+    if (!m_frameTurn.takeWithin(std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs))) {
+        logWarning("CAvcpressImpl::uninit a frame's receivers still hold it; its thread sends the delayed frames");
+        return;
+    }
+    const FrameTurn::Held turn(m_frameTurn, std::adopt_lock);
+    emitRetiredFrames();
 }
 
 void CAvcpressImpl::release()
@@ -82,7 +95,16 @@ void CAvcpressImpl::release()
 bool CAvcpressImpl::encodeFrame(unsigned char* bgra, unsigned int bytesPerLine, KxVelvane::KXSize size,
                                 unsigned long timestampMs)
 {
-    std::lock_guard<std::mutex> frameGuard(m_frameLock);
+    const FrameTurn::Held turn(m_frameTurn);
+    const bool taken = encodeAndEmit(bgra, bytesPerLine, size, timestampMs);
+    // An encoder stopped meanwhile whose stop could not wait for this frame.
+    emitRetiredFrames();
+    return taken;
+}
+
+bool CAvcpressImpl::encodeAndEmit(unsigned char* bgra, unsigned int bytesPerLine, KxVelvane::KXSize size,
+                                  unsigned long timestampMs)
+{
     std::shared_ptr<AvcpressModule> emitting;
     EncodedFrameInfo frame;
     AvcpressModule::EncodeStatus status = AvcpressModule::EncodeStatus::Dropped;
@@ -97,9 +119,46 @@ bool CAvcpressImpl::encodeFrame(unsigned char* bgra, unsigned int bytesPerLine, 
             emitting = m_module;
     }
     if (emitting)
-        sigEncodedFrame.emit(*frame.avcHeader, frame.data, frame.len, frame.pts, frame.dts, frame.keyFrame,
-                             frame.priority);
+        emitFrame(frame);
     return status != AvcpressModule::EncodeStatus::Dropped;
+}
+
+void CAvcpressImpl::emitFrame(const EncodedFrameInfo& frame)
+{
+    sigEncodedFrame.emit(*frame.avcHeader, frame.data, frame.len, frame.pts, frame.dts, frame.keyFrame,
+                         frame.priority);
+}
+
+void CAvcpressImpl::emitRetiredFrames()
+{
+    for (;;) {
+        std::shared_ptr<AvcpressModule> retired;
+        {
+            KxCSAutoLocker lock(&m_lock);
+            if (m_retired.empty())
+                return;
+            retired = std::move(m_retired.front());
+            m_retired.erase(m_retired.begin());
+        }
+        // Nothing else reaches a retired module: it is used without the lock.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs);
+        unsigned sent = 0;
+        while (retired->hasDelayedFrames() && std::chrono::steady_clock::now() < deadline) {
+            EncodedFrameInfo frame;
+            const AvcpressModule::EncodeStatus status = retired->flushFrame(frame);
+            if (status == AvcpressModule::EncodeStatus::Dropped)
+                break;
+            if (status == AvcpressModule::EncodeStatus::Encoded) {
+                emitFrame(frame);
+                ++sent;
+            }
+        }
+        if (retired->hasDelayedFrames())
+            logWarning("CAvcpressImpl::uninit delayed frames sent=%u, the rest is dropped", sent);
+        else
+            logInfo("CAvcpressImpl::uninit delayed frames sent=%u", sent);
+    }
 }
 
 void CAvcpressImpl::setVideoSize(int width, int height)

@@ -95,10 +95,11 @@ void EncoderHelper::on_sigLiveStart()
 
 void EncoderHelper::on_sigLiveStop()
 {
-    logInfo("EncoderHelper::on_sigLiveStop encoded frames = %u sent = %u", m_framesEncoded.exchange(0),
-            m_framesSent.exchange(0));
+    // The encoder sends the frames it still holds before it closes: counted too.
     if (m_engine)
         m_engine->uninit();
+    logInfo("EncoderHelper::on_sigLiveStop encoded frames = %u sent = %u", m_framesEncoded.exchange(0),
+            m_framesSent.exchange(0));
 }
 
 void EncoderHelper::onSettingsChanged()

@@ -31,7 +31,8 @@ private:
     void on_sigLiveStop();
     void onSettingsChanged();
 
-    // The last header handed to the publisher; output thread only.
+    // The last header handed to the publisher; touched only by the encoder's
+    // emissions (the output thread, and the stop's last frames), one at a time.
     std::string m_lastHeader;
     // Since the live started: encoded frames, and those the publisher took.
     std::atomic<unsigned> m_framesEncoded{0};

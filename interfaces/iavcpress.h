@@ -35,6 +35,8 @@ public:
     // (frames are then dropped). A second init without uninit keeps the
     // running encoder and returns whether it is open.
     virtual bool init(const EncoderParam& param) = 0;
+    // Emits the frames the encoder still holds (within a bounded time), then
+    // closes it; frames handed in afterwards are dropped.
     virtual void uninit() = 0;
     // Deletes the object. Frames must have stopped.
     virtual void release() = 0;

@@ -3,6 +3,8 @@
 #include "logger.h"
 #include "unicode.h"
 
+#include <libyuv/convert_argb.h>
+
 #include <dlfcn.h>
 
 namespace {
@@ -113,6 +115,7 @@ bool CameraPixelConverter::setup(const Setup& wanted)
         return true;
     freeContext();
     m_setup = wanted;
+    m_straight = false;
     if (!isLoaded() || wanted.srcFormat == AV_PIX_FMT_NONE || wanted.dstFormat == AV_PIX_FMT_NONE)
         return false;
     m_context = m_getContext(wanted.srcWidth, wanted.srcHeight, wanted.srcFormat, wanted.dstWidth,
@@ -143,8 +146,19 @@ bool CameraPixelConverter::setupPacked(int srcW, int srcH, int dstW, int dstH, i
 
 bool CameraPixelConverter::setupYuy2(int srcW, int srcH, int dstW, int dstH, int dstStride, int dstCode)
 {
-    return setup({srcW, srcH, dstW, dstH, srcW * 2, dstStride, AV_PIX_FMT_YUYV422, pixelFormatOf(dstCode),
-                  SWS_BICUBIC});
+    const Setup wanted{srcW, srcH, dstW, dstH, srcW * 2, dstStride, AV_PIX_FMT_YUYV422, pixelFormatOf(dstCode),
+                       SWS_BICUBIC};
+    // libyuv's ARGB is B, G, R, A in memory: our BGRA. Nothing to scale, so
+    // no filter to choose; the colours are swscale's default, BT.601 limited.
+    const bool straight = srcW == dstW && srcH == dstH && srcW > 0 && srcH > 0 &&
+                          wanted.dstFormat == AV_PIX_FMT_BGRA && dstStride >= dstW * 4;
+    if (!straight)
+        return setup(wanted);
+    freeContext();
+    m_setup = wanted;
+    // Like every path, only with the library there (nothing converts without it).
+    m_straight = isLoaded();
+    return m_straight;
 }
 
 bool CameraPixelConverter::setupPlanar(int srcW, int srcH, AVPixelFormat srcFormat, bool fullRange, int dstW,
@@ -187,6 +201,10 @@ bool CameraPixelConverter::convertYuy2(const uint8_t* src, uint8_t* dst)
 {
     if (!src)
         return false;
+    if (m_straight) {
+        return dst && libyuv::YUY2ToARGB(src, m_setup.srcStride, dst, m_setup.dstStride, m_setup.srcWidth,
+                                         m_setup.srcHeight) == 0;
+    }
     const uint8_t* const planes[kPlanes] = {src, nullptr, nullptr, nullptr};
     const int strides[kPlanes] = {m_setup.srcWidth * 2, 0, 0, 0};
     return scale(planes, strides, dst);
@@ -202,6 +220,7 @@ bool CameraPixelConverter::convertPlanar(const uint8_t* const planes[kPlanes], c
 
 void CameraPixelConverter::freeContext()
 {
+    m_straight = false;
     if (m_context) {
         m_freeContext(m_context);
         m_context = nullptr;

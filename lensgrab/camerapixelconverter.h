@@ -1,7 +1,10 @@
 #pragma once
 // Camera samples to 32-bit pixels of the display size, through libswscale,
 // which is loaded at run time. One scaling context is kept and rebuilt only
-// when a size, a stride, a format or the path changes.
+// when a size, a stride, a format or the path changes. YUYV samples that
+// need no scaling into BGRA (the camera's usual case) take libyuv's straight
+// conversion instead, with the same BT.601 limited-range colours at a
+// fraction of the cost; they need no context.
 //
 // Without the library (or a context swscale refused) nothing is converted:
 // every convert call returns false and leaves the destination untouched.
@@ -95,5 +98,6 @@ private:
     CDLLHelper m_library;
     SwsContext* m_context = nullptr;
     Setup m_setup;
+    bool m_straight = false;  // YUYV to BGRA at the same size: libyuv, no context
     int m_contextBuilds = 0;
 };

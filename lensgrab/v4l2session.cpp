@@ -177,7 +177,8 @@ void V4l2Session::queueBuffer(unsigned int index)
 
 void V4l2Session::readLoop()
 {
-    ::pthread_setname_np(::pthread_self(), "v4l2reader");
+    // The name `top -H` and a profiler show.
+    ::pthread_setname_np(::pthread_self(), "velvane-camera");
     pollfd waits[2] = {{m_node.fd(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}};
     for (;;) {
         if (::poll(waits, 2, -1) < 0) {

@@ -25,6 +25,10 @@ constexpr int kDefaultCanvasHeight = 768;
 constexpr double kInitialCombinePreviewSize = 750.0;
 constexpr int kDefaultFps = 24;
 
+// A layer's alpha is a percentage: from this value on the layer is drawn
+// opaque (copied over the canvas, not mixed with it).
+constexpr int kOpaqueAlphaPercent = 100;
+
 // Pictures are kept no larger than a 720p canvas needs.
 constexpr int kMaxPictureWidth = 1280;
 constexpr int kMaxPictureHeight = 720;

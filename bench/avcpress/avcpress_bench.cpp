@@ -176,7 +176,7 @@ double encodeWithFfmpeg(const Format& format, const RawFile& file)
     const std::string sizeText = std::to_string(format.width) + "x" + std::to_string(format.height);
     const std::string rate = std::to_string(format.bitrateKbps) + "k";
     const std::string keyInterval = std::to_string(kFps * avcpress_tuning::kKeyIntervalSeconds);
-    const std::string threads = std::to_string(avcpress_tuning::x264ThreadCount());
+    const std::string threads = std::to_string(avcpress_tuning::x264ThreadCount(format.width, format.height));
     const std::string x264Params = "sliced-threads=1:sync-lookahead=" +
                                    std::to_string(avcpress_tuning::kSyncLookaheadFrames) +
                                    ":rc-lookahead=" + std::to_string(avcpress_tuning::kRateControlLookaheadFrames) +
@@ -222,7 +222,7 @@ void BM_EncodeCpuPerFrame(benchmark::State& state)
     state.counters["ours_cpu_ms_per_frame"] = oursMs / kFrames;
     state.counters["ffmpeg_cpu_ms_per_frame"] = ffmpegMs / kFrames;
     state.counters["ratio"] = oursMs / ffmpegMs;
-    state.counters["threads"] = avcpress_tuning::x264ThreadCount();
+    state.counters["threads"] = avcpress_tuning::x264ThreadCount(format.width, format.height);
     state.SetLabel(std::to_string(emitted) + " of " + std::to_string(kFrames) + " frames out");
 }
 

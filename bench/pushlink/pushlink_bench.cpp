@@ -46,10 +46,15 @@ struct Fixture {
     }
 };
 
+// Made by the first benchmark that needs it; main() ends it (the server
+// stopped, the folder removed) before the program exits.
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture& fixture()
 {
-    static Fixture* f = new Fixture;
-    return *f;
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
 }
 
 double cpuSeconds()
@@ -113,4 +118,13 @@ BENCHMARK(BM_SendPathRtmp)->Arg(0)->Arg(1)->ArgName("record")->Iterations(3)->Un
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_fixture.reset();
+    return 0;
+}

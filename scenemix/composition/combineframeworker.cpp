@@ -8,6 +8,8 @@
 #include "previewcenterdata.h"
 #include "watermarkblend.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -16,6 +18,9 @@ namespace {
 
 constexpr const char* kWatermarkResource = ":/theme/preview/tavix_watermark.png";
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+// What `top -H` and a profiler show: it also encodes and hands frames to the
+// publisher.
+constexpr const char* kOutputThreadName = "velvane-output";
 
 } // namespace
 
@@ -137,7 +142,7 @@ void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewS
         static_cast<CMBasicLayer*>(first)->paint(canvas, sx, sy);
         game = first;
         gameState = first->drawState();
-        if (gameState.alpha >= 100 && gamePictureDrawable(gameState, data, size, width, height))
+        if (gameState.alpha >= scenemixtuning::kOpaqueAlphaPercent && gamePictureDrawable(gameState, data, size, width, height))
             covered = gameState.canvasRect;
         break;
     }
@@ -190,7 +195,7 @@ void CombineFrameWorker::drawGamePicture(FrameCanvas& canvas, const CMGamepicLay
         pixels = copy;
     }
     const QRect& target = state.canvasRect;
-    if (state.alpha >= 100) {
+    if (state.alpha >= scenemixtuning::kOpaqueAlphaPercent) {
         canvas.drawScaled(target, pixels, width * 4, width, height, scenemixtuning::kCanvasScaleFilter);
         return;
     }
@@ -210,6 +215,7 @@ void CombineFrameWorker::drawGamePicture(FrameCanvas& canvas, const CMGamepicLay
 
 void CombineFrameWorker::outputThreadMain()
 {
+    ::pthread_setname_np(::pthread_self(), kOutputThreadName);
     while (!m_stop.load(std::memory_order_acquire)) {
         {
             std::unique_lock<std::mutex> guard(m_wakeLock);

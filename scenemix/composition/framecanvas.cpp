@@ -10,7 +10,7 @@ namespace {
 // libyuv's interpolation weight of the second picture: 0..255 for 0..100 %.
 int interpolationWeight(int opacityPercent)
 {
-    return std::clamp(opacityPercent * 256 / 100, 0, 255);
+    return std::clamp(opacityPercent * 256 / scenemixtuning::kOpaqueAlphaPercent, 0, 255);
 }
 
 } // namespace
@@ -97,7 +97,7 @@ void FrameCanvas::drawOpaque(const QPoint& topLeft, const QImage& picture, int o
     const uint8_t* source = picture.constBits() + static_cast<ptrdiff_t>(part.y() - topLeft.y()) * stride +
                             static_cast<ptrdiff_t>(part.x() - topLeft.x()) * 4;
     uint8_t* destination = pixelAt(part.x(), part.y());
-    if (opacityPercent >= 100) {
+    if (opacityPercent >= scenemixtuning::kOpaqueAlphaPercent) {
         libyuv::ARGBCopy(source, stride, destination, m_bytesPerLine, part.width(), part.height());
         return;
     }

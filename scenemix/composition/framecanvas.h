@@ -3,6 +3,8 @@
 // drawing operations of the composition, on libyuv's SIMD rows. Every
 // operation clips to the canvas; none allocates.
 
+#include "scenemixtuning.h"
+
 #include <libyuv/scale.h>
 
 #include <QImage>
@@ -35,8 +37,9 @@ public:
     void drawScaled(const QRect& target, const QImage& source, libyuv::FilterMode filter);
 
     // An opaque picture with its top-left at `topLeft`, copied, or mixed with
-    // the canvas at `opacityPercent` (below 100).
-    void drawOpaque(const QPoint& topLeft, const QImage& picture, int opacityPercent = 100);
+    // the canvas at `opacityPercent` (below the opaque alpha).
+    void drawOpaque(const QPoint& topLeft, const QImage& picture,
+                    int opacityPercent = scenemixtuning::kOpaqueAlphaPercent);
     // A premultiplied picture drawn over the canvas (source over).
     void drawPremultiplied(const QPoint& topLeft, const QImage& picture);
 

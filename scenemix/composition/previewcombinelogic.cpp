@@ -208,12 +208,12 @@ void PreviewCombineLogic::fitGameLayer(int frameWidth, int frameHeight)
     }
     if (!game)
         return;
-    const QSizeF box(center->previewSize());
-    const QSizeF fitted = scenegeometry::fitSize(frameWidth, frameHeight, box);
-    if (fitted.isEmpty())
+    // Fitted in canvas pixels: a frame of the canvas's aspect fills the canvas
+    // exactly, and the composition copies it rather than resamples it.
+    const QRectF rect =
+        scenegeometry::fittedGeometry(frameWidth, frameHeight, center->canvasSize(), QSizeF(center->previewSize()));
+    if (rect.isEmpty())
         return;
-    const QRectF rect((box.width() - fitted.width()) * 0.5, (box.height() - fitted.height()) * 0.5, fitted.width(),
-                      fitted.height());
     game->setGeometry(rect);
     crossthreadevent::post(this, new UpdateGameLayerUIRectEvent(game->handle(), rect));
 }

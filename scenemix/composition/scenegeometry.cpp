@@ -19,10 +19,14 @@ int truncated(double value)
 // Canvas coordinates stay within libyuv's 32768-pixel limit, whatever a
 // scene file says (and never overflow an int).
 constexpr double kCanvasLimit = 32768.0;
+// A scaled value this close to a whole pixel is that pixel: 746 x (1920 /
+// 746) is 1920 in exact arithmetic, and must not truncate to 1919.
+constexpr double kWholePixelSlack = 1e-6;
 
 int canvasCoordinate(double value, double low)
 {
-    return truncated(std::clamp(value, low, kCanvasLimit));
+    const double clamped = std::clamp(value, low, kCanvasLimit);
+    return truncated(clamped + std::copysign(kWholePixelSlack, clamped));
 }
 
 } // namespace
@@ -49,6 +53,23 @@ QSizeF fitSize(int sourceWidth, int sourceHeight, const QSizeF& box)
     if (box.width() / box.height() >= sourceRatio)
         return QSizeF(box.height() * sourceWidth / sourceHeight, box.height());
     return QSizeF(box.width(), box.width() * sourceHeight / sourceWidth);
+}
+
+QRectF fittedGeometry(int sourceWidth, int sourceHeight, const QSize& canvas, const QSizeF& preview)
+{
+    if (canvas.width() <= 0 || canvas.height() <= 0 || preview.width() <= 0.0 || preview.height() <= 0.0)
+        return {};
+    const QSizeF canvasBox(canvas);
+    const QSizeF fitted = fitSize(sourceWidth, sourceHeight, canvasBox);
+    if (fitted.isEmpty())
+        return {};
+    // Centred on whole canvas pixels, then expressed in preview coordinates.
+    const double left = std::floor((canvasBox.width() - fitted.width()) * 0.5);
+    const double top = std::floor((canvasBox.height() - fitted.height()) * 0.5);
+    const double toPreviewX = preview.width() / canvasBox.width();
+    const double toPreviewY = preview.height() / canvasBox.height();
+    return QRectF(left * toPreviewX, top * toPreviewY, std::floor(fitted.width()) * toPreviewX,
+                  std::floor(fitted.height()) * toPreviewY);
 }
 
 QSize fitWithin(const QSize& size, const QSize& bound)

@@ -22,6 +22,12 @@ QSize previewSizeFor(int canvasWidth, int canvasHeight);
 // The largest size of the source's aspect ratio that fits the box.
 QSizeF fitSize(int sourceWidth, int sourceHeight, const QSizeF& box);
 
+// The preview geometry of a layer that shows a source fitted and centred in
+// the canvas. The fit is made in canvas pixels, so that its canvas rectangle
+// is the fit itself: a source of the canvas's aspect ratio gets exactly the
+// canvas, however the preview's whole-pixel size rounds that ratio.
+QRectF fittedGeometry(int sourceWidth, int sourceHeight, const QSize& canvas, const QSizeF& preview);
+
 // The size a picture is kept at: within 1280 x 720, aspect ratio kept
 // (1920 x 1080 gives 1280 x 720, 1280 x 800 gives 1152 x 720).
 QSize fitWithin(const QSize& size, const QSize& bound);

@@ -7,8 +7,11 @@
 #include "logger.h"
 #include "tempdir.h"
 #include "testpattern.h"
+#include "threadnames.h"
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 
 #include <atomic>
 #include <set>
@@ -83,6 +86,55 @@ TEST_F(EngineTest, FramesOutsideInitAndUninitAreIgnored)
     EXPECT_FALSE(feed(21));
     EXPECT_EQ(recorder.count(), emitted);
     engine.uninit();  // twice is harmless
+}
+
+// Every frame handed in comes out, the last ones at uninit: a live's last
+// pictures reach the publisher, and the stream decodes to the end.
+TEST_F(EngineTest, UninitSendsTheFramesTheEncoderStillHolds)
+{
+    constexpr int kFrames = 30;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        recorder.clear();
+        ASSERT_TRUE(engine.init(param));
+        feedRange(round * kFrames, round * kFrames + kFrames - 1);
+        const size_t beforeStop = recorder.count();
+        EXPECT_LT(beforeStop, size_t(kFrames));  // x264 holds some back
+        engine.uninit();
+
+        const auto frames = recorder.frames();
+        std::set<unsigned> pts;
+        for (const avtest::RecordedFrame& f : frames)
+            pts.insert(f.pts);
+        std::set<unsigned> fed;
+        for (int i = round * kFrames; i < round * kFrames + kFrames; ++i)
+            fed.insert(timeOf(i));
+        EXPECT_EQ(pts, fed);
+        EXPECT_EQ(frames.size(), size_t(kFrames));
+
+        int pictures = 0;
+        avtest::H264Decoder decoder(frames.front().header, [&](const avtest::DecodedPicture&) { ++pictures; });
+        for (const avtest::RecordedFrame& f : frames)
+            EXPECT_TRUE(decoder.decode(f.data, f.pts));
+        EXPECT_TRUE(decoder.flush());
+        EXPECT_EQ(decoder.errorCount(), 0);
+        EXPECT_EQ(pictures, kFrames);
+    }
+}
+
+// x264's threads show as the encoder's in `top -H`; the thread that opened
+// the encoder keeps its own name.
+TEST_F(EngineTest, EncoderThreadsCarryTheEncodersName)
+{
+    char before[16] = {};
+    pthread_getname_np(pthread_self(), before, sizeof before);
+    ASSERT_TRUE(engine.init(param));
+    EXPECT_GE(testsupport::threadsNamed("velvane-encode"), 1);
+    char after[16] = {};
+    pthread_getname_np(pthread_self(), after, sizeof after);
+    EXPECT_STREQ(after, before);
+    engine.uninit();
+    EXPECT_EQ(testsupport::threadsNamed("velvane-encode"), 0);
 }
 
 TEST_F(EngineTest, SecondInitKeepsTheRunningEncoder)

@@ -35,6 +35,7 @@ public:
                         bool, int)
     {
         std::unique_lock<std::mutex> lock(m_lock);
+        ++m_received;
         if (m_held)
             return;
         m_held = true;
@@ -65,12 +66,18 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_header;
     }
+    int received() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_received;
+    }
 
 private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_held = false;
     bool m_released = false;
+    int m_received = 0;
     std::string m_copy;
     std::string m_header;
 };
@@ -83,10 +90,11 @@ TEST(EngineThreads, SettingsNeverWaitForTheFramesReceivers)
     BlockingReceiver receiver(engine);
     ASSERT_TRUE(engine.init(kParam));
 
+    int taken = 0;
     std::thread output([&] {
         avtest::TestPattern pattern(320, 180);
         for (int i = 0; i < 30; ++i)
-            engine.encodeFrame(pattern.render(i), 320 * 4, KXSize {320, 180}, 1000 + 40ul * i);
+            taken += engine.encodeFrame(pattern.render(i), 320 * 4, KXSize {320, 180}, 1000 + 40ul * i) ? 1 : 0;
     });
     ASSERT_TRUE(receiver.waitUntilHeld());
 
@@ -105,6 +113,9 @@ TEST(EngineThreads, SettingsNeverWaitForTheFramesReceivers)
 
     EXPECT_FALSE(avtest::nalUnits(receiver.copy()).empty()) << receiver.copy().size();
     EXPECT_FALSE(receiver.header().empty());
+    // The stop could not wait for the held frame: the output thread sent the
+    // frames the encoder still held once the receiver let go.
+    EXPECT_EQ(receiver.received(), taken);
 }
 
 TEST(EngineThreads, EncodingAgainstSettingsChanges)

@@ -222,6 +222,19 @@ TEST_F(CastkitLiveTest, DesktopVideoAndSoundReachTheServerUntilTheLiveStops)
                 << "picture " << i << " at " << x << "," << y << ": " << rgbText(pictures[i], x, y);
         // A second apart, the box is elsewhere in its band.
         const int left = boxLeft(pictures[i], window);
+        // The last row and column show the pattern, and the quadrants' edges
+        // stay sharp: the picture is not resampled on its way. The edge
+        // between the rows runs through the box's band: it is looked at in
+        // the half the box is not in.
+        const int edgeColumn = left >= kWidth / 2 ? kWidth / 4 : 3 * kWidth / 4;
+        for (const auto& [x, y] :
+             {std::pair{kWidth / 4, kHeight - 1}, std::pair{3 * kWidth / 4, kHeight - 1},
+              std::pair{kWidth - 1, kHeight / 4}, std::pair{kWidth - 1, 3 * kHeight / 4},
+              std::pair{kWidth - 1, kHeight - 1}, std::pair{edgeColumn, kHeight / 2 - 1},
+              std::pair{edgeColumn, kHeight / 2}, std::pair{kWidth / 2 - 1, kHeight / 4},
+              std::pair{kWidth / 2, kHeight / 4}})
+            EXPECT_TRUE(near(pictures[i], x, y, window.quadrantColourAt(x, y)))
+                << "picture " << i << " at " << x << "," << y << ": " << rgbText(pictures[i], x, y);
         EXPECT_GE(left, 0) << "picture " << i;
         EXPECT_GT(std::abs(left - lastLeft), window.boxSide() / 2) << "picture " << i;
         lastLeft = left;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -107,6 +109,51 @@ TEST(CameraPixelConverter, YuyvPatchesConvertAndScaleToBgra)
     }
 }
 
+// YUYV at the display size needs no scaler: it is converted straight, with
+// no swscale context, every pixel (the last row and column too) the BT.601
+// limited-range colour of its own Y and its pair's U and V.
+TEST(CameraPixelConverter, UnscaledYuyvIsConvertedStraightToBt601Colours)
+{
+    constexpr int kWidth = 640;
+    constexpr int kHeight = 360;
+    constexpr int kStride = kWidth * 4 + 16;  // rows may be longer than the picture
+    std::string sample(size_t(kWidth) * 2 * kHeight, 0);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; x += 2) {
+            char* at = &sample[(size_t(y) * kWidth + size_t(x)) * 2];
+            at[0] = char(16 + (x * 7 + y * 13) % 220);
+            at[1] = char(16 + (x * 3 + y * 17) % 225);
+            at[2] = char(16 + (x * 11 + y * 5 + 3) % 220);
+            at[3] = char(16 + (x * 19 + y * 2) % 225);
+        }
+    }
+    CameraPixelConverter converter;
+    ASSERT_TRUE(converter.setupYuy2(kWidth, kHeight, kWidth, kHeight, kStride, CameraPixelConverter::kCodeBgra));
+    EXPECT_EQ(converter.contextBuilds(), 0);
+    std::vector<uint8_t> picture(size_t(kStride) * kHeight, 0xab);
+    ASSERT_TRUE(converter.convertYuy2(reinterpret_cast<const uint8_t*>(sample.data()), picture.data()));
+
+    const auto channel = [](double value) { return std::clamp(int(std::lround(value)), 0, 255); };
+    int worst = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const auto* pair = reinterpret_cast<const uint8_t*>(&sample[(size_t(y) * kWidth + size_t(x & ~1)) * 2]);
+            const double luma = 1.164 * ((x % 2 ? pair[2] : pair[0]) - 16);
+            const double u = pair[1] - 128;
+            const double v = pair[3] - 128;
+            const int want[3] = {channel(luma + 2.018 * u), channel(luma - 0.391 * u - 0.813 * v),
+                                 channel(luma + 1.596 * v)};
+            const uint8_t* got = &picture[size_t(y) * kStride + size_t(x) * 4];
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(got[c] - want[c]));
+            ASSERT_EQ(got[3], kOpaque) << x << "," << y;
+        }
+        // The bytes past the picture's row are left alone.
+        ASSERT_EQ(picture[size_t(y) * kStride + kWidth * 4], 0xab) << "row " << y;
+    }
+    EXPECT_LE(worst, 3);
+}
+
 TEST(CameraPixelConverter, KeepsItsContextUntilSomethingChanges)
 {
     CameraPixelConverter converter;
@@ -114,10 +161,10 @@ TEST(CameraPixelConverter, KeepsItsContextUntilSomethingChanges)
     ASSERT_TRUE(converter.setupYuy2(640, 480, 320, 240, 1280, CameraPixelConverter::kCodeBgra));
     EXPECT_EQ(converter.contextBuilds(), 1);
 
-    ASSERT_TRUE(converter.setupYuy2(640, 480, 640, 480, 2560, CameraPixelConverter::kCodeBgra));
+    ASSERT_TRUE(converter.setupYuy2(640, 480, 640, 360, 2560, CameraPixelConverter::kCodeBgra));
     EXPECT_EQ(converter.contextBuilds(), 2);
     // Same sizes, other format: a context for the old format would garble the colours.
-    ASSERT_TRUE(converter.setupYuy2(640, 480, 640, 480, 2560, CameraPixelConverter::kCodeRgba));
+    ASSERT_TRUE(converter.setupYuy2(640, 480, 640, 360, 2560, CameraPixelConverter::kCodeRgba));
     EXPECT_EQ(converter.contextBuilds(), 3);
     // Same sizes, other path.
     ASSERT_TRUE(converter.setupPacked(640, 480, 640, 480, 1280, 2560, CameraPixelConverter::kCodeRgb24,

@@ -13,6 +13,7 @@
 #include "scenemix.h"
 #include "scenetestsupport.h"
 #include "tempdir.h"
+#include "threadnames.h"
 #include "watermarkblend.h"
 
 #include "qtwait.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -134,24 +136,68 @@ TEST_F(ComposeTest, DesktopFrameFillsTheGameLayerAndCarriesTheWatermark)
     EXPECT_EQ(out.size.height, 720.0f);
     EXPECT_EQ(out.bytesPerLine, 1280u * 4u);
     EXPECT_EQ(out.timestampMs, 4242u);
-    // The 16:9 frame fills the game layer, (0, 0, 1280, 719) on the canvas.
+    // The 16:9 frame fills the whole canvas, last row and column included.
     EXPECT_LE(colorDistance(out.image.pixel(300, 400), kRed), kScaledTolerance);
     EXPECT_LE(colorDistance(out.image.pixel(1000, 400), kBlue), kScaledTolerance);
-    EXPECT_LE(colorDistance(out.image.pixel(1000, 718), kBlue), kScaledTolerance);
-    EXPECT_EQ(out.image.pixel(1000, 719), kBlack);
+    EXPECT_LE(colorDistance(out.image.pixel(1000, 719), kBlue), kScaledTolerance);
+    EXPECT_LE(colorDistance(out.image.pixel(1279, 719), kBlue), kScaledTolerance);
+    EXPECT_LE(colorDistance(out.image.pixel(0, 719), kRed), kScaledTolerance);
     expectWatermarkOver(out.image, QPoint(300, 400));
+}
+
+// `top -H` shows the output thread (which also encodes) by its name.
+TEST_F(ComposeTest, OutputThreadCarriesItsName)
+{
+    start(640, 360);
+    EXPECT_TRUE(testsupport::waitFor([] { return testsupport::threadsNamed("velvane-output") == 1; }, kWaitMs));
+    engine->uninit();
+    EXPECT_EQ(testsupport::threadsNamed("velvane-output"), 0);
 }
 
 TEST_F(ComposeTest, FourByThreeFrameIsLetterboxed)
 {
     start(1280, 720);
     const ComposedFrame out = composeOne(solidFrame(1024, 768, kGreen), 1024, 768);
-    EXPECT_EQ(out.image.pixel(60, 360), kBlack);
-    EXPECT_LE(colorDistance(out.image.pixel(640, 360), kGreen), kScaledTolerance);
-    EXPECT_EQ(out.image.pixel(1220, 360), kBlack);
-    // The layer follows the frame: 560 x 420 centred in the 746 x 420 preview.
+    // 960 x 720 centred on the canvas, on whole pixels.
+    EXPECT_EQ(out.image.pixel(159, 360), kBlack);
+    EXPECT_LE(colorDistance(out.image.pixel(160, 360), kGreen), kScaledTolerance);
+    EXPECT_LE(colorDistance(out.image.pixel(1119, 360), kGreen), kScaledTolerance);
+    EXPECT_EQ(out.image.pixel(1120, 360), kBlack);
+    // The layer follows the frame: that rectangle in the 746 x 420 preview.
     const QRectF geometry = combine()->layers().front()->geometry();
-    EXPECT_EQ(geometry, QRectF(93, 0, 560, 420));
+    EXPECT_DOUBLE_EQ(geometry.x(), 160.0 * 746 / 1280);
+    EXPECT_DOUBLE_EQ(geometry.width(), 960.0 * 746 / 1280);
+    EXPECT_EQ(geometry.y(), 0.0);
+    EXPECT_DOUBLE_EQ(geometry.height(), 420.0);
+}
+
+// A desktop frame of the canvas's own size is copied, not resampled: every
+// pixel outside the watermark comes out as it went in, the last row and
+// column and a one-row colour edge included.
+TEST_F(ComposeTest, FrameOfTheCanvasSizeIsCopiedPixelForPixel)
+{
+    constexpr int kWidth = 1280;
+    constexpr int kHeight = 720;
+    start(kWidth, kHeight);
+    std::vector<char> frame(size_t(kWidth) * kHeight * 4);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < frame.size(); i += 4) {
+        seed = seed * 1664525u + 1013904223u;
+        const QRgb colour = (seed >> 8) | 0xFF000000u;
+        std::memcpy(&frame[i], &colour, 4);
+    }
+    const ComposedFrame out = composeOne(frame, kWidth, kHeight);
+    ASSERT_EQ(out.image.size(), QSize(kWidth, kHeight));
+    const QSize mark = scaledWatermark(kHeight).size();
+    int differingRows = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        const int from = y < mark.height() ? mark.width() : 0;
+        const size_t offset = size_t(from) * 4;
+        const size_t bytes = size_t(kWidth - from) * 4;
+        if (std::memcmp(out.image.constScanLine(y) + offset, &frame[size_t(y) * kWidth * 4 + offset], bytes) != 0)
+            ++differingRows;
+    }
+    EXPECT_EQ(differingRows, 0);
 }
 
 TEST_F(ComposeTest, PictureLayerAtItsCanvasRectangleWithItsOpacity)

@@ -189,7 +189,8 @@ TEST_F(LayersTest, GamePreviewPicturesAreCoalesced)
     testsupport::runEventsFor(30);
     EXPECT_EQ(item->imageCount, 1);
     ASSERT_FALSE(item->lastImage.isNull());
-    EXPECT_EQ(item->lastImage.size(), QSize(746, 419));
+    // A 16:9 frame on a 16:9 output: the game layer is the whole preview.
+    EXPECT_EQ(item->lastImage.size(), QSize(746, 420));
     EXPECT_EQ(qRed(item->lastImage.pixel(10, 10)), 29);
 
     // Hidden: nothing more is sent.

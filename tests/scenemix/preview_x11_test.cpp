@@ -212,8 +212,9 @@ TEST_F(PreviewX11Test, EditedLayersAreBroadcastWhereThePreviewShowsThem)
         ASSERT_TRUE(game && picture && text);
 
         compose(engine, collector);
-        // The first frame fitted the desktop layer to the preview, centred.
-        EXPECT_EQ(game->geometry(), QRectF(0, 0.1875, 746, 419.625));
+        // The first frame fitted the desktop layer to the preview: a desktop
+        // of the canvas's size covers it whole, so it is copied, not resampled.
+        EXPECT_EQ(game->geometry(), QRectF(0, 0, 746, 420));
         EXPECT_EQ(picture->geometry(), QRectF(60, 200, 160, 90));
         viewkittest::saveScreenshot(viewkittest::aroundWindow(host.window()), QStringLiteral("preview-before.png"));
         const QRectF pictureBefore = picture->geometry();

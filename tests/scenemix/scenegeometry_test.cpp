@@ -36,6 +36,34 @@ TEST(SceneGeometry, FitSizeFillsTheBoxWithTheSourceAspect)
     EXPECT_TRUE(scenegeometry::fitSize(0, 768, QSizeF(746, 420)).isEmpty());
 }
 
+// A frame fitted into the canvas lands on whole canvas pixels: one of the
+// canvas's aspect covers every row and column of it, whatever the preview's
+// whole-pixel width (746 for 16:9) makes of the scale factors.
+TEST(SceneGeometry, FittedFrameCoversItsCanvasRectangleExactly)
+{
+    struct Case {
+        QSize frame, canvas;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, {1280, 720}, {0, 0, 1280, 720}},  {{1280, 720}, {1280, 720}, {0, 0, 1280, 720}},
+        {{1920, 1080}, {1920, 1080}, {0, 0, 1920, 1080}}, {{1280, 720}, {1920, 1080}, {0, 0, 1920, 1080}},
+        {{640, 360}, {640, 360}, {0, 0, 640, 360}},       {{1366, 768}, {1366, 768}, {0, 0, 1366, 768}},
+        {{1280, 768}, {1280, 768}, {0, 0, 1280, 768}},    {{1024, 768}, {1280, 720}, {160, 0, 960, 720}},
+        {{1920, 1080}, {1024, 768}, {0, 96, 1024, 576}},
+    };
+    for (const Case& c : cases) {
+        const QSizeF preview(scenegeometry::previewSizeFor(c.canvas.width(), c.canvas.height()));
+        const QRectF geometry = scenegeometry::fittedGeometry(c.frame.width(), c.frame.height(), c.canvas, preview);
+        const QRect rect = scenegeometry::canvasRectOf(geometry, c.canvas.width() / preview.width(),
+                                                       c.canvas.height() / preview.height());
+        EXPECT_EQ(rect, c.expected) << c.frame.width() << "x" << c.frame.height() << " on " << c.canvas.width()
+                                    << "x" << c.canvas.height();
+    }
+    EXPECT_TRUE(scenegeometry::fittedGeometry(1920, 1080, QSize(0, 0), QSizeF(746, 420)).isEmpty());
+    EXPECT_TRUE(scenegeometry::fittedGeometry(0, 1080, QSize(1280, 720), QSizeF(746, 420)).isEmpty());
+}
+
 TEST(SceneGeometry, PicturesAreKeptWithin1280x720)
 {
     const QSize bound(1280, 720);

@@ -5,21 +5,18 @@
 // off screen and copied to the window in one request, so a capture never
 // sees half a picture. The window has its own connection and painting thread.
 
+#include "x11paintedwindow.h"
+
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <thread>
 
 namespace testsupport {
 
 class X11PatternWindow {
 public:
-    struct Geometry {
-        int x = 0;
-        int y = 0;
-        int width = 1280;
-        int height = 720;
-    };
+    using Geometry = X11WindowArea;
 
     // Colours 0xRRGGBB of the quadrants (top left, top right, bottom left,
     // bottom right) and of the box.
@@ -34,8 +31,8 @@ public:
     X11PatternWindow(const X11PatternWindow&) = delete;
     X11PatternWindow& operator=(const X11PatternWindow&) = delete;
 
-    bool isOpen() const { return m_window != 0; }
-    unsigned long windowId() const { return m_window; }
+    bool isOpen() const { return m_window->isOpen(); }
+    unsigned long windowId() const { return m_window->windowId(); }
     const Geometry& geometry() const { return m_geometry; }
 
     // The box: its side, and the band of rows it moves in.
@@ -45,19 +42,15 @@ public:
     uint32_t quadrantColourAt(int x, int y) const;
     // CPU time the painting thread has used, so that measurements of the
     // process can leave it out.
-    double painterCpuSeconds() const;
+    double painterCpuSeconds() const { return m_window->painterCpuSeconds(); }
 
 private:
-    void paint();
+    void paint(void* display, unsigned long window, const std::atomic<bool>& stop) const;
 
     Geometry m_geometry;
     int m_stepsPerSecond;
     int m_crossingMs;
-    void* m_display = nullptr;  // Display*
-    unsigned long m_window = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_painter;
-    std::atomic<double> m_painterCpuAtEnd{0};
+    std::unique_ptr<X11PaintedWindow> m_window;  // last: its painter reads the rest
 };
 
 } // namespace testsupport
