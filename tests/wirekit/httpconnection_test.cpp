@@ -54,7 +54,9 @@ TEST_F(HttpConnectionTest, TwentyWorkersServeFortyRequestsEachDoneOnceThenDelete
     server.setHandler([](const HttpExchange& exchange) {
         HttpAnswer answer;
         answer.body = "item " + exchange.target;
-        answer.delayMs = 300;
+        // Long enough that all twenty reach the server before the first
+        // answer frees a worker, even under a sanitizer on a loaded machine.
+        answer.delayMs = 1500;
         return answer;
     });
     HttpConnection connection(nullptr, 20);

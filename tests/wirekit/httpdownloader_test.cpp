@@ -70,7 +70,7 @@ protected:
             answer.body = content;
             const QByteArray path = exchange.path();
             if (path == "/slow")
-                answer.delayMs = 300;
+                answer.delayMs = 1500;  // the whole pool is busy before a worker frees
             else if (path == "/cut")
                 answer.mode = HttpAnswer::Mode::CutShort;
             else if (path == "/missing")
