@@ -34,8 +34,6 @@ public:
     // Set when the span went over the limit, cleared once it fell below the
     // clear share of it.
     bool congested() const { return m_congested; }
-    // Video dropped from now until the next key frame.
-    void waitForKeyFrame() { m_waitingForKey = true; }
     bool waitingForKeyFrame() const { return m_waitingForKey; }
 
     // Bytes the slots hold for reuse, queued or not.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <pthread.h>
+
 namespace {
 
 using kxplat::kNsPerMs;
@@ -87,17 +89,8 @@ bool StreamWriter::pushAudio(const uint8_t* asc, size_t ascSize, const uint8_t* 
         auto shared = m_shared.lock();
         if (shared->stopping || failed())
             return false;
-        if (shared->lastAsc.size() != ascSize || !std::equal(asc, asc + ascSize, shared->lastAsc.begin())) {
-            AudioConfig parsed;
-            if (!parseAudioSpecificConfig(asc, ascSize, parsed))
-                return false;
-            shared->lastAsc.assign(reinterpret_cast<const char*>(asc), ascSize);
-            PacketView config;
-            config.kind = PacketKind::AudioConfig;
-            config.data = asc;
-            config.size = ascSize;
-            shared->queue.push(config);
-        }
+        if (!takeAudioConfig(*shared, asc, ascSize))
+            return false;
         PacketView view;
         view.kind = PacketKind::Audio;
         view.key = true;
@@ -128,9 +121,28 @@ void StreamWriter::pushVideoConfig(const VideoConfig& config)
     shared->queue.push(view);
 }
 
-void StreamWriter::waitForKeyFrame()
+void StreamWriter::pushAudioConfig(const AudioConfig& config)
 {
-    m_shared.lock()->queue.waitForKeyFrame();
+    auto shared = m_shared.lock();
+    if (shared->stopping || failed() || !config.valid())
+        return;
+    takeAudioConfig(*shared, reinterpret_cast<const uint8_t*>(config.asc.data()), config.asc.size());
+}
+
+bool StreamWriter::takeAudioConfig(Shared& shared, const uint8_t* asc, size_t ascSize)
+{
+    if (shared.lastAsc.size() == ascSize && std::equal(asc, asc + ascSize, shared.lastAsc.begin()))
+        return true;
+    AudioConfig parsed;
+    if (!parseAudioSpecificConfig(asc, ascSize, parsed))
+        return false;
+    shared.lastAsc.assign(reinterpret_cast<const char*>(asc), ascSize);
+    PacketView config;
+    config.kind = PacketKind::AudioConfig;
+    config.data = asc;
+    config.size = ascSize;
+    shared.queue.push(config);
+    return true;
 }
 
 std::optional<StreamWriter::OutputStreams> StreamWriter::streamsToStart(const Shared& shared) const
@@ -309,6 +321,8 @@ StreamStats StreamWriter::sample() const
 
 void StreamWriter::run()
 {
+    if (!m_options.threadName.empty())
+        ::pthread_setname_np(::pthread_self(), m_options.threadName.c_str());
     const auto poll = std::chrono::milliseconds(pushlink::tuning::kWriterPollMs);
     for (;;) {
         const uint64_t now = nowNs();

@@ -34,6 +34,7 @@ struct StreamWriterOptions {
     std::string name;           // for log lines (never holds a secret)
     int queueLimitMs = 0;
     int sendTimeoutMs = 0;      // per write; 0: no limit
+    std::string threadName;     // what top -H shows; at most 15 bytes
 };
 
 // Called on the writer thread. Set before start(), never changed after.
@@ -61,8 +62,9 @@ public:
     // `asc` is the AudioSpecificConfig that goes with the packet.
     bool pushAudio(const uint8_t* asc, size_t ascSize, const uint8_t* data, size_t size, uint32_t ptsMs);
     void pushVideoConfig(const VideoConfig& config);
-    // The producer skipped frames (no connection): wait for a key frame.
-    void waitForKeyFrame();
+    // Declares the audio stream before its first packet: the FLV header names
+    // it even when its packets come only after the output has started.
+    void pushAudioConfig(const AudioConfig& config);
 
     bool failed() const { return m_failed.load(std::memory_order_acquire); }
     // Thread-safe; works while the writer is stuck in a write.
@@ -88,6 +90,9 @@ private:
         bool useAudio = false;
     };
 
+    // Queues the config when it differs from the last one; false for one
+    // that does not read.
+    static bool takeAudioConfig(Shared& shared, const uint8_t* asc, size_t ascSize);
     void run();
     // The streams to start with once the queue shows them; nothing while the
     // output still waits for the other stream.
