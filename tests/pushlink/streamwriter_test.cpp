@@ -6,7 +6,7 @@
 
 #include "encodedmedia.h"
 #include "mediaprobe.h"
-#include "poll.h"
+#include "polluntil.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
