@@ -192,13 +192,21 @@ StreamWriter::OutputStart StreamWriter::startOutput()
         streams = std::move(*ready);
         // The first packet written becomes 0: FLV refuses any later packet
         // that is older than the first, so older ones are clamped to it.
+        // With both streams the output opens on its first picture: sound
+        // captured before it is left out, so both start together.
+        const MediaPacket* first = nullptr;
         for (size_t i = 0; i < shared->queue.size(); ++i) {
             const MediaPacket& packet = shared->queue.at(i);
-            if (packet.isData()) {
-                shared->rebaser.setOrigin(packet.dtsMs);
+            if (!first && packet.isData())
+                first = &packet;
+            if (streams.useVideo && streams.useAudio && packet.kind == PacketKind::Video) {
+                first = &packet;
+                m_audioFromMs = packet.ptsMs;
                 break;
             }
         }
+        if (first)
+            shared->rebaser.setOrigin(first->dtsMs);
     }
     if (!m_muxer->writeHeader(streams.useVideo ? &streams.video : nullptr,
                               streams.useAudio ? &streams.audio : nullptr)) {
@@ -256,6 +264,8 @@ void StreamWriter::writeCurrent()
         }
         return;
     }
+    if (!video && packet.dtsMs < m_audioFromMs)
+        return;
     int64_t& lastDts = video ? m_lastVideoDts : m_lastAudioDts;
     const int64_t compositionMs = packet.ptsMs - packet.dtsMs;
     const int64_t dts = std::max(m_shared.lock()->rebaser.rebase(packet.dtsMs), lastDts + 1);

@@ -118,6 +118,8 @@ private:
     std::string m_pendingAudioExtradata;
     int64_t m_lastVideoDts = -1;
     int64_t m_lastAudioDts = -1;
+    // Sound before the output's first picture is left out (caller clock).
+    int64_t m_audioFromMs = INT64_MIN;
     bool m_droppedLateStreamLogged = false;
 
     // Written by the writer thread, sampled by anyone.

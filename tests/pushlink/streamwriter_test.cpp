@@ -117,6 +117,45 @@ TEST_F(StreamWriterTest, AudioAloneStartsWithoutVideo)
     EXPECT_NEAR(probe.durationSeconds, 3.0, 0.15);
 }
 
+TEST_F(StreamWriterTest, SoundBeforeTheFirstPictureIsLeftOut)
+{
+    // The sound was captured from 0, the first picture 600 ms later.
+    constexpr uint32_t kPictureLateMs = 600;
+    const EncodedMedia& media = *s_media;
+    const std::string path = s_media->dir.file("picture-late.flv");
+    auto writer = openFile(path);
+    VideoConfig config;
+    config.avcHeader = media.avcHeader;
+    config.params = VideoParams{media.spec.fps, media.spec.videoBitrateKbps, media.spec.width, media.spec.height};
+    writer->pushVideoConfig(config);
+    const auto* asc = reinterpret_cast<const uint8_t*>(media.aacHeader.data()) + 2;
+    // The picture is shown from its first frame's presentation time.
+    uint32_t firstPictureMs = 0;
+    for (const testsupport::EncodedPacket& p : media.packets) {
+        if (p.video) {
+            firstPictureMs = p.ptsMs + kPictureLateMs;
+            break;
+        }
+    }
+    int soundAfterPicture = 0;
+    for (const testsupport::EncodedPacket& p : media.packets) {
+        const auto* data = reinterpret_cast<const uint8_t*>(p.data.data());
+        if (p.video) {
+            writer->pushVideo(data, p.data.size(), p.ptsMs + kPictureLateMs, p.dtsMs + kPictureLateMs, p.key);
+        } else {
+            writer->pushAudio(asc, media.aacHeader.size() - 2, data + 2, p.data.size() - 2, p.ptsMs);
+            soundAfterPicture += p.ptsMs >= firstPictureMs ? 1 : 0;
+        }
+    }
+    writer->stop(10000);
+
+    const MediaProbe probe = testsupport::probeMedia(path);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_TRUE(probe.firstVideoIsKey);
+    EXPECT_NEAR(probe.firstAudioSeconds, probe.firstVideoSeconds, 0.03);
+    EXPECT_EQ(probe.audioPackets, soundAfterPicture);
+}
+
 // Sound declared before its first packet is named by the header even when
 // the output starts without it, and carried from its first packet on.
 TEST_F(StreamWriterTest, DeclaredSoundThatComesLateIsCarried)
