@@ -202,6 +202,7 @@ StreamWriter::OutputStart StreamWriter::startOutput()
             if (streams.useVideo && streams.useAudio && packet.kind == PacketKind::Video) {
                 first = &packet;
                 m_audioFromMs = packet.ptsMs;
+                m_waitingForPicture = true;
                 break;
             }
         }
@@ -228,6 +229,27 @@ StreamWriter::OutputStart StreamWriter::startOutput()
 void StreamWriter::writeCurrent()
 {
     MediaPacket& packet = m_current;
+    if (m_waitingForPicture && packet.isData()) {
+        if (packet.kind == PacketKind::Audio) {
+            // Sound of the first picture's time comes in ahead of it (the
+            // encoder's delay): held, so the picture is the output's first
+            // packet, as FLV wants.
+            if (packet.dtsMs >= m_audioFromMs)
+                m_heldSound.push_back(std::move(packet));
+            return;
+        }
+        m_waitingForPicture = false;
+        writePacket(packet);
+        for (MediaPacket& sound : m_heldSound)
+            writePacket(sound);
+        m_heldSound.clear();
+        return;
+    }
+    writePacket(packet);
+}
+
+void StreamWriter::writePacket(MediaPacket& packet)
+{
     switch (packet.kind) {
     case PacketKind::VideoConfig: {
         if (!m_muxer->hasVideo())
@@ -258,14 +280,12 @@ void StreamWriter::writeCurrent()
     if (video ? !m_muxer->hasVideo() : !m_muxer->hasAudio()) {
         if (!m_droppedLateStreamLogged) {
             m_droppedLateStreamLogged = true;
-            logWarning("StreamWriter::writeCurrent %s a %s stream came after the output started; its packets "
+            logWarning("StreamWriter::writePacket %s a %s stream came after the output started; its packets "
                        "are left out",
                        m_options.name.c_str(), video ? "video" : "audio");
         }
         return;
     }
-    if (!video && packet.dtsMs < m_audioFromMs)
-        return;
     int64_t& lastDts = video ? m_lastVideoDts : m_lastAudioDts;
     const int64_t compositionMs = packet.ptsMs - packet.dtsMs;
     const int64_t dts = std::max(m_shared.lock()->rebaser.rebase(packet.dtsMs), lastDts + 1);
@@ -286,10 +306,10 @@ void StreamWriter::writeCurrent()
     if (!ok) {
         const bool stopping = m_shared.lock()->stopping;
         if (stopping)
-            logInfo("StreamWriter::writeCurrent %s stopped while writing: %s after %u ms", m_options.name.c_str(),
+            logInfo("StreamWriter::writePacket %s stopped while writing: %s after %u ms", m_options.name.c_str(),
                     m_muxer->lastError().c_str(), static_cast<unsigned>(tookNs / kNsPerMs));
         else
-            logError("StreamWriter::writeCurrent %s %s after %u ms", m_options.name.c_str(),
+            logError("StreamWriter::writePacket %s %s after %u ms", m_options.name.c_str(),
                      m_muxer->lastError().c_str(), static_cast<unsigned>(tookNs / kNsPerMs));
         fail(m_muxer->lastError());
         return;

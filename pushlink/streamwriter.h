@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The writer's running figures, sampled from any thread.
 struct StreamStats {
@@ -99,7 +100,10 @@ private:
     std::optional<OutputStreams> streamsToStart(const Shared& shared) const;
     enum class OutputStart { Started, NotYet, Never };
     OutputStart startOutput();
+    // The packet just taken from the queue: written, or held or left out
+    // while the output waits for its first picture.
     void writeCurrent();
+    void writePacket(MediaPacket& packet);
     void fail(const std::string& reason);
 
     std::unique_ptr<FlvMuxer> m_muxer;
@@ -118,8 +122,11 @@ private:
     std::string m_pendingAudioExtradata;
     int64_t m_lastVideoDts = -1;
     int64_t m_lastAudioDts = -1;
-    // Sound before the output's first picture is left out (caller clock).
-    int64_t m_audioFromMs = INT64_MIN;
+    // With both streams an output opens on its first picture: sound before
+    // it (caller clock) is left out, sound that comes in ahead of it waits.
+    bool m_waitingForPicture = false;
+    int64_t m_audioFromMs = 0;
+    std::vector<MediaPacket> m_heldSound;
     bool m_droppedLateStreamLogged = false;
 
     // Written by the writer thread, sampled by anyone.

@@ -13,9 +13,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -117,11 +119,28 @@ TEST_F(StreamWriterTest, AudioAloneStartsWithoutVideo)
     EXPECT_NEAR(probe.durationSeconds, 3.0, 0.15);
 }
 
-TEST_F(StreamWriterTest, SoundBeforeTheFirstPictureIsLeftOut)
+TEST_F(StreamWriterTest, OutputOfBothStreamsOpensOnItsFirstPicture)
 {
-    // The sound was captured from 0, the first picture 600 ms later.
+    // The sound was captured from 0, the first picture 600 ms later; the
+    // encoder hands each picture over 400 ms after its capture, the sound
+    // comes at once: sound of the picture's time is queued ahead of it.
     constexpr uint32_t kPictureLateMs = 600;
+    constexpr uint32_t kEncoderDelayMs = 400;
     const EncodedMedia& media = *s_media;
+    std::vector<const testsupport::EncodedPacket*> arrivals;
+    for (const testsupport::EncodedPacket& p : media.packets)
+        arrivals.push_back(&p);
+    const auto arrival = [&](const testsupport::EncodedPacket* p) {
+        return p->video ? p->dtsMs + kPictureLateMs + kEncoderDelayMs : p->ptsMs;
+    };
+    std::stable_sort(arrivals.begin(), arrivals.end(),
+                     [&](const auto* a, const auto* b) { return arrival(a) < arrival(b); });
+    // The picture is shown from its first frame's presentation time.
+    const auto firstPicture = std::find_if(media.packets.begin(), media.packets.end(),
+                                           [](const testsupport::EncodedPacket& p) { return p.video; });
+    ASSERT_NE(firstPicture, media.packets.end());
+    const uint32_t firstPictureMs = firstPicture->ptsMs + kPictureLateMs;
+
     const std::string path = s_media->dir.file("picture-late.flv");
     auto writer = openFile(path);
     VideoConfig config;
@@ -129,29 +148,23 @@ TEST_F(StreamWriterTest, SoundBeforeTheFirstPictureIsLeftOut)
     config.params = VideoParams{media.spec.fps, media.spec.videoBitrateKbps, media.spec.width, media.spec.height};
     writer->pushVideoConfig(config);
     const auto* asc = reinterpret_cast<const uint8_t*>(media.aacHeader.data()) + 2;
-    // The picture is shown from its first frame's presentation time.
-    uint32_t firstPictureMs = 0;
-    for (const testsupport::EncodedPacket& p : media.packets) {
-        if (p.video) {
-            firstPictureMs = p.ptsMs + kPictureLateMs;
-            break;
-        }
-    }
     int soundAfterPicture = 0;
-    for (const testsupport::EncodedPacket& p : media.packets) {
-        const auto* data = reinterpret_cast<const uint8_t*>(p.data.data());
-        if (p.video) {
-            writer->pushVideo(data, p.data.size(), p.ptsMs + kPictureLateMs, p.dtsMs + kPictureLateMs, p.key);
+    for (const testsupport::EncodedPacket* p : arrivals) {
+        const auto* data = reinterpret_cast<const uint8_t*>(p->data.data());
+        if (p->video) {
+            writer->pushVideo(data, p->data.size(), p->ptsMs + kPictureLateMs, p->dtsMs + kPictureLateMs, p->key);
         } else {
-            writer->pushAudio(asc, media.aacHeader.size() - 2, data + 2, p.data.size() - 2, p.ptsMs);
-            soundAfterPicture += p.ptsMs >= firstPictureMs ? 1 : 0;
+            writer->pushAudio(asc, media.aacHeader.size() - 2, data + 2, p->data.size() - 2, p->ptsMs);
+            soundAfterPicture += p->ptsMs >= firstPictureMs ? 1 : 0;
         }
     }
     writer->stop(10000);
+    EXPECT_FALSE(writer->failed());
 
     const MediaProbe probe = testsupport::probeMedia(path);
     ASSERT_TRUE(probe.ok);
     EXPECT_TRUE(probe.firstVideoIsKey);
+    EXPECT_TRUE(probe.videoDtsMonotonic);
     EXPECT_NEAR(probe.firstAudioSeconds, probe.firstVideoSeconds, 0.03);
     EXPECT_EQ(probe.audioPackets, soundAfterPicture);
 }
