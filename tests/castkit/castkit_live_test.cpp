@@ -283,9 +283,10 @@ namespace {
 constexpr const char* kSpeakers = "speakers";
 // An AAC frame lasts 23.2 ms: more between two packets is a hole.
 constexpr double kLargestAudioStepSeconds = 0.035;
-// At 30 frames a second a busy machine skips a few frames at times; an
-// outage that reached a recording leaves seconds.
-constexpr double kLargestVideoStepSeconds = 0.5;
+// At 30 frames a second a busy machine skips frames at times (a second was
+// seen on a loaded one); the 3 s outage, had it reached a recording, leaves
+// more than 3 s.
+constexpr double kLargestVideoStepSeconds = 2.0;
 
 // The application's side of a reconnection: every request for a new push
 // address is answered with `code` once the event loop runs again, as a reply
@@ -367,7 +368,11 @@ void expectWholeRecording(const std::string& file, double liveSeconds)
     EXPECT_LE(std::abs(probe.firstVideoSeconds - probe.firstAudioSeconds), 0.1);
     EXPECT_LT(probe.largestAudioGapSeconds, kLargestAudioStepSeconds) << "at " << probe.largestAudioGapAtSeconds;
     EXPECT_LT(probe.largestVideoGapSeconds, kLargestVideoStepSeconds) << "at " << probe.largestVideoGapAtSeconds;
-    EXPECT_NEAR(probe.durationSeconds, liveSeconds, liveSeconds * 0.05);
+    // From the first packet to the last: the duration a server's file
+    // declares was seen to fall short of what it holds.
+    const double spanSeconds = std::max(probe.lastVideoSeconds, probe.lastAudioSeconds) -
+                               std::min(probe.firstVideoSeconds, probe.firstAudioSeconds);
+    EXPECT_NEAR(spanSeconds, liveSeconds, liveSeconds * 0.05);
 }
 
 std::set<std::string> threadNames()
@@ -452,8 +457,8 @@ TEST_F(CastkitLiveConditionsTest, SoundThatStartsTwoSecondsLateIsInBothRecording
     // Long enough that the encoder's delay at the start and end of the
     // stream stays well inside the tolerance on its length.
     testsupport::runEventsFor(12000);
-    m_castkit->stopLive();
     const double liveSeconds = secondsSince(m_liveStart);
+    m_castkit->stopLive();
 
     const std::string server = finishedRecording(s_rig->rtmp(), code);
     ASSERT_FALSE(server.empty()) << s_rig->rtmp().errorLog();
@@ -481,8 +486,8 @@ TEST_F(CastkitLiveConditionsTest, ServerBackAfterThreeSecondsIsPublishedToAndThe
     // Published to again within 5 s of the server's return.
     ASSERT_TRUE(testsupport::waitFor([&] { return s_rig->rtmp().recordings(secondCode).size() == 1; }, 5000));
     testsupport::runEventsFor(5000);
-    m_castkit->stopLive();
     const double liveSeconds = secondsSince(m_liveStart);
+    m_castkit->stopLive();
     EXPECT_GE(application.requests(), 1);
     EXPECT_FALSE(stoppedByError());
 
