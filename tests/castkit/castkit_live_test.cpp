@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -472,23 +473,30 @@ TEST_F(CastkitLiveConditionsTest, SoundThatStartsTwoSecondsLateIsInBothRecording
     }
 }
 
-TEST_F(CastkitLiveConditionsTest, ServerBackAfterThreeSecondsIsPublishedToAndTheRecordingHasNoHole)
+// A server away for the retry delay, and one away longer than one retry,
+// whose first try fails.
+class CastkitServerBackTest : public CastkitLiveConditionsTest, public testing::WithParamInterface<int> {};
+
+TEST_P(CastkitServerBackTest, IsPublishedToAgainAndTheRecordingHasNoHole)
 {
-    const std::string firstCode = "thr3eFirstC0de";
-    const std::string secondCode = "thr3eSecondC0de";
+    const int awayMs = GetParam();
+    // Codes of their own: the server's recordings of earlier cases stay.
+    const std::string firstCode = "b4ckFirstC0de" + std::to_string(awayMs);
+    const std::string secondCode = "b4ckSecondC0de" + std::to_string(awayMs);
     AnsweringApplication application(*m_castkit, s_rig->rtmp().applicationUrl(), secondCode);
     ASSERT_NO_FATAL_FAILURE(startLiveAndRecording(firstCode));
     testsupport::runEventsFor(3000);
 
     s_rig->rtmp().kill();
-    testsupport::runEventsFor(3000);
+    testsupport::runEventsFor(awayMs);
     ASSERT_TRUE(s_rig->rtmp().start()) << s_rig->rtmp().errorLog();
     // Published to again within 5 s of the server's return.
     ASSERT_TRUE(testsupport::waitFor([&] { return s_rig->rtmp().recordings(secondCode).size() == 1; }, 5000));
     testsupport::runEventsFor(5000);
     const double liveSeconds = secondsSince(m_liveStart);
     m_castkit->stopLive();
-    EXPECT_GE(application.requests(), 1);
+    // Each try asks for a new address first; a try comes every 3 s.
+    EXPECT_GE(application.requests(), awayMs > 3000 ? 2 : 1);
     EXPECT_FALSE(stoppedByError());
 
     // The local recording went on through the outage.
@@ -496,6 +504,11 @@ TEST_F(CastkitLiveConditionsTest, ServerBackAfterThreeSecondsIsPublishedToAndThe
     EXPECT_TRUE(testsupport::decodesFromAKeyFrame(testsupport::probeMedia(finishedRecording(s_rig->rtmp(),
                                                                                             secondCode))));
 }
+
+INSTANTIATE_TEST_SUITE_P(Away, CastkitServerBackTest, testing::Values(3000, 5000),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return std::to_string(param.param / 1000) + "Seconds";
+                         });
 
 TEST_F(CastkitLiveConditionsTest, ServerAwayForTenSecondsUsesUpTheTriesAndStopsTheLiveByError)
 {
