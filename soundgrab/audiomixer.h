@@ -7,9 +7,10 @@
 // none. Until the system-sound device gives its first sound, and while it is
 // lost, the silent stand-in clocks the mix, so the mix starts with the
 // capture however late the device's sound comes, and the microphone (or
-// silence) keeps flowing; the device clocks as soon as it gives sound. Block stamps only ever step forward by 10 ms, so
-// the switches leave no jump in them. Stamps of ready blocks wait in a
-// bounded FIFO, and a block is ready only when that FIFO holds one.
+// silence) keeps flowing; the device clocks as soon as it gives sound.
+// Block stamps only ever step forward by 10 ms, so the switches leave no
+// jump in them. Stamps of ready blocks wait in a bounded FIFO, and a block
+// is ready only when that FIFO holds one.
 
 #include "stampqueue.h"
 
