@@ -163,10 +163,7 @@ void Castkit::setPublishInfo(const std::string& url, const std::string& code)
         logInfo("Castkit::setPublishInfo no live is running");
         return;
     }
-    m_dataCenter->setPushUrl(url);
-    m_dataCenter->setPushCode(code);
-    m_pushlinkHelper->clearConfigured();
-    m_pushlinkHelper->connectSvr(url, code);
+    m_pushlinkHelper->setPublishInfo(url, code);
 }
 
 void Castkit::setViewerCount(int count)

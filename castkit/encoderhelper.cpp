@@ -63,10 +63,10 @@ void EncoderHelper::onEncodedFrame(const std::string& header, unsigned char* dat
             format = {size.width, size.height, 0};
         }
         const int fps = format.fps > 0 ? format.fps : settings->getVideoFps();
-        // A frame whose header is not on the connection is not sent: it
-        // could not be decoded under another one.
-        if (!publisher->setAVConfigInfo(header, fps, settings->getVideoBitrate(), format.width, format.height))
-            return;
+        // The publisher has the header before the frame in any case: a
+        // connection that lacks it (being replaced, not ready) starts with
+        // the publisher's latest, and the recording takes every frame.
+        publisher->setAVConfigInfo(header, fps, settings->getVideoBitrate(), format.width, format.height);
         m_lastHeader = header;
     }
     if (publisher->sendVideoFrame(data, length, pts, dts, keyFrame, priority))

@@ -2,6 +2,7 @@
 #include "crossthreadevent.h"
 
 #include "applivedatacenter.h"
+#include "castkittuning.h"
 #include "logger.h"
 #include "logredaction.h"
 #include "pubfunc.h"
@@ -34,10 +35,15 @@ public:
 PushlinkHelper::PushlinkHelper(AppLiveDataCenter* dataCenter, UIConfigure* settings, QObject* parent)
     : QObject(parent), m_dataCenter(dataCenter), m_settings(settings)
 {
-    m_retryTimer.setSingleShot(true);
-    QObject::connect(&m_retryTimer, &QTimer::timeout, this, &PushlinkHelper::on_retryDelayTimeout);
-    m_requestTimer.setSingleShot(true);
-    QObject::connect(&m_requestTimer, &QTimer::timeout, this, &PushlinkHelper::on_reqCode_Timeout);
+    setRetryTimers(qtRetryTimer(this), qtRetryTimer(this));
+}
+
+void PushlinkHelper::setRetryTimers(std::unique_ptr<RetryTimer> retryDelay, std::unique_ptr<RetryTimer> addressWait)
+{
+    m_retryTimer = std::move(retryDelay);
+    m_retryTimer->setTimeout([this] { on_retryDelayTimeout(); });
+    m_requestTimer = std::move(addressWait);
+    m_requestTimer->setTimeout([this] { on_reqCode_Timeout(); });
 }
 
 PushlinkHelper::~PushlinkHelper()
@@ -88,10 +94,12 @@ bool PushlinkHelper::connectSvr(const std::string& url, const std::string& code)
         }
         result = m_publisher->connect(url, code);
     }
-    if (result)
+    // Connected: the reconnection is over. Either way the address came.
+    if (result) {
         m_retryCount = 0;
-    if (m_requestTimer.isActive())
-        m_requestTimer.stop();
+        m_retryTimer->stop();
+    }
+    m_requestTimer->stop();
     std::string shownUrl = redactUrl(url);
     maskSecret(shownUrl, code);
     logInfo("PushlinkHelper::connectSvr url = %s result = %d", shownUrl.c_str(), result ? 1 : 0);
@@ -107,6 +115,30 @@ void PushlinkHelper::reconnect()
     const std::string code = m_dataCenter ? m_dataCenter->getPushCode() : std::string();
     if (!connectSvr(url, code))
         giveUp();
+}
+
+void PushlinkHelper::setPublishInfo(const std::string& url, const std::string& code)
+{
+    if (m_dataCenter) {
+        m_dataCenter->setPushUrl(url);
+        m_dataCenter->setPushCode(code);
+    }
+    clearConfigured();
+    retryConnect(url, code);
+}
+
+void PushlinkHelper::retryConnect(const std::string& url, const std::string& code)
+{
+    if (connectSvr(url, code))
+        return;
+    logWarning("PushlinkHelper::retryConnect the connect failed: try %d of %d", m_retryCount,
+               castkit::tuning::kMaxReconnectAttempts);
+    scheduleRetry();
+}
+
+void PushlinkHelper::scheduleRetry()
+{
+    m_retryTimer->start(castkit::tuning::kLinkRetryDelayMs);
 }
 
 void PushlinkHelper::giveUp()
@@ -157,13 +189,18 @@ bool PushlinkHelper::setAVConfigInfo(const std::string& avcHeader, int fps, int 
         return false;
     }
     // While the GUI thread (re)connects, the output thread does not wait
-    // for it: the flag stays clear and the next frame offers the header again.
+    // for it: the flag stays clear and the next frame offers the header
+    // again. The publisher gets a new header at once all the same: the
+    // recording takes it, and a new connection starts with the latest.
     auto configured = m_configured.tryLock();
-    if (!configured || !m_publisher->isReady())
-        return false;
-    m_publisher->setAVConfigInfo(avcHeader, fps, bitrateKbps, width, height);
-    *configured = true;
-    return true;
+    const bool onLink = configured && m_publisher->isReady();
+    if (onLink || avcHeader != m_handedHeader) {
+        m_publisher->setAVConfigInfo(avcHeader, fps, bitrateKbps, width, height);
+        m_handedHeader = avcHeader;
+    }
+    if (onLink)
+        *configured = true;
+    return onLink;
 }
 
 bool PushlinkHelper::sendVideoFrame(unsigned char* data, unsigned int length, unsigned int pts, unsigned int dts,
@@ -173,8 +210,6 @@ bool PushlinkHelper::sendVideoFrame(unsigned char* data, unsigned int length, un
         logError("PushlinkHelper::sendVideoFrame Load pushlnk.dll first.");
         return false;
     }
-    if (!m_publisher->isReady())
-        return false;
     return m_publisher->sendVideoFrame(data, length, pts, dts, keyFrame, priority, 0);
 }
 
@@ -185,14 +220,20 @@ bool PushlinkHelper::sendAudioFrame(const std::string& aacHeader, const char* da
         logError("PushlinkHelper::sendAudioFrame Load pushlink.dll first.");
         return false;
     }
-    if (!m_publisher->isReady())
-        return false;
-    const uint64_t nowMs = pubfunc::getQPCTimeMS();
-    if (m_audioLogAtMs == 0 || nowMs - m_audioLogAtMs >= uint64_t(m_timing.audioLogIntervalMs)) {
-        m_audioLogAtMs = nowMs;
-        logInfo("PushlinkHelper::sendAudioFrame sendAudioFrame pts = %d", static_cast<int>(pts));
+    if (m_publisher->isReady()) {
+        const uint64_t nowMs = pubfunc::getQPCTimeMS();
+        if (m_audioLogAtMs == 0 || nowMs - m_audioLogAtMs >= uint64_t(castkit::tuning::kAudioLogIntervalMs)) {
+            m_audioLogAtMs = nowMs;
+            logInfo("PushlinkHelper::sendAudioFrame sendAudioFrame pts = %d", static_cast<int>(pts));
+        }
     }
     return m_publisher->sendAudioFrame(aacHeader, data, length, pts);
+}
+
+void PushlinkHelper::setAudioConfigInfo(const std::string& aacHeader)
+{
+    if (m_publisher)
+        m_publisher->setAudioConfigInfo(aacHeader);
 }
 
 void PushlinkHelper::startRecord()
@@ -225,8 +266,8 @@ void PushlinkHelper::on_sigLiveStop()
 
 void PushlinkHelper::cancelRetry()
 {
-    m_retryTimer.stop();
-    m_requestTimer.stop();
+    m_retryTimer->stop();
+    m_requestTimer->stop();
 }
 
 bool PushlinkHelper::liveRunning() const
@@ -290,7 +331,7 @@ bool PushlinkHelper::event(QEvent* e)
         logInfo("PushlinkHelper::event Rtmp is broken, stop live now.");
         if (m_publisher)
             m_publisher->disconnect();
-        m_retryTimer.start(m_timing.retryDelayMs);
+        scheduleRetry();
         return true;
     }
     if (type == kReqKeyFrameEvent) {
@@ -318,8 +359,9 @@ void PushlinkHelper::on_retryDelayTimeout()
         return;
     }
     ++m_retryCount;
+    // Before the request: an application that answers at once stops it.
+    m_requestTimer->start(castkit::tuning::kNewAddressTimeoutMs);
     sigRequestNewPublishCode.emit();
-    m_requestTimer.start(m_timing.requestTimeoutMs);
 }
 
 void PushlinkHelper::on_reqCode_Timeout()
@@ -327,5 +369,5 @@ void PushlinkHelper::on_reqCode_Timeout()
     logInfo("PushlinkHelper::on_reqCode_Timeout");
     if (!liveRunning())
         return;
-    reconnect();
+    retryConnect(m_dataCenter->getPushUrl(), m_dataCenter->getPushCode());
 }

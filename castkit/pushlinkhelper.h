@@ -3,20 +3,23 @@
 // it the stream header, video frames and audio packets, records locally, and
 // turns the publisher's notices (from its own threads) into events handled on
 // the GUI thread. When the link breaks it asks the application for a new push
-// address and reconnects, or gives the live up after repeated losses.
+// address and reconnects; every connect of the reconnection that fails counts
+// as a try and the next follows after the retry delay, until the tries are
+// used up and the live is given up. The local recording takes every frame
+// whatever the link does.
 
 #include "castkit_global.h"
-#include "castkittuning.h"
 #include "engineloader.h"
 #include "ipushlink.h"
 #include "locked.h"
+#include "retrytimer.h"
 #include "sigslot.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class AppLiveDataCenter;
@@ -29,16 +32,12 @@ public:
     // The live's result when publishing is given up.
     static constexpr int kGiveUpResult = 65537;
 
-    struct Timing {
-        int retryDelayMs = castkit::tuning::kLinkRetryDelayMs;         // link lost -> ask for a new address
-        int requestTimeoutMs = castkit::tuning::kNewAddressTimeoutMs;  // no new address -> try the stored one
-        int audioLogIntervalMs = castkit::tuning::kAudioLogIntervalMs;
-    };
-
     PushlinkHelper(AppLiveDataCenter* dataCenter, UIConfigure* settings, QObject* parent = nullptr);
     ~PushlinkHelper() override;
 
-    void setTiming(const Timing& timing) { m_timing = timing; }
+    // In place of the QTimers of the retry delay (link lost or a connect
+    // failed -> ask for a new address) and of the wait for that address.
+    void setRetryTimers(std::unique_ptr<RetryTimer> retryDelay, std::unique_ptr<RetryTimer> addressWait);
 
     // The publisher library of the install folder; runs once.
     void loadPublisher();
@@ -46,17 +45,27 @@ public:
     KxVelvane::IPushlink* publisher() const { return m_publisher.get(); }
 
     bool connectSvr(const std::string& url, const std::string& code);
+    // The live's first connect, with the stored address; failure gives up.
     void reconnect();
+    // The application's new address while a live runs: stored, then
+    // connected; failure is a try of the reconnection.
+    void setPublishInfo(const std::string& url, const std::string& code);
     void giveUp();
     void disConnectSvr();
 
-    // Output thread. True when the publisher took the header on the current
-    // connection.
+    // Output thread. The publisher gets every new header (the recording
+    // needs it whatever the link does); true when the current connection
+    // has it.
     bool setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height);
+    // Output thread: every frame goes to the publisher; true when the
+    // connection took it.
     bool sendVideoFrame(unsigned char* data, unsigned int length, unsigned int pts, unsigned int dts,
                         bool keyFrame, int priority);
-    // Audio thread.
+    // Audio thread, likewise.
     bool sendAudioFrame(const std::string& aacHeader, const char* data, unsigned int length, unsigned int pts);
+    // GUI thread: the audio stream of the live, declared before its first
+    // packet (empty: none).
+    void setAudioConfigInfo(const std::string& aacHeader);
 
     void startRecord();
     void stopRecord();
@@ -95,6 +104,10 @@ private:
     // ends it, and notices of an earlier live are ignored.
     void cancelRetry();
     bool liveRunning() const;
+    // A connect of the reconnection; a failure is a try, and the next one
+    // follows after the retry delay.
+    void retryConnect(const std::string& url, const std::string& code);
+    void scheduleRetry();
 
     // Whether the current connection has the stream header. Locked around
     // clearing it and connecting (GUI thread) and around the readiness
@@ -103,8 +116,8 @@ private:
     // as configured.
     Locked<bool> m_configured{false};
     int m_retryCount = 0;
-    QTimer m_retryTimer;    // link lost -> ask for a new address
-    QTimer m_requestTimer;  // asked, no answer -> try the stored address
+    std::unique_ptr<RetryTimer> m_retryTimer;    // link lost or connect failed -> ask for a new address
+    std::unique_ptr<RetryTimer> m_requestTimer;  // asked, no answer -> try the stored address
     // Bumped when a live starts or stops; a link-broken notice carries the
     // value it was posted under (publisher thread), so a notice still queued
     // from an earlier live starts nothing.
@@ -112,8 +125,9 @@ private:
 
     AppLiveDataCenter* m_dataCenter;
     UIConfigure* m_settings;
-    Timing m_timing;
     uint64_t m_audioLogAtMs = 0;  // audio thread only
+    // The header the publisher was last given; output thread only.
+    std::string m_handedHeader;
     // Declared last: released first, so the publisher's threads have
     // stopped before the members its callbacks reach go.
     LoadedEngine<KxVelvane::IPushlink> m_publisher;

@@ -69,6 +69,10 @@ void SoundgrabHelper::on_sigLiveStart()
     UIConfigure* settings = m_castkit.settings();
     m_engine->startCapture(settings->getSystemDeviceId(), settings->getMicDeviceId(),
                            castkit::tuning::kNoiseGateBase - settings->getNoiseThreshold());
+    // The publisher connects after this: the stream header it sends names
+    // the sound however late the first packet comes.
+    if (PushlinkHelper* publisher = m_castkit.pushlinkHelper())
+        publisher->setAudioConfigInfo(m_engine->streamHeader());
 }
 
 void SoundgrabHelper::on_sigLiveStop()

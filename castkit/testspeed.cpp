@@ -12,6 +12,7 @@
 #include <QEvent>
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -80,6 +81,7 @@ namespace {
 
 void uploadSpeedTestThreadProc(const std::shared_ptr<SpeedTestRun>& run)
 {
+    ::pthread_setname_np(::pthread_self(), "velvane-speed");
     run->post(KxVelvane::UPLOAD_SPEED_TEST_STARTED, 0);
     const uint64_t start = run->clock();
     std::vector<char> body(kSpeedTestBodyBytes, 0);

@@ -1,8 +1,9 @@
 #pragma once
 // The RTMP publisher's interface: one connection to a push address, fed with
 // the AVC stream header, H.264 frames and AAC packets, plus a local FLV
-// recording of the same packets. Every call may come from the GUI, output or
-// audio thread, concurrently; sending never waits for the network.
+// recording of the same packets, which takes every packet whether a
+// connection is up or not. Every call may come from the GUI, output or audio
+// thread, concurrently; sending never waits for the network.
 
 #include "sigslot.h"
 
@@ -43,13 +44,15 @@ public:
     // Slot 5: true while the connection takes the header and frames.
     virtual bool isReady() = 0;
     // Slot 6: AVCDecoderConfigurationRecord and stream parameters; precedes
-    // the video frames of each connection and may change mid-stream.
+    // the first video frame, may change mid-stream, and the latest one opens
+    // every later connection and recording.
     virtual void setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height) = 0;
     // Slot 7: NAL units each prefixed by a 4-byte big-endian length; ms stamps.
+    // True when the connection took it (the recording takes it regardless).
     virtual bool sendVideoFrame(unsigned char* data, unsigned int length, unsigned int pts, unsigned int dts,
                                 bool keyFrame, int priority, int reserved) = 0;
     // Slot 8: header = 0xAF 0x00 + AudioSpecificConfig, data = 0xAF 0x01 + one
-    // raw AAC frame; pts in ms.
+    // raw AAC frame; pts in ms. True when the connection took it.
     virtual bool sendAudioFrame(const std::string& aacHeader, const char* data, unsigned int length,
                                 unsigned int pts) = 0;
     // Slot 9: kept so the slots after it stay where callers expect them.
@@ -58,6 +61,11 @@ public:
     virtual void startRecord(const std::wstring& folder) = 0;
     // Slot 11.
     virtual void stopRecord() = 0;
+    // Slot 12: declares the audio stream before its first packet, with its
+    // header (0xAF 0x00 + AudioSpecificConfig): every output started from
+    // now on names it in its stream header, however late its first packet
+    // comes. An empty header declares none.
+    virtual void setAudioConfigInfo(const std::string& aacHeader) = 0;
 };
 
 } // namespace KxVelvane

@@ -75,6 +75,10 @@ public:
     virtual void setNoiseGateThreshold(int value) = 0;
     // Stops capture and deletes the engine.
     virtual void release() = 0;
+    // The header every packet of the running capture carries (0xAF 0x00 +
+    // AudioSpecificConfig), known from startCapture on, before the first
+    // packet; empty while no capture runs.
+    virtual std::string streamHeader() = 0;
 
 protected:
     ~ISoundgrab() = default;

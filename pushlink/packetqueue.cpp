@@ -35,9 +35,10 @@ bool PacketQueue::push(const PacketView& packet)
     }
     append(packet);
     if (packet.kind == PacketKind::Audio || video) {
-        if (!m_hasNewest || packet.dtsMs > m_newestDtsMs)
-            m_newestDtsMs = packet.dtsMs;
-        m_hasNewest = true;
+        Newest& newest = m_newest[video ? 1 : 0];
+        if (!newest.known || packet.dtsMs > newest.dtsMs)
+            newest.dtsMs = packet.dtsMs;
+        newest.known = true;
     }
     if (spanMs() > m_spanLimitMs)
         dropQueuedNonKeyVideo();
@@ -65,7 +66,7 @@ bool PacketQueue::pop(MediaPacket& out)
     m_head = (m_head + 1) % m_slots.size();
     --m_count;
     if (m_count == 0) {
-        m_hasNewest = false;
+        m_newest[0] = m_newest[1] = Newest{};
         // An empty queue starts again at its first slot: the few slots a
         // live keeps busy are reused, instead of every one of them in turn
         // growing to the largest packet it ever held.
@@ -87,20 +88,27 @@ void PacketQueue::clear()
 {
     m_head = 0;
     m_count = 0;
-    m_hasNewest = false;
+    m_newest[0] = m_newest[1] = Newest{};
     updateCongestion();
 }
 
 int64_t PacketQueue::spanMs() const
 {
-    if (!m_hasNewest)
-        return 0;
-    for (size_t i = 0; i < m_count; ++i) {
+    // Each stream's own: the encoder's delay puts video seconds behind the
+    // sound on a loaded machine, which is no congestion.
+    int64_t span = 0;
+    bool seen[2] = {!m_newest[0].known, !m_newest[1].known};
+    for (size_t i = 0; i < m_count && !(seen[0] && seen[1]); ++i) {
         const MediaPacket& packet = at(i);
-        if (packet.isData())
-            return std::max<int64_t>(0, m_newestDtsMs - packet.dtsMs);
+        if (!packet.isData())
+            continue;
+        const int stream = packet.kind == PacketKind::Video ? 1 : 0;
+        if (seen[stream])
+            continue;
+        seen[stream] = true;
+        span = std::max(span, m_newest[stream].dtsMs - packet.dtsMs);
     }
-    return 0;
+    return span;
 }
 
 void PacketQueue::dropQueuedNonKeyVideo()

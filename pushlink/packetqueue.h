@@ -1,10 +1,10 @@
 #pragma once
 // The publisher's send queue, bounded by the time span it holds.
 //
-// When more than the span limit waits, the link is slower than the stream:
-// queued non-key video frames are dropped (they cannot be decoded once one of
-// them is gone) and later video is dropped until the next key frame. Audio,
-// key frames and stream headers are never dropped. Each new queue also drops
+// When more than the span limit of a stream waits, the link is slower than
+// the stream: queued non-key video frames are dropped (they cannot be decoded
+// once one of them is gone) and later video is dropped until the next key
+// frame. Audio, key frames and stream headers are never dropped. Each new queue also drops
 // video until its first key frame, so every output starts decodable.
 //
 // Not locked: the owner guards it.
@@ -29,13 +29,12 @@ public:
     size_t size() const { return m_count; }
     const MediaPacket& at(size_t index) const { return m_slots[(m_head + index) % m_slots.size()]; }
 
-    // Newest minus oldest data stamp.
+    // The longest span a stream has queued: its newest minus its oldest
+    // data stamp.
     int64_t spanMs() const;
     // Set when the span went over the limit, cleared once it fell below the
     // clear share of it.
     bool congested() const { return m_congested; }
-    // Video dropped from now until the next key frame.
-    void waitForKeyFrame() { m_waitingForKey = true; }
     bool waitingForKeyFrame() const { return m_waitingForKey; }
 
     // Bytes the slots hold for reuse, queued or not.
@@ -55,8 +54,13 @@ private:
     size_t m_head = 0;
     size_t m_count = 0;
     int64_t m_spanLimitMs;
-    int64_t m_newestDtsMs = 0;
-    bool m_hasNewest = false;
+    // The newest stamp of each stream queued since the queue was last empty:
+    // [0] audio, [1] video.
+    struct Newest {
+        int64_t dtsMs = 0;
+        bool known = false;
+    };
+    Newest m_newest[2];
     bool m_waitingForKey = true;
     bool m_congested = false;
     uint32_t m_totalVideo = 0;

@@ -10,6 +10,8 @@
 #include "timeunits.h"
 #include "unicode.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -25,6 +27,22 @@ constexpr size_t kFlvAacTagBytes = 2;
 // A video frame holds at least one NAL unit: its 4-byte length and its
 // header byte.
 constexpr unsigned kMinVideoFrameBytes = 5;
+// What top -H and a profiler show.
+constexpr char kLinkThreadName[] = "velvane-publish";
+constexpr char kRecordThreadName[] = "velvane-record";
+constexpr char kReporterThreadName[] = "velvane-pubstat";
+
+// The AudioSpecificConfig inside an FLV AAC header (0xAF 0x00 + config of at
+// least two bytes); false for anything else.
+bool readFlvAacHeader(const std::string& header, const uint8_t*& asc, size_t& ascSize)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(header.data());
+    if (header.size() < kFlvAacTagBytes + 2 || bytes[0] != kFlvAacTag || bytes[1] != kAacSequenceHeader)
+        return false;
+    asc = bytes + kFlvAacTagBytes;
+    ascSize = header.size() - kFlvAacTagBytes;
+    return true;
+}
 
 // A peer that closes the socket must give a write error, not end the process.
 void ignoreSigpipe()
@@ -95,8 +113,18 @@ StreamWriterCallbacks Pushlink::linkCallbacks(uint64_t linkId)
     return callbacks;
 }
 
+void Pushlink::install(Outputs& outputs, std::unique_ptr<StreamWriter>& slot, std::unique_ptr<StreamWriter> writer)
+{
+    if (outputs.videoConfig.valid())
+        writer->pushVideoConfig(outputs.videoConfig);
+    if (outputs.audioConfig.valid())
+        writer->pushAudioConfig(outputs.audioConfig);
+    slot = std::move(writer);
+}
+
 void Pushlink::reportLoop()
 {
+    ::pthread_setname_np(::pthread_self(), kReporterThreadName);
     LinkReport last;
     for (;;) {
         {
@@ -177,15 +205,13 @@ bool Pushlink::connect(const std::string& url, const std::string& code)
     }
     const uint64_t linkId = m_linkId.fetch_add(1) + 1;
     auto writer = std::make_unique<StreamWriter>(
-        std::move(muxer), StreamWriterOptions{"rtmp", m_settings.queueLimitMs, m_settings.sendTimeoutMs},
+        std::move(muxer),
+        StreamWriterOptions{"rtmp", m_settings.queueLimitMs, m_settings.sendTimeoutMs, kLinkThreadName},
         linkCallbacks(linkId));
     writer->start();
     {
         auto outputs = m_outputs.lock();
-        outputs->link = std::move(writer);
-        // Frames were missed while there was no connection.
-        if (outputs->recorder)
-            outputs->recorder->waitForKeyFrame();
+        install(*outputs, outputs->link, std::move(writer));
     }
     m_ready.store(true);
     logInfo("Pushlink::connect url=%s connected in %u ms", shownUrl.c_str(), msSince(startedNs));
@@ -248,21 +274,20 @@ bool Pushlink::sendVideoFrame(unsigned char* data, unsigned int length, unsigned
 bool Pushlink::sendAudioFrame(const std::string& aacHeader, const char* data, unsigned int length,
                               unsigned int pts)
 {
-    const auto* header = reinterpret_cast<const uint8_t*>(aacHeader.data());
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    const uint8_t* asc = nullptr;
+    size_t ascSize = 0;
     auto outputs = m_outputs.lock();
     // Both buffers carry the FLV AAC tag bytes in front; the muxer adds its own.
-    // The header holds a two-byte AudioSpecificConfig at least, a frame one byte.
-    if (aacHeader.size() < kFlvAacTagBytes + 2 || header[0] != kFlvAacTag || header[1] != kAacSequenceHeader ||
-        !bytes || length < kFlvAacTagBytes + 1 || bytes[0] != kFlvAacTag || bytes[1] != kAacRaw) {
+    // A frame holds one byte at least.
+    if (!readFlvAacHeader(aacHeader, asc, ascSize) || !bytes || length < kFlvAacTagBytes + 1 ||
+        bytes[0] != kFlvAacTag || bytes[1] != kAacRaw) {
         if (!outputs->badAudioLogged)
             logError("Pushlink::sendAudioFrame not an FLV AAC packet, headerSize=%zu size=%u", aacHeader.size(),
                      length);
         outputs->badAudioLogged = true;
         return false;
     }
-    const uint8_t* asc = header + kFlvAacTagBytes;
-    const size_t ascSize = aacHeader.size() - kFlvAacTagBytes;
     const uint8_t* frame = bytes + kFlvAacTagBytes;
     const size_t frameSize = length - kFlvAacTagBytes;
     const bool sent = outputs->link && outputs->link->pushAudio(asc, ascSize, frame, frameSize, pts);
@@ -299,22 +324,21 @@ void Pushlink::startRecord(const std::wstring& folder)
         sigRecordStatus.emit(KxVelvane::RecordWriteFailed);
     };
     auto writer = std::make_unique<StreamWriter>(
-        std::move(muxer), StreamWriterOptions{"record", m_settings.queueLimitMs, 0}, std::move(callbacks));
+        std::move(muxer), StreamWriterOptions{"record", m_settings.queueLimitMs, 0, kRecordThreadName},
+        std::move(callbacks));
     writer->start();
     bool haveVideo = false;
     {
         auto outputs = m_outputs.lock();
-        if (outputs->videoConfig.valid()) {
-            writer->pushVideoConfig(outputs->videoConfig);
-            haveVideo = true;
-        }
-        outputs->recorder = std::move(writer);
+        haveVideo = outputs->videoConfig.valid();
+        install(*outputs, outputs->recorder, std::move(writer));
     }
     m_recordPath = path;
     logInfo("Pushlink::startRecord file=%s", path.c_str());
     sigRecordStatus.emit(KxVelvane::RecordStarted);
-    // The file starts at the next key frame: ask for one now.
-    if (haveVideo && m_ready.load())
+    // The file starts at the next key frame: ask for one now, whatever the
+    // link does.
+    if (haveVideo)
         sigRequestKeyFrame.emit(0);
 }
 
@@ -338,4 +362,24 @@ void Pushlink::stopRecord()
     logInfo("Pushlink::stopRecord failed=%d", failed ? 1 : 0);
     if (!failed)
         sigRecordStatus.emit(KxVelvane::RecordStopped);
+}
+
+void Pushlink::setAudioConfigInfo(const std::string& aacHeader)
+{
+    AudioConfig config;
+    const uint8_t* asc = nullptr;
+    size_t ascSize = 0;
+    auto outputs = m_outputs.lock();
+    if (!aacHeader.empty() &&
+        (!readFlvAacHeader(aacHeader, asc, ascSize) || !parseAudioSpecificConfig(asc, ascSize, config))) {
+        logError("Pushlink::setAudioConfigInfo not an FLV AAC header, size=%zu", aacHeader.size());
+        return;
+    }
+    outputs->audioConfig = config;
+    if (!config.valid())
+        return;
+    if (outputs->link)
+        outputs->link->pushAudioConfig(config);
+    if (outputs->recorder)
+        outputs->recorder->pushAudioConfig(config);
 }

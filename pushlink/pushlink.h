@@ -32,6 +32,7 @@ public:
                         unsigned int pts) override;
     void startRecord(const std::wstring& folder) override;
     void stopRecord() override;
+    void setAudioConfigInfo(const std::string& aacHeader) override;
 
 private:
     // What the once-a-second report of a link last said.
@@ -53,16 +54,19 @@ private:
     PushlinkSettings m_settings;
     bool m_initialised = false;
 
-    // The two outputs and the latest video config; locked only while
-    // packets are copied into a queue, never during I/O.
+    // The two outputs and the latest configs, which open every new output;
+    // locked only while packets are copied into a queue, never during I/O.
     struct Outputs {
         std::unique_ptr<StreamWriter> link;
         std::unique_ptr<StreamWriter> recorder;
         VideoConfig videoConfig;
+        AudioConfig audioConfig;  // the declared audio stream
         bool badAudioLogged = false;
         bool badVideoLogged = false;
     };
     Locked<Outputs> m_outputs;
+    // A new output begins with the latest configs; then it takes the packets.
+    static void install(Outputs& outputs, std::unique_ptr<StreamWriter>& slot, std::unique_ptr<StreamWriter> writer);
 
     std::atomic<bool> m_ready{false};
     // Callbacks of a link that is no longer current stay silent.

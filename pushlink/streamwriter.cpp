@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <pthread.h>
+
 namespace {
 
 using kxplat::kNsPerMs;
@@ -87,17 +89,8 @@ bool StreamWriter::pushAudio(const uint8_t* asc, size_t ascSize, const uint8_t* 
         auto shared = m_shared.lock();
         if (shared->stopping || failed())
             return false;
-        if (shared->lastAsc.size() != ascSize || !std::equal(asc, asc + ascSize, shared->lastAsc.begin())) {
-            AudioConfig parsed;
-            if (!parseAudioSpecificConfig(asc, ascSize, parsed))
-                return false;
-            shared->lastAsc.assign(reinterpret_cast<const char*>(asc), ascSize);
-            PacketView config;
-            config.kind = PacketKind::AudioConfig;
-            config.data = asc;
-            config.size = ascSize;
-            shared->queue.push(config);
-        }
+        if (!takeAudioConfig(*shared, asc, ascSize))
+            return false;
         PacketView view;
         view.kind = PacketKind::Audio;
         view.key = true;
@@ -128,9 +121,28 @@ void StreamWriter::pushVideoConfig(const VideoConfig& config)
     shared->queue.push(view);
 }
 
-void StreamWriter::waitForKeyFrame()
+void StreamWriter::pushAudioConfig(const AudioConfig& config)
 {
-    m_shared.lock()->queue.waitForKeyFrame();
+    auto shared = m_shared.lock();
+    if (shared->stopping || failed() || !config.valid())
+        return;
+    takeAudioConfig(*shared, reinterpret_cast<const uint8_t*>(config.asc.data()), config.asc.size());
+}
+
+bool StreamWriter::takeAudioConfig(Shared& shared, const uint8_t* asc, size_t ascSize)
+{
+    if (shared.lastAsc.size() == ascSize && std::equal(asc, asc + ascSize, shared.lastAsc.begin()))
+        return true;
+    AudioConfig parsed;
+    if (!parseAudioSpecificConfig(asc, ascSize, parsed))
+        return false;
+    shared.lastAsc.assign(reinterpret_cast<const char*>(asc), ascSize);
+    PacketView config;
+    config.kind = PacketKind::AudioConfig;
+    config.data = asc;
+    config.size = ascSize;
+    shared.queue.push(config);
+    return true;
 }
 
 std::optional<StreamWriter::OutputStreams> StreamWriter::streamsToStart(const Shared& shared) const
@@ -180,13 +192,22 @@ StreamWriter::OutputStart StreamWriter::startOutput()
         streams = std::move(*ready);
         // The first packet written becomes 0: FLV refuses any later packet
         // that is older than the first, so older ones are clamped to it.
+        // With both streams the output opens on its first picture: sound
+        // captured before it is left out, so both start together.
+        const MediaPacket* first = nullptr;
         for (size_t i = 0; i < shared->queue.size(); ++i) {
             const MediaPacket& packet = shared->queue.at(i);
-            if (packet.isData()) {
-                shared->rebaser.setOrigin(packet.dtsMs);
+            if (!first && packet.isData())
+                first = &packet;
+            if (streams.useVideo && streams.useAudio && packet.kind == PacketKind::Video) {
+                first = &packet;
+                m_audioFromMs = packet.ptsMs;
+                m_waitingForPicture = true;
                 break;
             }
         }
+        if (first)
+            shared->rebaser.setOrigin(first->dtsMs);
     }
     if (!m_muxer->writeHeader(streams.useVideo ? &streams.video : nullptr,
                               streams.useAudio ? &streams.audio : nullptr)) {
@@ -208,6 +229,27 @@ StreamWriter::OutputStart StreamWriter::startOutput()
 void StreamWriter::writeCurrent()
 {
     MediaPacket& packet = m_current;
+    if (m_waitingForPicture && packet.isData()) {
+        if (packet.kind == PacketKind::Audio) {
+            // Sound of the first picture's time comes in ahead of it (the
+            // encoder's delay): held, so the picture is the output's first
+            // packet, as FLV wants.
+            if (packet.dtsMs >= m_audioFromMs)
+                m_heldSound.push_back(std::move(packet));
+            return;
+        }
+        m_waitingForPicture = false;
+        writePacket(packet);
+        for (MediaPacket& sound : m_heldSound)
+            writePacket(sound);
+        m_heldSound.clear();
+        return;
+    }
+    writePacket(packet);
+}
+
+void StreamWriter::writePacket(MediaPacket& packet)
+{
     switch (packet.kind) {
     case PacketKind::VideoConfig: {
         if (!m_muxer->hasVideo())
@@ -238,7 +280,7 @@ void StreamWriter::writeCurrent()
     if (video ? !m_muxer->hasVideo() : !m_muxer->hasAudio()) {
         if (!m_droppedLateStreamLogged) {
             m_droppedLateStreamLogged = true;
-            logWarning("StreamWriter::writeCurrent %s a %s stream came after the output started; its packets "
+            logWarning("StreamWriter::writePacket %s a %s stream came after the output started; its packets "
                        "are left out",
                        m_options.name.c_str(), video ? "video" : "audio");
         }
@@ -264,10 +306,10 @@ void StreamWriter::writeCurrent()
     if (!ok) {
         const bool stopping = m_shared.lock()->stopping;
         if (stopping)
-            logInfo("StreamWriter::writeCurrent %s stopped while writing: %s after %u ms", m_options.name.c_str(),
+            logInfo("StreamWriter::writePacket %s stopped while writing: %s after %u ms", m_options.name.c_str(),
                     m_muxer->lastError().c_str(), static_cast<unsigned>(tookNs / kNsPerMs));
         else
-            logError("StreamWriter::writeCurrent %s %s after %u ms", m_options.name.c_str(),
+            logError("StreamWriter::writePacket %s %s after %u ms", m_options.name.c_str(),
                      m_muxer->lastError().c_str(), static_cast<unsigned>(tookNs / kNsPerMs));
         fail(m_muxer->lastError());
         return;
@@ -309,6 +351,8 @@ StreamStats StreamWriter::sample() const
 
 void StreamWriter::run()
 {
+    if (!m_options.threadName.empty())
+        ::pthread_setname_np(::pthread_self(), m_options.threadName.c_str());
     const auto poll = std::chrono::milliseconds(pushlink::tuning::kWriterPollMs);
     for (;;) {
         const uint64_t now = nowNs();

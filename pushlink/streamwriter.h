@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The writer's running figures, sampled from any thread.
 struct StreamStats {
@@ -34,6 +35,7 @@ struct StreamWriterOptions {
     std::string name;           // for log lines (never holds a secret)
     int queueLimitMs = 0;
     int sendTimeoutMs = 0;      // per write; 0: no limit
+    std::string threadName;     // what top -H shows; at most 15 bytes
 };
 
 // Called on the writer thread. Set before start(), never changed after.
@@ -61,8 +63,9 @@ public:
     // `asc` is the AudioSpecificConfig that goes with the packet.
     bool pushAudio(const uint8_t* asc, size_t ascSize, const uint8_t* data, size_t size, uint32_t ptsMs);
     void pushVideoConfig(const VideoConfig& config);
-    // The producer skipped frames (no connection): wait for a key frame.
-    void waitForKeyFrame();
+    // Declares the audio stream before its first packet: the FLV header names
+    // it even when its packets come only after the output has started.
+    void pushAudioConfig(const AudioConfig& config);
 
     bool failed() const { return m_failed.load(std::memory_order_acquire); }
     // Thread-safe; works while the writer is stuck in a write.
@@ -88,13 +91,19 @@ private:
         bool useAudio = false;
     };
 
+    // Queues the config when it differs from the last one; false for one
+    // that does not read.
+    static bool takeAudioConfig(Shared& shared, const uint8_t* asc, size_t ascSize);
     void run();
     // The streams to start with once the queue shows them; nothing while the
     // output still waits for the other stream.
     std::optional<OutputStreams> streamsToStart(const Shared& shared) const;
     enum class OutputStart { Started, NotYet, Never };
     OutputStart startOutput();
+    // The packet just taken from the queue: written, or held or left out
+    // while the output waits for its first picture.
     void writeCurrent();
+    void writePacket(MediaPacket& packet);
     void fail(const std::string& reason);
 
     std::unique_ptr<FlvMuxer> m_muxer;
@@ -113,6 +122,11 @@ private:
     std::string m_pendingAudioExtradata;
     int64_t m_lastVideoDts = -1;
     int64_t m_lastAudioDts = -1;
+    // With both streams an output opens on its first picture: sound before
+    // it (caller clock) is left out, sound that comes in ahead of it waits.
+    bool m_waitingForPicture = false;
+    int64_t m_audioFromMs = 0;
+    std::vector<MediaPacket> m_heldSound;
     bool m_droppedLateStreamLogged = false;
 
     // Written by the writer thread, sampled by anyone.

@@ -9,6 +9,8 @@
 #include "x11cursor.h"
 #include "x11screen.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <string>
 #include <system_error>
@@ -225,6 +227,7 @@ void DesktopCapture::freeBuffers()
 
 void DesktopCapture::innerCaptureThread(WId followWindow)
 {
+    ::pthread_setname_np(::pthread_self(), "velvane-capture");
     {
         CaptureRun run(*this, followWindow);
         if (run.isUsable()) {
@@ -239,6 +242,7 @@ void DesktopCapture::innerCaptureThread(WId followWindow)
 
 void DesktopCapture::innerSendThread()
 {
+    ::pthread_setname_np(::pthread_self(), "velvane-send");
     logInfo("DesktopCapture::innerSendThread start thread.");
     while (!m_stopRequested.load(std::memory_order_acquire)) {
         m_wakeEvent.wait();

@@ -16,14 +16,15 @@ void AudioMixer::setSources(AudioSource* clock, AudioSource* mic, AudioSource* f
     m_clock = clock;
     m_mic = mic;
     m_fallback = fallbackClock;
-    m_onFallback = false;
+    reset();
 }
 
 void AudioMixer::reset()
 {
     m_blockStamps.clear();
     m_nextBlockStamp = 0;
-    m_onFallback = false;
+    m_onFallback = m_clock && m_fallback;
+    m_deviceSounded = false;
 }
 
 void AudioMixer::chooseClock(float desktopGain)
@@ -38,17 +39,19 @@ void AudioMixer::chooseClock(float desktopGain)
         }
         return;
     }
-    // The lost device is still read: that is where it is tried again, and its
-    // sound joins the mix as soon as it is back.
+    // The device is still read while the stand-in clocks: a lost one is tried
+    // again there, and its sound joins the mix as soon as it comes.
     while (m_clock->PullAudio(desktopGain, false)) {
     }
-    // It clocks again as soon as it gives sound. Block stamps go on from where
-    // the stand-in left them: should the device's stamps lag behind, the next
+    // It clocks as soon as it gives sound. Block stamps go on from where the
+    // stand-in left them: should the device's stamps lag behind, the next
     // block waits until they pass it instead of stepping back.
     if (!m_clock->isLost() && m_clock->segmentCount() > 0) {
         m_onFallback = false;
-        logInfo("AudioMixer::isBlockReady system sound '%s' is back: it clocks the mix again",
+        logInfo(m_deviceSounded ? "AudioMixer::isBlockReady system sound '%s' is back: it clocks the mix again"
+                                : "AudioMixer::isBlockReady system sound '%s' gives sound: it clocks the mix",
                 kxplat::wideToUtf8(m_clock->GetDeviceName()).c_str());
+        m_deviceSounded = true;
     }
 }
 

@@ -4,11 +4,13 @@
 // of the same stamp.
 //
 // The clock is the system-sound source, or a silent stand-in when there is
-// none. While the system-sound device is lost, the silent stand-in clocks
-// the mix, so the microphone (or silence) keeps flowing; the device clocks
-// again once it is back. Block stamps only ever step forward by 10 ms, so
-// the switches leave no jump in them. Stamps of ready blocks wait in a
-// bounded FIFO, and a block is ready only when that FIFO holds one.
+// none. Until the system-sound device gives its first sound, and while it is
+// lost, the silent stand-in clocks the mix, so the mix starts with the
+// capture however late the device's sound comes, and the microphone (or
+// silence) keeps flowing; the device clocks as soon as it gives sound.
+// Block stamps only ever step forward by 10 ms, so the switches leave no
+// jump in them. Stamps of ready blocks wait in a bounded FIFO, and a block
+// is ready only when that FIFO holds one.
 
 #include "stampqueue.h"
 
@@ -22,9 +24,10 @@ public:
     AudioMixer();
 
     // None is owned; mic and fallbackClock may be null. fallbackClock stands
-    // in for clock while clock's device is lost.
+    // in for clock until clock's device gives sound, and while it is lost.
     void setSources(AudioSource* clock, AudioSource* mic, AudioSource* fallbackClock = nullptr);
-    // A new time line: no queued stamps, the next stamp learnt again.
+    // A new time line: no queued stamps, the next stamp learnt again, the
+    // stand-in clocking until the device gives sound.
     void reset();
 
     // Asked once per pass of the audio thread.
@@ -38,7 +41,8 @@ public:
     bool onFallbackClock() const { return m_onFallback; }
 
 private:
-    // Hands the clock to the stand-in when the device is lost, and back.
+    // Hands the clock to the stand-in when the device is lost, and to the
+    // device when it gives sound.
     void chooseClock(float desktopGain);
     AudioSource* activeClock() const { return m_onFallback ? m_fallback : m_clock; }
     void queueNextBlockStamp(float micGain);
@@ -48,6 +52,7 @@ private:
     AudioSource* m_mic = nullptr;
     AudioSource* m_fallback = nullptr;
     bool m_onFallback = false;
+    bool m_deviceSounded = false;  // on this time line
     StampQueue m_blockStamps;
     uint64_t m_nextBlockStamp = 0;
     std::vector<float> m_mix;

@@ -18,8 +18,6 @@ using namespace soundgrab::tuning;
 namespace {
 
 using kxplat::kNsPerMs;
-using kxplat::kNsPerSecond;
-constexpr uint64_t kNsPerUs = 1000ULL;
 constexpr wchar_t kDefaultId[] = L"Default";
 
 } // namespace
@@ -133,8 +131,8 @@ bool PulseAudioSource::reinitialize()
     attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(kPulseMaxBufferMs * 1000ULL, &spec));
     attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kPulseFragmentMs * 1000ULL, &spec));
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
-    const int flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                      PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE;
+    // No timing updates: the stamps come from when the frames arrive.
+    const int flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE;
     const bool connected =
         pa_stream_connect_record(m_stream.get(), recordFrom.c_str(), &attr, static_cast<pa_stream_flags_t>(flags)) ==
             0 &&
@@ -155,6 +153,8 @@ bool PulseAudioSource::reinitialize()
     if (m_inputBuffer.size() < oneSecond)
         m_inputBuffer.resize(oneSecond);
     m_bufferedSamples = 0;
+    m_bufferStartFrame = 0;
+    m_arrival.reset(m_rate);
     InitAudioDataUsing(true, m_channels, m_rate, 32, m_channels * 4, mask);
     m_lost = false;
     return true;
@@ -222,14 +222,12 @@ bool PulseAudioSource::GetNextBuffer(void** data, unsigned* frames, uint64_t* st
     uncorkIfWanted();
 
     const size_t blockSamples = static_cast<size_t>(m_framesPer10ms) * m_channels;
-    if (m_bufferedSamples >= blockSamples)
-        m_blockStampNs += static_cast<uint64_t>(m_framesPer10ms) * kNsPerSecond / m_rate;
-    else if (!readUntilBlock())
+    if (m_bufferedSamples < blockSamples && !readUntilBlock())
         return false;
 
     *data = m_inputBuffer.data();
     *frames = m_framesPer10ms;
-    *stamp = m_blockStampNs / kNsPerMs;
+    *stamp = m_arrival.stampNs(m_bufferStartFrame) / kNsPerMs;
     return true;
 }
 
@@ -257,14 +255,9 @@ bool PulseAudioSource::readUntilBlock()
         if (bytes == 0)
             return false;
 
-        // The packet's first frame was recorded one stream latency ago; the
-        // block starts with the frames buffered before it.
-        pa_usec_t latencyUs = 0;
-        int negative = 0;
-        if (pa_stream_get_latency(stream, &latencyUs, &negative) < 0 || negative)
-            latencyUs = 0;
-        const uint64_t bufferedNs = (m_bufferedSamples / m_channels) * kNsPerSecond / m_rate;
-        m_blockStampNs = pubfunc::getQPCTimeNS() - latencyUs * kNsPerUs - bufferedNs;
+        // Everything there to read now was captured before now.
+        const uint64_t packetFrame = m_bufferStartFrame + m_bufferedSamples / m_channels;
+        m_arrival.packetRead(pubfunc::getQPCTimeNS(), packetFrame, readable / (sizeof(float) * m_channels));
 
         const size_t samples = bytes / sizeof(float);
         if (m_inputBuffer.size() < m_bufferedSamples + samples)
@@ -286,4 +279,5 @@ void PulseAudioSource::ReleaseBlock()
     std::memmove(m_inputBuffer.data(), m_inputBuffer.data() + blockSamples,
                  (m_bufferedSamples - blockSamples) * sizeof(float));
     m_bufferedSamples -= blockSamples;
+    m_bufferStartFrame += blockSamples / m_channels;
 }

@@ -3,14 +3,18 @@
 // the system sound is a record stream on a sink's monitor, the microphone a
 // record stream on a source. It records the device's own rate and channel
 // layout as 32-bit floats (the base class down-mixes and resamples), stamps
-// each piece with the performance-counter clock minus the stream latency,
-// and re-opens a lost device at most once a second.
+// each piece on the performance-counter clock by when the device's frames
+// arrive (see ArrivalClock), and re-opens a lost device at most once a
+// second.
 //
 // Opened on the caller's thread, then read by the audio thread only;
 // StartCapture only marks the wish, the audio thread starts the stream.
 
+#include "arrivalclock.h"
 #include "audiosource.h"
 #include "pulseconnection.h"
+#include "soundgrabtuning.h"
+#include "timeunits.h"
 
 #include <atomic>
 #include <memory>
@@ -64,7 +68,9 @@ private:
     unsigned m_framesPer10ms = 441;
     std::vector<float> m_inputBuffer;
     size_t m_bufferedSamples = 0;
-    uint64_t m_blockStampNs = 0;
+    // The stream position of m_inputBuffer's first frame.
+    uint64_t m_bufferStartFrame = 0;
+    ArrivalClock m_arrival{uint64_t(soundgrab::tuning::kArrivalWindowMs) * kxplat::kNsPerMs};
     std::atomic<bool> m_captureWanted{false};
     bool m_corked = true;
 };

@@ -12,12 +12,16 @@
 #include "silentaudiosource.h"
 #include "soundgrabtuning.h"
 
+#include <pthread.h>
+
 using namespace soundgrab::tuning;
 
 namespace {
 
 constexpr wchar_t kDisableId[] = L"Disable";
 constexpr wchar_t kDefaultId[] = L"Default";
+// What top -H and a profiler show.
+constexpr char kAudioThreadName[] = "velvane-audio";
 
 } // namespace
 
@@ -133,8 +137,14 @@ void Soundgrab::stopCapture()
     m_headerLen = 0;
 }
 
+std::string Soundgrab::streamHeader()
+{
+    return m_headerBytes ? std::string(m_headerBytes, m_headerLen) : std::string();
+}
+
 void Soundgrab::mainAudioThread()
 {
+    ::pthread_setname_np(::pthread_self(), kAudioThreadName);
     ProAudioScheduling scheduling;
     m_mixer->reset();
     while (m_running.load(std::memory_order_acquire)) {

@@ -34,6 +34,7 @@ public:
     void setDesktopVolume(float percent) override;
     void setNoiseGateThreshold(int value) override;
     void release() override;
+    std::string streamHeader() override;
 
 private:
     void mainAudioThread();

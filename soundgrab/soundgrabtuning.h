@@ -33,6 +33,12 @@ constexpr unsigned kSegmentQueueCapacity = 100;
 // Stamps of blocks waiting to be mixed; normally a handful.
 constexpr unsigned kBlockStampCapacity = 100;
 
+// A device's time line follows the least delayed of its packets read within
+// the last one or two of these windows: long enough to hold a packet that
+// came without delay, short enough to follow a sound card's slower clock
+// (100 ppm slow is 1 ms in 10 s).
+constexpr unsigned kArrivalWindowMs = 10000;
+
 // A lost device is tried again at most this often.
 constexpr uint64_t kDeviceRetryMs = 1000;
 // How long opening a device may wait for the sound server (a local socket

@@ -284,7 +284,9 @@ TEST_F(CastkitFacadeTest, ServerAnswerStartsTheEnginesOrStopsByError)
     };
     const Case cases[] = {
         {0, "", kPushUrl, kPushCode,
-         {"soundgrab.startCapture Default Default 70", "screengrab.onStartLiveResult 0 ",
+         // The sound is declared to the publisher before it connects.
+         {"soundgrab.startCapture Default Default 70", "pushlink.setAudioConfigInfo 4 bytes",
+          "screengrab.onStartLiveResult 0 ",
           "avcpress.init 1280x720 25 1000", "pushlink.connect " + kPushUrl + " " + kPushCode,
           // A new connection starts at a key frame.
           "avcpress.requestKeyFrame 0"}},
@@ -310,7 +312,8 @@ TEST_F(CastkitFacadeTest, PublisherThatCannotConnectGivesTheLiveUp)
     journal().clear();
     startLive();
     EXPECT_EQ(engineCallsSince(0),
-              (std::vector<std::string>{"soundgrab.startCapture Default Default 70", "screengrab.onStartLiveResult 0 ",
+              (std::vector<std::string>{"soundgrab.startCapture Default Default 70",
+                                        "pushlink.setAudioConfigInfo 4 bytes", "screengrab.onStartLiveResult 0 ",
                                         "avcpress.init 1280x720 25 1000",
                                         "pushlink.connect " + kPushUrl + " " + kPushCode, "pushlink.stopRecord",
                                         "soundgrab.stopCapture", "screengrab.onStartLiveResult 65537 65537",
@@ -475,7 +478,7 @@ TEST_F(CastkitFacadeTest, EveryFrameTravelsUnderTheHeaderOfItsOwnSize)
     EXPECT_EQ(fakes().scenemix.load()->framesWhileStopped(), 0);
 }
 
-TEST_F(CastkitFacadeTest, HeaderIsOfferedWithEveryFrameUntilThePublisherIsReady)
+TEST_F(CastkitFacadeTest, HeaderReachesTheConnectionOnceItIsReady)
 {
     createFacade();
     setVideo(0, 25, 800);
@@ -486,14 +489,18 @@ TEST_F(CastkitFacadeTest, HeaderIsOfferedWithEveryFrameUntilThePublisherIsReady)
     FakePushlink* publisher = fakes().pushlink;
     desktop->startFrames(640, 360, 50);
     ASSERT_TRUE(testsupport::waitFor([] { return fakes().avcpress.load()->framesEncoded() >= 5; }, 3000));
-    EXPECT_TRUE(journal().matching("pushlink.setAVConfigInfo").empty());
+    // Not ready: the publisher has the header once, for the recording, and
+    // the link takes no frame.
+    EXPECT_EQ(journal().matching("pushlink.setAVConfigInfo"),
+              std::vector<std::string>{"pushlink.setAVConfigInfo 640x360 25 800"});
     EXPECT_EQ(publisher->videoFrames(), 0);
 
+    // Ready: once more, on the connection.
     publisher->becomeReady();
     fakes().pushlinkReadyAtConnect = true;
     ASSERT_TRUE(testsupport::waitFor([&] { return publisher->videoFrames() >= 5; }, 3000));
     EXPECT_EQ(journal().matching("pushlink.setAVConfigInfo"),
-              std::vector<std::string>{"pushlink.setAVConfigInfo 640x360 25 800"});
+              std::vector<std::string>(2, "pushlink.setAVConfigInfo 640x360 25 800"));
 
     // The stream's metadata comes from its header: a frame rate that the
     // settings ask for but the running encoder has not taken is not

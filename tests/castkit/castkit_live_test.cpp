@@ -9,6 +9,10 @@
 #include "paths.h"
 #include "qtwait.h"
 #include "runprogram.h"
+#include "unicode.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +21,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -279,6 +285,268 @@ TEST_F(CastkitLiveTest, ServerLossIsHealedThroughTheApplicationsNewAddress)
     EXPECT_NE(log.find("Castkit::setPublishInfo url = " + s_rig->rtmp().applicationUrl()), std::string::npos);
     for (const std::string& code : {kFirstCode, kSecondCode, firstCode, secondCode})
         EXPECT_EQ(log.find(code), std::string::npos) << code;
+}
+
+} // namespace
+
+
+// The live under the conditions users meet: sound that starts late, a server
+// that goes away for a while, the local recording across it all.
+namespace {
+
+constexpr const char* kSpeakers = "speakers";
+// An AAC frame lasts 23.2 ms: more between two packets is a hole.
+constexpr double kLargestAudioStepSeconds = 0.035;
+// At 30 frames a second a busy machine skips frames at times (a second was
+// seen on a loaded one); the 3 s outage, had it reached a recording, leaves
+// more than 3 s.
+constexpr double kLargestVideoStepSeconds = 2.0;
+
+// The application's side of a reconnection: every request for a new push
+// address is answered with `code` once the event loop runs again, as a reply
+// of the platform would come.
+class AnsweringApplication : public sigslot::has_slots {
+public:
+    AnsweringApplication(KxVelvane::ICastkit& castkit, std::string url, std::string code)
+        : m_castkit(castkit), m_url(std::move(url)), m_code(std::move(code))
+    {
+        castkit.sigRequestNewPublishCode.connect(this, &AnsweringApplication::onRequestNewPublishCode);
+    }
+    ~AnsweringApplication() override { disconnect_all(); }
+    int requests() const { return m_requests; }
+
+private:
+    void onRequestNewPublishCode()
+    {
+        ++m_requests;
+        QTimer::singleShot(0, qApp, [this] { m_castkit.setPublishInfo(m_url, m_code); });
+    }
+
+    KxVelvane::ICastkit& m_castkit;
+    std::string m_url;
+    std::string m_code;
+    int m_requests = 0;
+};
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        files.push_back(entry.path().string());
+    return files;
+}
+
+// What a listener hears of the 440 Hz tone: when it starts, and how many
+// 10 ms stretches after that are silent (the last 300 ms, where the encoder
+// fades out, left aside).
+struct Hearing {
+    double toneStartsSeconds = -1;
+    int silentStretches = 0;
+};
+
+Hearing hear(const std::string& file)
+{
+    std::string raw;
+    testsupport::runProgram({"ffmpeg", "-v", "error", "-i", file, "-vn", "-ac", "1", "-ar", "44100", "-f", "s16le",
+                             "-"},
+                            &raw);
+    const auto* samples = reinterpret_cast<const int16_t*>(raw.data());
+    const size_t count = raw.size() / sizeof(int16_t);
+    constexpr size_t kStretch = 441;
+    // The tone plays at half scale: about 11600 RMS; silence is near 0.
+    constexpr double kHeardRms = 4000;
+    Hearing hearing;
+    const size_t end = count > 300 * kStretch / 10 ? count - 300 * kStretch / 10 : 0;
+    for (size_t at = 0; at + kStretch <= end; at += kStretch) {
+        double power = 0;
+        for (size_t i = at; i < at + kStretch; ++i)
+            power += double(samples[i]) * samples[i];
+        const bool heard = std::sqrt(power / kStretch) > kHeardRms;
+        if (hearing.toneStartsSeconds < 0) {
+            if (heard)
+                hearing.toneStartsSeconds = double(at) / 44100;
+        } else if (!heard) {
+            ++hearing.silentStretches;
+        }
+    }
+    return hearing;
+}
+
+// Both streams, starting together, without a hole, as long as the live.
+void expectWholeRecording(const std::string& file, double liveSeconds)
+{
+    SCOPED_TRACE(file);
+    const testsupport::MediaProbe probe = testsupport::probeMedia(file);
+    ASSERT_TRUE(testsupport::decodesFromAKeyFrame(probe));
+    EXPECT_LE(std::abs(probe.firstVideoSeconds - probe.firstAudioSeconds), 0.1);
+    EXPECT_LT(probe.largestAudioGapSeconds, kLargestAudioStepSeconds) << "at " << probe.largestAudioGapAtSeconds;
+    EXPECT_LT(probe.largestVideoGapSeconds, kLargestVideoStepSeconds) << "at " << probe.largestVideoGapAtSeconds;
+    // From the first packet to the last: the duration a server's file
+    // declares was seen to fall short of what it holds.
+    const double spanSeconds = std::max(probe.lastVideoSeconds, probe.lastAudioSeconds) -
+                               std::min(probe.firstVideoSeconds, probe.firstAudioSeconds);
+    EXPECT_NEAR(spanSeconds, liveSeconds, liveSeconds * 0.05);
+}
+
+std::set<std::string> threadNames()
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::string name = testsupport::readFile(task.path().string() + "/comm");
+        while (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        names.insert(name);
+    }
+    return names;
+}
+
+class CastkitLiveConditionsTest : public CastkitLiveTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(CastkitLiveTest::SetUp());
+        KxVelvane::LiveSettings settings;
+        m_castkit->getConfig(settings);
+        settings.recordSaveFolder = kxplat::utf8ToWide(m_records.path());
+        m_castkit->setConfig(settings);
+        m_logFrom = castkitLog().size();
+    }
+
+    void TearDown() override
+    {
+        s_rig->pulse().pactl(std::string("suspend-sink ") + kSpeakers + " 0");
+        CastkitLiveTest::TearDown();
+    }
+
+    // Desktop capture, then a live with that code and its local recording.
+    void startLiveAndRecording(const std::string& code)
+    {
+        ASSERT_TRUE(s_rig->startDesktopCapture(*m_castkit, kFps));
+        m_liveStart = Clock::now();
+        m_castkit->requestStartLiveResp(0, "", s_rig->rtmp().applicationUrl(), code);
+        ASSERT_TRUE(s_rig->pressRecord(true));
+    }
+
+    std::string localRecording() const
+    {
+        const std::vector<std::string> files = filesIn(m_records.path());
+        EXPECT_EQ(files.size(), 1u);
+        return files.empty() ? std::string() : files.front();
+    }
+
+    // The facade's log since the test began holds `line`.
+    bool logged(const std::string& line) const
+    {
+        const std::string log = castkitLog();
+        return log.size() > m_logFrom && log.find(line, m_logFrom) != std::string::npos;
+    }
+    bool stoppedByError() const
+    {
+        return logged("AppLiveDataCenter::setLiveState live = 0 byError = 1 result = 65537");
+    }
+
+    testsupport::TempDir m_records;
+    Clock::time_point m_liveStart;
+    size_t m_logFrom = 0;
+};
+
+TEST_F(CastkitLiveConditionsTest, SoundThatStartsTwoSecondsLateIsInBothRecordingsFromTheStart)
+{
+    // The system sound gives nothing until two seconds into the live.
+    ASSERT_EQ(s_rig->pulse().pactl(std::string("suspend-sink ") + kSpeakers + " 1"), 0);
+    const std::string code = "l4teSoundC0de";
+    ASSERT_NO_FATAL_FAILURE(startLiveAndRecording(code));
+    testsupport::runEventsFor(2000);
+    ASSERT_EQ(s_rig->pulse().pactl(std::string("suspend-sink ") + kSpeakers + " 0"), 0);
+    testsupport::runEventsFor(1000);
+
+    // The live's threads by name, as top -H shows them.
+    const std::set<std::string> names = threadNames();
+    for (const char* name : {"velvane-capture", "velvane-send", "velvane-audio", "velvane-publish", "velvane-record",
+                             "velvane-pubstat"})
+        EXPECT_EQ(names.count(name), 1u) << name;
+
+    // Long enough that the encoder's delay at the start and end of the
+    // stream stays well inside the tolerance on its length.
+    testsupport::runEventsFor(12000);
+    const double liveSeconds = secondsSince(m_liveStart);
+    m_castkit->stopLive();
+
+    const std::string server = finishedRecording(s_rig->rtmp(), code);
+    ASSERT_FALSE(server.empty()) << s_rig->rtmp().errorLog();
+    for (const std::string& file : {server, localRecording()}) {
+        ASSERT_NO_FATAL_FAILURE(expectWholeRecording(file, liveSeconds));
+        // Silence until the sound came, then the tone without a break.
+        const Hearing hearing = hear(file);
+        EXPECT_GT(hearing.toneStartsSeconds, 1.5) << file;
+        EXPECT_LT(hearing.toneStartsSeconds, 3.0) << file;
+        EXPECT_EQ(hearing.silentStretches, 0) << file;
+    }
+}
+
+// A server away for the retry delay, and one away longer than one retry,
+// whose first try fails.
+class CastkitServerBackTest : public CastkitLiveConditionsTest, public testing::WithParamInterface<int> {};
+
+TEST_P(CastkitServerBackTest, IsPublishedToAgainAndTheRecordingHasNoHole)
+{
+    const int awayMs = GetParam();
+    // Codes of their own: the server's recordings of earlier cases stay.
+    const std::string firstCode = "b4ckFirstC0de" + std::to_string(awayMs);
+    const std::string secondCode = "b4ckSecondC0de" + std::to_string(awayMs);
+    AnsweringApplication application(*m_castkit, s_rig->rtmp().applicationUrl(), secondCode);
+    ASSERT_NO_FATAL_FAILURE(startLiveAndRecording(firstCode));
+    testsupport::runEventsFor(3000);
+
+    s_rig->rtmp().kill();
+    testsupport::runEventsFor(awayMs);
+    ASSERT_TRUE(s_rig->rtmp().start()) << s_rig->rtmp().errorLog();
+    // Published to again within 5 s of the server's return.
+    ASSERT_TRUE(testsupport::waitFor([&] { return s_rig->rtmp().recordings(secondCode).size() == 1; }, 5000));
+    testsupport::runEventsFor(5000);
+    const double liveSeconds = secondsSince(m_liveStart);
+    m_castkit->stopLive();
+    // Each try asks for a new address first; a try comes every 3 s.
+    EXPECT_GE(application.requests(), awayMs > 3000 ? 2 : 1);
+    EXPECT_FALSE(stoppedByError());
+
+    // The local recording went on through the outage.
+    ASSERT_NO_FATAL_FAILURE(expectWholeRecording(localRecording(), liveSeconds));
+    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(testsupport::probeMedia(finishedRecording(s_rig->rtmp(),
+                                                                                            secondCode))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Away, CastkitServerBackTest, testing::Values(3000, 5000),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return std::to_string(param.param / 1000) + "Seconds";
+                         });
+
+TEST_F(CastkitLiveConditionsTest, ServerAwayForTenSecondsUsesUpTheTriesAndStopsTheLiveByError)
+{
+    const std::string code = "t3nSecondsC0de";
+    AnsweringApplication application(*m_castkit, s_rig->rtmp().applicationUrl(), code);
+    ASSERT_NO_FATAL_FAILURE(startLiveAndRecording(code));
+    testsupport::runEventsFor(3000);
+
+    s_rig->rtmp().kill();
+    const auto lost = Clock::now();
+    testsupport::runEventsFor(10000);
+    ASSERT_TRUE(s_rig->rtmp().start()) << s_rig->rtmp().errorLog();
+    // Three tries, each after the 3 s delay, found the server away; the
+    // fourth gives the live up, so the application and the anchor hear.
+    ASSERT_TRUE(testsupport::waitFor([&] { return stoppedByError(); }, 8000));
+    const double stoppedAfter = secondsSince(lost);
+    const double liveSeconds = secondsSince(m_liveStart);
+    EXPECT_EQ(application.requests(), 3);
+    EXPECT_NEAR(stoppedAfter, 12.0, 1.5);
+
+    // The stop by error ended the local recording cleanly, with all of the
+    // live in it.
+    ASSERT_TRUE(testsupport::waitFor([&] { return logged("Pushlink::stopRecord failed=0"); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(expectWholeRecording(localRecording(), liveSeconds));
+    m_castkit->stopLive();
 }
 
 } // namespace

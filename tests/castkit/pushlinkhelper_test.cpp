@@ -1,7 +1,10 @@
 // The publisher helper with the real publisher library against a local nginx
-// RTMP ingest: live start, link loss and reconnection, giving up.
+// RTMP ingest: live start, link loss and reconnection, giving up, and the
+// local recording across it all. The reconnection's timers are the test's
+// own: it fires them, and sees the delay each was started with.
 
 #include "applivedatacenter.h"
+#include "castkittuning.h"
 #include "pushlinkhelper.h"
 #include "uiconfigure.h"
 
@@ -14,7 +17,6 @@
 #include "unicode.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,30 +24,70 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using castkit::tuning::kLinkRetryDelayMs;
+using castkit::tuning::kMaxReconnectAttempts;
+using castkit::tuning::kNewAddressTimeoutMs;
 
 constexpr const char* kFirstCode = "firstC0de";
 constexpr const char* kSecondCode = "secondC0de";
+constexpr int kWaitMs = 10000;
 
+// A retry timer whose delay passes when the test says so.
+class ScriptedTimer final : public RetryTimer {
+public:
+    void setTimeout(std::function<void()> timeout) override { m_timeout = std::move(timeout); }
+    void start(int delayMs) override
+    {
+        m_active = true;
+        m_delayMs = delayMs;
+    }
+    void stop() override { m_active = false; }
+    bool isActive() const override { return m_active; }
+
+    int delayMs() const { return m_delayMs; }
+    // The delay passes: an active timer fires.
+    void fire()
+    {
+        ASSERT_TRUE(m_active) << "the timer does not run";
+        m_active = false;
+        m_timeout();
+    }
+
+private:
+    std::function<void()> m_timeout;
+    bool m_active = false;
+    int m_delayMs = 0;
+};
 
 // What the facade and the other engines would see of the helper.
 class Surroundings : public sigslot::has_slots {
 public:
     void onKeyFrame(int) { ++keyFrameRequests; }
-    void onNewCode() { ++codeRequests; }
+    void onNewCode()
+    {
+        ++codeRequests;
+        if (answer)
+            answer();
+    }
     void onRecordResult(int status) { recordResults.push_back(status); }
     void onStopByError() { ++stopsByError; }
+    void onLinkBroken() { ++linkBroken; }
 
     std::atomic<int> keyFrameRequests{0};
     int codeRequests = 0;
+    // The application's answer, given inside the request when set.
+    std::function<void()> answer;
     std::vector<int> recordResults;
     int stopsByError = 0;
+    // Seen after the helper's own slot: its notice is posted by then.
+    std::atomic<int> linkBroken{0};
 };
 
 // The encoder helper's and the audio helper's side: media in real time on
@@ -65,6 +107,8 @@ public:
         m_audio.join();
     }
     int headerHandOvers() const { return m_headerHandOvers.load(); }
+    // Video frames the connection took.
+    int framesOnTheLink() const { return m_framesOnTheLink.load(); }
 
 private:
     void run(bool video)
@@ -76,18 +120,19 @@ private:
                 if (p.video != video)
                     continue;
                 const uint32_t at = loop * lengthMs + p.dtsMs;
+                // A source keeps its own pace, as the engines do.
                 std::this_thread::sleep_until(start + std::chrono::milliseconds(at));
                 if (m_stop)
                     return;
                 auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(p.data.data()));
                 if (video) {
-                    if (!m_helper.isConfigured()) {
-                        m_helper.setAVConfigInfo(m_media.avcHeader, 30, 1000, m_media.spec.width, m_media.spec.height);
-                        if (m_helper.isConfigured())
-                            ++m_headerHandOvers;
-                    }
-                    m_helper.sendVideoFrame(data, static_cast<unsigned>(p.data.size()), at + (p.ptsMs - p.dtsMs),
-                                            at, p.key, 0);
+                    if (!m_helper.isConfigured() &&
+                        m_helper.setAVConfigInfo(m_media.avcHeader, 30, 1000, m_media.spec.width,
+                                                 m_media.spec.height))
+                        ++m_headerHandOvers;
+                    if (m_helper.sendVideoFrame(data, static_cast<unsigned>(p.data.size()),
+                                                at + (p.ptsMs - p.dtsMs), at, p.key, 0))
+                        ++m_framesOnTheLink;
                 } else {
                     m_helper.sendAudioFrame(m_media.aacHeader, p.data.data(), static_cast<unsigned>(p.data.size()),
                                             at);
@@ -100,6 +145,7 @@ private:
     const testsupport::EncodedMedia& m_media;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_headerHandOvers{0};
+    std::atomic<int> m_framesOnTheLink{0};
     std::thread m_video;
     std::thread m_audio;
 };
@@ -122,7 +168,8 @@ protected:
 
     PushlinkHelperTest() : m_settings(&m_center), m_helper(&m_center, &m_settings)
     {
-        m_helper.setTiming({100, 1000, 30000});
+        m_helper.setRetryTimers(std::unique_ptr<RetryTimer>(m_retryDelay),
+                                std::unique_ptr<RetryTimer>(m_addressWait));
         m_helper.sigRequestKeyFrame.connect(&m_seen, &Surroundings::onKeyFrame);
         m_helper.sigRequestNewPublishCode.connect(&m_seen, &Surroundings::onNewCode);
         m_helper.sigLocalRecordResult.connect(&m_seen, &Surroundings::onRecordResult);
@@ -136,6 +183,13 @@ protected:
         ASSERT_TRUE(m_server->start()) << m_server->errorLog();
     }
 
+    void loadPublisher()
+    {
+        m_helper.loadPublisher();
+        ASSERT_NE(m_helper.publisher(), nullptr);
+        m_helper.publisher()->sigLinkBroken.connect(&m_seen, &Surroundings::onLinkBroken);
+    }
+
     void startLive(const std::string& code)
     {
         m_center.setPushUrl(m_server->applicationUrl());
@@ -143,13 +197,36 @@ protected:
         m_center.setLiveState(true, false);
     }
 
-    // What the facade's setPublishInfo does with the application's answer.
-    void setPublishInfo(const std::string& url, const std::string& code)
+    void recordInto(const std::string& folder)
     {
-        m_center.setPushUrl(url);
-        m_center.setPushCode(code);
-        m_helper.clearConfigured();
-        m_helper.connectSvr(url, code);
+        KxVelvane::LiveSettings live;
+        m_settings.getConfig(live);
+        live.recordSaveFolder = kxplat::utf8ToWide(folder);
+        m_settings.setConfig(live);
+        m_helper.startRecord();
+    }
+
+    // The server's loss has reached the helper: the retry delay runs.
+    void waitForTheRetryDelay()
+    {
+        ASSERT_TRUE(testsupport::waitFor([&] { return m_retryDelay->isActive(); }, kWaitMs));
+        EXPECT_EQ(m_retryDelay->delayMs(), kLinkRetryDelayMs);
+    }
+
+    // The retry delay passes: the application is asked for a new address.
+    void askForANewAddress()
+    {
+        const int before = m_seen.codeRequests;
+        ASSERT_NO_FATAL_FAILURE(m_retryDelay->fire());
+        EXPECT_EQ(m_seen.codeRequests, before + 1);
+    }
+
+    uint64_t recordedBytes() const
+    {
+        uint64_t bytes = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_work.file("records")))
+            bytes += entry.file_size();
+        return bytes;
     }
 
     static testsupport::TempDir* s_dir;
@@ -160,6 +237,8 @@ protected:
     AppLiveDataCenter m_center;
     UIConfigure m_settings;
     Surroundings m_seen;
+    ScriptedTimer* m_retryDelay = new ScriptedTimer;   // owned by the helper
+    ScriptedTimer* m_addressWait = new ScriptedTimer;  // owned by the helper
     PushlinkHelper m_helper;
     std::unique_ptr<testsupport::NginxRtmpServer> m_server;
 };
@@ -168,34 +247,45 @@ testsupport::TempDir* PushlinkHelperTest::s_dir = nullptr;
 testsupport::EncodedMedia* PushlinkHelperTest::s_media = nullptr;
 bool PushlinkHelperTest::s_ready = false;
 
-TEST_F(PushlinkHelperTest, ReconnectsWithANewAddressAfterTheServerCameBack)
+TEST_F(PushlinkHelperTest, FailedConnectIsATryAndTheServerBackWithinTheTriesIsPublishedTo)
 {
-    m_helper.loadPublisher();
-    ASSERT_NE(m_helper.publisher(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(loadPublisher());
     startLive(kFirstCode);
     ASSERT_TRUE(m_helper.publisher()->isReady());
     EXPECT_EQ(m_seen.keyFrameRequests.load(), 1);
     {
         EngineFeed feed(m_helper, *s_media);
-        testsupport::runEventsFor(1500);
+        ASSERT_TRUE(testsupport::waitFor([&] { return feed.framesOnTheLink() >= 30; }, kWaitMs));
         EXPECT_EQ(feed.headerHandOvers(), 1);
 
-        // The server goes away and comes back; the application answers the
-        // request for a new address at once.
+        // The server goes away. The application answers each request at
+        // once, inside it; the first answer finds the server still away.
         m_server->kill();
+        m_seen.answer = [this] { m_helper.setPublishInfo(m_server->applicationUrl(), kSecondCode); };
+        ASSERT_NO_FATAL_FAILURE(waitForTheRetryDelay());
+        ASSERT_NO_FATAL_FAILURE(askForANewAddress());
+        EXPECT_FALSE(m_helper.publisher()->isReady());
+        EXPECT_FALSE(m_addressWait->isActive()) << "the answer came";
+        // The failed connect counts: the next try follows after the delay.
+        EXPECT_EQ(m_helper.retryCount(), 1);
+        ASSERT_TRUE(m_retryDelay->isActive());
+        EXPECT_EQ(m_retryDelay->delayMs(), kLinkRetryDelayMs);
+
+        // Back within the tries: the next answer connects.
         ASSERT_TRUE(m_server->start());
-        ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.codeRequests == 1; }, 10000));
-        setPublishInfo(m_server->applicationUrl(), kSecondCode);
+        ASSERT_NO_FATAL_FAILURE(askForANewAddress());
         EXPECT_TRUE(m_helper.publisher()->isReady());
         EXPECT_EQ(m_helper.retryCount(), 0);
+        EXPECT_FALSE(m_retryDelay->isActive());
+        EXPECT_FALSE(m_addressWait->isActive());
         EXPECT_EQ(m_seen.keyFrameRequests.load(), 2);
-        testsupport::runEventsFor(2000);
+        const int before = feed.framesOnTheLink();
+        ASSERT_TRUE(testsupport::waitFor([&] { return feed.framesOnTheLink() >= before + 45; }, kWaitMs));
         EXPECT_EQ(feed.headerHandOvers(), 2);
     }
     m_center.setLiveState(false, false);
     EXPECT_FALSE(m_helper.publisher()->isReady());
     m_server->stop();
-    EXPECT_EQ(m_seen.codeRequests, 1);
     EXPECT_EQ(m_seen.stopsByError, 0);
 
     // The second connection's recording starts at a key frame, with both streams.
@@ -214,67 +304,88 @@ TEST_F(PushlinkHelperTest, ReconnectsWithANewAddressAfterTheServerCameBack)
     EXPECT_EQ(log.find(kSecondCode), std::string::npos);
 }
 
-TEST_F(PushlinkHelperTest, FourthLossWithoutAConnectGivesUpAndClosesTheRecording)
+TEST_F(PushlinkHelperTest, TriesUsedUpGiveTheLiveUpAndTheRecordingHasNoHole)
 {
-    m_helper.loadPublisher();
-    ASSERT_NE(m_helper.publisher(), nullptr);
-    KxVelvane::LiveSettings live;
-    m_settings.getConfig(live);
-    live.recordSaveFolder = kxplat::utf8ToWide(m_work.file("records"));
-    m_settings.setConfig(live);
+    ASSERT_NO_FATAL_FAILURE(loadPublisher());
     startLive(kFirstCode);
     ASSERT_TRUE(m_helper.publisher()->isReady());
-    m_helper.startRecord();
+    recordInto(m_work.file("records"));
+    const auto fedFrom = Clock::now();
+    double fedSeconds = 0;
     {
         EngineFeed feed(m_helper, *s_media);
-        testsupport::runEventsFor(1200);
+        ASSERT_TRUE(testsupport::waitFor([&] { return feed.framesOnTheLink() >= 30; }, kWaitMs));
         m_server->kill();
-        // Every answer fails (the server stays away), and each further loss
-        // notice starts the retry again.
-        for (int loss = 1; loss <= 4; ++loss) {
-            if (loss > 1)
-                std::thread([this] { m_helper.publisher()->sigLinkBroken.emit(); }).join();
-            if (loss == 4)
-                break;
-            ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.codeRequests == loss; }, 10000)) << loss;
-            setPublishInfo(m_center.getPushUrl(), kFirstCode);
+        // Every answer fails: the server stays away.
+        m_seen.answer = [this] { m_helper.setPublishInfo(m_center.getPushUrl(), kFirstCode); };
+        ASSERT_NO_FATAL_FAILURE(waitForTheRetryDelay());
+        for (int tried = 1; tried <= kMaxReconnectAttempts; ++tried) {
+            ASSERT_NO_FATAL_FAILURE(askForANewAddress());
+            EXPECT_EQ(m_helper.retryCount(), tried);
             EXPECT_FALSE(m_helper.publisher()->isReady());
-            EXPECT_EQ(m_helper.retryCount(), loss);
+            EXPECT_EQ(m_seen.stopsByError, 0);
         }
-        ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.stopsByError == 1; }, 5000));
+        // The frames keep reaching the recording meanwhile (a second of
+        // them at the media's 1000 kbit/s), and none the link.
+        const int onTheLink = feed.framesOnTheLink();
+        const uint64_t recorded = recordedBytes();
+        ASSERT_TRUE(testsupport::pollUntil([&] { return recordedBytes() > recorded + 125000; }, kWaitMs));
+        EXPECT_EQ(feed.framesOnTheLink(), onTheLink);
+        ASSERT_NO_FATAL_FAILURE(m_retryDelay->fire());
+        fedSeconds = std::chrono::duration<double>(Clock::now() - fedFrom).count();
     }
-    EXPECT_EQ(m_seen.codeRequests, 3);
+    EXPECT_EQ(m_seen.stopsByError, 1);
+    EXPECT_EQ(m_seen.codeRequests, kMaxReconnectAttempts);
     EXPECT_EQ(m_center.getResultCode(), PushlinkHelper::kGiveUpResult);
     EXPECT_EQ(m_center.getErrorText(), "65537");
     EXPECT_EQ(m_helper.retryCount(), 0);
+    EXPECT_FALSE(m_retryDelay->isActive());
+    EXPECT_FALSE(m_addressWait->isActive());
+
+    // The recording ended cleanly and holds the live across the loss.
     ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.recordResults.size() >= 2; }, 5000));
     EXPECT_EQ(m_seen.recordResults, (std::vector<int>{KxVelvane::RecordStarted, KxVelvane::RecordStopped}));
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(m_work.file("records"))) {
-        const testsupport::MediaProbe probe = testsupport::probeMedia(entry.path().string());
-        EXPECT_EQ(probe.videoCodec, "h264");
-        EXPECT_GT(probe.durationSeconds, 0.8);
-        ++files;
-    }
-    EXPECT_EQ(files, 1);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(m_work.file("records")))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
+    ASSERT_TRUE(testsupport::decodesFromAKeyFrame(probe));
+    EXPECT_NEAR(probe.durationSeconds, fedSeconds, 0.5);
+    EXPECT_LT(probe.largestVideoGapSeconds, 0.1);
+    EXPECT_LT(probe.largestAudioGapSeconds, 0.1);
 }
 
-TEST_F(PushlinkHelperTest, NoAnswerTriesTheStoredAddress)
+TEST_F(PushlinkHelperTest, NoAnswerTriesTheStoredAddressAndItsFailuresAreTries)
 {
-    m_helper.loadPublisher();
+    ASSERT_NO_FATAL_FAILURE(loadPublisher());
     startLive(kFirstCode);
     ASSERT_TRUE(m_helper.publisher()->isReady());
     std::thread([this] { m_helper.publisher()->sigLinkBroken.emit(); }).join();
-    ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.codeRequests == 1; }, 5000));
-    // Nobody answers: after the request time the stored address is used.
-    ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.keyFrameRequests.load() == 2; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(waitForTheRetryDelay());
+    ASSERT_NO_FATAL_FAILURE(askForANewAddress());
+    ASSERT_TRUE(m_addressWait->isActive());
+    EXPECT_EQ(m_addressWait->delayMs(), kNewAddressTimeoutMs);
+    // Nobody answers: after the wait the stored address is used.
+    ASSERT_NO_FATAL_FAILURE(m_addressWait->fire());
     EXPECT_TRUE(m_helper.publisher()->isReady());
-    EXPECT_EQ(m_seen.stopsByError, 0);
+    EXPECT_EQ(m_seen.keyFrameRequests.load(), 2);
+    EXPECT_EQ(m_helper.retryCount(), 0);
 
-    // Again, with the server gone: the stored address fails, the live ends.
+    // Again, with the server gone: each failure of the stored address is a
+    // try, until the tries are used up.
     m_server->kill();
     std::thread([this] { m_helper.publisher()->sigLinkBroken.emit(); }).join();
-    ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.stopsByError == 1; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(waitForTheRetryDelay());
+    for (int tried = 1; tried <= kMaxReconnectAttempts; ++tried) {
+        ASSERT_NO_FATAL_FAILURE(askForANewAddress());
+        EXPECT_EQ(m_helper.retryCount(), tried);
+        ASSERT_NO_FATAL_FAILURE(m_addressWait->fire());
+        EXPECT_EQ(m_seen.stopsByError, 0);
+        ASSERT_TRUE(m_retryDelay->isActive());
+    }
+    ASSERT_NO_FATAL_FAILURE(m_retryDelay->fire());
+    EXPECT_EQ(m_seen.stopsByError, 1);
     EXPECT_EQ(m_center.getResultCode(), PushlinkHelper::kGiveUpResult);
 }
 
@@ -296,29 +407,24 @@ class PushlinkHelperStopTest : public PushlinkHelperTest, public testing::WithPa
 TEST_P(PushlinkHelperStopTest, StoppingTheLiveEndsTheReconnection)
 {
     const StopCase& c = GetParam();
-    m_helper.setTiming({1000, 500, 30000});
-    m_helper.loadPublisher();
-    ASSERT_NE(m_helper.publisher(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(loadPublisher());
     startLive(kFirstCode);
     ASSERT_TRUE(m_helper.publisher()->isReady());
     {
         EngineFeed feed(m_helper, *s_media);
-        testsupport::runEventsFor(500);
+        ASSERT_TRUE(testsupport::waitFor([&] { return feed.framesOnTheLink() >= 10; }, kWaitMs));
         m_server->kill();
         switch (c.point) {
-        case StopPoint::NoticeQueued: {
+        case StopPoint::NoticeQueued:
             // No event loop: the publisher's notice stays queued.
-            ASSERT_TRUE(testsupport::pollUntil([&] { return !m_helper.publisher()->isReady(); }, 10000));
-            std::this_thread::sleep_for(50ms);
+            ASSERT_TRUE(testsupport::pollUntil([&] { return m_seen.linkBroken.load() > 0; }, kWaitMs));
             break;
-        }
         case StopPoint::RetryPending:
-            ASSERT_TRUE(testsupport::waitFor([&] { return !m_helper.publisher()->isReady(); }, 10000));
-            testsupport::runEventsFor(100);
-            ASSERT_EQ(m_seen.codeRequests, 0);
+            ASSERT_NO_FATAL_FAILURE(waitForTheRetryDelay());
             break;
         case StopPoint::CodeRequested:
-            ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.codeRequests == 1; }, 10000));
+            ASSERT_NO_FATAL_FAILURE(waitForTheRetryDelay());
+            ASSERT_NO_FATAL_FAILURE(askForANewAddress());
             break;
         }
         m_center.setLiveState(false, false);
@@ -329,8 +435,10 @@ TEST_P(PushlinkHelperStopTest, StoppingTheLiveEndsTheReconnection)
         }
         const int codeRequests = m_seen.codeRequests;
         const int keyFrameRequests = m_seen.keyFrameRequests.load();
-        // Well past the retry delay and the request time-out.
-        testsupport::runEventsFor(2500);
+        // The queued notice, if any, is handled now; nothing is left to run.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(m_retryDelay->isActive());
+        EXPECT_FALSE(m_addressWait->isActive());
         EXPECT_EQ(m_seen.codeRequests, codeRequests);
         EXPECT_EQ(m_seen.keyFrameRequests.load(), keyFrameRequests) << "no reconnect";
         EXPECT_EQ(m_seen.stopsByError, 0);

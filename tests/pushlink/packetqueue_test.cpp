@@ -90,7 +90,10 @@ const Scenario kScenarios[] = {
     {"OverLimitDropsNonKeyVideo", "C K0 A0 P33 P66 A1000 P1033 A2001", "C K0 A0 A1000 A2001", 3, true, true},
     {"DropsUntilNextKeyFrame", "K0 A0 P33 A2001 P2033 P2066 K2100 P2133", "K0 A0 A2001 K2100", 4, true, true},
     // The frames after a kept key frame only need that key frame.
-    {"KeyFrameLastKeepsFollowers", "K0 P33 K1000 A2001", "K0 K1000 A2001", 1, false, true},
+    {"KeyFrameLastKeepsFollowers", "K0 P33 K1000 A0 A2001", "K0 K1000 A0 A2001", 1, false, true},
+    // Video seconds behind the sound (the encoder's delay on a busy
+    // machine) is no congestion: each stream's own span counts.
+    {"VideoBehindTheSoundIsNoCongestion", "K0 A3000 P33 A3033 P66", "K0 A3000 P33 A3033 P66", 0, false, false},
     // Draining: the warning stays on until the span is below half the limit.
     {"CongestionHysteresis", "A0 A500 A1000 A1500 A2001 x x", "A1000 A1500 A2001", 0, true, true},
     {"CongestionClears", "A0 A500 A1000 A1500 A2001 x x x", "A1500 A2001", 0, true, false},

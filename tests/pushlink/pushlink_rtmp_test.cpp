@@ -304,7 +304,7 @@ TEST_F(PushlinkRtmpTest, DisconnectFromAStalledLinkCutsTheStuckWrite)
     m_publisher->disconnect();
     // The stop ended the stuck write (the drain's limit), not its own 15 s
     // time-out.
-    EXPECT_NE(castkitLog().find("StreamWriter::writeCurrent rtmp stopped while writing"), std::string::npos);
+    EXPECT_NE(castkitLog().find("StreamWriter::writePacket rtmp stopped while writing"), std::string::npos);
     EXPECT_FALSE(m_publisher->isReady());
     EXPECT_EQ(m_signals.linkBroken.load(), 0) << "a stop is not a lost link";
 }

@@ -6,15 +6,18 @@
 
 #include "encodedmedia.h"
 #include "mediaprobe.h"
+#include "polluntil.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -41,8 +44,8 @@ protected:
         std::string error;
         EXPECT_TRUE(muxer->open("file:" + path, FlvMuxer::Target::File, 0, error)) << error;
         // Far above what pushing 3 s at once queues: nothing is dropped here.
-        auto writer = std::make_unique<StreamWriter>(std::move(muxer), StreamWriterOptions{"test", 600000, 0},
-                                                     std::move(callbacks));
+        auto writer = std::make_unique<StreamWriter>(
+            std::move(muxer), StreamWriterOptions{"test", 600000, 0, "velvane-test"}, std::move(callbacks));
         writer->start();
         return writer;
     }
@@ -116,6 +119,91 @@ TEST_F(StreamWriterTest, AudioAloneStartsWithoutVideo)
     EXPECT_NEAR(probe.durationSeconds, 3.0, 0.15);
 }
 
+TEST_F(StreamWriterTest, OutputOfBothStreamsOpensOnItsFirstPicture)
+{
+    // The sound was captured from 0, the first picture 600 ms later; the
+    // encoder hands each picture over 400 ms after its capture, the sound
+    // comes at once: sound of the picture's time is queued ahead of it.
+    constexpr uint32_t kPictureLateMs = 600;
+    constexpr uint32_t kEncoderDelayMs = 400;
+    const EncodedMedia& media = *s_media;
+    std::vector<const testsupport::EncodedPacket*> arrivals;
+    for (const testsupport::EncodedPacket& p : media.packets)
+        arrivals.push_back(&p);
+    const auto arrival = [&](const testsupport::EncodedPacket* p) {
+        return p->video ? p->dtsMs + kPictureLateMs + kEncoderDelayMs : p->ptsMs;
+    };
+    std::stable_sort(arrivals.begin(), arrivals.end(),
+                     [&](const auto* a, const auto* b) { return arrival(a) < arrival(b); });
+    // The picture is shown from its first frame's presentation time.
+    const auto firstPicture = std::find_if(media.packets.begin(), media.packets.end(),
+                                           [](const testsupport::EncodedPacket& p) { return p.video; });
+    ASSERT_NE(firstPicture, media.packets.end());
+    const uint32_t firstPictureMs = firstPicture->ptsMs + kPictureLateMs;
+
+    const std::string path = s_media->dir.file("picture-late.flv");
+    auto writer = openFile(path);
+    VideoConfig config;
+    config.avcHeader = media.avcHeader;
+    config.params = VideoParams{media.spec.fps, media.spec.videoBitrateKbps, media.spec.width, media.spec.height};
+    writer->pushVideoConfig(config);
+    const auto* asc = reinterpret_cast<const uint8_t*>(media.aacHeader.data()) + 2;
+    int soundAfterPicture = 0;
+    for (const testsupport::EncodedPacket* p : arrivals) {
+        const auto* data = reinterpret_cast<const uint8_t*>(p->data.data());
+        if (p->video) {
+            writer->pushVideo(data, p->data.size(), p->ptsMs + kPictureLateMs, p->dtsMs + kPictureLateMs, p->key);
+        } else {
+            writer->pushAudio(asc, media.aacHeader.size() - 2, data + 2, p->data.size() - 2, p->ptsMs);
+            soundAfterPicture += p->ptsMs >= firstPictureMs ? 1 : 0;
+        }
+    }
+    writer->stop(10000);
+    EXPECT_FALSE(writer->failed());
+
+    const MediaProbe probe = testsupport::probeMedia(path);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_TRUE(probe.firstVideoIsKey);
+    EXPECT_TRUE(probe.videoDtsMonotonic);
+    EXPECT_NEAR(probe.firstAudioSeconds, probe.firstVideoSeconds, 0.03);
+    EXPECT_EQ(probe.audioPackets, soundAfterPicture);
+}
+
+// Sound declared before its first packet is named by the header even when
+// the output starts without it, and carried from its first packet on.
+TEST_F(StreamWriterTest, DeclaredSoundThatComesLateIsCarried)
+{
+    const EncodedMedia& media = *s_media;
+    const std::string path = s_media->dir.file("late-sound.flv");
+    auto writer = openFile(path);
+    AudioConfig audio;
+    const auto* asc = reinterpret_cast<const uint8_t*>(media.aacHeader.data()) + 2;
+    ASSERT_TRUE(parseAudioSpecificConfig(asc, media.aacHeader.size() - 2, audio));
+    writer->pushAudioConfig(audio);
+    pushAll(*writer, 0, true, false);
+    // The output starts with the video once the sound had its chance.
+    ASSERT_TRUE(testsupport::pollUntil([&] { return writer->sample().bytesSent > 0; }, 10000));
+    int lateSound = 0;
+    for (const testsupport::EncodedPacket& p : media.packets) {
+        if (p.video || p.dtsMs < 2000)
+            continue;
+        const auto* data = reinterpret_cast<const uint8_t*>(p.data.data());
+        EXPECT_TRUE(writer->pushAudio(asc, media.aacHeader.size() - 2, data + 2, p.data.size() - 2, p.ptsMs));
+        ++lateSound;
+    }
+    writer->stop(10000);
+    EXPECT_FALSE(writer->failed());
+
+    const MediaProbe probe = testsupport::probeMedia(path);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.videoCodec, "h264");
+    EXPECT_EQ(probe.audioCodec, "aac");
+    EXPECT_EQ(probe.sampleRate, 44100);
+    EXPECT_EQ(probe.audioPackets, lateSound);
+    EXPECT_NEAR(probe.firstAudioSeconds, 2.0, 0.05);
+    EXPECT_NEAR(probe.lastVideoSeconds, 3.0, 0.15);
+}
+
 TEST_F(StreamWriterTest, FailedWriteIsReportedOnce)
 {
     // /dev/full accepts the open and fails every write.
@@ -129,7 +217,7 @@ TEST_F(StreamWriterTest, FailedWriteIsReportedOnce)
         reason = why;
         ++failures;
     };
-    StreamWriter writer(std::move(muxer), StreamWriterOptions{"full", 600000, 0}, std::move(callbacks));
+    StreamWriter writer(std::move(muxer), StreamWriterOptions{"full", 600000, 0, {}}, std::move(callbacks));
     writer.start();
     pushAll(writer, 0, true, true);
     writer.stop(5000);

@@ -1,13 +1,18 @@
+#include "arrivalclock.h"
 #include "audiomixer.h"
 #include "fakeaudiosource.h"
 #include "noisegatefilter.h"
 #include "segmentqueue.h"
+#include "soundgrabtuning.h"
 #include "stampqueue.h"
+#include "timeunits.h"
 #include "tonemeter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <random>
 #include <vector>
 
 using soundgrabtest::FakeAudioSource;
@@ -396,4 +401,120 @@ TEST(AudioMixer, ALostClockDeviceHandsTheClockToTheFallbackAndTakesItBack)
         EXPECT_NEAR(all.firstSamples[i], (deviceSound ? 0.5f : 0.0f) + 0.1f, 1e-6f) << stamp;
     }
     EXPECT_GE(all.stamps.back(), 1800u);
+}
+
+TEST(AudioMixer, TheStandInClocksUntilTheDeviceGivesItsFirstSound)
+{
+    // The device's first sound comes 300 ms into the capture: stamped then
+    // (a source that starts late), or stamped from the start and handed over
+    // all at once (a sound server that renders in large steps).
+    struct Case {
+        const char* name;
+        uint64_t firstDeviceStamp;
+    };
+    for (const Case& c : {Case{"late", 1300}, Case{"back-dated", 1000}}) {
+        SCOPED_TRACE(c.name);
+        FakeAudioSource clock(2, 44100);
+        FakeAudioSource fallback(2, 44100);
+        AudioMixer mixer;
+        mixer.setSources(&clock, nullptr, &fallback);
+        for (uint64_t stamp = 1000; stamp < 1300; stamp += 10)
+            fallback.queueConstant(441, 0.0f, stamp);
+        const MixRun before = runMixer(mixer, 1.0f, 1.0f, 200);
+        EXPECT_TRUE(mixer.onFallbackClock());
+        for (uint64_t stamp = c.firstDeviceStamp; stamp < 1700; stamp += 10)
+            clock.queueConstant(441, 0.5f, stamp);
+        const MixRun after = runMixer(mixer, 1.0f, 1.0f, 200);
+        EXPECT_FALSE(mixer.onFallbackClock());
+
+        // From the capture's start, one block after the other, and the
+        // device's sound in every block after the switch that it covers
+        // (a segment up to the take tolerance late still belongs to one).
+        std::vector<uint64_t> stamps = before.stamps;
+        stamps.insert(stamps.end(), after.stamps.begin(), after.stamps.end());
+        ASSERT_FALSE(before.stamps.empty());
+        ASSERT_GT(after.stamps.size(), 20u);
+        EXPECT_EQ(stamps.front(), 1000u);
+        for (size_t i = 1; i < stamps.size(); ++i)
+            ASSERT_EQ(stamps[i], stamps[i - 1] + 10) << i;
+        for (float sample : before.firstSamples)
+            EXPECT_EQ(sample, 0.0f);
+        for (size_t i = 0; i < after.firstSamples.size(); ++i)
+            EXPECT_EQ(after.firstSamples[i],
+                      after.stamps[i] + soundgrab::tuning::kTakeToleranceMs >= c.firstDeviceStamp ? 0.5f : 0.0f)
+                << after.stamps[i];
+    }
+}
+
+TEST(ArrivalClock, StampsFollowWhenFramesWereCapturedNotWhenTheyCame)
+{
+    // A device of 48 kHz (or slower: its own clock) captures 10 ms packets
+    // for a minute from t = 1 s. The sound server hands them over in order,
+    // each at the earliest when its case says; the reader reads them one
+    // after the other, and sees what has come by then.
+    constexpr uint64_t kStartNs = 1000000000;
+    constexpr unsigned kRate = 48000;
+    constexpr uint64_t kPacket = 480;
+    constexpr uint64_t kPackets = 6000;
+    constexpr uint64_t kMs = kxplat::kNsPerMs;
+    struct Case {
+        const char* name;
+        double trueRate;  // frames per second of the system's clock
+        // Packet i, whose last frame was captured at capturedNs, comes then.
+        std::function<uint64_t(uint64_t i, uint64_t capturedNs)> comes;
+        // The reader pauses this long before reading packet i.
+        std::function<uint64_t(uint64_t i)> pause;
+        double earlyMs;  // what the stamps may be ahead of the capture
+        double lateMs;   // and behind it
+    };
+    // Up to 30 ms, the same every run.
+    std::vector<uint64_t> jitters(kPackets);
+    std::mt19937 random(19);
+    for (uint64_t& delay : jitters)
+        delay = random() % (30 * kMs);
+    const auto jitter = [&](uint64_t i) { return jitters[i]; };
+    const auto none = [](uint64_t) { return uint64_t(0); };
+    const Case cases[] = {
+        {"delivery jitter up to 30 ms", kRate, [&](uint64_t i, uint64_t at) { return at + jitter(i); }, none, 0,
+         2.0},
+        // Its first two seconds come at once, two seconds late.
+        {"a late first burst", kRate,
+         [&](uint64_t i, uint64_t at) { return i < 200 ? kStartNs + 2 * kxplat::kNsPerSecond : at + jitter(i); },
+         none, 0, 2.0},
+        {"a reader that stalls 200 ms every half second", kRate, [](uint64_t, uint64_t at) { return at; },
+         [=](uint64_t i) { return i % 50 == 0 ? 200 * kMs : 0; }, 0, 2.0},
+        // 100 ppm slower than the system's clock: ahead by the drift of up
+        // to two windows before the time line moves on.
+        {"a slow sound card", kRate * (1.0 - 100e-6), [&](uint64_t i, uint64_t at) { return at + jitter(i); },
+         none, 2.0 * soundgrab::tuning::kArrivalWindowMs * 100e-6 + 0.01, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto capturedNs = [&](uint64_t frame) {
+            return kStartNs + uint64_t(double(frame) * double(kxplat::kNsPerSecond) / c.trueRate);
+        };
+        std::vector<uint64_t> comesNs(kPackets);
+        for (uint64_t i = 0; i < kPackets; ++i)
+            comesNs[i] = std::max(i > 0 ? comesNs[i - 1] : 0, c.comes(i, capturedNs((i + 1) * kPacket)));
+
+        ArrivalClock clock(uint64_t(soundgrab::tuning::kArrivalWindowMs) * kMs);
+        clock.reset(kRate);
+        double worstEarlyMs = 0;
+        double worstLateMs = 0;
+        uint64_t nowNs = 0;
+        for (uint64_t i = 0, there = 0; i < kPackets; ++i) {
+            nowNs = std::max(nowNs, comesNs[i]) + c.pause(i);
+            while (there < kPackets && comesNs[there] <= nowNs)
+                ++there;
+            clock.packetRead(nowNs, i * kPacket, (there - i) * kPacket);
+            const double errorMs = (double(clock.stampNs(i * kPacket)) - double(capturedNs(i * kPacket))) / 1e6;
+            // The first packets only know their own delay; within a second
+            // some have come without much.
+            if (i >= 100)
+                worstLateMs = std::max(worstLateMs, errorMs);
+            worstEarlyMs = std::max(worstEarlyMs, -errorMs);
+        }
+        EXPECT_LE(worstEarlyMs, c.earlyMs);
+        EXPECT_LE(worstLateMs, c.lateMs);
+    }
 }

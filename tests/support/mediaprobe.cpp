@@ -66,12 +66,20 @@ MediaProbe probeMedia(const std::string& path)
                 }
                 if (dts < lastVideoDts)
                     probe.videoDtsMonotonic = false;
+                if (probe.videoPackets > 0 && dts - lastVideoDts > probe.largestVideoGapSeconds) {
+                    probe.largestVideoGapSeconds = dts - lastVideoDts;
+                    probe.largestVideoGapAtSeconds = lastVideoDts;
+                }
                 lastVideoDts = dts;
                 probe.lastVideoSeconds = pts;
                 ++probe.videoPackets;
             } else if (type == "audio") {
                 if (probe.audioPackets == 0)
                     probe.firstAudioSeconds = pts;
+                else if (pts - probe.lastAudioSeconds > probe.largestAudioGapSeconds) {
+                    probe.largestAudioGapSeconds = pts - probe.lastAudioSeconds;
+                    probe.largestAudioGapAtSeconds = probe.lastAudioSeconds;
+                }
                 probe.lastAudioSeconds = pts;
                 ++probe.audioPackets;
             }

@@ -25,6 +25,13 @@ struct MediaProbe {
     int videoPackets = 0;
     int audioPackets = 0;
     bool videoDtsMonotonic = true;
+    // The longest time between two packets of a stream that follow each
+    // other (video by decoding time): a hole in the stream shows here.
+    double largestVideoGapSeconds = 0;
+    double largestAudioGapSeconds = 0;
+    // Where those begin, for a failure message.
+    double largestVideoGapAtSeconds = 0;
+    double largestAudioGapAtSeconds = 0;
 };
 
 // Runs ffprobe on the file (streams, format and every packet).

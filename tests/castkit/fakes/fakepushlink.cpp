@@ -29,7 +29,6 @@ bool FakePushlink::connect(const std::string& url, const std::string& code)
 {
     FakeJournal::instance().add(journalText("pushlink.connect %s %s", url.c_str(), code.c_str()));
     std::lock_guard<std::mutex> guard(m_lock);
-    m_header.clear();
     m_connected = FakeEngines::instance().pushlinkConnects.load();
     m_ready = m_connected && FakeEngines::instance().pushlinkReadyAtConnect.load();
     return m_connected;
@@ -41,7 +40,6 @@ void FakePushlink::disconnect()
     std::lock_guard<std::mutex> guard(m_lock);
     m_connected = false;
     m_ready = false;
-    m_header.clear();
 }
 
 void FakePushlink::setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height)
@@ -82,4 +80,9 @@ void FakePushlink::startRecord(const std::wstring& folder)
 void FakePushlink::stopRecord()
 {
     FakeJournal::instance().add("pushlink.stopRecord");
+}
+
+void FakePushlink::setAudioConfigInfo(const std::string& aacHeader)
+{
+    FakeJournal::instance().add(journalText("pushlink.setAudioConfigInfo %zu bytes", aacHeader.size()));
 }

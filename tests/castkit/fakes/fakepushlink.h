@@ -1,7 +1,8 @@
 #pragma once
 // A publisher that notes its calls and checks the stream it is given: each
 // video frame must travel under the header of its own picture size (see
-// FakeAvcpress), after that header was handed over on the connection.
+// FakeAvcpress), the latest header it was handed (a new connection starts
+// with it, as the real publisher's do).
 
 #include "fakes_global.h"
 #include "ipushlink.h"
@@ -26,12 +27,13 @@ public:
                         unsigned int pts) override;
     void startRecord(const std::wstring& folder) override;
     void stopRecord() override;
+    void setAudioConfigInfo(const std::string& aacHeader) override;
 
     // A connection that was not ready at once becomes ready.
     void becomeReady() { m_ready = m_connected.load(); }
 
     int videoFrames() const { return m_videoFrames.load(); }
-    // Frames sent without a header on the connection, or under a header of
+    // Frames the connection took before any header, or under a header of
     // another picture size.
     int misplacedFrames() const { return m_misplacedFrames.load(); }
     int audioFrames() const { return m_audioFrames.load(); }
@@ -43,7 +45,7 @@ private:
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_ready{false};
     std::mutex m_lock;
-    std::string m_header;  // of the current connection; empty before the first
+    std::string m_header;  // the latest; empty before the first
     std::atomic<int> m_videoFrames{0};
     std::atomic<int> m_misplacedFrames{0};
     std::atomic<int> m_audioFrames{0};

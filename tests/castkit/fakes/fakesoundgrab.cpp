@@ -22,11 +22,24 @@ void FakeSoundgrab::startCapture(const std::wstring& systemDeviceId, const std::
     FakeJournal::instance().add(journalText("soundgrab.startCapture %s %s %d",
                                             kxplat::wideToUtf8(systemDeviceId).c_str(),
                                             kxplat::wideToUtf8(micDeviceId).c_str(), noiseGateValue));
+    m_capturing = true;
 }
 
 void FakeSoundgrab::stopCapture()
 {
     FakeJournal::instance().add("soundgrab.stopCapture");
+    m_capturing = false;
+}
+
+namespace {
+
+const std::vector<char> kHeader = {char(0xAF), 0x00, 0x12, 0x10};
+
+} // namespace
+
+std::string FakeSoundgrab::streamHeader()
+{
+    return m_capturing ? std::string(kHeader.begin(), kHeader.end()) : std::string();
 }
 
 void FakeSoundgrab::getAudioDevices(KxVelvane::AudioDeviceList& list, int flow, bool activeOnly, bool addDisable)
@@ -68,11 +81,10 @@ void FakeSoundgrab::release()
 
 void FakeSoundgrab::emitPacket(uint64_t timestampMs)
 {
-    const std::vector<char> header = {char(0xAF), 0x00, 0x12, 0x10};
     std::vector<char> data = {char(0xAF), 0x01, 0x21, 0x10, 0x05};
     KxVelvane::AudioFrameInfo frame;
-    frame.header = header.data();
-    frame.headerLen = static_cast<uint32_t>(header.size());
+    frame.header = kHeader.data();
+    frame.headerLen = static_cast<uint32_t>(kHeader.size());
     frame.data = data.data();
     frame.dataLen = static_cast<uint32_t>(data.size());
     frame.timestampMs = timestampMs;

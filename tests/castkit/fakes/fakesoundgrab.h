@@ -19,6 +19,7 @@ public:
     void setDesktopVolume(float percent) override;
     void setNoiseGateThreshold(int value) override;
     void release() override;
+    std::string streamHeader() override;
 
     // One packet on the calling thread; its buffers are gone after the call.
     void emitPacket(uint64_t timestampMs);
@@ -26,4 +27,6 @@ public:
 private:
     FakeSoundgrab() = default;
     ~FakeSoundgrab() = default;
+
+    bool m_capturing = false;  // GUI thread only
 };

@@ -38,3 +38,16 @@ CHOOSER_EXPORT bool castkitTestChooseWindow(unsigned long window)
     manager->prepareStartDesktopLive(DEngineMgr::WindowMode, static_cast<WId>(window));
     return manager->capture()->isStarted();
 }
+
+// The anchor pressed the toolbar's record button: the engine asks for the
+// local recording to start (or to stop).
+CHOOSER_EXPORT void castkitTestPressRecord(bool start)
+{
+    Screengrab* engine = Screengrab::sharedInstance();
+    if (!engine)
+        return;
+    if (start)
+        engine->sigStartLocalRecord.emit();
+    else
+        engine->sigStopLocalRecord.emit();
+}

@@ -104,11 +104,13 @@ KxVelvane::ICastkit* DesktopLiveRig::createFacade()
     KxVelvane::ICastkit* castkit = m_createCastkit ? m_createCastkit() : nullptr;
     // The facade loaded the capture engine (again): find its choice export there.
     m_chooseWindow = nullptr;
+    m_pressRecord = nullptr;
     if (castkit) {
         void* engine = ::dlopen(m_install.file(kxplat::libraryFileName("screengrab")).c_str(),
                                 RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
         if (engine) {
             m_chooseWindow = reinterpret_cast<bool (*)(unsigned long)>(::dlsym(engine, "castkitTestChooseWindow"));
+            m_pressRecord = reinterpret_cast<void (*)(bool)>(::dlsym(engine, "castkitTestPressRecord"));
             ::dlclose(engine);
         }
     }
@@ -135,4 +137,12 @@ bool DesktopLiveRig::startDesktopCapture(KxVelvane::ICastkit& castkit, int fps)
     info.games = {{0, L"others"}};
     castkit.startDesktopCapture(info);
     return m_chooseWindow && m_chooseWindow(m_window->windowId());
+}
+
+bool DesktopLiveRig::pressRecord(bool start)
+{
+    if (!m_pressRecord)
+        return false;
+    m_pressRecord(start);
+    return true;
 }

@@ -43,6 +43,9 @@ public:
     // The application's desktop start, then the anchor's choice of the
     // pattern window. True when the capture runs.
     bool startDesktopCapture(KxVelvane::ICastkit& castkit, int fps);
+    // The desktop toolbar's record button: the local recording starts (or
+    // stops). False when the engine has no such button.
+    bool pressRecord(bool start);
 
 private:
     void movePointerAway();
@@ -59,4 +62,5 @@ private:
     void* m_castkitLibrary = nullptr;
     CreateCastkitFunc m_createCastkit = nullptr;
     bool (*m_chooseWindow)(unsigned long) = nullptr;
+    void (*m_pressRecord)(bool) = nullptr;
 };

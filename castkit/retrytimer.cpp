@@ -1,0 +1,33 @@
+#include "retrytimer.h"
+
+#include <QTimer>
+
+namespace {
+
+class QtRetryTimer final : public RetryTimer {
+public:
+    // The timer lives on the thread that makes it, the context's.
+    explicit QtRetryTimer(QObject* context)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, context, [this] {
+            if (m_timeout)
+                m_timeout();
+        });
+    }
+    void setTimeout(std::function<void()> timeout) override { m_timeout = std::move(timeout); }
+    void start(int delayMs) override { m_timer.start(delayMs); }
+    void stop() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_timeout;
+};
+
+} // namespace
+
+std::unique_ptr<RetryTimer> qtRetryTimer(QObject* context)
+{
+    return std::make_unique<QtRetryTimer>(context);
+}
