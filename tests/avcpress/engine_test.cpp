@@ -5,6 +5,7 @@
 #include "framerecorder.h"
 #include "h264decoder.h"
 #include "logger.h"
+#include "polluntil.h"
 #include "tempdir.h"
 #include "testpattern.h"
 #include "threadnames.h"
@@ -134,7 +135,8 @@ TEST_F(EngineTest, EncoderThreadsCarryTheEncodersName)
     pthread_getname_np(pthread_self(), after, sizeof after);
     EXPECT_STREQ(after, before);
     engine.uninit();
-    EXPECT_EQ(testsupport::threadsNamed("velvane-encode"), 0);
+    // A joined thread can stay listed in /proc for a moment after the join.
+    EXPECT_TRUE(testsupport::pollUntil([] { return testsupport::threadsNamed("velvane-encode") == 0; }, 10000));
 }
 
 TEST_F(EngineTest, SecondInitKeepsTheRunningEncoder)

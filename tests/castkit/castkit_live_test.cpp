@@ -9,6 +9,7 @@
 #include "paths.h"
 #include "qtwait.h"
 #include "runprogram.h"
+#include "threadnames.h"
 #include "unicode.h"
 
 #include <QCoreApplication>
@@ -391,15 +392,8 @@ void expectWholeRecording(const std::string& file, double liveSeconds)
 
 std::set<std::string> threadNames()
 {
-    std::set<std::string> names;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::string name = testsupport::readFile(task.path().string() + "/comm");
-        while (!name.empty() && name.back() == '\n')
-            name.pop_back();
-        names.insert(name);
-    }
-    return names;
+    const std::vector<std::string> names = testsupport::threadNames();
+    return {names.begin(), names.end()};
 }
 
 class CastkitLiveConditionsTest : public CastkitLiveTest {

@@ -151,7 +151,8 @@ TEST_F(ComposeTest, OutputThreadCarriesItsName)
     start(640, 360);
     EXPECT_TRUE(testsupport::waitFor([] { return testsupport::threadsNamed("velvane-output") == 1; }, kWaitMs));
     engine->uninit();
-    EXPECT_EQ(testsupport::threadsNamed("velvane-output"), 0);
+    // A joined thread can stay listed in /proc for a moment after the join.
+    EXPECT_TRUE(testsupport::waitFor([] { return testsupport::threadsNamed("velvane-output") == 0; }, kWaitMs));
 }
 
 TEST_F(ComposeTest, FourByThreeFrameIsLetterboxed)

@@ -2,8 +2,8 @@
 // install it: the real engine (manager, capture and send threads, X11
 // capture) with its library's start code, plus one export that does what
 // the engine's start-live settings window does once the anchor confirmed
-// it (that window is not part of the build yet): it chooses the window to
-// capture.
+// it: it chooses the window to capture, so the facade's tests need no
+// typed input (the window itself is tested with the desktop-live windows).
 
 #include "denginemgr.h"
 #include "desktopcapture.h"
