@@ -1,0 +1,37 @@
+#include "scenedialogs.h"
+
+#include "layersmgrwindow.h"
+
+SceneDialogs::SceneDialogs(PreviewLogic* logic)
+    : m_logic(logic)
+{
+}
+
+UIBaseWindow* SceneDialogs::createImageSettingWindow(QWidget*, BasicLayerData*)
+{
+    return nullptr;
+}
+
+UIBaseWindow* SceneDialogs::createTextEditWindow(QWidget*, BasicLayerData*)
+{
+    return nullptr;
+}
+
+UIBaseWindow* SceneDialogs::createCameraSettingWindow(QWidget*, BasicLayerData*)
+{
+    return nullptr;
+}
+
+UIBaseWindow* SceneDialogs::createLayersMgrWindow(QWidget* parent)
+{
+    LayersMgrWindow* window = LayersMgrWindow::create(qobject_cast<UIBaseWindow*>(parent));
+    if (window)
+        window->bindScene(m_logic);
+    return window;
+}
+
+void SceneDialogs::setLayerRows(UIBaseWindow* manager, const QList<LayerRowData>& rows)
+{
+    if (auto* window = qobject_cast<LayersMgrWindow*>(manager))
+        window->setLayers(rows);
+}
