@@ -1,6 +1,7 @@
 #include "scenedialogs.h"
 
 #include "layersmgrwindow.h"
+#include "texteditwindow.h"
 
 SceneDialogs::SceneDialogs(PreviewLogic* logic)
     : m_logic(logic)
@@ -12,9 +13,10 @@ UIBaseWindow* SceneDialogs::createImageSettingWindow(QWidget*, BasicLayerData*)
     return nullptr;
 }
 
-UIBaseWindow* SceneDialogs::createTextEditWindow(QWidget*, BasicLayerData*)
+UIBaseWindow* SceneDialogs::createTextEditWindow(QWidget* parent, BasicLayerData* record)
 {
-    return nullptr;
+    TextEditWindow* window = TextEditWindow::create(qobject_cast<UIBaseWindow*>(parent));
+    return window && window->setData(record, m_logic) ? window : nullptr;
 }
 
 UIBaseWindow* SceneDialogs::createCameraSettingWindow(QWidget*, BasicLayerData*)

@@ -2,10 +2,13 @@
 // unloaded: its creatable classes for layout files, the composition's own
 // event types and the text settings' constant lists.
 
+#include "fontcolorselector.h"
+#include "fontcolorwindow.h"
 #include "layersmgrwindow.h"
 #include "previewconfigcheck.h"
 #include "previewlistwidget.h"
 #include "purgedlayersevent.h"
+#include "texteditwindow.h"
 #include "typeelement.h"
 #include "uiapplication.h"
 #include "updatecameraevent.h"
@@ -30,9 +33,12 @@ struct ControlClass {
 };
 
 const WindowClass kWindowClasses[] = {
+    {L"FontColorWindow", &FontColorWindow::creatorOfFontColorWindow},
     {L"LayersMgrWindow", &LayersMgrWindow::creatorOfLayersMgrWindow},
+    {L"TextEditWindow", &TextEditWindow::creatorOfTextEditWindow},
 };
 const ControlClass kControlClasses[] = {
+    {L"FontColorSelector", &FontColorSelector::creatorOfFontColorSelector},
     {L"PreviewListWidget", &PreviewListWidget::creatorOfPreviewListWidget},
 };
 

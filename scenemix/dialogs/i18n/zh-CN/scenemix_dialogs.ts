@@ -23,5 +23,49 @@
         <source>down</source>
         <translation>下移</translation>
     </message>
+    <message>
+        <source>text setting</source>
+        <translation>文字设置</translation>
+    </message>
+    <message>
+        <source>textedit</source>
+        <translation>文字设置</translation>
+    </message>
+    <message>
+        <source>add text description</source>
+        <translation>最多可输入 30 个字</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>out of range can't change font.</source>
+        <translation>超出预览范围，无法修改字体。</translation>
+    </message>
+    <message>
+        <source>inpute too long text ,auto cut off 100 char. </source>
+        <translation>文字过长，已自动截取前 100 个字。</translation>
+    </message>
+    <message>
+        <source>out of range can't input. </source>
+        <translation>超出预览范围，无法继续输入。</translation>
+    </message>
+    <message>
+        <source>content is not valid.</source>
+        <translation>内容不合法。</translation>
+    </message>
+    <message>
+        <source>can not check word is valid.</source>
+        <translation>无法检查文字是否合法。</translation>
+    </message>
+    <message>
+        <source>Text Preview</source>
+        <translation>文字预览</translation>
+    </message>
 </context>
 </TS>
