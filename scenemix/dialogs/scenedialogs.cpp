@@ -1,5 +1,6 @@
 #include "scenedialogs.h"
 
+#include "imagesettingwindow.h"
 #include "layersmgrwindow.h"
 #include "texteditwindow.h"
 
@@ -8,9 +9,10 @@ SceneDialogs::SceneDialogs(PreviewLogic* logic)
 {
 }
 
-UIBaseWindow* SceneDialogs::createImageSettingWindow(QWidget*, BasicLayerData*)
+UIBaseWindow* SceneDialogs::createImageSettingWindow(QWidget* parent, BasicLayerData* record)
 {
-    return nullptr;
+    ImageSettingWindow* window = ImageSettingWindow::create(qobject_cast<UIBaseWindow*>(parent));
+    return window && window->setData(record, m_logic) ? window : nullptr;
 }
 
 UIBaseWindow* SceneDialogs::createTextEditWindow(QWidget* parent, BasicLayerData* record)

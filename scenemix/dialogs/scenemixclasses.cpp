@@ -4,6 +4,7 @@
 
 #include "fontcolorselector.h"
 #include "fontcolorwindow.h"
+#include "imagesettingwindow.h"
 #include "layersmgrwindow.h"
 #include "previewconfigcheck.h"
 #include "previewlistwidget.h"
@@ -34,6 +35,7 @@ struct ControlClass {
 
 const WindowClass kWindowClasses[] = {
     {L"FontColorWindow", &FontColorWindow::creatorOfFontColorWindow},
+    {L"ImageSettingWindow", &ImageSettingWindow::creatorOfImageSettingWindow},
     {L"LayersMgrWindow", &LayersMgrWindow::creatorOfLayersMgrWindow},
     {L"TextEditWindow", &TextEditWindow::creatorOfTextEditWindow},
 };

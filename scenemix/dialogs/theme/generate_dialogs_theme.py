@@ -81,3 +81,11 @@ if __name__ == "__main__":
     save(HERE, "edit_frame_blod.png", tool_button("B"))
     save(HERE, "edit_frame_itr.png", tool_button("I"))
     save(HERE, "edit_frame_under.png", tool_button("U"))
+    save(HERE, "select_btn.png", wide_button([
+        ((255, 255, 255), (200, 200, 200)), ((255, 145, 70), (250, 125, 45)), ((225, 95, 15), (205, 85, 10)),
+        ((240, 240, 240), (220, 220, 220)), ((225, 95, 15), (205, 85, 10))]))
+    save(HERE, "set_slider_background.png", nine_patch(3, 3, opaque(220, 220, 220), opaque(205, 205, 205)))
+    save(HERE, "set_slider_selected_part.png", nine_patch(3, 3, opaque(255, 122, 35), opaque(240, 105, 20)))
+    save(HERE, "set_slider_thumb.png", [[opaque(255, 255, 255) if (x - 8.5) ** 2 + (y - 8.5) ** 2 <= 49 else
+                                         (opaque(255, 122, 35) if (x - 8.5) ** 2 + (y - 8.5) ** 2 <= 81 else
+                                          (0, 0, 0, 0)) for x in range(18)] for y in range(18)])

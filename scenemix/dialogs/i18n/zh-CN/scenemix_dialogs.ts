@@ -67,5 +67,48 @@
         <source>Text Preview</source>
         <translation>文字预览</translation>
     </message>
+    <message>
+        <source>image setting</source>
+        <translation>图片设置</translation>
+    </message>
+    <message>
+        <source>open picture</source>
+        <translation>选择图片</translation>
+    </message>
+    <message>
+        <source>select</source>
+        <translation>浏览</translation>
+    </message>
+    <message>
+        <source>set transparency</source>
+        <translation>透明度</translation>
+    </message>
+    <message>
+        <source>setting tip</source>
+        <translation>拖动调整透明度</translation>
+    </message>
+    <message>
+        <source>add image description</source>
+        <translation>支持 png、jpg、bmp、gif 图片</translation>
+    </message>
+</context>
+<context>
+    <name>ImageSettingWindow</name>
+    <message>
+        <source>path is no valid</source>
+        <translation>图片路径无效</translation>
+    </message>
+    <message>
+        <source>live tip</source>
+        <translation>直播提示</translation>
+    </message>
+    <message>
+        <source>Select one file to open</source>
+        <translation>选择一个图片文件</translation>
+    </message>
+    <message>
+        <source>Images (*.bmp *.rle *.dib *.jpeg *.jpe *.jpx *.jp2 *.j2c *.jpc *.jps *.pns *.png *.gif *.jpg)</source>
+        <translation>图片 (*.bmp *.rle *.dib *.jpeg *.jpe *.jpx *.jp2 *.j2c *.jpc *.jps *.pns *.png *.gif *.jpg)</translation>
+    </message>
 </context>
 </TS>
