@@ -56,5 +56,6 @@ void LayerSettingWindow::on_aboutToClose()
     if (m_answered)
         return;
     m_answered = true;
+    beforeDiscard();
     Q_EMIT discarded(m_data);
 }

@@ -40,6 +40,8 @@ protected:
     void confirm();
     virtual void onOk() = 0;
     virtual void onCancel();
+    // Runs once, when the window closes unanswered, before discarded.
+    virtual void beforeDiscard() {}
 
 private:
     BasicLayerData* m_data = nullptr;

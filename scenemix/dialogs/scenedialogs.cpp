@@ -1,5 +1,6 @@
 #include "scenedialogs.h"
 
+#include "camerasettingwindow.h"
 #include "imagesettingwindow.h"
 #include "layersmgrwindow.h"
 #include "texteditwindow.h"
@@ -21,9 +22,10 @@ UIBaseWindow* SceneDialogs::createTextEditWindow(QWidget* parent, BasicLayerData
     return window && window->setData(record, m_logic) ? window : nullptr;
 }
 
-UIBaseWindow* SceneDialogs::createCameraSettingWindow(QWidget*, BasicLayerData*)
+UIBaseWindow* SceneDialogs::createCameraSettingWindow(QWidget* parent, BasicLayerData* record)
 {
-    return nullptr;
+    CameraSettingWindow* window = CameraSettingWindow::create(qobject_cast<UIBaseWindow*>(parent), m_logic);
+    return window && window->setData(record, m_logic) ? window : nullptr;
 }
 
 UIBaseWindow* SceneDialogs::createLayersMgrWindow(QWidget* parent)

@@ -2,6 +2,7 @@
 // unloaded: its creatable classes for layout files, the composition's own
 // event types and the text settings' constant lists.
 
+#include "camerasettingwindow.h"
 #include "fontcolorselector.h"
 #include "fontcolorwindow.h"
 #include "imagesettingwindow.h"
@@ -34,6 +35,7 @@ struct ControlClass {
 };
 
 const WindowClass kWindowClasses[] = {
+    {L"CameraSettingWindow", &CameraSettingWindow::creatorOfCameraSettingWindow},
     {L"FontColorWindow", &FontColorWindow::creatorOfFontColorWindow},
     {L"ImageSettingWindow", &ImageSettingWindow::creatorOfImageSettingWindow},
     {L"LayersMgrWindow", &LayersMgrWindow::creatorOfLayersMgrWindow},

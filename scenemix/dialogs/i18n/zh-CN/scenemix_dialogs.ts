@@ -91,6 +91,18 @@
         <source>add image description</source>
         <translation>支持 png、jpg、bmp、gif 图片</translation>
     </message>
+    <message>
+        <source>camera setting</source>
+        <translation>摄像头设置</translation>
+    </message>
+    <message>
+        <source>select camera</source>
+        <translation>选择摄像头</translation>
+    </message>
+    <message>
+        <source>select size</source>
+        <translation>选择分辨率</translation>
+    </message>
 </context>
 <context>
     <name>ImageSettingWindow</name>
