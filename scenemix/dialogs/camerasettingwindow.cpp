@@ -5,9 +5,9 @@
 #include "cmlayer.h"
 #include "iscenemix.h"
 #include "layerroles.h"
+#include "layoutwindowbuilder.h"
 #include "previewlogic.h"
 #include "uicomboboxcontrol.h"
-#include "xmluibuilder.h"
 
 #include <QStandardItemModel>
 
@@ -46,12 +46,9 @@ UIBaseWindow* CameraSettingWindow::creatorOfCameraSettingWindow(UIBaseWindow* pa
 
 CameraSettingWindow* CameraSettingWindow::create(UIBaseWindow* parent, PreviewLogic* logic)
 {
-    UIBaseWindow* window = XmlUIBuilder::createFromFile(kLayout, parent);
-    auto* built = qobject_cast<CameraSettingWindow*>(window);
-    if (!built) {
-        delete window;
+    auto* built = buildLayoutWindow<CameraSettingWindow>(kLayout, parent);
+    if (!built)
         return nullptr;
-    }
     built->fillCameraList(logic);
     return built;
 }

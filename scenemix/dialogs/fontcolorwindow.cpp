@@ -1,9 +1,9 @@
 #include "fontcolorwindow.h"
 
 #include "fontcolorselector.h"
+#include "layoutwindowbuilder.h"
 #include "uibuttoncontrol.h"
 #include "uilabelcontrol.h"
-#include "xmluibuilder.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -31,12 +31,9 @@ UIBaseWindow* FontColorWindow::creatorOfFontColorWindow(UIBaseWindow* parent)
 
 FontColorWindow* FontColorWindow::create(UIBaseWindow* parent)
 {
-    UIBaseWindow* window = XmlUIBuilder::createFromFile(kLayout, parent);
-    auto* built = qobject_cast<FontColorWindow*>(window);
-    if (!built) {
-        delete window;
+    auto* built = buildLayoutWindow<FontColorWindow>(kLayout, parent);
+    if (!built)
         return nullptr;
-    }
     // Kept for the next time: the text settings close it, and delete it with themselves.
     built->setAttribute(Qt::WA_DeleteOnClose, false);
     return built;

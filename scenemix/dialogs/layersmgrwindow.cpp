@@ -7,12 +7,12 @@
 #include "layerroles.h"
 #include "layerrowdata.h"
 #include "layersdragdropdataformater.h"
+#include "layoutwindowbuilder.h"
 #include "previewcombinelogic.h"
 #include "previewcontainer.h"
 #include "previewlistwidget.h"
 #include "previewlogic.h"
 #include "uibuttoncontrol.h"
-#include "xmluibuilder.h"
 
 #include <QKeyEvent>
 #include <QStandardItemModel>
@@ -45,11 +45,7 @@ UIBaseWindow* LayersMgrWindow::creatorOfLayersMgrWindow(UIBaseWindow* parent)
 
 LayersMgrWindow* LayersMgrWindow::create(UIBaseWindow* parent)
 {
-    UIBaseWindow* window = XmlUIBuilder::createFromFile(kLayout, parent);
-    auto* built = qobject_cast<LayersMgrWindow*>(window);
-    if (!built)
-        delete window;
-    return built;
+    return buildLayoutWindow<LayersMgrWindow>(kLayout, parent);
 }
 
 void LayersMgrWindow::ui_setup()

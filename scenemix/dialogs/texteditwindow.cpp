@@ -4,6 +4,7 @@
 #include "cmlayer.h"
 #include "fontcolorwindow.h"
 #include "iscenemix.h"
+#include "layoutwindowbuilder.h"
 #include "logger.h"
 #include "previewconfigcheck.h"
 #include "previewlogic.h"
@@ -13,7 +14,6 @@
 #include "uicomboboxcontrol.h"
 #include "uilabelcontrol.h"
 #include "uitexteditcontrol.h"
-#include "xmluibuilder.h"
 
 #include <QCoreApplication>
 #include <QStandardItemModel>
@@ -69,11 +69,7 @@ UIBaseWindow* TextEditWindow::creatorOfTextEditWindow(UIBaseWindow* parent)
 
 TextEditWindow* TextEditWindow::create(UIBaseWindow* parent)
 {
-    UIBaseWindow* window = XmlUIBuilder::createFromFile(kLayout, parent);
-    auto* built = qobject_cast<TextEditWindow*>(window);
-    if (!built)
-        delete window;
-    return built;
+    return buildLayoutWindow<TextEditWindow>(kLayout, parent);
 }
 
 void TextEditWindow::ui_setup()
@@ -256,20 +252,26 @@ void TextEditWindow::on_buttonFontUnderline_clicked()
     onStyleButton(m_underlineButton, &QFont::underline, &QFont::setUnderline);
 }
 
+void TextEditWindow::chooseFontEntry(UIComboBoxControl* combo, int index, int& current,
+                                     const std::function<void(QFont&)>& change)
+{
+    const int previous = current;
+    const bool taken = changeFont(change, [&] {
+        if (previous >= 0)
+            combo->setCurrentIndex(previous);
+    });
+    if (!taken)
+        return;
+    current = index;
+    emitChange();
+}
+
 void TextEditWindow::on_fontNamesCombobox_currentIndexChanged(int index)
 {
     const QString family = comboText(m_fontNames, index);
     if (family.isEmpty() || family == m_config.font().family())
         return;
-    const int previous = m_familyIndex;
-    if (!changeFont([&](QFont& font) { font.setFamily(family); },
-                    [&] {
-                        if (previous >= 0)
-                            m_fontNames->setCurrentIndex(previous);
-                    }))
-        return;
-    m_familyIndex = index;
-    emitChange();
+    chooseFontEntry(m_fontNames, index, m_familyIndex, [&](QFont& font) { font.setFamily(family); });
 }
 
 void TextEditWindow::on_fontHeightCombobox_currentIndexChanged(int index)
@@ -278,15 +280,7 @@ void TextEditWindow::on_fontHeightCombobox_currentIndexChanged(int index)
     const int points = comboText(m_fontHeights, index).toInt(&ok, 10);
     if (!ok || points == m_config.font().pointSize())
         return;
-    const int previous = m_sizeIndex;
-    if (!changeFont([&](QFont& font) { font.setPointSize(points); },
-                    [&] {
-                        if (previous >= 0)
-                            m_fontHeights->setCurrentIndex(previous);
-                    }))
-        return;
-    m_sizeIndex = index;
-    emitChange();
+    chooseFontEntry(m_fontHeights, index, m_sizeIndex, [&](QFont& font) { font.setPointSize(points); });
 }
 
 void TextEditWindow::on_colorSelected(QColor color)

@@ -80,6 +80,8 @@ private:
     // Applies `change` to the config font; refused, it is undone, `undo`
     // puts the control back and the message shows.
     bool changeFont(const std::function<void(QFont&)>& change, const std::function<void()>& undo);
+    // A family or size chosen in `combo`; refused, the combo shows `current` again.
+    void chooseFontEntry(UIComboBoxControl* combo, int index, int& current, const std::function<void(QFont&)>& change);
     void onStyleButton(UIButtonControl* button, bool (QFont::*get)() const, void (QFont::*set)(bool));
     void showError(const QString& text);
     void hideError();

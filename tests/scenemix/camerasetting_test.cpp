@@ -5,6 +5,7 @@
 // Offscreen, and on Xvfb for the screenshot.
 #include "camerasettingwindow.h"
 #include "ccameracapture.h"
+#include "dialogtestsupport.h"
 #include "previewcontainer.h"
 #include "previewlogic.h"
 #include "previewtestsupport.h"
@@ -16,7 +17,6 @@
 #include "syntheticcamera.h"
 #include "uibuttoncontrol.h"
 #include "uicomboboxcontrol.h"
-#include "uicomboboxlistwindow.h"
 
 #include <QApplication>
 #include <QGraphicsScene>
@@ -72,19 +72,12 @@ protected:
                        "<layersnum>2</layersnum></layers></config>");
         engine = std::make_unique<Scenemix>();
         queries = std::make_unique<CameraQueries>(*engine, *camera);
-        engine->init(25);
-        engine->setOutputSize(1280, 720);
-        engine->showPreview(hostWindow.host());
-        container = containerOf(*engine);
+        container = startScene(*engine, hostWindow, 1280, 720, 2);
         ASSERT_NE(container, nullptr);
-        ASSERT_TRUE(testsupport::waitFor([&] { return container->layers().size() == 2; }, 3000));
         layer = qobject_cast<CameraLayer*>(container->layers()[1]);
         ASSERT_NE(layer, nullptr);
         container->on_editLayer(layer);
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<CameraSettingWindow*>(widget); found && found->isVisible())
-                window = found;
-        }
+        window = shownWindow<CameraSettingWindow>();
         ASSERT_NE(window, nullptr);
         cameras = window->findChild<UIComboBoxControl*>(QStringLiteral("cameraCombobox"));
         sizes = window->findChild<UIComboBoxControl*>(QStringLiteral("cameraSizeCombobox"));
@@ -97,12 +90,6 @@ protected:
         engine->uninit();
         queries.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    // A row chosen in the combo's drop-down list, as a click there does.
-    static void choose(UIComboBoxControl* combo, int index)
-    {
-        combo->listWindow()->setCurrentIndex(index);
-        QMetaObject::invokeMethod(combo, "on_dropDownList_clicked", Q_ARG(int, index));
     }
     QStringList sizeTexts() const
     {
@@ -147,7 +134,7 @@ TEST_F(CameraSettingTest, TheLayersCameraFirstThenEachCamerasPreferredSize)
     const Case cases[] = {{1, "cam B", "640X360"}, {2, "cam C", "1920X1080"}, {0, "cam A", "320X240"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.camera);
-        choose(cameras, c.row);
+        chooseInList(cameras, c.row);
         EXPECT_EQ(cameras->currentText(), QLatin1String(c.camera));
         EXPECT_EQ(sizes->currentText(), QLatin1String(c.preselected));
         // Sent to the layer at once.
@@ -159,8 +146,8 @@ TEST_F(CameraSettingTest, TheLayersCameraFirstThenEachCamerasPreferredSize)
 
 TEST_F(CameraSettingTest, CancelHandsTheSavedCameraBackAndOkKeepsTheChoice)
 {
-    choose(cameras, 1);
-    choose(sizes, 0);
+    chooseInList(cameras, 1);
+    chooseInList(sizes, 0);
     EXPECT_EQ(layer->cameraParam().device, L"cam B");
     click("cancelButton");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -170,14 +157,11 @@ TEST_F(CameraSettingTest, CancelHandsTheSavedCameraBackAndOkKeepsTheChoice)
     EXPECT_EQ(layer->cameraParam().deviceHeight, 720);
 
     container->on_editLayer(layer);
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<CameraSettingWindow*>(widget); found && found->isVisible())
-            window = found;
-    }
+    window = shownWindow<CameraSettingWindow>();
     ASSERT_NE(window, nullptr);
     cameras = window->findChild<UIComboBoxControl*>(QStringLiteral("cameraCombobox"));
     input = std::make_unique<SceneInput>(*window->scene());
-    choose(cameras, 1);
+    chooseInList(cameras, 1);
     click("okButton");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(layer->cameraParam().device, L"cam B");

@@ -3,6 +3,7 @@
 // needs a picture (one tip window however often it is refused), Cancel
 // restores the layer. Offscreen, and on Xvfb for the screenshot.
 #include "cmpiclayer.h"
+#include "dialogtestsupport.h"
 #include "imagesettingwindow.h"
 #include "kxcsautolocker.h"
 #include "previewcombinelogic.h"
@@ -51,19 +52,12 @@ protected:
                         "<layersnum>2</layersnum></layers></config>")
                            .c_str());
         engine = std::make_unique<Scenemix>();
-        engine->init(25);
-        engine->setOutputSize(1280, 720);
-        engine->showPreview(hostWindow.host());
-        container = containerOf(*engine);
+        container = startScene(*engine, hostWindow, 1280, 720, 2);
         ASSERT_NE(container, nullptr);
-        ASSERT_TRUE(testsupport::waitFor([&] { return container->layers().size() == 2; }, 3000));
         picture = qobject_cast<PicLayer*>(container->layers()[1]);
         ASSERT_NE(picture, nullptr);
         container->on_editLayer(picture);
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<ImageSettingWindow*>(widget); found && found->isVisible())
-                window = found;
-        }
+        window = shownWindow<ImageSettingWindow>();
         ASSERT_NE(window, nullptr);
         input = std::make_unique<SceneInput>(*window->scene());
     }

@@ -2,6 +2,7 @@
 // boxes and drags reach the preview container and the composition, and the
 // composed frames show the new order. Driven through the window's scene.
 #include "cmlayer.h"
+#include "dialogtestsupport.h"
 #include "kxcsautolocker.h"
 #include "layermgrviewitem.h"
 #include "layerroles.h"
@@ -77,19 +78,11 @@ protected:
                            .c_str());
         engine = std::make_unique<Scenemix>();
         collector = std::make_unique<FrameCollector>(*engine);
-        engine->init(25);
-        engine->setOutputSize(1280, 720);
-        engine->showPreview(hostWindow.host());
-        container = containerOf(*engine);
+        container = startScene(*engine, hostWindow, 1280, 720, 3);
         ASSERT_NE(container, nullptr);
-        ASSERT_TRUE(testsupport::waitFor([&] { return container->layers().size() == 3; }, 3000));
         engine->logic()->showLayerManager();
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<LayersMgrWindow*>(widget))
-                window = found;
-        }
+        window = shownWindow<LayersMgrWindow>();
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(window->isVisible());
         input = std::make_unique<SceneInput>(*window->scene());
     }
     void TearDown() override

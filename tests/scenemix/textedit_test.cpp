@@ -5,6 +5,7 @@
 // platform (clean, filtered, a foreign answer, silence). Offscreen, and on
 // Xvfb for the screenshots.
 #include "basiclayerdata.h"
+#include "dialogtestsupport.h"
 #include "fontcolorselector.h"
 #include "fontcolorwindow.h"
 #include "previewcontainer.h"
@@ -18,7 +19,6 @@
 #include "texteditwindow.h"
 #include "uibuttoncontrol.h"
 #include "uicomboboxcontrol.h"
-#include "uicomboboxlistwindow.h"
 #include "uilabelcontrol.h"
 #include "uitexteditcontrol.h"
 
@@ -143,19 +143,12 @@ protected:
         engine = std::make_unique<Scenemix>();
         filter = std::make_unique<PlatformKeywordFilter>(*engine);
         ASSERT_TRUE(filter->ok);
-        engine->init(25);
-        engine->setOutputSize(canvasWidth, canvasHeight);
-        engine->showPreview(hostWindow.host());
-        container = containerOf(*engine);
+        container = startScene(*engine, hostWindow, canvasWidth, canvasHeight, 2);
         ASSERT_NE(container, nullptr);
-        ASSERT_TRUE(testsupport::waitFor([&] { return container->layers().size() == 2; }, 10000));
         text = qobject_cast<TextLayer*>(container->layers()[1]);
         ASSERT_NE(text, nullptr);
         container->on_editLayer(text);
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<TextEditWindow*>(widget); found && found->isVisible())
-                window = found;
-        }
+        window = shownWindow<TextEditWindow>();
         ASSERT_NE(window, nullptr);
         input = std::make_unique<SceneInput>(*window->scene());
     }
@@ -176,12 +169,6 @@ protected:
             box()->setPlainText(box()->plainText() + c);
     }
     QRectF preview() const { return container->rect(); }
-    // A row chosen in the combo's drop-down list, as a click there does.
-    static void choose(UIComboBoxControl* combo, int index)
-    {
-        combo->listWindow()->setCurrentIndex(index);
-        QMetaObject::invokeMethod(combo, "on_dropDownList_clicked", Q_ARG(int, index));
-    }
 
     PreviewHostWindow hostWindow;
     std::unique_ptr<Scenemix> engine;
@@ -251,7 +238,7 @@ TEST_F(TextEditTest, AFontChangeThatCannotFitIsUndone)
     const QString shown = text->text();
     auto* sizes = child<UIComboBoxControl>("fontHeightCombobox");
     const int before = sizes->currentIndex();
-    choose(sizes, sizes->listDataCount() - 1);  // 36 points
+    chooseInList(sizes, sizes->listDataCount() - 1);  // 36 points
     EXPECT_EQ(sizes->currentIndex(), before);
     EXPECT_EQ(window->config().font().pointSize(), 28);
     EXPECT_EQ(error(), tr("out of range can't change font."));
