@@ -11,11 +11,16 @@
 #include <QMimeData>
 #include <QWidget>
 
-PreviewListContainer::PreviewListContainer(PreviewListWidget* owner)
-    : UIListContainer(owner)
-    , m_owner(owner)
+PreviewListContainer::PreviewListContainer(UIInternalListControl* view)
+    : UIListContainer(view)
+    , m_view(view)
 {
     setAcceptDrops(true);
+}
+
+PreviewListWidget* PreviewListContainer::owner() const
+{
+    return qobject_cast<PreviewListWidget*>(m_view.data());
 }
 
 PreviewListContainer::~PreviewListContainer() = default;
@@ -71,16 +76,16 @@ void PreviewListContainer::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 
 void PreviewListContainer::dragEnterEvent(QGraphicsSceneDragDropEvent* event)
 {
-    if (m_owner)
-        m_owner->stopAutoScroll();
+    if (PreviewListWidget* list = owner())
+        list->stopAutoScroll();
     event->setAccepted(m_ownDrag && event->mimeData() == m_ownDrag);
 }
 
 void PreviewListContainer::dragLeaveEvent(QGraphicsSceneDragDropEvent* event)
 {
     markHovered(-1);
-    if (m_owner && m_ownDrag)
-        m_owner->startAutoScroll();
+    if (PreviewListWidget* list = owner(); list && m_ownDrag)
+        list->startAutoScroll();
     event->accept();
 }
 
@@ -102,8 +107,8 @@ void PreviewListContainer::dropEvent(QGraphicsSceneDragDropEvent* event)
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    if (m_owner)
-        Q_EMIT m_owner->sigDropItem(currentIndex(), index);
+    if (PreviewListWidget* list = owner())
+        Q_EMIT list->sigDropItem(currentIndex(), index);
 }
 
 void PreviewListContainer::markHovered(int index)

@@ -18,7 +18,8 @@ class UIDragDropDataFormater;
 class PreviewListContainer : public UIListContainer {
     Q_OBJECT
 public:
-    explicit PreviewListContainer(PreviewListWidget* owner);
+    // Made while `view` (a PreviewListWidget) is being constructed.
+    explicit PreviewListContainer(UIInternalListControl* view);
     ~PreviewListContainer() override;
 
     void setFormater(UIDragDropDataFormater* formater);
@@ -37,8 +38,10 @@ protected:
 
 private:
     void markHovered(int index);
+    // The list the container belongs to, once it is built.
+    PreviewListWidget* owner() const;
 
-    QPointer<PreviewListWidget> m_owner;
+    QPointer<UIInternalListControl> m_view;
     std::unique_ptr<UIDragDropDataFormater> m_formater;
     // Where the left button went down on a row; none after release and drop.
     std::optional<QPointF> m_pressPos;

@@ -18,7 +18,7 @@ namespace {
 
 UIListContainer* makePreviewListContainer(UIInternalListControl* view)
 {
-    return new PreviewListContainer(static_cast<PreviewListWidget*>(view));
+    return new PreviewListContainer(view);
 }
 
 } // namespace
