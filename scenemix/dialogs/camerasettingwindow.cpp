@@ -5,9 +5,9 @@
 #include "cmlayer.h"
 #include "iscenemix.h"
 #include "layerroles.h"
-#include "layoutwindowbuilder.h"
 #include "previewlogic.h"
 #include "uicomboboxcontrol.h"
+#include "xmluibuilder.h"
 
 #include <QStandardItemModel>
 
@@ -46,7 +46,7 @@ UIBaseWindow* CameraSettingWindow::creatorOfCameraSettingWindow(UIBaseWindow* pa
 
 CameraSettingWindow* CameraSettingWindow::create(UIBaseWindow* parent, PreviewLogic* logic)
 {
-    auto* built = buildLayoutWindow<CameraSettingWindow>(kLayout, parent);
+    auto* built = XmlUIBuilder::createWindowFromFile<CameraSettingWindow>(kLayout, parent);
     if (!built)
         return nullptr;
     built->fillCameraList(logic);

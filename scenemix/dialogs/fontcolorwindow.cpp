@@ -1,9 +1,9 @@
 #include "fontcolorwindow.h"
 
 #include "fontcolorselector.h"
-#include "layoutwindowbuilder.h"
 #include "uibuttoncontrol.h"
 #include "uilabelcontrol.h"
+#include "xmluibuilder.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -31,7 +31,7 @@ UIBaseWindow* FontColorWindow::creatorOfFontColorWindow(UIBaseWindow* parent)
 
 FontColorWindow* FontColorWindow::create(UIBaseWindow* parent)
 {
-    auto* built = buildLayoutWindow<FontColorWindow>(kLayout, parent);
+    auto* built = XmlUIBuilder::createWindowFromFile<FontColorWindow>(kLayout, parent);
     if (!built)
         return nullptr;
     // Kept for the next time: the text settings close it, and delete it with themselves.

@@ -2,11 +2,11 @@
 
 #include "basiclayerdata.h"
 #include "cmlayer.h"
-#include "layoutwindowbuilder.h"
 #include "piclayer.h"
 #include "uibuttoncontrol.h"
 #include "uilineeditcontrol.h"
 #include "uislidercontrol.h"
+#include "xmluibuilder.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -32,7 +32,7 @@ UIBaseWindow* ImageSettingWindow::creatorOfImageSettingWindow(UIBaseWindow* pare
 
 ImageSettingWindow* ImageSettingWindow::create(UIBaseWindow* parent)
 {
-    return buildLayoutWindow<ImageSettingWindow>(kLayout, parent);
+    return XmlUIBuilder::createWindowFromFile<ImageSettingWindow>(kLayout, parent);
 }
 
 void ImageSettingWindow::ui_setup()

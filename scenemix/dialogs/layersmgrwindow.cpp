@@ -7,12 +7,12 @@
 #include "layerroles.h"
 #include "layerrowdata.h"
 #include "layersdragdropdataformater.h"
-#include "layoutwindowbuilder.h"
 #include "previewcombinelogic.h"
 #include "previewcontainer.h"
 #include "previewlistwidget.h"
 #include "previewlogic.h"
 #include "uibuttoncontrol.h"
+#include "xmluibuilder.h"
 
 #include <QKeyEvent>
 #include <QStandardItemModel>
@@ -45,7 +45,7 @@ UIBaseWindow* LayersMgrWindow::creatorOfLayersMgrWindow(UIBaseWindow* parent)
 
 LayersMgrWindow* LayersMgrWindow::create(UIBaseWindow* parent)
 {
-    return buildLayoutWindow<LayersMgrWindow>(kLayout, parent);
+    return XmlUIBuilder::createWindowFromFile<LayersMgrWindow>(kLayout, parent);
 }
 
 void LayersMgrWindow::ui_setup()

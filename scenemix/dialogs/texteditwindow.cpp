@@ -4,7 +4,6 @@
 #include "cmlayer.h"
 #include "fontcolorwindow.h"
 #include "iscenemix.h"
-#include "layoutwindowbuilder.h"
 #include "logger.h"
 #include "previewconfigcheck.h"
 #include "previewlogic.h"
@@ -14,6 +13,7 @@
 #include "uicomboboxcontrol.h"
 #include "uilabelcontrol.h"
 #include "uitexteditcontrol.h"
+#include "xmluibuilder.h"
 
 #include <QCoreApplication>
 #include <QStandardItemModel>
@@ -69,7 +69,7 @@ UIBaseWindow* TextEditWindow::creatorOfTextEditWindow(UIBaseWindow* parent)
 
 TextEditWindow* TextEditWindow::create(UIBaseWindow* parent)
 {
-    return buildLayoutWindow<TextEditWindow>(kLayout, parent);
+    return XmlUIBuilder::createWindowFromFile<TextEditWindow>(kLayout, parent);
 }
 
 void TextEditWindow::ui_setup()
