@@ -5,6 +5,7 @@
 #include "previewcontainer.h"
 #include "previewlogic.h"
 #include "pubfunc.h"
+#include "scenedialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +38,7 @@ Scenemix::Scenemix()
         QCoreApplication::installTranslator(m_translator);
     m_logic = new PreviewLogic(this);
     m_logic->setContainerFactory(PreviewContainer::factory(m_logic));
+    m_logic->setLayerDialogs(std::make_unique<SceneDialogs>(m_logic));
 }
 
 Scenemix::~Scenemix()

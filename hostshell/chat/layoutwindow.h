@@ -11,11 +11,7 @@ namespace chat {
 template <typename Window>
 Window* buildLayoutWindow(const QString& path, UIBaseWindow* parent)
 {
-    UIBaseWindow* window = XmlUIBuilder::createFromFile(path, parent);
-    auto* built = qobject_cast<Window*>(window);
-    if (!built)
-        delete window;
-    return built;
+    return XmlUIBuilder::createWindowFromFile<Window>(path, parent);
 }
 
 } // namespace chat

@@ -4,7 +4,9 @@
 // the preview shows it. The edited scene is saved and loads back the same.
 // Screenshots of the preview before and after the edit, and the composed
 // frame, go to the test's output folder.
+#include "camerasettingwindow.h"
 #include "cmlayer.h"
+#include "dialogtestsupport.h"
 #include "cmpiclayer.h"
 #include "cmtextlayer.h"
 #include "kxcsautolocker.h"
@@ -297,6 +299,11 @@ TEST_F(PreviewX11Test, LayerKindsBeforeAnyFrame)
     PreviewContainer* container = start(engine, host);
     ASSERT_NE(container, nullptr);
     engine.addCameraLayer();
+    // The new camera's settings window opens; OK keeps the camera (the next
+    // layer would otherwise discard it).
+    CameraSettingWindow* settings = shownWindow<CameraSettingWindow>();
+    ASSERT_NE(settings, nullptr);
+    settings->on_okButton_clicked();
     PicLayer* picture = container->addPicLayer(picturePath, true, QPoint(40, 40), QSize(160, 90), 60, false);
     QFont font(QStringLiteral("宋体"));
     font.setPointSize(28);

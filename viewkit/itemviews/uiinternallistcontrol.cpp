@@ -11,6 +11,11 @@
 
 namespace {
 constexpr qreal kScrollSingleStep = 24;
+
+UIListContainer* makeListContainer(UIInternalListControl* view)
+{
+    return new UIListContainer(view);
+}
 } // namespace
 
 UIInternalListControlPrivate::~UIInternalListControlPrivate()
@@ -21,13 +26,20 @@ UIInternalListControlPrivate::~UIInternalListControlPrivate()
 UIInternalListControl::UIInternalListControl(QGraphicsItem* parent)
     : UIAbstractItemView(*new UIInternalListControlPrivate, parent)
 {
-    init();
+    init(&makeListContainer);
 }
 
 UIInternalListControl::UIInternalListControl(UIInternalListControlPrivate& d, QGraphicsItem* parent)
     : UIAbstractItemView(d, parent)
 {
-    init();
+    init(&makeListContainer);
+}
+
+UIInternalListControl::UIInternalListControl(UIInternalListControlPrivate& d, QGraphicsItem* parent,
+                                             ContainerMaker makeContainer)
+    : UIAbstractItemView(d, parent)
+{
+    init(makeContainer);
 }
 
 UIInternalListControl::~UIInternalListControl()
@@ -36,13 +48,13 @@ UIInternalListControl::~UIInternalListControl()
     disconnect(d_func()->container, nullptr, this, nullptr);
 }
 
-void UIInternalListControl::init()
+void UIInternalListControl::init(ContainerMaker makeContainer)
 {
     UIInternalListControlPrivate* d = d_func();
     setFocusPolicy(Qt::StrongFocus);
     setAcceptHoverEvents(true);
     d->prototypes << new UIDefaultListViewItem;
-    d->container = new UIListContainer(this);
+    d->container = makeContainer(this);
     d->container->setObjectName(QStringLiteral("listContainer"));
     setContentWidget(d->container);
     scrollBar()->setSingleStep(kScrollSingleStep);

@@ -59,6 +59,10 @@ public Q_SLOTS:
 
 protected:
     UIInternalListControl(UIInternalListControlPrivate& d, QGraphicsItem* parent);
+    // For lists whose content does more (drags, drops): `makeContainer`
+    // makes the content for the list under construction.
+    using ContainerMaker = UIListContainer* (*)(UIInternalListControl* view);
+    UIInternalListControl(UIInternalListControlPrivate& d, QGraphicsItem* parent, ContainerMaker makeContainer);
 
     UIAbstractViewItem* createViewItem(QStandardItem* item) override;
     void resetItems() override;
@@ -71,6 +75,6 @@ protected:
 
 private:
     UI_DECLARE_PRIVATE(UIInternalListControl)
-    void init();
+    void init(ContainerMaker makeContainer);
     void insertModelRows(int first, int last);
 };

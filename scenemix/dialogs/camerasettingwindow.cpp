@@ -1,0 +1,191 @@
+#include "camerasettingwindow.h"
+
+#include "basiclayerdata.h"
+#include "cameralayer.h"
+#include "cmlayer.h"
+#include "iscenemix.h"
+#include "layerroles.h"
+#include "previewlogic.h"
+#include "uicomboboxcontrol.h"
+#include "xmluibuilder.h"
+
+#include <QStandardItemModel>
+
+#include <vector>
+
+namespace {
+
+const QString kLayout = QStringLiteral(":/layout/camerasettingwindow.xml");
+
+// Preselected when offered; the last of them in list order wins.
+bool isPreferredSize(int width, int height)
+{
+    return (width == 640 && height == 480) || (width == 640 && height == 360) || (width == 320 && height == 240);
+}
+
+QStandardItem* currentItem(UIComboBoxControl* combo)
+{
+    QStandardItemModel* model = combo ? combo->model() : nullptr;
+    const int row = combo ? combo->currentIndex() : -1;
+    return model && row >= 0 ? model->item(row) : nullptr;
+}
+
+} // namespace
+
+CameraSettingWindow::CameraSettingWindow(QWidget* parent)
+    : LayerSettingWindow(parent)
+{
+}
+
+CameraSettingWindow::~CameraSettingWindow() = default;
+
+UIBaseWindow* CameraSettingWindow::creatorOfCameraSettingWindow(UIBaseWindow* parent)
+{
+    return new CameraSettingWindow(parent);
+}
+
+CameraSettingWindow* CameraSettingWindow::create(UIBaseWindow* parent, PreviewLogic* logic)
+{
+    auto* built = XmlUIBuilder::createWindowFromFile<CameraSettingWindow>(kLayout, parent);
+    if (!built)
+        return nullptr;
+    built->fillCameraList(logic);
+    return built;
+}
+
+void CameraSettingWindow::ui_setup()
+{
+    LayerSettingWindow::ui_setup();
+    m_cameras = findChild<UIComboBoxControl*>(QStringLiteral("cameraCombobox"));
+    m_sizes = findChild<UIComboBoxControl*>(QStringLiteral("cameraSizeCombobox"));
+    if (m_cameras)
+        connect(m_cameras, &UIComboBoxControl::currentIndexChanged, this,
+                &CameraSettingWindow::on_cameraCombobox_currentIndexChanged);
+    if (m_sizes)
+        connect(m_sizes, &UIComboBoxControl::currentIndexChanged, this,
+                &CameraSettingWindow::on_cameraSizeCombobox_currentIndexChanged);
+}
+
+void CameraSettingWindow::fillCameraList(PreviewLogic* logic)
+{
+    m_engineLogic = logic;
+    if (!m_cameras || !logic || !logic->engine())
+        return;
+    std::vector<std::wstring> names;
+    logic->engine()->sigGetCameraDevices.emit(names);
+    auto* model = new QStandardItemModel;
+    for (const std::wstring& name : names)
+        model->appendRow(new QStandardItem(QString::fromStdWString(name)));
+    m_cameras->setModel(model);
+    if (model->rowCount() > 0)
+        m_cameras->setCurrentIndex(0);
+    fillSizeList();
+}
+
+void CameraSettingWindow::fillSizeList()
+{
+    if (!m_cameras || !m_sizes || !m_engineLogic || !m_engineLogic->engine())
+        return;
+    std::vector<tagSIZE> offered;
+    m_engineLogic->engine()->sigGetCameraSizes.emit(m_cameras->currentText().toStdWString(), offered);
+    auto* model = new QStandardItemModel;
+    int preselected = -1;
+    for (const tagSIZE& size : offered) {
+        bool known = false;
+        for (int row = 0; row < model->rowCount() && !known; ++row) {
+            const QStandardItem* item = model->item(row);
+            known = item->data(layerroles::kCameraWidth).toInt() == size.cx &&
+                    item->data(layerroles::kCameraHeight).toInt() == size.cy;
+        }
+        if (known)
+            continue;
+        auto* item = new QStandardItem(QStringLiteral("%1X%2").arg(size.cx).arg(size.cy));
+        item->setData(int(size.cx), layerroles::kCameraWidth);
+        item->setData(int(size.cy), layerroles::kCameraHeight);
+        if (isPreferredSize(size.cx, size.cy))
+            preselected = model->rowCount();
+        model->appendRow(item);
+    }
+    m_sizes->setModel(model);
+    if (model->rowCount() > 0)
+        m_sizes->setCurrentIndex(preselected >= 0 ? preselected : 0);
+}
+
+CameraParam CameraSettingWindow::selectedParam() const
+{
+    CameraParam param;
+    if (const QStandardItem* camera = currentItem(m_cameras))
+        param.device = camera->text().toStdWString();
+    if (const QStandardItem* size = currentItem(m_sizes)) {
+        param.deviceWidth = size->data(layerroles::kCameraWidth).toInt();
+        param.deviceHeight = size->data(layerroles::kCameraHeight).toInt();
+    }
+    return param;
+}
+
+void CameraSettingWindow::applySelection()
+{
+    Q_EMIT cameraChanged(selectedParam());
+}
+
+bool CameraSettingWindow::setData(BasicLayerData* data, PreviewLogic* logic)
+{
+    if (!takeRecord(data, CMLayer::TypeCamera, logic))
+        return false;
+    auto* given = static_cast<CameraLayerData*>(data);
+    m_saved = given->param;
+    if (m_cameras && m_cameras->model()) {
+        QStandardItemModel* cameras = m_cameras->model();
+        for (int row = 0; row < cameras->rowCount(); ++row) {
+            if (cameras->item(row)->text().toStdWString() == m_saved.device) {
+                m_cameras->setCurrentIndex(row);
+                break;
+            }
+        }
+    }
+    fillSizeList();
+    if (m_sizes && m_sizes->model()) {
+        QStandardItemModel* sizes = m_sizes->model();
+        for (int row = 0; row < sizes->rowCount(); ++row) {
+            const QStandardItem* item = sizes->item(row);
+            if (item->data(layerroles::kCameraWidth).toInt() == m_saved.deviceWidth &&
+                item->data(layerroles::kCameraHeight).toInt() == m_saved.deviceHeight) {
+                m_sizes->setCurrentIndex(row);
+                break;
+            }
+        }
+    }
+    connect(this, &CameraSettingWindow::cameraChanged, static_cast<CameraLayer*>(given->layer),
+            &CameraLayer::on_CameraParamChanged);
+    applySelection();
+    return true;
+}
+
+void CameraSettingWindow::on_cameraCombobox_currentIndexChanged(int)
+{
+    fillSizeList();
+    applySelection();
+}
+
+void CameraSettingWindow::on_cameraSizeCombobox_currentIndexChanged(int)
+{
+    applySelection();
+}
+
+void CameraSettingWindow::on_okButton_clicked()
+{
+    confirm();
+}
+
+void CameraSettingWindow::on_cancelButton_clicked()
+{
+    // Closing hands the saved parameters back.
+    close();
+}
+
+void CameraSettingWindow::on_windowClose_cliceked()
+{
+    // Cancel and every other close: the record carries what the layer had.
+    if (auto* given = static_cast<CameraLayerData*>(record()))
+        given->param = m_saved;
+}

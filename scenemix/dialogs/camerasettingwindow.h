@@ -1,0 +1,55 @@
+#pragma once
+// The settings of a camera layer: which camera and at what capture size.
+// The lists come from the engine's camera queries; every choice is sent to
+// the layer at once. The size list offers each size once and starts on the
+// last of 640x480, 640x360 and 320x240 it holds (the first row without
+// them). OK keeps the choice; Cancel or any close hands the saved
+// parameters back in the record. GUI thread.
+
+#include "cameraparam.h"
+#include "layersettingwindow.h"
+
+class UIComboBoxControl;
+
+class CameraSettingWindow : public LayerSettingWindow {
+    Q_OBJECT
+public:
+    explicit CameraSettingWindow(QWidget* parent = nullptr);
+    ~CameraSettingWindow() override;
+
+    static UIBaseWindow* creatorOfCameraSettingWindow(UIBaseWindow* parent);
+    // Built from its layout; the camera list is asked of `logic`'s engine.
+    static CameraSettingWindow* create(UIBaseWindow* parent, PreviewLogic* logic);
+
+    // Takes a camera record whose layer is in `logic`'s preview, shows its
+    // camera and size and sends them; otherwise closes the window.
+    bool setData(BasicLayerData* data, PreviewLogic* logic);
+    // The parameters the current rows name.
+    CameraParam selectedParam() const;
+
+signals:
+    void cameraChanged(CameraParam param);
+
+public slots:
+    void on_okButton_clicked();
+    void on_cancelButton_clicked();
+    void on_windowClose_cliceked();
+    void on_cameraCombobox_currentIndexChanged(int index);
+    void on_cameraSizeCombobox_currentIndexChanged(int index);
+
+protected:
+    void ui_setup() override;
+    void onOk() override { on_okButton_clicked(); }
+    void onCancel() override { on_cancelButton_clicked(); }
+    void beforeDiscard() override { on_windowClose_cliceked(); }
+
+private:
+    void fillCameraList(PreviewLogic* logic);
+    void fillSizeList();
+    void applySelection();
+
+    UIComboBoxControl* m_cameras = nullptr;
+    UIComboBoxControl* m_sizes = nullptr;
+    CameraParam m_saved;
+    PreviewLogic* m_engineLogic = nullptr;
+};

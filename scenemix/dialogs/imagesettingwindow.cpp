@@ -1,0 +1,121 @@
+#include "imagesettingwindow.h"
+
+#include "basiclayerdata.h"
+#include "cmlayer.h"
+#include "piclayer.h"
+#include "uibuttoncontrol.h"
+#include "uilineeditcontrol.h"
+#include "uislidercontrol.h"
+#include "xmluibuilder.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kLayout = QStringLiteral(":/layout/imagesettingwindow.xml");
+
+} // namespace
+
+ImageSettingWindow::ImageSettingWindow(QWidget* parent)
+    : LayerSettingWindow(parent)
+{
+}
+
+ImageSettingWindow::~ImageSettingWindow() = default;
+
+UIBaseWindow* ImageSettingWindow::creatorOfImageSettingWindow(UIBaseWindow* parent)
+{
+    return new ImageSettingWindow(parent);
+}
+
+ImageSettingWindow* ImageSettingWindow::create(UIBaseWindow* parent)
+{
+    return XmlUIBuilder::createWindowFromFile<ImageSettingWindow>(kLayout, parent);
+}
+
+void ImageSettingWindow::ui_setup()
+{
+    LayerSettingWindow::ui_setup();
+    m_folderPath = findChild<UILineEditControl*>(QStringLiteral("folderPath"));
+    auto* slider = findChild<UISliderControl*>(QStringLiteral("transparenceSlider"));
+    m_control = slider;
+    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("openFolderBtn")))
+        connect(button, &UIButtonControl::clicked, this, &ImageSettingWindow::on_openFolderBtn_clicked);
+    if (slider)
+        connect(slider, &UISliderControl::valueChanged, this, &ImageSettingWindow::on_transparenceSlider_valueChanged);
+    if (m_folderPath)
+        connect(m_folderPath, &UILineEditControl::textChanged, this, &ImageSettingWindow::on_folderPath_textChanged);
+}
+
+bool ImageSettingWindow::setData(BasicLayerData* data, PreviewLogic* logic)
+{
+    if (!takeRecord(data, CMLayer::TypePicture, logic))
+        return false;
+    auto* given = static_cast<PictureLayerData*>(data);
+    if (auto* slider = static_cast<UISliderControl*>(m_control))
+        slider->setValue(given->alpha);
+    m_path = given->path;
+    if (m_folderPath)
+        m_folderPath->setText(given->path);
+    auto* layer = static_cast<PicLayer*>(given->layer);
+    connect(this, &ImageSettingWindow::alphaChanged, layer, &PicLayer::on_alphaChanged);
+    connect(this, &ImageSettingWindow::picChanged, layer, &PicLayer::on_picChanged);
+    return true;
+}
+
+QString ImageSettingWindow::startFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QDir(pictures).exists() ? pictures : QDir::homePath();
+}
+
+QString ImageSettingWindow::fileFilter()
+{
+    return tr("Images (*.bmp *.rle *.dib *.jpeg *.jpe *.jpx *.jp2 *.j2c *.jpc *.jps *.pns *.png *.gif *.jpg)");
+}
+
+void ImageSettingWindow::on_transparenceSlider_valueChanged(int value)
+{
+    // The record keeps the opacity to restore.
+    Q_EMIT alphaChanged(value);
+}
+
+void ImageSettingWindow::on_folderPath_textChanged(QString text)
+{
+    // The record keeps the path to restore until OK.
+    m_path = text;
+    if (isLoadablePicture(text))
+        Q_EMIT picChanged(text);
+}
+
+void ImageSettingWindow::on_openFolderBtn_clicked()
+{
+    const QStringList files =
+        QFileDialog::getOpenFileNames(this, tr("Select one file to open"), startFolder(), fileFilter());
+    if (!files.isEmpty() && m_folderPath)
+        m_folderPath->setText(files.first());
+}
+
+void ImageSettingWindow::on_okButton_clicked()
+{
+    auto* given = static_cast<PictureLayerData*>(record());
+    if (given && isValid() && isLoadablePicture(m_path)) {
+        given->path = m_path;
+        confirm();
+        return;
+    }
+    if (!m_tipWindow) {
+        m_tipWindow = TipMessageWindow::createWindow(this);
+        if (!m_tipWindow)
+            return;
+    }
+    m_tipWindow->setContent(tr("path is no valid"), QString(), false, tr("live tip"));
+    m_tipWindow->showActive();
+}
+
+void ImageSettingWindow::on_cancelButton_clicked()
+{
+    close();
+}

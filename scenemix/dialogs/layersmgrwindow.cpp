@@ -1,0 +1,302 @@
+#include "layersmgrwindow.h"
+
+#include "cmbasiclayer.h"
+#include "kxcsautolocker.h"
+#include "layeritembinding.h"
+#include "layermgrviewitem.h"
+#include "layerroles.h"
+#include "layerrowdata.h"
+#include "layersdragdropdataformater.h"
+#include "previewcombinelogic.h"
+#include "previewcontainer.h"
+#include "previewlistwidget.h"
+#include "previewlogic.h"
+#include "uibuttoncontrol.h"
+#include "xmluibuilder.h"
+
+#include <QKeyEvent>
+#include <QStandardItemModel>
+
+namespace {
+
+const QString kLayout = QStringLiteral(":/layout/layersmgrwindow.xml");
+constexpr int kGameLayerType = 4;
+
+} // namespace
+
+LayersMgrWindow::LayersMgrWindow(QWidget* parent)
+    : BaseThemeWindow(parent)
+    , m_model(new QStandardItemModel(this))
+    , m_dragFormater(new LayersDragDropDataFormater)
+{
+}
+
+LayersMgrWindow::~LayersMgrWindow()
+{
+    // Never handed to a list (no layout made one).
+    if (!m_layersList)
+        delete m_dragFormater;
+}
+
+UIBaseWindow* LayersMgrWindow::creatorOfLayersMgrWindow(UIBaseWindow* parent)
+{
+    return new LayersMgrWindow(parent);
+}
+
+LayersMgrWindow* LayersMgrWindow::create(UIBaseWindow* parent)
+{
+    return XmlUIBuilder::createWindowFromFile<LayersMgrWindow>(kLayout, parent);
+}
+
+void LayersMgrWindow::ui_setup()
+{
+    BaseThemeWindow::ui_setup();
+    m_layersList = findChild<PreviewListWidget*>(QStringLiteral("layersList"));
+    m_editBtn = findChild<UIButtonControl*>(QStringLiteral("editBtn"));
+    m_deleteBtn = findChild<UIButtonControl*>(QStringLiteral("deleteBtn"));
+    m_upBtn = findChild<UIButtonControl*>(QStringLiteral("upBtn"));
+    m_downBtn = findChild<UIButtonControl*>(QStringLiteral("downBtn"));
+    if (PreviewListWidget* list = m_layersList) {
+        list->addItemPrototype(new LayerMgrViewItem(this));
+        list->setSelectionMode(UIInternalListControl::SingleSelect);
+        list->setModel(m_model);
+        list->setDragDropDataFormater(m_dragFormater);
+        // A press beside the rows moves the window.
+        list->setDragFlag(UIControl::Drag);
+        connect(list, &PreviewListWidget::leftButtonClicked, this, &LayersMgrWindow::on_layersList_leftButtonClicked);
+        connect(list, &PreviewListWidget::leftButtonDoubleClicked, this,
+                &LayersMgrWindow::on_layersList_leftButtonDoubleClicked);
+        connect(list, &PreviewListWidget::selectItemChange, this, &LayersMgrWindow::on_layersList_selectItemChange);
+        connect(list, &PreviewListWidget::sigDropItem, this, &LayersMgrWindow::on_sigDropItem);
+    }
+    setAllButtons(false);
+    const std::pair<UIButtonControl*, void (LayersMgrWindow::*)()> buttons[] = {
+        {m_editBtn, &LayersMgrWindow::on_editBtn_clicked},
+        {m_deleteBtn, &LayersMgrWindow::on_deleteBtn_clicked},
+        {m_upBtn, &LayersMgrWindow::on_upBtn_clicked},
+        {m_downBtn, &LayersMgrWindow::on_downBtn_clicked},
+    };
+    for (const auto& [button, slot] : buttons) {
+        if (button)
+            connect(button, &UIButtonControl::clicked, this, slot);
+    }
+}
+
+void LayersMgrWindow::bindScene(PreviewLogic* logic)
+{
+    if (!logic || m_logic == logic)
+        return;
+    m_logic = logic;
+    if (RelayoutLogic* relayout = logic->relayout()) {
+        connect(this, &LayersMgrWindow::sigLayoutsCombine, relayout, &RelayoutLogic::on_layoutsCombine);
+        connect(this, &LayersMgrWindow::sigLayoutsMove, relayout,
+                [relayout](uint handle, RelayoutLogic::RL_LAYER_MOVE move) { relayout->on_layoutsMove(handle, move); });
+        connect(this, &LayersMgrWindow::sigMoveDropLayer, relayout, &RelayoutLogic::on_layoutsMoveOnto);
+    }
+    PreviewContainerBinding* binding = logic->container();
+    if (auto* container = qobject_cast<PreviewContainer*>(binding ? binding->containerObject() : nullptr)) {
+        connect(this, &LayersMgrWindow::sigDeleteLayer, container, &PreviewContainer::onDeleteLayerByFrame);
+        connect(this, &LayersMgrWindow::sigEditLayer, container, &PreviewContainer::onEditLayerByFrame);
+        connect(this, &LayersMgrWindow::sigActiveChanged, container, &PreviewContainer::onActiveChangedByFrame);
+    }
+}
+
+void LayersMgrWindow::setLayers(const QList<LayerRowData>& rows)
+{
+    m_model->clear();
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+        auto* item = new QStandardItem;
+        item->setData(row->type, layerroles::kLayerType);
+        item->setData(row->name, layerroles::kLayerName);
+        item->setData(row->combine != 0, layerroles::kCombine);
+        item->setData(uint(row->handle), layerroles::kHandle);
+        item->setData(layerroles::kLayerRowKind, layerroles::kRowKind);
+        item->setDragEnabled(true);
+        item->setDropEnabled(true);
+        m_model->appendRow(item);
+    }
+    updateStepButtons();
+}
+
+int LayersMgrWindow::currentRow() const
+{
+    return m_layersList ? m_layersList->indexSelected() : -1;
+}
+
+int LayersMgrWindow::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+LayerHandle LayersMgrWindow::handleOfRow(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return kNoLayerHandle;
+    return LayerHandle(m_model->item(row)->data(layerroles::kHandle).toUInt());
+}
+
+int LayersMgrWindow::typeOfRow(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return 0;
+    return m_model->item(row)->data(layerroles::kLayerType).toInt();
+}
+
+QObject* LayersMgrWindow::layerItemOfRow(int row, bool* inScene) const
+{
+    if (inScene)
+        *inScene = false;
+    const LayerHandle handle = handleOfRow(row);
+    PreviewCombineLogic* combine = m_logic ? m_logic->combine() : nullptr;
+    if (handle == kNoLayerHandle || !combine)
+        return nullptr;
+    KxCSAutoLocker guard(&combine->compositionLock());
+    for (const auto& layer : combine->layers()) {
+        if (layer->handle() != handle || layer->isDeleted())
+            continue;
+        if (inScene)
+            *inScene = true;
+        auto* bound = dynamic_cast<CMBasicLayer*>(layer.get());
+        LayerItemBinding* item = bound ? bound->item() : nullptr;
+        return item ? item->itemObject() : nullptr;
+    }
+    return nullptr;
+}
+
+void LayersMgrWindow::updateStepButtons()
+{
+    const int row = currentRow();
+    if (m_upBtn)
+        m_upBtn->setEnabled(row >= 1);
+    if (m_downBtn)
+        m_downBtn->setEnabled(row >= 0 && row < rowCount() - 1);
+}
+
+void LayersMgrWindow::setEditButtons(bool edit, bool remove)
+{
+    if (m_editBtn)
+        m_editBtn->setEnabled(edit);
+    if (m_deleteBtn)
+        m_deleteBtn->setEnabled(remove);
+}
+
+void LayersMgrWindow::setAllButtons(bool enabled)
+{
+    setEditButtons(enabled, enabled);
+    for (UIButtonControl* button : {m_upBtn, m_downBtn}) {
+        if (button)
+            button->setEnabled(enabled);
+    }
+}
+
+void LayersMgrWindow::on_layersList_leftButtonClicked(int index)
+{
+    updateStepButtons();
+    bool inScene = false;
+    QObject* item = layerItemOfRow(index, &inScene);
+    if (!inScene)
+        return;
+    const bool game = typeOfRow(index) == kGameLayerType;
+    setEditButtons(!game, !game);
+    if (item)
+        Q_EMIT sigActiveChanged(item);
+}
+
+void LayersMgrWindow::on_layersList_leftButtonDoubleClicked(int index)
+{
+    setEditButtons(true, typeOfRow(index) != kGameLayerType);
+    if (QObject* item = layerItemOfRow(index))
+        Q_EMIT sigEditLayer(item);
+}
+
+void LayersMgrWindow::on_layersList_selectItemChange(QObject*, int)
+{
+    if (m_deleteBtn)
+        m_deleteBtn->setEnabled(typeOfRow(currentRow()) != kGameLayerType);
+    updateStepButtons();
+}
+
+void LayersMgrWindow::on_layersList_checkBoxClicked(bool bselected)
+{
+    auto* box = qobject_cast<QGraphicsObject*>(sender());
+    auto* rowItem = box ? dynamic_cast<LayerMgrViewItem*>(box->parentItem()) : nullptr;
+    QStandardItem* item = rowItem ? rowItem->modelItem() : nullptr;
+    // A box of a row that is gone (after a rebuild) changes nothing.
+    if (!item || item->model() != m_model)
+        return;
+    item->setData(bselected, layerroles::kCombine);
+    Q_EMIT sigLayoutsCombine(handleOfRow(item->row()), bselected);
+}
+
+void LayersMgrWindow::on_editBtn_clicked()
+{
+    if (QObject* item = layerItemOfRow(currentRow()))
+        Q_EMIT sigEditLayer(item);
+}
+
+void LayersMgrWindow::on_deleteBtn_clicked()
+{
+    bool inScene = false;
+    QObject* item = layerItemOfRow(currentRow(), &inScene);
+    if (!inScene)
+        return;
+    if (item)
+        Q_EMIT sigDeleteLayer(item);
+    setAllButtons(false);
+}
+
+void LayersMgrWindow::moveRow(int from, int to)
+{
+    const QList<QStandardItem*> taken = m_model->takeRow(from);
+    m_model->insertRow(to, taken);
+    if (m_layersList)
+        m_layersList->selectIndex(to);
+    updateStepButtons();
+    update();
+}
+
+void LayersMgrWindow::on_upBtn_clicked()
+{
+    const int row = currentRow();
+    if (row < 1 || row > rowCount() - 1)
+        return;
+    moveRow(row, row - 1);
+    // Row `row` now holds the layer that was above: one place toward the
+    // bottom of the composition swaps the two there as well.
+    Q_EMIT sigLayoutsMove(handleOfRow(row), RelayoutLogic::RL_UP);
+    if (m_layersList)
+        m_layersList->selectIndex(row - 1);
+}
+
+void LayersMgrWindow::on_downBtn_clicked()
+{
+    const int row = currentRow();
+    if (row < 0 || row >= rowCount() - 1)
+        return;
+    moveRow(row, row + 1);
+    // Row `row` now holds the layer that was below: one place toward the top.
+    Q_EMIT sigLayoutsMove(handleOfRow(row), RelayoutLogic::RL_DOWN);
+}
+
+void LayersMgrWindow::on_sigDropItem(int formIndx, int toIndx)
+{
+    const int count = rowCount();
+    if (formIndx < 0 || formIndx >= count || toIndx < 0 || toIndx >= count)
+        return;
+    setEditButtons(true, typeOfRow(formIndx) != kGameLayerType);
+    const LayerHandle moved = handleOfRow(formIndx);
+    const LayerHandle target = handleOfRow(toIndx);
+    moveRow(formIndx, toIndx);
+    if (m_layersList)
+        m_layersList->setFocus(Qt::OtherFocusReason);
+    if (QObject* item = layerItemOfRow(toIndx))
+        Q_EMIT sigActiveChanged(item);
+    Q_EMIT sigMoveDropLayer(moved, target);
+}
+
+void LayersMgrWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    BaseThemeWindow::keyReleaseEvent(event);
+    if (event->key() == Qt::Key_Delete)
+        on_deleteBtn_clicked();
+}

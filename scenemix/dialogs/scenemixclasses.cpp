@@ -1,0 +1,94 @@
+// What the library registers when it is loaded, and takes back when it is
+// unloaded: its creatable classes for layout files, the composition's own
+// event types and the text settings' constant lists.
+
+#include "camerasettingwindow.h"
+#include "fontcolorselector.h"
+#include "fontcolorwindow.h"
+#include "imagesettingwindow.h"
+#include "layersmgrwindow.h"
+#include "previewconfigcheck.h"
+#include "previewlistwidget.h"
+#include "purgedlayersevent.h"
+#include "texteditwindow.h"
+#include "typeelement.h"
+#include "uiapplication.h"
+#include "updatecameraevent.h"
+#include "updateevent.h"
+#include "updategamelayeruirectevent.h"
+
+#include <QCoreApplication>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct WindowClass {
+    const wchar_t* name;
+    UIBaseWindowCreator creator;
+};
+struct ControlClass {
+    const wchar_t* name;
+    UIControlCreator creator;
+};
+
+const WindowClass kWindowClasses[] = {
+    {L"CameraSettingWindow", &CameraSettingWindow::creatorOfCameraSettingWindow},
+    {L"FontColorWindow", &FontColorWindow::creatorOfFontColorWindow},
+    {L"ImageSettingWindow", &ImageSettingWindow::creatorOfImageSettingWindow},
+    {L"LayersMgrWindow", &LayersMgrWindow::creatorOfLayersMgrWindow},
+    {L"TextEditWindow", &TextEditWindow::creatorOfTextEditWindow},
+};
+const ControlClass kControlClasses[] = {
+    {L"FontColorSelector", &FontColorSelector::creatorOfFontColorSelector},
+    {L"PreviewListWidget", &PreviewListWidget::creatorOfPreviewListWidget},
+};
+
+// Erases a name only while it still names our creator: a name another
+// library registered first stays theirs.
+template <typename Map, typename Creator>
+void unregisterCreator(Map& map, const wchar_t* name, Creator creator)
+{
+    auto entry = map.find(name);
+    if (entry != map.end() && entry->second == creator)
+        map.erase(entry);
+}
+
+class SceneClassRegistrar {
+public:
+    SceneClassRegistrar()
+    {
+        for (const WindowClass& entry : kWindowClasses)
+            registerCreator(entry.name, entry.creator);
+        for (const ControlClass& entry : kControlClasses)
+            registerCreator(entry.name, entry.creator);
+        // Each type once for the process, before any event of it is posted.
+        PurgedLayersEvent::eventType();
+        UpdateCameraEvent::eventType();
+        UpdateEvent::eventType();
+        UpdateGameLayerUIRectEvent::eventType();
+        PreviewConfigCheck::fontFamilies();
+        PreviewConfigCheck::fontSizes();
+    }
+    ~SceneClassRegistrar()
+    {
+        for (const WindowClass& entry : kWindowClasses)
+            unregisterCreator(windowCreatorMap(), entry.name, entry.creator);
+        for (const ControlClass& entry : kControlClasses)
+            unregisterCreator(controlCreatorMap(), entry.name, entry.creator);
+    }
+};
+
+const SceneClassRegistrar g_registrar;
+
+// The dialogs' texts, installed with every application object.
+void installDialogTranslation()
+{
+    UIApplication::installAppTranslator(QStringLiteral(":/i18n/zh-CN/scenemix_dialogs.qm"), QString());
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installDialogTranslation)

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Draws the scene dialogs' pictures (placeholder art): the layer list's
+frame, the layer manager's four button frames (nine-piece strips of five
+looks: normal, hover, pressed, disabled, checked; the buttons write their
+text over them) and the row check box (the toolkit's twelve looks). Uses
+the toolkit's drawing helpers.
+Run from this folder; the PNGs are committed.
+"""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "viewkit", "theme"))
+
+from generate_control_theme import nine_patch, opaque, save, strip  # noqa: E402
+from generate_theme import write_png  # noqa: E402
+from generate_view_theme import box_frames  # noqa: E402
+
+
+def button_strip():
+    looks = [((70, 70, 70), (90, 90, 90)), ((84, 84, 84), (255, 122, 35)), ((60, 60, 60), (230, 100, 20)),
+             ((58, 58, 58), (64, 64, 64)), ((60, 60, 60), (230, 100, 20))]
+    return strip([nine_patch(4, 3, opaque(*fill), opaque(*border)) for fill, border in looks])
+
+
+if __name__ == "__main__":
+    save(HERE, "layer_bk.png", nine_patch(3, 2, opaque(38, 38, 38), opaque(70, 70, 70)))
+    for name in ("edit", "delete", "up", "down"):
+        save(HERE, name + ".png", button_strip())
+    write_png(os.path.join(HERE, "check_select.png"), *box_frames(round_box=False))
+
+
+GLYPHS = {
+    "B": ["11110", "10001", "10001", "11110", "10001", "10001", "11110"],
+    "I": ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+}
+PALETTE = [(230, 40, 40), (250, 200, 30), (40, 180, 60), (40, 110, 230)]
+
+
+def tool_button(mark, size=21):
+    """Five 21 x 21 looks (normal, hover, pressed, disabled, checked): a box
+    with a glyph, or with four colour squares for the colour button."""
+    looks = [((255, 255, 255), (200, 200, 200)), ((255, 243, 234), (255, 150, 90)),
+             ((255, 220, 196), (230, 100, 20)), ((240, 240, 240), (220, 220, 220)),
+             ((255, 210, 180), (230, 100, 20))]
+    frames = []
+    for fill, border in looks:
+        rows = []
+        for y in range(size):
+            row = []
+            for x in range(size):
+                edge = x in (0, size - 1) or y in (0, size - 1)
+                pixel = opaque(*border) if edge else opaque(*fill)
+                if mark == "colour" and 5 <= x < 15 and 5 <= y < 15:
+                    pixel = opaque(*PALETTE[(1 if x >= 10 else 0) + (2 if y >= 10 else 0)])
+                elif mark in GLYPHS:
+                    gx, gy = (x - 6) // 2, (y - 3) // 2
+                    if 0 <= gx < 5 and 0 <= gy < 7 and GLYPHS[mark][gy][gx] == "1" and x >= 6 and y >= 3:
+                        pixel = opaque(60, 60, 60)
+                row.append(pixel)
+            rows.append(row)
+        frames.append(rows)
+    return strip(frames)
+
+
+def wide_button(looks):
+    return strip([nine_patch(4, 3, opaque(*fill), opaque(*border)) for fill, border in looks])
+
+
+if __name__ == "__main__":
+    # OK: orange; Cancel: white with a grey border.
+    save(HERE, "button_frame0.png", wide_button([
+        ((255, 122, 35), (240, 105, 20)), ((255, 145, 70), (250, 125, 45)), ((225, 95, 15), (205, 85, 10)),
+        ((190, 190, 190), (170, 170, 170)), ((225, 95, 15), (205, 85, 10))]))
+    save(HERE, "button_frame1.png", wide_button([
+        ((255, 255, 255), (200, 200, 200)), ((255, 244, 236), (255, 150, 90)), ((245, 232, 222), (230, 120, 60)),
+        ((240, 240, 240), (220, 220, 220)), ((245, 232, 222), (230, 120, 60))]))
+    save(HERE, "edit_frame.png", nine_patch(3, 2, opaque(250, 250, 250), opaque(200, 200, 200)))
+    save(HERE, "edit_frame_color.png", tool_button("colour"))
+    save(HERE, "edit_frame_blod.png", tool_button("B"))
+    save(HERE, "edit_frame_itr.png", tool_button("I"))
+    save(HERE, "edit_frame_under.png", tool_button("U"))
+    save(HERE, "select_btn.png", wide_button([
+        ((255, 255, 255), (200, 200, 200)), ((255, 145, 70), (250, 125, 45)), ((225, 95, 15), (205, 85, 10)),
+        ((240, 240, 240), (220, 220, 220)), ((225, 95, 15), (205, 85, 10))]))
+    save(HERE, "set_slider_background.png", nine_patch(3, 3, opaque(220, 220, 220), opaque(205, 205, 205)))
+    save(HERE, "set_slider_selected_part.png", nine_patch(3, 3, opaque(255, 122, 35), opaque(240, 105, 20)))
+    save(HERE, "set_slider_thumb.png", [[opaque(255, 255, 255) if (x - 8.5) ** 2 + (y - 8.5) ** 2 <= 49 else
+                                         (opaque(255, 122, 35) if (x - 8.5) ** 2 + (y - 8.5) ** 2 <= 81 else
+                                          (0, 0, 0, 0)) for x in range(18)] for y in range(18)])
