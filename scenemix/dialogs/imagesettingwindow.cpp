@@ -112,6 +112,8 @@ void ImageSettingWindow::on_okButton_clicked()
             return;
     }
     m_tipWindow->setContent(tr("path is no valid"), QString(), false, tr("live tip"));
+    // Over the window it speaks of, not wherever the screen puts a new window.
+    m_tipWindow->centerWindow();
     m_tipWindow->showActive();
 }
 
