@@ -223,6 +223,11 @@ void ShellFixture::logIn(Sdk& sdk)
     ASSERT_TRUE(waitFor([&] { return sdk.dataCenter()->isDanMuLogined(); }, kWaitMs));
 }
 
+void ShellFixture::useProgramWindows()
+{
+    options.createWindows = [] { return createProgramWindows(); };
+}
+
 FakeScreengrab* ShellFixture::desktop()
 {
     return FakeEngines::instance().screengrab;

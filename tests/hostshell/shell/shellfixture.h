@@ -12,9 +12,11 @@
 #include "installcopy.h"
 #include "tempdir.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,18 @@ protected:
     // Logs in with the platform's default reply (uid 1001, room 777) and
     // waits until the chat login is acknowledged.
     void logIn(Sdk& sdk);
+    // The program's own windows in place of the stand-ins (before run()).
+    void useProgramWindows();
+    // The first top-level window of that class, or null.
+    template <class Window>
+    static Window* topLevel()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<Window*>(widget))
+                return window;
+        }
+        return nullptr;
+    }
     // The fake desktop capture engine the facade made (null before).
     FakeScreengrab* desktop();
 
