@@ -238,6 +238,14 @@ if __name__ == "__main__":
     # Square corners: the tip is not translucent where no compositor runs.
     save(OUT, "settingtip_bk.png", nine_patch(3, 0, opaque(255, 255, 255), opaque(200, 200, 200)))
 
+    # The tip's slider: groove and filled part, grey while the input is off.
+    save(OUT, "settingtip_slider_groove.png", frame_strip(3, 3, [
+        ((210, 210, 210), (190, 190, 190)), ((210, 210, 210), (190, 190, 190)), ((210, 210, 210), (190, 190, 190)),
+        ((230, 230, 230), (215, 215, 215))]))
+    save(OUT, "settingtip_slider_filled.png", frame_strip(3, 3, [
+        (ORANGE, (240, 105, 20)), (ORANGE, (240, 105, 20)), (ORANGE, (240, 105, 20)),
+        ((175, 175, 175), (160, 160, 160))]))
+
     save(OUT, "default_headimage.png", head_image())
     save(OUT, "head_frame.png", head_frame())
     save(OUT, "level_icon.png", level_icon())

@@ -10,6 +10,7 @@
 // the build yet: the installed desktop capture engine is the real one
 // behind a front that does the anchor's part in them (desktopanchor.cpp).
 
+#include "programsteps.h"
 #include "x11desk.h"
 
 #include "childprocess.h"
@@ -34,16 +35,14 @@
 
 using namespace std::chrono_literals;
 using programtest::X11Desk;
+using programtest::photograph;
 
 namespace {
 
-const QString kLoginTitle = QStringLiteral("登录");
-const QString kMainTitle = QStringLiteral("Tavix 直播");
 const char* const kAccount = "demo";
 const char* const kPassword = "demo1234";
 const char* const kPushCode = "demo777";
 const char* const kTrayHost = "/usr/bin/trayer";
-constexpr auto kWindowWait = 30s;
 constexpr auto kLogWait = 30s;
 constexpr auto kLiveLength = 20s;
 
@@ -61,10 +60,8 @@ const char* const kPulseScript =
     "load-module module-loopback source=speakers.monitor sink=drain latency_msec=10 "
     "source_dont_move=true sink_dont_move=true\n";
 
-// Where the main window's controls lie, from its layout (window coordinates).
+// Where the main window's live button lies, from its layout (window coordinates).
 const QPoint kLiveButton(140, 193);
-// The login window: the account row and the login button.
-const QPoint kAccountRow(206, 72);
 
 QString outputDir()
 {
@@ -229,30 +226,17 @@ TEST(Program, LogsInGoesLiveFromTheDesktopAndQuitsThroughTheTray)
                "\napplication log:\n" + tail(applicationLog()) + "\nfacade log:\n" + tail(castkitLog(), 2000);
     };
 
-    // The login, typed as a person types it.
-    const unsigned long login = desk.waitForWindow(kLoginTitle, kWindowWait);
-    ASSERT_NE(login, 0u) << diagnose();
-    std::this_thread::sleep_for(500ms);
-    const QRect loginArea = desk.geometry(login);
-    EXPECT_EQ(loginArea.size(), QSize(412, 348));
-    EXPECT_TRUE(desk.save(loginArea.adjusted(-8, -8, 8, 8), outputDir() + "/login.png"));
-    desk.click(at(loginArea, kAccountRow));
-    desk.type(kAccount);
-    desk.press("Tab");
-    desk.type(kPassword);
-    EXPECT_TRUE(desk.save(loginArea.adjusted(-8, -8, 8, 8), outputDir() + "/login-typed.png"));
-    desk.press("Return");
-
-    // The main window, with the anchor's profile from the platform.
-    const unsigned long mainWindow = desk.waitForWindow(kMainTitle, kWindowWait);
-    ASSERT_NE(mainWindow, 0u) << diagnose();
+    // The login, typed as a person types it; then the main window, with the
+    // anchor's profile from the platform.
+    const programtest::LoginResult login = programtest::logIn(desk, kAccount, kPassword, outputDir());
+    ASSERT_TRUE(login.failure.empty()) << login.failure << "\n" << diagnose();
     ASSERT_NE(waitForText(applicationLog, "ServerEvent::S2C_AnchorInfoResp is_anchor = 1"), std::string::npos)
         << diagnose();
-    EXPECT_FALSE(desk.isViewable(login)) << "the login window closes";
+    EXPECT_FALSE(desk.isViewable(login.loginWindow)) << "the login window closes";
     std::this_thread::sleep_for(1s);
-    const QRect mainArea = desk.geometry(mainWindow);
+    const QRect mainArea = desk.geometry(login.mainWindow);
     EXPECT_EQ(mainArea.size(), QSize(280, 675));
-    EXPECT_TRUE(desk.save(mainArea.adjusted(-8, -8, 8, 8), outputDir() + "/main.png"));
+    EXPECT_TRUE(photograph(desk, login.mainWindow, outputDir(), QStringLiteral("main.png")));
 
     // Start: the anchor's title is checked and set, the desktop captured,
     // the tool bar's start pressed, and the platform's push address used.
@@ -261,7 +245,7 @@ TEST(Program, LogsInGoesLiveFromTheDesktopAndQuitsThroughTheTray)
     ASSERT_NE(live, std::string::npos) << diagnose();
     ASSERT_NE(waitForText(castkitLog, "DesktopAnchor the live result is 0"), std::string::npos) << diagnose();
     std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(desk.save(mainArea.adjusted(-8, -8, 8, 8), outputDir() + "/main-living.png"));
+    EXPECT_TRUE(photograph(desk, login.mainWindow, outputDir(), QStringLiteral("main-living.png")));
 
     // While live the sandbox's viewers chat and come and go: their lines reach
     // the application's chat session, the viewer count the facade's tool bar.
