@@ -6,7 +6,6 @@
 #include "lensgrabhelper.h"
 #include "logger.h"
 #include "logredaction.h"
-#include "paths.h"
 #include "pubfunc.h"
 #include "pushlinkhelper.h"
 #include "scenemixhelper.h"
@@ -99,7 +98,7 @@ void Castkit::init()
     m_encoderHelper = std::make_unique<EncoderHelper>(*this);
     m_encoderHelper->loadEngine(folder);
     m_pushlinkHelper = std::make_unique<PushlinkHelper>(m_dataCenter.get(), m_settings.get());
-    m_pushlinkHelper->loadPublisherFrom(folder + L"/" + kxplat::utf8ToWide(kxplat::libraryFileName("pushlink")));
+    m_pushlinkHelper->loadPublisherFrom(engineLibraryPath(folder, "pushlink"));
     connectPublisherNotices();
     m_lensgrabHelper = std::make_unique<LensgrabHelper>(*this);
     m_lensgrabHelper->loadEngine(folder);

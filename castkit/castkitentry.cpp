@@ -9,7 +9,7 @@ __attribute__((constructor)) void castkitAttach()
 {
     initModuleLog(ModuleLog::Castkit);
     logSeparator();
-    logInfo("%s start...", kxplat::fileNameOfPath(moduleLogPath(ModuleLog::Castkit)).c_str());
+    logInfo("%s start...", moduleLogName(ModuleLog::Castkit).c_str());
 }
 
 __attribute__((destructor)) void castkitDetach()

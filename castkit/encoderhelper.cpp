@@ -3,30 +3,27 @@
 #include "applivedatacenter.h"
 #include "avcstreamformat.h"
 #include "castkit.h"
-#include "engineloader.h"
 #include "logger.h"
 #include "pushlinkhelper.h"
 #include "uiconfigure.h"
 
-EncoderHelper::EncoderHelper(Castkit& castkit) : m_castkit(castkit) {}
+EncoderHelper::EncoderHelper(Castkit& castkit)
+    : EngineHelper(castkit, "avcpress", "createAvcpress", EngineLoad::WithDependencies)
+{
+}
 
 EncoderHelper::~EncoderHelper()
 {
     disconnect_all();
-    if (!m_unloaded && m_engine) {
+    if (m_engine)
         m_engine->uninit();
-        m_engine->release();
-    }
-    m_engine = nullptr;
-    m_unloaded = true;
+    releaseEngine();
 }
 
 void EncoderHelper::loadEngine(const std::wstring& folder)
 {
-    if (!m_unloaded)
+    if (!loadOnce(folder))
         return;
-    m_engine = openEngine<KxVelvane::IAvcpress>(m_library, folder, "avcpress", "createAvcpress",
-                                                EngineLoad::WithDependencies);
     if (m_engine)
         m_engine->sigEncodedFrame.connect(this, &EncoderHelper::onEncodedFrame);
     AppLiveDataCenter* center = m_castkit.dataCenter();
@@ -34,7 +31,6 @@ void EncoderHelper::loadEngine(const std::wstring& folder)
     center->sigLiveStop.connect(this, &EncoderHelper::on_sigLiveStop);
     center->sigLiveStopByError.connect(this, &EncoderHelper::on_sigLiveStop);
     center->sigSettingsChanged.connect(this, &EncoderHelper::onSettingsChanged);
-    m_unloaded = false;
 }
 
 void EncoderHelper::requestKeyFrame(int delayMs)

@@ -4,25 +4,19 @@
 // thread, and hands the encoded frames with their stream header to the
 // publisher.
 
-#include "cdllhelper.h"
+#include "enginehelper.h"
 #include "iavcpress.h"
-#include "sigslot.h"
 
 #include <atomic>
 #include <string>
 
-class Castkit;
-
-class EncoderHelper : public sigslot::has_slots {
+class EncoderHelper : public EngineHelper<KxVelvane::IAvcpress> {
 public:
     explicit EncoderHelper(Castkit& castkit);
     ~EncoderHelper() override;
-    EncoderHelper(const EncoderHelper&) = delete;
-    EncoderHelper& operator=(const EncoderHelper&) = delete;
 
     // Loads libavcpress.so from `folder` and connects; runs once.
     void loadEngine(const std::wstring& folder);
-    KxVelvane::IAvcpress* engine() const { return m_engine; }
 
     // The facade's and the publisher's key-frame requests.
     void requestKeyFrame(int delayMs);
@@ -37,10 +31,6 @@ private:
     void on_sigLiveStop();
     void onSettingsChanged();
 
-    CDLLHelper m_library;
-    KxVelvane::IAvcpress* m_engine = nullptr;
-    bool m_unloaded = true;
-    Castkit& m_castkit;
     // The last header handed to the publisher; output thread only.
     std::string m_lastHeader;
     // Since the live started: encoded frames, and those the publisher took.

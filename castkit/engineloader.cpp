@@ -20,19 +20,24 @@ std::wstring castkitFolder()
     return kxplat::utf8ToWide(kxplat::moduleDirOf(reinterpret_cast<const void*>(&castkitFolder)));
 }
 
-CDLLHelper::ProcAddress loadEngineFactory(CDLLHelper& library, const std::wstring& folder, const char* baseName,
-                                          const char* factoryName, EngineLoad how)
+std::wstring engineLibraryPath(const std::wstring& folder, const char* baseName)
 {
-    const std::string file = kxplat::libraryFileName(baseName);
-    const std::wstring path = folder + L"/" + kxplat::utf8ToWide(file);
+    return folder + L"/" + kxplat::utf8ToWide(kxplat::libraryFileName(baseName));
+}
+
+CDLLHelper::ProcAddress loadEngineFactory(CDLLHelper& library, const std::wstring& path, const char* factoryName,
+                                          EngineLoad how)
+{
+    const std::string file = kxplat::wideToUtf8(path);
     if (!library.LoadDllEx(path, how == EngineLoad::Plain ? kPlainLoad : kAlteredSearchPath)) {
         const char* reason = ::dlerror();
-        logWarning("EngineLoader::loadEngine %s is not loaded, its engine is skipped: %s", file.c_str(),
-                   reason ? reason : "unknown");
+        logWarning("EngineLoader::loadEngine %s is not loaded, its engine is skipped: %s",
+                   kxplat::fileNameOfPath(file).c_str(), reason ? reason : "unknown");
         return nullptr;
     }
     const CDLLHelper::ProcAddress factory = library.GetProcAddress(factoryName);
     if (!factory)
-        logWarning("EngineLoader::loadEngine %s has no %s, its engine is skipped", file.c_str(), factoryName);
+        logWarning("EngineLoader::loadEngine %s has no %s, its engine is skipped", kxplat::fileNameOfPath(file).c_str(),
+                   factoryName);
     return factory;
 }

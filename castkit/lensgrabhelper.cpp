@@ -2,7 +2,6 @@
 
 #include "applivedatacenter.h"
 #include "castkit.h"
-#include "engineloader.h"
 #include "logger.h"
 #include "pubfunc.h"
 #include "scenemixhelper.h"
@@ -10,30 +9,26 @@
 #include "uiconfigure.h"
 #include "unicode.h"
 
-LensgrabHelper::LensgrabHelper(Castkit& castkit) : m_castkit(castkit) {}
+LensgrabHelper::LensgrabHelper(Castkit& castkit)
+    : EngineHelper(castkit, "lensgrab", "createLensgrab", EngineLoad::WithDependencies)
+{
+}
 
 LensgrabHelper::~LensgrabHelper()
 {
-    disconnect_all();
-    if (!m_unloaded && m_engine)
-        m_engine->release();
-    m_engine = nullptr;
-    m_unloaded = true;
+    releaseEngine();
 }
 
 void LensgrabHelper::loadEngine(const std::wstring& folder)
 {
-    if (!m_unloaded)
+    if (!loadOnce(folder))
         return;
-    m_engine = openEngine<KxVelvane::ILensgrab>(m_library, folder, "lensgrab", "createLensgrab",
-                                                EngineLoad::WithDependencies);
     if (m_engine)
         m_engine->sigCameraFrame.connect(this, &LensgrabHelper::onCameraFrame);
     AppLiveDataCenter* center = m_castkit.dataCenter();
     center->sigLiveStart.connect(this, &LensgrabHelper::on_sigLiveStart);
     center->sigLiveStop.connect(this, &LensgrabHelper::on_sigLiveStop);
     center->sigSettingsChanged.connect(this, &LensgrabHelper::onSettingsChanged);
-    m_unloaded = false;
 }
 
 void LensgrabHelper::startCamera(const std::wstring& device, int sourceWidth, int sourceHeight, int displayWidth,

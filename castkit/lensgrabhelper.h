@@ -3,25 +3,19 @@
 // answers the scene's device and size questions, and passes each camera
 // picture to the scene engine on the camera's timer thread.
 
-#include "cdllhelper.h"
+#include "enginehelper.h"
 #include "ilensgrab.h"
-#include "sigslot.h"
 
 #include <string>
 #include <vector>
 
-class Castkit;
-
-class LensgrabHelper : public sigslot::has_slots {
+class LensgrabHelper : public EngineHelper<KxVelvane::ILensgrab> {
 public:
     explicit LensgrabHelper(Castkit& castkit);
     ~LensgrabHelper() override;
-    LensgrabHelper(const LensgrabHelper&) = delete;
-    LensgrabHelper& operator=(const LensgrabHelper&) = delete;
 
     // Loads liblensgrab.so from `folder` and connects; runs once.
     void loadEngine(const std::wstring& folder);
-    KxVelvane::ILensgrab* engine() const { return m_engine; }
     bool isCameraStarted() const { return m_cameraStarted; }
 
     // The same camera while it runs changes nothing; another one replaces it.
@@ -41,10 +35,6 @@ private:
     // Tells the scene, the application and the desktop toolbar.
     void announceCamera(bool opened);
 
-    CDLLHelper m_library;
-    KxVelvane::ILensgrab* m_engine = nullptr;
-    bool m_unloaded = true;
-    Castkit& m_castkit;
     bool m_cameraStarted = false;
     int m_displayWidth = 0;
     int m_displayHeight = 0;

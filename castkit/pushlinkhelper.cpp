@@ -4,10 +4,8 @@
 #include "applivedatacenter.h"
 #include "logger.h"
 #include "logredaction.h"
-#include "paths.h"
 #include "pubfunc.h"
 #include "uiconfigure.h"
-#include "unicode.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -49,30 +47,19 @@ PushlinkHelper::~PushlinkHelper()
     disconnect_all();
     if (m_dataCenter)
         m_dataCenter->setPushlinkHelper(nullptr);
-    if (m_publisher) {
-        m_publisher->release();
-        m_publisher = nullptr;
-    }
-    m_unloaded = true;
+    // m_publisher releases the publisher, then unloads its library.
 }
 
 void PushlinkHelper::loadPublisher()
 {
-    const std::wstring folder = pubfunc::getAppExePath(1);
-    loadPublisherFrom(folder + L"/" + kxplat::utf8ToWide(kxplat::libraryFileName("pushlink")));
+    loadPublisherFrom(engineLibraryPath(pubfunc::getAppExePath(1), "pushlink"));
 }
 
 void PushlinkHelper::loadPublisherFrom(const std::wstring& libraryPath)
 {
-    if (!m_unloaded)
+    if (m_publisher.tried())
         return;
-    if (m_library.LoadDll(libraryPath)) {
-        auto create = reinterpret_cast<CreatePushlinkFunc>(m_library.GetProcAddress("createPushlink"));
-        m_publisher = create ? create() : nullptr;
-    }
-    if (!m_publisher)
-        logWarning("PushlinkHelper::loadPublisher no publisher in %s", kxplat::wideToUtf8(libraryPath).c_str());
-    if (m_publisher) {
+    if (m_publisher.load(libraryPath, "createPushlink", EngineLoad::Plain)) {
         m_publisher->init();
         m_publisher->sigLinkBroken.connect(this, &PushlinkHelper::on_sigLinkBroken);
         m_publisher->sigRecordStatus.connect(this, &PushlinkHelper::onRecordStatus);
@@ -87,15 +74,14 @@ void PushlinkHelper::loadPublisherFrom(const std::wstring& libraryPath)
         m_dataCenter->sigLiveStart.connect(this, &PushlinkHelper::on_sigLiveStart);
         m_dataCenter->sigLiveStop.connect(this, &PushlinkHelper::on_sigLiveStop);
     }
-    m_unloaded = false;
 }
 
 bool PushlinkHelper::connectSvr(const std::string& url, const std::string& code)
 {
     bool result = false;
     {
-        std::lock_guard<std::mutex> guard(m_configLock);
-        m_configured = false;
+        auto configured = m_configured.lock();
+        *configured = false;
         if (!m_publisher) {
             logError("PushlinkHelper::connectSvr Load pushlnk.dll first.");
             return false;
@@ -148,13 +134,20 @@ void PushlinkHelper::disConnectSvr()
     logInfo("PushlinkHelper::stopRecord");
     if (m_publisher)
         m_publisher->stopRecord();
-    m_configured = false;
+    clearConfigured();
 }
 
 void PushlinkHelper::clearConfigured()
 {
-    std::lock_guard<std::mutex> guard(m_configLock);
-    m_configured = false;
+    *m_configured.lock() = false;
+}
+
+bool PushlinkHelper::isConfigured()
+{
+    // Never waits for a (re)connection on the GUI thread: one running now
+    // means the header is not on it yet.
+    const auto configured = m_configured.tryLock();
+    return configured && *configured;
 }
 
 bool PushlinkHelper::setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height)
@@ -165,11 +158,11 @@ bool PushlinkHelper::setAVConfigInfo(const std::string& avcHeader, int fps, int 
     }
     // While the GUI thread (re)connects, the output thread does not wait
     // for it: the flag stays clear and the next frame offers the header again.
-    std::unique_lock<std::mutex> guard(m_configLock, std::try_to_lock);
-    if (!guard.owns_lock() || !m_publisher->isReady())
+    auto configured = m_configured.tryLock();
+    if (!configured || !m_publisher->isReady())
         return false;
     m_publisher->setAVConfigInfo(avcHeader, fps, bitrateKbps, width, height);
-    m_configured = true;
+    *configured = true;
     return true;
 }
 
@@ -320,7 +313,7 @@ void PushlinkHelper::on_retryDelayTimeout()
     logInfo("PushlinkHelper::on_retryDelayTimeout m_retryConnTimes = %d", m_retryCount);
     if (!liveRunning())
         return;
-    if (m_retryCount > 2) {
+    if (m_retryCount >= castkit::tuning::kMaxReconnectAttempts) {
         giveUp();
         return;
     }

@@ -6,8 +6,10 @@
 // address and reconnects, or gives the live up after repeated losses.
 
 #include "castkit_global.h"
-#include "cdllhelper.h"
+#include "castkittuning.h"
+#include "engineloader.h"
 #include "ipushlink.h"
+#include "locked.h"
 #include "sigslot.h"
 
 #include <QObject>
@@ -15,7 +17,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 class AppLiveDataCenter;
@@ -29,9 +30,9 @@ public:
     static constexpr int kGiveUpResult = 65537;
 
     struct Timing {
-        int retryDelayMs = 3000;       // link lost -> ask for a new address
-        int requestTimeoutMs = 30000;  // no new address -> try the stored one
-        int audioLogIntervalMs = 30000;
+        int retryDelayMs = castkit::tuning::kLinkRetryDelayMs;         // link lost -> ask for a new address
+        int requestTimeoutMs = castkit::tuning::kNewAddressTimeoutMs;  // no new address -> try the stored one
+        int audioLogIntervalMs = castkit::tuning::kAudioLogIntervalMs;
     };
 
     PushlinkHelper(AppLiveDataCenter* dataCenter, UIConfigure* settings, QObject* parent = nullptr);
@@ -42,7 +43,7 @@ public:
     // The publisher library of the install folder; runs once.
     void loadPublisher();
     void loadPublisherFrom(const std::wstring& libraryPath);
-    KxVelvane::IPushlink* publisher() const { return m_publisher; }
+    KxVelvane::IPushlink* publisher() const { return m_publisher.get(); }
 
     bool connectSvr(const std::string& url, const std::string& code);
     void reconnect();
@@ -59,7 +60,8 @@ public:
 
     void startRecord();
     void stopRecord();
-    bool isConfigured() const { return m_configured.load(); }
+    // Output thread: false while the GUI thread (re)connects.
+    bool isConfigured();
     void clearConfigured();
     void resetRetryCount() { m_retryCount = 0; }
     int retryCount() const { return m_retryCount; }
@@ -94,10 +96,12 @@ private:
     void cancelRetry();
     bool liveRunning() const;
 
-    bool m_unloaded = true;
-    CDLLHelper m_library;
-    KxVelvane::IPushlink* m_publisher = nullptr;
-    std::atomic<bool> m_configured{false};
+    // Whether the current connection has the stream header. Locked around
+    // clearing it and connecting (GUI thread) and around the readiness
+    // check, the header hand-over and setting it (output thread), so a
+    // header given to a connection being replaced never marks the new one
+    // as configured.
+    Locked<bool> m_configured{false};
     int m_retryCount = 0;
     QTimer m_retryTimer;    // link lost -> ask for a new address
     QTimer m_requestTimer;  // asked, no answer -> try the stored address
@@ -109,10 +113,8 @@ private:
     AppLiveDataCenter* m_dataCenter;
     UIConfigure* m_settings;
     Timing m_timing;
-    // Held around clearing the flag and connecting (GUI thread) and around
-    // the readiness check, the header hand-over and setting the flag (output
-    // thread), so a header given to a connection being replaced never marks
-    // the new one as configured.
-    std::mutex m_configLock;
     uint64_t m_audioLogAtMs = 0;  // audio thread only
+    // Declared last: released first, so the publisher's threads have
+    // stopped before the members its callbacks reach go.
+    LoadedEngine<KxVelvane::IPushlink> m_publisher;
 };

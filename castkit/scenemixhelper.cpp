@@ -3,30 +3,27 @@
 #include "applivedatacenter.h"
 #include "castkit.h"
 #include "encoderhelper.h"
-#include "engineloader.h"
 #include "lensgrabhelper.h"
 #include "logger.h"
 #include "uiconfigure.h"
 
-ScenemixHelper::ScenemixHelper(Castkit& castkit) : m_castkit(castkit) {}
+ScenemixHelper::ScenemixHelper(Castkit& castkit)
+    : EngineHelper(castkit, "scenemix", "createScenemix", EngineLoad::WithDependencies)
+{
+}
 
 ScenemixHelper::~ScenemixHelper()
 {
     disconnect_all();
-    if (!m_unloaded && m_engine) {
+    if (m_engine)
         m_engine->uninit();
-        m_engine->release();
-    }
-    m_engine = nullptr;
-    m_unloaded = true;
+    releaseEngine();
 }
 
 void ScenemixHelper::loadEngine(const std::wstring& folder)
 {
-    if (!m_unloaded)
+    if (!loadOnce(folder))
         return;
-    m_engine = openEngine<KxVelvane::IScenemix>(m_library, folder, "scenemix", "createScenemix",
-                                                EngineLoad::WithDependencies);
     if (m_engine) {
         m_engine->sigStartCamera.connect(this, &ScenemixHelper::onStartCamera);
         m_engine->sigSetCameraFps.connect(this, &ScenemixHelper::onSetCameraFps);
@@ -42,7 +39,6 @@ void ScenemixHelper::loadEngine(const std::wstring& folder)
     center->sigLiveStart.connect(this, &ScenemixHelper::on_sigLiveStart);
     center->sigLiveStop.connect(this, &ScenemixHelper::on_sigLiveStop);
     center->sigSettingsChanged.connect(this, &ScenemixHelper::onSettingsChanged);
-    m_unloaded = false;
 }
 
 void ScenemixHelper::startPreview()

@@ -4,9 +4,8 @@
 // the engine's output thread, and relays the scene's camera requests and
 // questions to the camera helper.
 
-#include "cdllhelper.h"
+#include "enginehelper.h"
 #include "iscenemix.h"
-#include "sigslot.h"
 
 #include <atomic>
 #include <string>
@@ -15,16 +14,13 @@
 class Castkit;
 class QGraphicsWidget;
 
-class ScenemixHelper : public sigslot::has_slots {
+class ScenemixHelper : public EngineHelper<KxVelvane::IScenemix> {
 public:
     explicit ScenemixHelper(Castkit& castkit);
     ~ScenemixHelper() override;
-    ScenemixHelper(const ScenemixHelper&) = delete;
-    ScenemixHelper& operator=(const ScenemixHelper&) = delete;
 
     // Loads libscenemix.so from `folder` and connects; runs once.
     void loadEngine(const std::wstring& folder);
-    KxVelvane::IScenemix* engine() const { return m_engine; }
 
     // Starts the composition at the configured frame rate and output size.
     void startPreview();
@@ -61,9 +57,5 @@ private:
     void on_sigLiveStop();
     void onSettingsChanged();
 
-    CDLLHelper m_library;
-    KxVelvane::IScenemix* m_engine = nullptr;
-    bool m_unloaded = true;
-    Castkit& m_castkit;
     std::atomic<unsigned> m_composedFrames{0};  // to the encoder, since the live started
 };

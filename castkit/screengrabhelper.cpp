@@ -2,30 +2,26 @@
 
 #include "applivedatacenter.h"
 #include "castkit.h"
-#include "engineloader.h"
 #include "logger.h"
 #include "pushlinkhelper.h"
 #include "scenemixhelper.h"
 #include "uiconfigure.h"
 
-ScreengrabHelper::ScreengrabHelper(Castkit& castkit) : m_castkit(castkit) {}
+ScreengrabHelper::ScreengrabHelper(Castkit& castkit)
+    : EngineHelper(castkit, "screengrab", "createScreengrab", EngineLoad::Plain)
+{
+}
 
 ScreengrabHelper::~ScreengrabHelper()
 {
-    disconnect_all();
-    // Stops the capture threads before the library goes.
-    if (!m_unloaded && m_engine)
-        m_engine->release();
-    m_engine = nullptr;
-    m_unloaded = true;
+    // No frame may reach a helper that is going away.
+    releaseEngine();
 }
 
 void ScreengrabHelper::loadEngine(const std::wstring& folder)
 {
-    if (!m_unloaded)
+    if (!loadOnce(folder))
         return;
-    m_engine = openEngine<KxVelvane::IScreengrab>(m_library, folder, "screengrab", "createScreengrab",
-                                                  EngineLoad::Plain);
     if (m_engine) {
         m_engine->sigVideoFrame.connect(this, &ScreengrabHelper::onVideoFrame);
         m_engine->sigRequestStartLive.connect(this, &ScreengrabHelper::onRequestStartLive);
@@ -48,7 +44,6 @@ void ScreengrabHelper::loadEngine(const std::wstring& folder)
     center->sigLiveStop.connect(this, &ScreengrabHelper::on_sigLiveStop);
     center->sigLiveStopByError.connect(this, &ScreengrabHelper::on_sigLiveStopByError);
     center->sigSettingsChanged.connect(this, &ScreengrabHelper::onSettingsChanged);
-    m_unloaded = false;
 }
 
 void ScreengrabHelper::startCapture(const KxVelvane::DesktopStartInfo& info)

@@ -4,9 +4,8 @@
 // application as the facade's signals, and tells the engine the live's
 // result, the frame rate and the publisher's notices.
 
-#include "cdllhelper.h"
+#include "enginehelper.h"
 #include "iscreengrab.h"
-#include "sigslot.h"
 
 #include <QRect>
 #include <QString>
@@ -14,18 +13,13 @@
 #include <atomic>
 #include <string>
 
-class Castkit;
-
-class ScreengrabHelper : public sigslot::has_slots {
+class ScreengrabHelper : public EngineHelper<KxVelvane::IScreengrab> {
 public:
     explicit ScreengrabHelper(Castkit& castkit);
     ~ScreengrabHelper() override;
-    ScreengrabHelper(const ScreengrabHelper&) = delete;
-    ScreengrabHelper& operator=(const ScreengrabHelper&) = delete;
 
     // Loads libscreengrab.so from `folder` and connects; runs once.
     void loadEngine(const std::wstring& folder);
-    KxVelvane::IScreengrab* engine() const { return m_engine; }
     // From the engine's capture start until the live stops.
     bool isCapturing() const { return m_capturing; }
 
@@ -65,10 +59,6 @@ private:
     void onSettingsChanged();
     void tellLiveResult();
 
-    CDLLHelper m_library;
-    KxVelvane::IScreengrab* m_engine = nullptr;
-    bool m_unloaded = true;
-    Castkit& m_castkit;
     bool m_capturing = false;  // GUI thread
     std::atomic<unsigned> m_framesPassed{0};  // to the scene, since the live started
 };

@@ -3,31 +3,27 @@
 #include "applivedatacenter.h"
 #include "castkit.h"
 #include "castkittuning.h"
-#include "engineloader.h"
 #include "logger.h"
 #include "pushlinkhelper.h"
 #include "uiconfigure.h"
 
 #include <cstring>
 
-SoundgrabHelper::SoundgrabHelper(Castkit& castkit) : m_castkit(castkit) {}
+SoundgrabHelper::SoundgrabHelper(Castkit& castkit)
+    : EngineHelper(castkit, "soundgrab", "createSoundgrab", EngineLoad::Plain)
+{
+}
 
 SoundgrabHelper::~SoundgrabHelper()
 {
     // No audio packet may reach a helper that is going away.
-    disconnect_all();
-    if (!m_unloaded && m_engine)
-        m_engine->release();
-    m_engine = nullptr;
-    m_unloaded = true;
+    releaseEngine();
 }
 
 void SoundgrabHelper::loadEngine(const std::wstring& folder)
 {
-    if (!m_unloaded)
+    if (!loadOnce(folder))
         return;
-    m_engine = openEngine<KxVelvane::ISoundgrab>(m_library, folder, "soundgrab", "createSoundgrab",
-                                                  EngineLoad::Plain);
     if (m_engine)
         m_engine->sigAudioFrame.connect(this, &SoundgrabHelper::onAudioFrame);
     AppLiveDataCenter* center = m_castkit.dataCenter();
@@ -35,7 +31,6 @@ void SoundgrabHelper::loadEngine(const std::wstring& folder)
     center->sigLiveStop.connect(this, &SoundgrabHelper::on_sigLiveStop);
     center->sigLiveStopByError.connect(this, &SoundgrabHelper::on_sigLiveStop);
     center->sigNoiseThresholdChanged.connect(this, &SoundgrabHelper::onNoiseThresholdChanged);
-    m_unloaded = false;
 }
 
 void SoundgrabHelper::getAudioDevices(KxVelvane::AudioDeviceList& list, int flow, bool activeOnly, bool addDisable)
@@ -73,7 +68,7 @@ void SoundgrabHelper::on_sigLiveStart()
         return;
     UIConfigure* settings = m_castkit.settings();
     m_engine->startCapture(settings->getSystemDeviceId(), settings->getMicDeviceId(),
-                           castkit_tuning::kNoiseGateBase - settings->getNoiseThreshold());
+                           castkit::tuning::kNoiseGateBase - settings->getNoiseThreshold());
 }
 
 void SoundgrabHelper::on_sigLiveStop()
@@ -85,5 +80,5 @@ void SoundgrabHelper::on_sigLiveStop()
 void SoundgrabHelper::onNoiseThresholdChanged(int threshold)
 {
     if (m_engine)
-        m_engine->setNoiseGateThreshold(castkit_tuning::kNoiseGateBase - threshold);
+        m_engine->setNoiseGateThreshold(castkit::tuning::kNoiseGateBase - threshold);
 }

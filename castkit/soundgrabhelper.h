@@ -3,24 +3,18 @@
 // the noise threshold on, and hands every AAC packet to the publisher on the
 // engine's audio thread.
 
-#include "cdllhelper.h"
+#include "enginehelper.h"
 #include "isoundgrab.h"
-#include "sigslot.h"
 
 #include <string>
 
-class Castkit;
-
-class SoundgrabHelper : public sigslot::has_slots {
+class SoundgrabHelper : public EngineHelper<KxVelvane::ISoundgrab> {
 public:
     explicit SoundgrabHelper(Castkit& castkit);
     ~SoundgrabHelper() override;
-    SoundgrabHelper(const SoundgrabHelper&) = delete;
-    SoundgrabHelper& operator=(const SoundgrabHelper&) = delete;
 
     // Loads libsoundgrab.so from `folder` and connects; runs once.
     void loadEngine(const std::wstring& folder);
-    KxVelvane::ISoundgrab* engine() const { return m_engine; }
 
     void getAudioDevices(KxVelvane::AudioDeviceList& list, int flow, bool activeOnly, bool addDisable);
     void setMicVolume(float percent);
@@ -32,10 +26,6 @@ private:
     void on_sigLiveStop();
     void onNoiseThresholdChanged(int threshold);
 
-    CDLLHelper m_library;
-    KxVelvane::ISoundgrab* m_engine = nullptr;
-    bool m_unloaded = true;
-    Castkit& m_castkit;
     // The packets' header bytes; touched on the audio thread only and
     // rewritten only when they change, so packets cost no allocation.
     std::string m_aacHeader;

@@ -1,9 +1,11 @@
 #include "testspeed.h"
 #include "crossthreadevent.h"
 
+#include "castkittuning.h"
 #include "logger.h"
 #include "logredaction.h"
 #include "pubfunc.h"
+#include "timeunits.h"
 #include "unicode.h"
 
 #include <QCoreApplication>
@@ -21,12 +23,9 @@ namespace {
 
 const QEvent::Type kStatusEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-constexpr size_t kBodyBytes = 51200;
-constexpr uint64_t kTestDurationMs = 5000;
-constexpr int kStopWaitMs = 2000;
-// Each POST is bounded, so a worker left behind by a stop ends soon.
-constexpr long kConnectTimeoutMs = 5000;
-constexpr long kRequestTimeoutMs = 20000;
+using castkit::tuning::kSpeedTestBodyBytes;
+using castkit::tuning::kSpeedTestDurationMs;
+using kxplat::kMsPerSecond;
 
 class TestSpeedStatusEvent : public QEvent {
 public:
@@ -61,6 +60,7 @@ void initCurlOnce()
 // worker that outlives a stop (or the tester) only ever sees its own run.
 struct SpeedTestRun {
     std::string url;
+    TestSpeed::MsClock clock;
     std::atomic<bool> stop{false};
 
     std::mutex lock;
@@ -81,8 +81,8 @@ namespace {
 void uploadSpeedTestThreadProc(const std::shared_ptr<SpeedTestRun>& run)
 {
     run->post(KxVelvane::UPLOAD_SPEED_TEST_STARTED, 0);
-    const uint64_t start = pubfunc::getQPCTimeMS();
-    std::vector<char> body(kBodyBytes, 0);
+    const uint64_t start = run->clock();
+    std::vector<char> body(kSpeedTestBodyBytes, 0);
     uint64_t total = 0;
     bool aborted = false;
     for (;;) {
@@ -98,12 +98,12 @@ void uploadSpeedTestThreadProc(const std::shared_ptr<SpeedTestRun>& run)
             logError("TestSpeed::uploadSpeedTestThreadProc FAILED to call send data!");
             break;
         }
-        total += kBodyBytes;
-        if (pubfunc::getQPCTimeMS() - start >= kTestDurationMs)
+        total += kSpeedTestBodyBytes;
+        if (run->clock() - start >= kSpeedTestDurationMs)
             break;
     }
     if (!aborted) {
-        const float seconds = static_cast<float>(pubfunc::getQPCTimeMS() - start) / 1000.0f;
+        const float seconds = static_cast<float>(run->clock() - start) / static_cast<float>(kMsPerSecond);
         const int speed = seconds > 0 ? static_cast<int>(static_cast<float>(total) / seconds) : 0;
         logInfo("TestSpeed::uploadSpeedTestThreadProc completed: speed=%d bytes/s (total %fs used) ", speed,
                 static_cast<double>(seconds));
@@ -116,8 +116,10 @@ void uploadSpeedTestThreadProc(const std::shared_ptr<SpeedTestRun>& run)
 
 } // namespace
 
-TestSpeed::TestSpeed(QObject* parent) : QObject(parent)
+TestSpeed::TestSpeed(QObject* parent, MsClock clock) : QObject(parent), m_clock(std::move(clock))
 {
+    if (!m_clock)
+        m_clock = [] { return pubfunc::getQPCTimeMS(); };
     initCurlOnce();
 }
 
@@ -135,6 +137,7 @@ void TestSpeed::startUploadSpeedTest(const std::wstring& url)
     m_url = url;
     m_run = std::make_shared<SpeedTestRun>();
     m_run->url = narrow;
+    m_run->clock = m_clock;
     m_run->receiver = this;
     m_worker = std::thread(uploadSpeedTestThreadProc, m_run);
 }
@@ -148,7 +151,8 @@ void TestSpeed::stopUploadSpeedTest()
         m_run->stop = true;
         m_run->receiver = nullptr;
         const bool ended =
-            m_run->finished.wait_for(lock, std::chrono::milliseconds(kStopWaitMs), [this] { return m_run->done; });
+            m_run->finished.wait_for(lock, std::chrono::milliseconds(castkit::tuning::kSpeedTestStopWaitMs),
+                                     [this] { return m_run->done; });
         lock.unlock();
         if (ended) {
             m_worker.join();
@@ -201,8 +205,9 @@ bool TestSpeed::postSpeedTestData(const std::string& url, const std::string& ext
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
+    // Each POST is bounded, so a worker left behind by a stop ends soon.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, castkit::tuning::kSpeedTestConnectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, castkit::tuning::kSpeedTestRequestTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "");
     curl_easy_setopt(curl, CURLOPT_POST, 1L);

@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,7 +21,11 @@ class CASTKIT_EXPORT TestSpeed : public QObject {
     Q_OBJECT
 
 public:
-    explicit TestSpeed(QObject* parent = nullptr);
+    // The clock a run measures its time with, in milliseconds: the
+    // performance counter unless a test hands in its own.
+    using MsClock = std::function<uint64_t()>;
+
+    explicit TestSpeed(QObject* parent = nullptr, MsClock clock = {});
     ~TestSpeed() override;
 
     void startUploadSpeedTest(const std::wstring& url);
@@ -37,6 +43,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    MsClock m_clock;
     std::shared_ptr<SpeedTestRun> m_run;  // null when no test runs
     std::thread m_worker;
     std::wstring m_url;

@@ -2,6 +2,7 @@
 
 #include "fdio.h"
 #include "paths.h"
+#include "timeunits.h"
 #include "userfolders.h"
 
 #include <fcntl.h>
@@ -48,48 +49,39 @@ void cutUtf8ToChars(std::string& text, size_t from, size_t maxChars)
     }
 }
 
-LogFile::~LogFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 bool LogFile::openAppend(const std::string& path)
 {
-    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    return m_fd >= 0;
+    m_fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    return m_fd.isValid();
 }
 
 bool LogFile::openTruncate(const std::string& path)
 {
-    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    return m_fd >= 0;
+    m_fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    return m_fd.isValid();
 }
 
 bool LogFile::open(const std::string& path)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_fd >= 0)
+    if (m_fd)
         return true;
     const std::string folder = kxplat::dirOfPath(path);
     if (!folderExists(folder) && !kxplat::makePrivateDirs(folder))
         return false;
     if (!openAppend(path))
         rotate(path);
-    if (m_fd < 0)
+    if (!m_fd)
         return false;
     struct stat st {};
-    if (::fstat(m_fd, &st) == 0 && st.st_size > kRotateSizeBytes)
+    if (::fstat(m_fd.get(), &st) == 0 && st.st_size > kRotateSizeBytes)
         rotate(path);
-    return m_fd >= 0;
+    return m_fd.isValid();
 }
 
 void LogFile::rotate(const std::string& path)
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_fd.reset();
     if (!fileExists(path)) {
         openTruncate(path);
         return;
@@ -112,7 +104,7 @@ void LogFile::rotate(const std::string& path)
 int LogFile::writeLine(std::string_view text)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_fd < 0)
+    if (!m_fd)
         return 0;
 
     timespec now {};
@@ -121,7 +113,7 @@ int LogFile::writeLine(std::string_view text)
     if (!::localtime_r(&now.tv_sec, &local)) {
         char failure[64];
         const int n = std::snprintf(failure, sizeof failure, "log failed for get loacl time error :%d\r\n", errno);
-        kxplat::writeAll(m_fd, failure, static_cast<size_t>(n));
+        kxplat::writeAll(m_fd.get(), failure, static_cast<size_t>(n));
         return -1;
     }
 
@@ -131,7 +123,7 @@ int LogFile::writeLine(std::string_view text)
                                        kWeekdays[local.tm_wday % 7], kMonths[local.tm_mon % 12], local.tm_mday,
                                        local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
     const int headSize = dateSize + std::snprintf(head + dateSize, sizeof head - static_cast<size_t>(dateSize),
-                                                  " %ld [%d] [%d] ", now.tv_nsec / 1000000,
+                                                  " %ld [%d] [%d] ", now.tv_nsec / static_cast<long>(kxplat::kNsPerMs),
                                                   static_cast<int>(::getpid()), static_cast<int>(::gettid()));
     std::string line;
     line.reserve(static_cast<size_t>(headSize) + text.size() + 2);
@@ -142,7 +134,7 @@ int LogFile::writeLine(std::string_view text)
     cutUtf8ToChars(line, static_cast<size_t>(dateSize), kMaxTailChars - 2);
     line.append("\r\n");
     // One write per line: lines of different modules never interleave.
-    if (!kxplat::writeAll(m_fd, line.data(), line.size()))
+    if (!kxplat::writeAll(m_fd.get(), line.data(), line.size()))
         return -1;
     return static_cast<int>(line.size());
 }

@@ -1,6 +1,8 @@
 #pragma once
 // One open log file: a descriptor opened for appending and the lock around it.
 
+#include "uniquefd.h"
+
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,7 +19,6 @@ public:
     static constexpr size_t kMaxTailChars = 4091;
 
     LogFile() = default;
-    ~LogFile();
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
@@ -35,5 +36,5 @@ private:
     bool openTruncate(const std::string& path);
 
     std::mutex m_lock;
-    int m_fd = -1;
+    kxplat::UniqueFd m_fd;
 };

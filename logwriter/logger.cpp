@@ -97,16 +97,21 @@ void logError(const char* format, ...)
     va_end(args);
 }
 
+std::string moduleLogName(ModuleLog which)
+{
+    std::string name = kxplat::executableBaseName();
+    if (which == ModuleLog::Castkit)
+        name += "-castkit";
+    return name;
+}
+
 std::string moduleLogPath(ModuleLog which)
 {
     const std::string dataFolder = kxplat::dataFolder();
     if (dataFolder.empty())
         return {};
     kxplat::makePrivateDirs(dataFolder);
-    std::string name = kxplat::executableBaseName();
-    if (which == ModuleLog::Castkit)
-        name += "-castkit";
-    return kxplat::joinPath(kxplat::joinPath(dataFolder, "log"), name + ".log");
+    return kxplat::joinPath(kxplat::joinPath(dataFolder, "log"), moduleLogName(which) + ".log");
 }
 
 bool initModuleLog(ModuleLog which)

@@ -54,7 +54,9 @@ std::string formatLogText(const char* format, va_list args) __attribute__((forma
 // broadcast engines' "<exe>-castkit.log".
 enum class ModuleLog { Application, Castkit };
 
-// "<data folder>/log/<exe base name>[-castkit].log"; creates the data folder.
+// "<exe base name>[-castkit]": the log's name, as the start banners give it.
+std::string moduleLogName(ModuleLog which);
+// "<data folder>/log/<name>.log"; creates the data folder.
 std::string moduleLogPath(ModuleLog which);
 // Opens the module's log (Logger::init on moduleLogPath).
 bool initModuleLog(ModuleLog which);

@@ -1,6 +1,8 @@
 #include "flvmuxer.h"
 
 #include "pubfunc.h"
+#include "pushlinktuning.h"
+#include "timeunits.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,6 +16,8 @@ extern "C" {
 namespace {
 
 constexpr AVRational kMillisecond{1, 1000};
+// Samples per channel in one AAC-LC frame.
+constexpr int kAacFrameSamples = 1024;
 
 bool setExtradata(AVCodecParameters* par, const std::string& bytes)
 {
@@ -30,6 +34,22 @@ bool setExtradata(AVCodecParameters* par, const std::string& bytes)
 }
 
 } // namespace
+
+void FlvMuxer::FormatContextFree::operator()(AVFormatContext* format) const
+{
+    format->pb = nullptr;  // the I/O context has its own owner
+    avformat_free_context(format);
+}
+
+void FlvMuxer::IoContextClose::operator()(AVIOContext* io) const
+{
+    avio_closep(&io);
+}
+
+void FlvMuxer::PacketFree::operator()(AVPacket* packet) const
+{
+    av_packet_free(&packet);
+}
 
 FlvMuxer::~FlvMuxer()
 {
@@ -54,7 +74,7 @@ int FlvMuxer::interruptCallback(void* opaque)
 
 void FlvMuxer::armDeadline(int timeoutMs)
 {
-    m_deadlineNs.store(timeoutMs > 0 ? pubfunc::getQPCTimeNS() + uint64_t(timeoutMs) * 1000000u : 0,
+    m_deadlineNs.store(timeoutMs > 0 ? pubfunc::getQPCTimeNS() + uint64_t(timeoutMs) * kxplat::kNsPerMs : 0,
                        std::memory_order_release);
 }
 
@@ -65,17 +85,25 @@ void FlvMuxer::setError(const char* what, int code)
     m_lastError = std::string(what) + ": " + reason;
 }
 
+bool FlvMuxer::fail(const char* what, int code)
+{
+    setError(what, code);
+    return false;
+}
+
 bool FlvMuxer::open(const std::string& url, Target target, int timeoutMs, std::string& error)
 {
     close(0);
     m_abort.store(false);
     m_writeLimitNs.store(0);
     m_target = target;
-    if (avformat_alloc_output_context2(&m_format, nullptr, "flv", nullptr) < 0 || !m_format) {
+    AVFormatContext* format = nullptr;
+    if (avformat_alloc_output_context2(&format, nullptr, "flv", nullptr) < 0 || !format) {
         error = "no FLV muxer";
         return false;
     }
-    m_packet = av_packet_alloc();
+    m_format.reset(format);
+    m_packet.reset(av_packet_alloc());
     if (!m_packet) {
         error = "out of memory";
         close(0);
@@ -91,28 +119,31 @@ bool FlvMuxer::open(const std::string& url, Target target, int timeoutMs, std::s
     if (target == Target::Rtmp)
         av_dict_set(&options, "tcp_nodelay", "1", 0);
     armDeadline(timeoutMs);
-    const int result = avio_open2(&m_io, url.c_str(), AVIO_FLAG_WRITE, &m_format->interrupt_callback, &options);
+    AVIOContext* io = nullptr;
+    const int result = avio_open2(&io, url.c_str(), AVIO_FLAG_WRITE, &m_format->interrupt_callback, &options);
     disarmDeadline();
     av_dict_free(&options);
     if (result < 0) {
         setError("open", result);
         error = m_lastError;
-        m_io = nullptr;
         close(0);
         return false;
     }
-    m_format->pb = m_io;
+    m_io.reset(io);
+    m_format->pb = io;
     return true;
 }
 
 bool FlvMuxer::writeHeader(const VideoConfig* video, const AudioConfig* audio)
 {
-    if (!m_format || !m_io || m_headerWritten)
-        return false;
+    if (!m_format || !m_io)
+        return fail("header", AVERROR(EBADF));
+    if (m_headerWritten)
+        return fail("header", AVERROR(EEXIST));
     if (video) {
-        AVStream* stream = avformat_new_stream(m_format, nullptr);
+        AVStream* stream = avformat_new_stream(m_format.get(), nullptr);
         if (!stream)
-            return false;
+            return fail("header: video stream", AVERROR(ENOMEM));
         AVCodecParameters* par = stream->codecpar;
         par->codec_type = AVMEDIA_TYPE_VIDEO;
         par->codec_id = AV_CODEC_ID_H264;
@@ -120,24 +151,24 @@ bool FlvMuxer::writeHeader(const VideoConfig* video, const AudioConfig* audio)
         par->height = video->params.height;
         par->bit_rate = int64_t(video->params.bitrateKbps) * 1000;
         if (!setExtradata(par, video->avcHeader))
-            return false;
+            return fail("header: video extradata", AVERROR(ENOMEM));
         stream->time_base = kMillisecond;
         if (video->params.fps > 0)
             stream->avg_frame_rate = AVRational{video->params.fps, 1};
         m_videoIndex = stream->index;
     }
     if (audio) {
-        AVStream* stream = avformat_new_stream(m_format, nullptr);
+        AVStream* stream = avformat_new_stream(m_format.get(), nullptr);
         if (!stream)
-            return false;
+            return fail("header: audio stream", AVERROR(ENOMEM));
         AVCodecParameters* par = stream->codecpar;
         par->codec_type = AVMEDIA_TYPE_AUDIO;
         par->codec_id = AV_CODEC_ID_AAC;
         par->sample_rate = audio->sampleRate;
         av_channel_layout_default(&par->ch_layout, audio->channels);
-        par->frame_size = 1024;
+        par->frame_size = kAacFrameSamples;
         if (!setExtradata(par, audio->asc))
-            return false;
+            return fail("header: audio extradata", AVERROR(ENOMEM));
         stream->time_base = kMillisecond;
         m_audioIndex = stream->index;
     }
@@ -146,16 +177,14 @@ bool FlvMuxer::writeHeader(const VideoConfig* video, const AudioConfig* audio)
     // written by the trailer.
     if (m_target == Target::Rtmp)
         av_dict_set(&options, "flvflags", "no_duration_filesize", 0);
-    armDeadline(5000);
+    armDeadline(pushlink::tuning::kHeaderTimeoutMs);
     m_writing.store(true, std::memory_order_release);
-    const int result = avformat_write_header(m_format, &options);
+    const int result = avformat_write_header(m_format.get(), &options);
     m_writing.store(false, std::memory_order_release);
     disarmDeadline();
     av_dict_free(&options);
-    if (result < 0) {
-        setError("header", result);
-        return false;
-    }
+    if (result < 0)
+        return fail("header", result);
     m_headerWritten = true;
     return true;
 }
@@ -165,9 +194,9 @@ bool FlvMuxer::write(PacketKind kind, const uint8_t* data, size_t size, int64_t 
 {
     const int index = kind == PacketKind::Video ? m_videoIndex : m_audioIndex;
     if (!m_headerWritten || index < 0)
-        return false;
+        return fail("write: no such stream", AVERROR(EINVAL));
     AVStream* stream = m_format->streams[index];
-    av_packet_unref(m_packet);
+    av_packet_unref(m_packet.get());
     // The muxer copies what it writes; the packet only lends our buffer.
     m_packet->data = const_cast<uint8_t*>(data);
     m_packet->size = static_cast<int>(size);
@@ -176,46 +205,49 @@ bool FlvMuxer::write(PacketKind kind, const uint8_t* data, size_t size, int64_t 
     m_packet->pts = av_rescale_q(ptsMs, kMillisecond, stream->time_base);
     m_packet->flags = key ? AV_PKT_FLAG_KEY : 0;
     if (newExtradata && !newExtradata->empty()) {
-        uint8_t* side = av_packet_new_side_data(m_packet, AV_PKT_DATA_NEW_EXTRADATA, newExtradata->size());
+        uint8_t* side = av_packet_new_side_data(m_packet.get(), AV_PKT_DATA_NEW_EXTRADATA, newExtradata->size());
         if (side)
             std::memcpy(side, newExtradata->data(), newExtradata->size());
     }
     armDeadline(timeoutMs);
     m_writing.store(true, std::memory_order_release);
-    const int result = av_write_frame(m_format, m_packet);
+    const int result = av_write_frame(m_format.get(), m_packet.get());
     m_writing.store(false, std::memory_order_release);
     disarmDeadline();
     m_packet->data = nullptr;
     m_packet->size = 0;
-    av_packet_unref(m_packet);
-    if (result < 0) {
-        setError("write", result);
-        return false;
-    }
+    av_packet_unref(m_packet.get());
+    if (result < 0)
+        return fail("write", result);
     return true;
 }
 
-void FlvMuxer::close(int timeoutMs)
+bool FlvMuxer::close(int timeoutMs)
 {
+    bool ok = true;
     // One deadline for both: the trailer and the goodbye share the time.
     armDeadline(timeoutMs > 0 ? timeoutMs : 1);
-    if (m_format && m_io && m_headerWritten)
-        av_write_trailer(m_format);
-    if (m_io)
-        avio_closep(&m_io);
-    disarmDeadline();
-    if (m_format) {
-        m_format->pb = nullptr;
-        avformat_free_context(m_format);
-        m_format = nullptr;
+    if (m_format && m_io && m_headerWritten) {
+        const int result = av_write_trailer(m_format.get());
+        if (result < 0)
+            ok = fail("trailer", result);
     }
-    av_packet_free(&m_packet);
+    if (m_io) {
+        AVIOContext* io = m_io.release();
+        const int result = avio_closep(&io);
+        if (result < 0 && ok)
+            ok = fail("close", result);
+    }
+    disarmDeadline();
+    m_format.reset();
+    m_packet.reset();
     m_videoIndex = -1;
     m_audioIndex = -1;
     m_headerWritten = false;
+    return ok;
 }
 
 int64_t FlvMuxer::bytesWritten() const
 {
-    return m_io ? avio_tell(m_io) : 0;
+    return m_io ? avio_tell(m_io.get()) : 0;
 }

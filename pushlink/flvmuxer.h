@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct AVFormatContext;
@@ -27,7 +28,8 @@ public:
     bool open(const std::string& url, Target target, int timeoutMs, std::string& error);
     bool isOpen() const { return m_io != nullptr; }
 
-    // Writes the FLV header with the streams that have a config.
+    // Writes the FLV header with the streams that have a config, within
+    // the header time-out. On failure lastError() says why.
     bool writeHeader(const VideoConfig* video, const AudioConfig* audio);
     bool headerWritten() const { return m_headerWritten; }
     bool hasVideo() const { return m_videoIndex >= 0; }
@@ -38,8 +40,10 @@ public:
     bool write(PacketKind kind, const uint8_t* data, size_t size, int64_t dtsMs, int64_t ptsMs, bool key,
                const std::string* newExtradata, int timeoutMs);
 
-    // Trailer (a file gets its duration) and close, within timeoutMs.
-    void close(int timeoutMs);
+    // Trailer (a file gets its duration) and close, within timeoutMs. False
+    // when the trailer or the close failed (lastError() says why): the output
+    // may lack its end.
+    bool close(int timeoutMs);
 
     // From any thread: makes a blocking call return at once.
     void abort() { m_abort.store(true, std::memory_order_release); }
@@ -57,10 +61,23 @@ private:
     void armDeadline(int timeoutMs);
     void disarmDeadline() { m_deadlineNs.store(0, std::memory_order_release); }
     void setError(const char* what, int code);
+    bool fail(const char* what, int code);
 
-    AVFormatContext* m_format = nullptr;
-    AVIOContext* m_io = nullptr;
-    AVPacket* m_packet = nullptr;
+    struct FormatContextFree {
+        void operator()(AVFormatContext* format) const;
+    };
+    struct IoContextClose {
+        void operator()(AVIOContext* io) const;
+    };
+    struct PacketFree {
+        void operator()(AVPacket* packet) const;
+    };
+
+    std::unique_ptr<AVFormatContext, FormatContextFree> m_format;
+    // Closed before the format context goes (close() does it first and
+    // reports the result; the owner is the backstop).
+    std::unique_ptr<AVIOContext, IoContextClose> m_io;
+    std::unique_ptr<AVPacket, PacketFree> m_packet;
     Target m_target = Target::File;
     int m_videoIndex = -1;
     int m_audioIndex = -1;

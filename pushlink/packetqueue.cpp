@@ -133,6 +133,6 @@ void PacketQueue::updateCongestion()
     const int64_t span = spanMs();
     if (span > m_spanLimitMs)
         m_congested = true;
-    else if (span * 100 < m_spanLimitMs * pushlinktuning::kCongestionClearPercent)
+    else if (span * 100 < m_spanLimitMs * pushlink::tuning::kCongestionClearPercent)
         m_congested = false;
 }

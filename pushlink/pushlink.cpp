@@ -7,6 +7,7 @@
 #include "pubfunc.h"
 #include "pushlinktuning.h"
 #include "recordfilename.h"
+#include "timeunits.h"
 #include "unicode.h"
 
 #include <csignal>
@@ -19,8 +20,11 @@ namespace {
 constexpr uint8_t kFlvAacTag = 0xAF;
 constexpr uint8_t kAacSequenceHeader = 0x00;
 constexpr uint8_t kAacRaw = 0x01;
-// A recording still writes everything queued when it stops: the disk is fast.
-constexpr int kRecordDrainMs = 5000;
+// The two FLV AAC tag bytes in front of the header and of each frame.
+constexpr size_t kFlvAacTagBytes = 2;
+// A video frame holds at least one NAL unit: its 4-byte length and its
+// header byte.
+constexpr unsigned kMinVideoFrameBytes = 5;
 
 // A peer that closes the socket must give a write error, not end the process.
 void ignoreSigpipe()
@@ -36,22 +40,19 @@ void ignoreSigpipe()
 
 unsigned msSince(uint64_t startNs)
 {
-    return static_cast<unsigned>((pubfunc::getQPCTimeNS() - startNs) / 1000000);
+    return static_cast<unsigned>((pubfunc::getQPCTimeNS() - startNs) / kxplat::kNsPerMs);
 }
 
 } // namespace
 
-Pushlink::Pushlink() : m_settings{pushlinktuning::kDefaultConnectTimeoutMs, pushlinktuning::kDefaultSendTimeoutMs,
-                                  pushlinktuning::kDefaultQueueLimitMs}
+Pushlink::Pushlink() : m_settings{pushlink::tuning::kDefaultConnectTimeoutMs, pushlink::tuning::kDefaultSendTimeoutMs,
+                                  pushlink::tuning::kDefaultQueueLimitMs}
 {
 }
 
 Pushlink::~Pushlink()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_reporterLock);
-        m_reporterStop = true;
-    }
+    *m_reporterStop.lock() = true;
     m_reporterWake.notify_all();
     if (m_reporter.joinable())
         m_reporter.join();
@@ -83,11 +84,12 @@ void Pushlink::release()
 StreamWriterCallbacks Pushlink::linkCallbacks(uint64_t linkId)
 {
     StreamWriterCallbacks callbacks;
-    callbacks.writeFailed = [this, linkId] {
+    callbacks.failed = [this, linkId](const std::string& reason) {
         if (m_linkId.load() != linkId)
             return;
         m_ready.store(false);
-        logError("Pushlink::onLinkBroken the connection is lost");
+        logError("Pushlink::onLinkBroken the connection is lost: %s",
+                 AvLogRedactor::instance().redact(reason).c_str());
         sigLinkBroken.emit();
     };
     return callbacks;
@@ -96,14 +98,15 @@ StreamWriterCallbacks Pushlink::linkCallbacks(uint64_t linkId)
 void Pushlink::reportLoop()
 {
     LinkReport last;
-    std::unique_lock<std::mutex> lock(m_reporterLock);
-    while (!m_reporterStop) {
-        m_reporterWake.wait_for(lock, std::chrono::milliseconds(pushlinktuning::kStatsIntervalMs));
-        if (m_reporterStop)
-            break;
-        lock.unlock();
+    for (;;) {
+        {
+            auto stop = m_reporterStop.lock();
+            m_reporterWake.wait_for(stop.lock(), std::chrono::milliseconds(pushlink::tuning::kStatsIntervalMs),
+                                    [&stop] { return *stop; });
+            if (*stop)
+                return;
+        }
         report(last);
-        lock.lock();
     }
 }
 
@@ -112,10 +115,10 @@ void Pushlink::report(LinkReport& last)
     StreamStats stats;
     uint64_t linkId = 0;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_link || m_link->failed())
+        const auto outputs = m_outputs.lock();
+        if (!outputs->link || outputs->link->failed())
             return;
-        stats = m_link->sample();
+        stats = outputs->link->sample();
         linkId = m_linkId.load();
     }
     const uint64_t now = pubfunc::getQPCTimeNS();
@@ -123,11 +126,13 @@ void Pushlink::report(LinkReport& last)
         // A new connection: its figures start from zero.
         last = LinkReport{};
         last.linkId = linkId;
-        last.sampledNs = now - uint64_t(pushlinktuning::kStatsIntervalMs) * 1000000u;
+        last.sampledNs = now - uint64_t(pushlink::tuning::kStatsIntervalMs) * kxplat::kNsPerMs;
     }
     const uint64_t elapsedNs = now - last.sampledNs;
     const int64_t bytes = stats.bytesSent - last.bytesSent;
-    const auto kbps = static_cast<unsigned>(elapsedNs ? bytes * 8 * 1000000 / int64_t(elapsedNs) : 0);
+    constexpr int64_t kBitsPerKbit = 1000;
+    const auto kbps = static_cast<unsigned>(
+        elapsedNs ? bytes * 8 * int64_t(kxplat::kNsPerSecond / kBitsPerKbit) / int64_t(elapsedNs) : 0);
     last.bytesSent = stats.bytesSent;
     last.sampledNs = now;
 
@@ -176,11 +181,11 @@ bool Pushlink::connect(const std::string& url, const std::string& code)
         linkCallbacks(linkId));
     writer->start();
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_link = std::move(writer);
+        auto outputs = m_outputs.lock();
+        outputs->link = std::move(writer);
         // Frames were missed while there was no connection.
-        if (m_recorder)
-            m_recorder->waitForKeyFrame();
+        if (outputs->recorder)
+            outputs->recorder->waitForKeyFrame();
     }
     m_ready.store(true);
     logInfo("Pushlink::connect url=%s connected in %u ms", shownUrl.c_str(), msSince(startedNs));
@@ -191,15 +196,15 @@ void Pushlink::disconnect()
 {
     std::unique_ptr<StreamWriter> link;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        link = std::move(m_link);
+        auto outputs = m_outputs.lock();
+        link = std::move(outputs->link);
         m_ready.store(false);
     }
     if (!link)
         return;
     // From here the old link's callbacks stay silent.
     m_linkId.fetch_add(1);
-    link->stop(link->failed() ? 0 : pushlinktuning::kDisconnectDrainMs);
+    link->stop(link->failed() ? 0 : pushlink::tuning::kDisconnectDrainMs);
     logInfo("Pushlink::disconnect");
 }
 
@@ -213,30 +218,30 @@ void Pushlink::setAVConfigInfo(const std::string& avcHeader, int fps, int bitrat
     VideoConfig config;
     config.avcHeader = avcHeader;
     config.params = VideoParams{fps, bitrateKbps, width, height};
-    std::lock_guard<std::mutex> guard(m_lock);
+    auto outputs = m_outputs.lock();
     if (!config.valid()) {
-        if (!m_badVideoLogged)
+        if (!outputs->badVideoLogged)
             logError("Pushlink::setAVConfigInfo not an AVC decoder configuration record, size=%zu",
                      avcHeader.size());
-        m_badVideoLogged = true;
+        outputs->badVideoLogged = true;
         return;
     }
-    m_videoConfig = config;
-    if (m_link)
-        m_link->pushVideoConfig(config);
-    if (m_recorder)
-        m_recorder->pushVideoConfig(config);
+    outputs->videoConfig = config;
+    if (outputs->link)
+        outputs->link->pushVideoConfig(config);
+    if (outputs->recorder)
+        outputs->recorder->pushVideoConfig(config);
 }
 
 bool Pushlink::sendVideoFrame(unsigned char* data, unsigned int length, unsigned int pts, unsigned int dts,
                               bool keyFrame, int /*priority*/, int /*reserved*/)
 {
-    if (!data || length < 5)
+    if (!data || length < kMinVideoFrameBytes)
         return false;
-    std::lock_guard<std::mutex> guard(m_lock);
-    const bool sent = m_link && m_link->pushVideo(data, length, pts, dts, keyFrame);
-    if (m_recorder)
-        m_recorder->pushVideo(data, length, pts, dts, keyFrame);
+    auto outputs = m_outputs.lock();
+    const bool sent = outputs->link && outputs->link->pushVideo(data, length, pts, dts, keyFrame);
+    if (outputs->recorder)
+        outputs->recorder->pushVideo(data, length, pts, dts, keyFrame);
     return sent;
 }
 
@@ -245,19 +250,24 @@ bool Pushlink::sendAudioFrame(const std::string& aacHeader, const char* data, un
 {
     const auto* header = reinterpret_cast<const uint8_t*>(aacHeader.data());
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-    std::lock_guard<std::mutex> guard(m_lock);
+    auto outputs = m_outputs.lock();
     // Both buffers carry the FLV AAC tag bytes in front; the muxer adds its own.
-    if (aacHeader.size() < 4 || header[0] != kFlvAacTag || header[1] != kAacSequenceHeader || !bytes || length < 3 ||
-        bytes[0] != kFlvAacTag || bytes[1] != kAacRaw) {
-        if (!m_badAudioLogged)
+    // The header holds a two-byte AudioSpecificConfig at least, a frame one byte.
+    if (aacHeader.size() < kFlvAacTagBytes + 2 || header[0] != kFlvAacTag || header[1] != kAacSequenceHeader ||
+        !bytes || length < kFlvAacTagBytes + 1 || bytes[0] != kFlvAacTag || bytes[1] != kAacRaw) {
+        if (!outputs->badAudioLogged)
             logError("Pushlink::sendAudioFrame not an FLV AAC packet, headerSize=%zu size=%u", aacHeader.size(),
                      length);
-        m_badAudioLogged = true;
+        outputs->badAudioLogged = true;
         return false;
     }
-    const bool sent = m_link && m_link->pushAudio(header + 2, aacHeader.size() - 2, bytes + 2, length - 2, pts);
-    if (m_recorder)
-        m_recorder->pushAudio(header + 2, aacHeader.size() - 2, bytes + 2, length - 2, pts);
+    const uint8_t* asc = header + kFlvAacTagBytes;
+    const size_t ascSize = aacHeader.size() - kFlvAacTagBytes;
+    const uint8_t* frame = bytes + kFlvAacTagBytes;
+    const size_t frameSize = length - kFlvAacTagBytes;
+    const bool sent = outputs->link && outputs->link->pushAudio(asc, ascSize, frame, frameSize, pts);
+    if (outputs->recorder)
+        outputs->recorder->pushAudio(asc, ascSize, frame, frameSize, pts);
     return sent;
 }
 
@@ -282,21 +292,23 @@ void Pushlink::startRecord(const std::wstring& folder)
     }
     const uint64_t recordId = m_recordId.fetch_add(1) + 1;
     StreamWriterCallbacks callbacks;
-    callbacks.writeFailed = [this, recordId] {
-        if (m_recordId.load() == recordId)
-            sigRecordStatus.emit(KxVelvane::RecordWriteFailed);
+    callbacks.failed = [this, recordId](const std::string& reason) {
+        if (m_recordId.load() != recordId)
+            return;
+        logError("Pushlink::onRecordFailed %s", reason.c_str());
+        sigRecordStatus.emit(KxVelvane::RecordWriteFailed);
     };
     auto writer = std::make_unique<StreamWriter>(
         std::move(muxer), StreamWriterOptions{"record", m_settings.queueLimitMs, 0}, std::move(callbacks));
     writer->start();
     bool haveVideo = false;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_videoConfig.valid()) {
-            writer->pushVideoConfig(m_videoConfig);
+        auto outputs = m_outputs.lock();
+        if (outputs->videoConfig.valid()) {
+            writer->pushVideoConfig(outputs->videoConfig);
             haveVideo = true;
         }
-        m_recorder = std::move(writer);
+        outputs->recorder = std::move(writer);
     }
     m_recordPath = path;
     logInfo("Pushlink::startRecord file=%s", path.c_str());
@@ -310,12 +322,13 @@ void Pushlink::stopRecord()
 {
     std::unique_ptr<StreamWriter> recorder;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        recorder = std::move(m_recorder);
+        recorder = std::move(m_outputs.lock()->recorder);
     }
     if (!recorder)
         return;
-    recorder->stop(kRecordDrainMs);
+    // A failed trailer or close counts as a failed recording: the writer
+    // reports it through its callback before stop() returns.
+    recorder->stop(pushlink::tuning::kRecordDrainMs);
     const bool failed = recorder->failed();
     // A recording that never received a stream leaves no empty file behind.
     std::error_code ec;

@@ -4,6 +4,7 @@
 // threads through IPushlink.
 
 #include "ipushlink.h"
+#include "locked.h"
 #include "pushlinksettings.h"
 #include "streamconfig.h"
 #include "streamwriter.h"
@@ -12,7 +13,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 class Pushlink final : public KxVelvane::IPushlink {
@@ -53,14 +53,16 @@ private:
     PushlinkSettings m_settings;
     bool m_initialised = false;
 
-    // Guards the two outputs and the latest video config; held only while
+    // The two outputs and the latest video config; locked only while
     // packets are copied into a queue, never during I/O.
-    std::mutex m_lock;
-    std::unique_ptr<StreamWriter> m_link;
-    std::unique_ptr<StreamWriter> m_recorder;
-    VideoConfig m_videoConfig;
-    bool m_badAudioLogged = false;
-    bool m_badVideoLogged = false;
+    struct Outputs {
+        std::unique_ptr<StreamWriter> link;
+        std::unique_ptr<StreamWriter> recorder;
+        VideoConfig videoConfig;
+        bool badAudioLogged = false;
+        bool badVideoLogged = false;
+    };
+    Locked<Outputs> m_outputs;
 
     std::atomic<bool> m_ready{false};
     // Callbacks of a link that is no longer current stay silent.
@@ -68,8 +70,7 @@ private:
     std::atomic<uint64_t> m_recordId{0};
     std::string m_recordPath;  // GUI thread only
 
-    std::mutex m_reporterLock;
+    Locked<bool> m_reporterStop{false};
     std::condition_variable m_reporterWake;
-    bool m_reporterStop = false;
     std::thread m_reporter;
 };

@@ -25,8 +25,8 @@ int readMs(const wchar_t* key, int defaultMs, int minMs, int maxMs)
 PushlinkSettings PushlinkSettings::load()
 {
     PushlinkSettings settings;
-    settings.connectTimeoutMs = readMs(L"connectTimeoutMs", pushlinktuning::kDefaultConnectTimeoutMs, 500, 60000);
-    settings.sendTimeoutMs = readMs(L"sendTimeoutMs", pushlinktuning::kDefaultSendTimeoutMs, 500, 120000);
-    settings.queueLimitMs = readMs(L"queueLimitMs", pushlinktuning::kDefaultQueueLimitMs, 200, 30000);
+    settings.connectTimeoutMs = readMs(L"connectTimeoutMs", pushlink::tuning::kDefaultConnectTimeoutMs, 500, 60000);
+    settings.sendTimeoutMs = readMs(L"sendTimeoutMs", pushlink::tuning::kDefaultSendTimeoutMs, 500, 120000);
+    settings.queueLimitMs = readMs(L"queueLimitMs", pushlink::tuning::kDefaultQueueLimitMs, 200, 30000);
     return settings;
 }

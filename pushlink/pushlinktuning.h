@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pushlinktuning {
+namespace pushlink::tuning {
 
 // The RTMP handshake and the publish request must be accepted within this time
 // (the caller, the GUI thread, waits for it).
@@ -31,8 +31,13 @@ constexpr int kSlowWriteMs = 100;
 constexpr int kDisconnectDrainMs = 1000;
 // The FLV trailer and the RTMP goodbye.
 constexpr int kCloseTimeoutMs = 1000;
+// Writing the FLV header: for RTMP the first packets the server reads after
+// the publish request, which a live server takes at once.
+constexpr int kHeaderTimeoutMs = 5000;
+// A recording still writes everything queued when it stops: the disk is fast.
+constexpr int kRecordDrainMs = 5000;
 // Queue slots: many times the packets of kDefaultSendTimeoutMs at 60 fps video
 // and 48 kHz audio, so the slot count never decides what is dropped.
 constexpr size_t kQueueSlots = 8192;
 
-} // namespace pushlinktuning
+} // namespace pushlink::tuning

@@ -5,12 +5,23 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// An AVCDecoderConfigurationRecord starts with configuration version 1 and
+// holds at least its six fixed bytes and the count of its parameter sets.
+constexpr uint8_t kAvcConfigVersion = 1;
+constexpr size_t kAvcConfigMinBytes = 7;
+
+inline bool isAvcDecoderConfigurationRecord(std::string_view bytes)
+{
+    return bytes.size() >= kAvcConfigMinBytes && static_cast<uint8_t>(bytes[0]) == kAvcConfigVersion;
+}
 
 struct VideoConfig {
     std::string avcHeader;  // AVCDecoderConfigurationRecord
     VideoParams params;
 
-    bool valid() const { return avcHeader.size() >= 7 && static_cast<uint8_t>(avcHeader[0]) == 1; }
+    bool valid() const { return isAvcDecoderConfigurationRecord(avcHeader); }
 };
 
 struct AudioConfig {

@@ -3,12 +3,13 @@
 #include "logger.h"
 #include "pubfunc.h"
 #include "pushlinktuning.h"
+#include "timeunits.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr uint64_t kNsPerMs = 1000000;
+using kxplat::kNsPerMs;
 
 uint64_t nowNs()
 {
@@ -22,7 +23,7 @@ StreamWriter::StreamWriter(std::unique_ptr<FlvMuxer> muxer, StreamWriterOptions 
     : m_muxer(std::move(muxer)),
       m_options(std::move(options)),
       m_callbacks(std::move(callbacks)),
-      m_queue(pushlinktuning::kQueueSlots, m_options.queueLimitMs)
+      m_shared(pushlink::tuning::kQueueSlots, m_options.queueLimitMs)
 {
 }
 
@@ -40,13 +41,13 @@ void StreamWriter::start()
 void StreamWriter::stop(int drainMs)
 {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_stopping) {
-            m_stopping = true;
-            m_drainDeadlineNs = nowNs() + uint64_t(std::max(drainMs, 0)) * kNsPerMs;
+        auto shared = m_shared.lock();
+        if (!shared->stopping) {
+            shared->stopping = true;
+            shared->drainDeadlineNs = nowNs() + uint64_t(std::max(drainMs, 0)) * kNsPerMs;
             // A write already stuck on a slow link ends with the drain too,
             // not after its own send time-out.
-            m_muxer->limitWritesTo(m_drainDeadlineNs);
+            m_muxer->limitWritesTo(shared->drainDeadlineNs);
         }
     }
     m_wake.notify_all();
@@ -65,14 +66,14 @@ bool StreamWriter::pushVideo(const uint8_t* data, size_t size, uint32_t ptsMs, u
     view.size = size;
     bool queued = false;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_stopping || failed())
+        auto shared = m_shared.lock();
+        if (shared->stopping || failed())
             return false;
-        view.dtsMs = m_rebaser.extend(dtsMs);
+        view.dtsMs = shared->rebaser.extend(dtsMs);
         view.ptsMs = view.dtsMs + std::max(0, static_cast<int32_t>(ptsMs - dtsMs));
-        if (m_firstPushNs == 0)
-            m_firstPushNs = nowNs();
-        queued = m_queue.push(view);
+        if (shared->firstPushNs == 0)
+            shared->firstPushNs = nowNs();
+        queued = shared->queue.push(view);
     }
     if (queued)
         m_wake.notify_one();
@@ -83,30 +84,30 @@ bool StreamWriter::pushAudio(const uint8_t* asc, size_t ascSize, const uint8_t* 
 {
     bool queued = false;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_stopping || failed())
+        auto shared = m_shared.lock();
+        if (shared->stopping || failed())
             return false;
-        if (m_lastAsc.size() != ascSize || !std::equal(asc, asc + ascSize, m_lastAsc.begin())) {
+        if (shared->lastAsc.size() != ascSize || !std::equal(asc, asc + ascSize, shared->lastAsc.begin())) {
             AudioConfig parsed;
             if (!parseAudioSpecificConfig(asc, ascSize, parsed))
                 return false;
-            m_lastAsc.assign(reinterpret_cast<const char*>(asc), ascSize);
+            shared->lastAsc.assign(reinterpret_cast<const char*>(asc), ascSize);
             PacketView config;
             config.kind = PacketKind::AudioConfig;
             config.data = asc;
             config.size = ascSize;
-            m_queue.push(config);
+            shared->queue.push(config);
         }
         PacketView view;
         view.kind = PacketKind::Audio;
         view.key = true;
         view.data = data;
         view.size = size;
-        view.dtsMs = m_rebaser.extend(ptsMs);
+        view.dtsMs = shared->rebaser.extend(ptsMs);
         view.ptsMs = view.dtsMs;
-        if (m_firstPushNs == 0)
-            m_firstPushNs = nowNs();
-        queued = m_queue.push(view);
+        if (shared->firstPushNs == 0)
+            shared->firstPushNs = nowNs();
+        queued = shared->queue.push(view);
     }
     if (queued)
         m_wake.notify_one();
@@ -115,93 +116,92 @@ bool StreamWriter::pushAudio(const uint8_t* asc, size_t ascSize, const uint8_t* 
 
 void StreamWriter::pushVideoConfig(const VideoConfig& config)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_stopping || failed() || config.avcHeader == m_lastAvcHeader)
+    auto shared = m_shared.lock();
+    if (shared->stopping || failed() || config.avcHeader == shared->lastAvcHeader)
         return;
-    m_lastAvcHeader = config.avcHeader;
+    shared->lastAvcHeader = config.avcHeader;
     PacketView view;
     view.kind = PacketKind::VideoConfig;
     view.data = reinterpret_cast<const uint8_t*>(config.avcHeader.data());
     view.size = config.avcHeader.size();
     view.params = config.params;
-    m_queue.push(view);
+    shared->queue.push(view);
 }
 
 void StreamWriter::waitForKeyFrame()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_queue.waitForKeyFrame();
+    m_shared.lock()->queue.waitForKeyFrame();
 }
 
-bool StreamWriter::headerConditionLocked(VideoConfig& video, AudioConfig& audio, bool& useVideo,
-                                         bool& useAudio) const
+std::optional<StreamWriter::OutputStreams> StreamWriter::streamsToStart(const Shared& shared) const
 {
+    OutputStreams streams;
     bool videoData = false;
     bool audioData = false;
-    useVideo = false;
-    useAudio = false;
-    for (size_t i = 0; i < m_queue.size(); ++i) {
-        const MediaPacket& packet = m_queue.at(i);
+    for (size_t i = 0; i < shared.queue.size(); ++i) {
+        const MediaPacket& packet = shared.queue.at(i);
         switch (packet.kind) {
         case PacketKind::VideoConfig:
-            if (!useVideo) {
-                video.avcHeader.assign(packet.bytes.begin(), packet.bytes.end());
-                video.params = packet.params;
-                useVideo = video.valid();
+            if (!streams.useVideo) {
+                streams.video.avcHeader.assign(packet.bytes.begin(), packet.bytes.end());
+                streams.video.params = packet.params;
+                streams.useVideo = streams.video.valid();
             }
             break;
         case PacketKind::AudioConfig:
-            if (!useAudio)
-                useAudio = parseAudioSpecificConfig(packet.bytes.data(), packet.bytes.size(), audio);
+            if (!streams.useAudio)
+                streams.useAudio = parseAudioSpecificConfig(packet.bytes.data(), packet.bytes.size(), streams.audio);
             break;
         case PacketKind::Video: videoData = true; break;
         case PacketKind::Audio: audioData = true; break;
         }
     }
-    if (useVideo && useAudio && videoData && audioData)
-        return true;
+    if (streams.useVideo && streams.useAudio && videoData && audioData)
+        return streams;
     // One stream alone starts once the other had its chance.
     const bool waited =
-        m_stopping || (m_firstPushNs != 0 &&
-                       nowNs() - m_firstPushNs >= uint64_t(pushlinktuning::kStreamWaitMs) * kNsPerMs);
-    return waited && ((useVideo && videoData) || (useAudio && audioData));
+        shared.stopping || (shared.firstPushNs != 0 &&
+                            nowNs() - shared.firstPushNs >= uint64_t(pushlink::tuning::kStreamWaitMs) * kNsPerMs);
+    if (waited && ((streams.useVideo && videoData) || (streams.useAudio && audioData)))
+        return streams;
+    return std::nullopt;
 }
 
 StreamWriter::OutputStart StreamWriter::startOutput()
 {
-    VideoConfig video;
-    AudioConfig audio;
-    bool useVideo = false;
-    bool useAudio = false;
+    OutputStreams streams;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        auto shared = m_shared.lock();
         // Judged under the same lock as the stop flag, so a stop that lands
         // right after a "not yet" still lets the queued stream start.
-        if (!headerConditionLocked(video, audio, useVideo, useAudio))
-            return m_stopping ? OutputStart::Never : OutputStart::NotYet;
+        std::optional<OutputStreams> ready = streamsToStart(*shared);
+        if (!ready)
+            return shared->stopping ? OutputStart::Never : OutputStart::NotYet;
+        streams = std::move(*ready);
         // The first packet written becomes 0: FLV refuses any later packet
         // that is older than the first, so older ones are clamped to it.
-        for (size_t i = 0; i < m_queue.size(); ++i) {
-            const MediaPacket& packet = m_queue.at(i);
+        for (size_t i = 0; i < shared->queue.size(); ++i) {
+            const MediaPacket& packet = shared->queue.at(i);
             if (packet.isData()) {
-                m_rebaser.setOrigin(packet.dtsMs);
+                shared->rebaser.setOrigin(packet.dtsMs);
                 break;
             }
         }
     }
-    if (!m_muxer->writeHeader(useVideo ? &video : nullptr, useAudio ? &audio : nullptr)) {
+    if (!m_muxer->writeHeader(streams.useVideo ? &streams.video : nullptr,
+                              streams.useAudio ? &streams.audio : nullptr)) {
         logError("StreamWriter::startOutput %s header failed: %s", m_options.name.c_str(),
                  m_muxer->lastError().c_str());
-        fail();
+        fail(m_muxer->lastError());
         return OutputStart::Started;
     }
-    if (useVideo)
-        m_video = video;
-    if (useAudio)
-        m_audio = audio;
+    if (streams.useVideo)
+        m_video = streams.video;
+    if (streams.useAudio)
+        m_audio = streams.audio;
     logInfo("StreamWriter::startOutput %s video=%d (%dx%d) audio=%d (%d Hz, %d ch)", m_options.name.c_str(),
-            useVideo ? 1 : 0, video.params.width, video.params.height, useAudio ? 1 : 0, audio.sampleRate,
-            audio.channels);
+            streams.useVideo ? 1 : 0, streams.video.params.width, streams.video.params.height,
+            streams.useAudio ? 1 : 0, streams.audio.sampleRate, streams.audio.channels);
     return OutputStart::Started;
 }
 
@@ -213,7 +213,7 @@ void StreamWriter::writeCurrent()
         if (!m_muxer->hasVideo())
             return;
         std::string header(packet.bytes.begin(), packet.bytes.end());
-        if (header != m_video.avcHeader && header.size() >= 7 && static_cast<uint8_t>(header[0]) == 1) {
+        if (header != m_video.avcHeader && isAvcDecoderConfigurationRecord(header)) {
             m_pendingVideoExtradata = header;
             m_video.avcHeader = std::move(header);
             m_video.params = packet.params;
@@ -246,7 +246,7 @@ void StreamWriter::writeCurrent()
     }
     int64_t& lastDts = video ? m_lastVideoDts : m_lastAudioDts;
     const int64_t compositionMs = packet.ptsMs - packet.dtsMs;
-    const int64_t dts = std::max(m_rebaser.rebase(packet.dtsMs), lastDts + 1);
+    const int64_t dts = std::max(m_shared.lock()->rebaser.rebase(packet.dtsMs), lastDts + 1);
     lastDts = dts;
     std::string& pending = video ? m_pendingVideoExtradata : m_pendingAudioExtradata;
 
@@ -257,49 +257,42 @@ void StreamWriter::writeCurrent()
                                    packet.key, pending.empty() ? nullptr : &pending, m_options.sendTimeoutMs);
     const uint64_t tookNs = nowNs() - started;
     m_writeStartedNs.store(0, std::memory_order_relaxed);
-    if (tookNs >= uint64_t(pushlinktuning::kSlowWriteMs) * kNsPerMs) {
+    if (tookNs >= uint64_t(pushlink::tuning::kSlowWriteMs) * kNsPerMs) {
         m_slowWrites.fetch_add(1, std::memory_order_relaxed);
         m_slowWriteMs.fetch_add(static_cast<uint32_t>(tookNs / kNsPerMs), std::memory_order_relaxed);
     }
     if (!ok) {
-        bool stopping = false;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            stopping = m_stopping;
-        }
+        const bool stopping = m_shared.lock()->stopping;
         if (stopping)
             logInfo("StreamWriter::writeCurrent %s stopped while writing: %s after %u ms", m_options.name.c_str(),
                     m_muxer->lastError().c_str(), static_cast<unsigned>(tookNs / kNsPerMs));
         else
             logError("StreamWriter::writeCurrent %s %s after %u ms", m_options.name.c_str(),
                      m_muxer->lastError().c_str(), static_cast<unsigned>(tookNs / kNsPerMs));
-        fail();
+        fail(m_muxer->lastError());
         return;
     }
     pending.clear();
     m_bytesSent.store(m_muxer->bytesWritten(), std::memory_order_relaxed);
 }
 
-void StreamWriter::fail()
+void StreamWriter::fail(const std::string& reason)
 {
     if (m_failed.exchange(true))
         return;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_queue.clear();
-    }
-    if (m_callbacks.writeFailed)
-        m_callbacks.writeFailed();
+    m_shared.lock()->queue.clear();
+    if (m_callbacks.failed)
+        m_callbacks.failed(reason);
 }
 
 StreamStats StreamWriter::sample() const
 {
     StreamStats stats;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        stats.totalVideoFrames = m_queue.totalVideoFrames();
-        stats.droppedVideoFrames = m_queue.droppedVideoFrames();
-        stats.congested = m_queue.congested();
+        const auto shared = m_shared.lock();
+        stats.totalVideoFrames = shared->queue.totalVideoFrames();
+        stats.droppedVideoFrames = shared->queue.droppedVideoFrames();
+        stats.congested = shared->queue.congested();
     }
     stats.bytesSent = m_bytesSent.load(std::memory_order_relaxed);
     stats.slowWrites = m_slowWrites.load(std::memory_order_relaxed);
@@ -307,7 +300,7 @@ StreamStats StreamWriter::sample() const
     // A write that is stuck right now counts already.
     const uint64_t started = m_writeStartedNs.load(std::memory_order_relaxed);
     const uint64_t now = nowNs();
-    if (started != 0 && now > started && now - started >= uint64_t(pushlinktuning::kSlowWriteMs) * kNsPerMs) {
+    if (started != 0 && now > started && now - started >= uint64_t(pushlink::tuning::kSlowWriteMs) * kNsPerMs) {
         ++stats.slowWrites;
         stats.slowWriteMs += static_cast<uint32_t>((now - started) / kNsPerMs);
     }
@@ -316,20 +309,20 @@ StreamStats StreamWriter::sample() const
 
 void StreamWriter::run()
 {
-    const auto poll = std::chrono::milliseconds(pushlinktuning::kWriterPollMs);
+    const auto poll = std::chrono::milliseconds(pushlink::tuning::kWriterPollMs);
     for (;;) {
         const uint64_t now = nowNs();
         bool haveWork = false;
         {
-            std::unique_lock<std::mutex> lock(m_lock);
-            if (m_stopping && (failed() || m_queue.empty() || now >= m_drainDeadlineNs))
+            auto shared = m_shared.lock();
+            if (shared->stopping && (failed() || shared->queue.empty() || now >= shared->drainDeadlineNs))
                 break;
             if (!failed() && m_muxer->headerWritten())
-                haveWork = m_queue.pop(m_current);
+                haveWork = shared->queue.pop(m_current);
             else if (!failed())
-                haveWork = !m_queue.empty();
+                haveWork = !shared->queue.empty();
             if (!haveWork) {
-                m_wake.wait_for(lock, poll);
+                m_wake.wait_for(shared.lock(), poll);
                 continue;
             }
         }
@@ -339,13 +332,18 @@ void StreamWriter::run()
             if (start == OutputStart::Never)
                 break;
             if (start == OutputStart::NotYet) {
-                std::unique_lock<std::mutex> lock(m_lock);
-                if (!m_stopping)
-                    m_wake.wait_for(lock, poll);
+                auto shared = m_shared.lock();
+                if (!shared->stopping)
+                    m_wake.wait_for(shared.lock(), poll);
             }
             continue;
         }
         writeCurrent();
     }
-    m_muxer->close(pushlinktuning::kCloseTimeoutMs);
+    // A file whose trailer or close fails lacks its end: that is a failure
+    // too, not a clean stop.
+    if (!m_muxer->close(pushlink::tuning::kCloseTimeoutMs) && !failed()) {
+        logError("StreamWriter::run %s close failed: %s", m_options.name.c_str(), m_muxer->lastError().c_str());
+        fail(m_muxer->lastError());
+    }
 }

@@ -5,6 +5,7 @@
 // packets, with every write bounded in time.
 
 #include "flvmuxer.h"
+#include "locked.h"
 #include "mediapacket.h"
 #include "packetqueue.h"
 #include "streamconfig.h"
@@ -15,7 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -37,7 +38,9 @@ struct StreamWriterOptions {
 
 // Called on the writer thread. Set before start(), never changed after.
 struct StreamWriterCallbacks {
-    std::function<void()> writeFailed;  // once, on the first failed write
+    // Once: on the first failed write, or when the trailer or the close of
+    // the output fails. `reason` is libav's text (it never holds the URL).
+    std::function<void(const std::string& reason)> failed;
 };
 
 class StreamWriter {
@@ -66,27 +69,40 @@ public:
     StreamStats sample() const;
 
 private:
+    // Shared with the callers.
+    struct Shared {
+        Shared(size_t slots, int queueLimitMs) : queue(slots, queueLimitMs) {}
+        PacketQueue queue;
+        TimestampRebaser rebaser;
+        std::string lastAsc;
+        std::string lastAvcHeader;
+        uint64_t firstPushNs = 0;
+        bool stopping = false;
+        uint64_t drainDeadlineNs = 0;
+    };
+    // The streams the FLV header names, with their configs.
+    struct OutputStreams {
+        VideoConfig video;
+        AudioConfig audio;
+        bool useVideo = false;
+        bool useAudio = false;
+    };
+
     void run();
-    bool headerConditionLocked(VideoConfig& video, AudioConfig& audio, bool& useVideo, bool& useAudio) const;
+    // The streams to start with once the queue shows them; nothing while the
+    // output still waits for the other stream.
+    std::optional<OutputStreams> streamsToStart(const Shared& shared) const;
     enum class OutputStart { Started, NotYet, Never };
     OutputStart startOutput();
     void writeCurrent();
-    void fail();
+    void fail(const std::string& reason);
 
     std::unique_ptr<FlvMuxer> m_muxer;
     const StreamWriterOptions m_options;
     const StreamWriterCallbacks m_callbacks;
 
-    // Shared with the callers.
-    mutable std::mutex m_lock;
+    Locked<Shared> m_shared;
     std::condition_variable m_wake;
-    PacketQueue m_queue;
-    TimestampRebaser m_rebaser;
-    std::string m_lastAsc;
-    std::string m_lastAvcHeader;
-    uint64_t m_firstPushNs = 0;
-    bool m_stopping = false;
-    uint64_t m_drainDeadlineNs = 0;
 
     // Writer thread only.
     std::thread m_thread;

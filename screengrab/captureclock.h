@@ -16,14 +16,20 @@ public:
     virtual bool sleepToNs(uint64_t targetNs) = 0;
 };
 
+// The clock of one capture run: a stop interrupts it.
+class InterruptibleCaptureClock : public CaptureClock {
+public:
+    // Ends the current sleep and every later one at once. Any thread.
+    virtual void interrupt() = 0;
+};
+
 // The performance-counter clock (pubfunc::getQPCTimeNS). Its sleeps end
 // early once interrupt() was called, so that a stop never waits out a period.
-class MonotonicCaptureClock final : public CaptureClock {
+class MonotonicCaptureClock final : public InterruptibleCaptureClock {
 public:
     uint64_t nowNs() override;
     bool sleepToNs(uint64_t targetNs) override;
-    // Ends the current sleep and every later one at once. Any thread.
-    void interrupt();
+    void interrupt() override;
 
 private:
     kxplat::MonotonicWaiter m_waiter;

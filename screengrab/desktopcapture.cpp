@@ -26,7 +26,7 @@ public:
 const std::wstring& captureFpsTag()
 {
     // Made once: a temporary per frame would allocate.
-    static const std::wstring tag(screengrab::kCaptureFpsTag);
+    static const std::wstring tag(screengrab::tuning::kCaptureFpsTag);
     return tag;
 }
 
@@ -122,8 +122,11 @@ bool DesktopCapture::event(QEvent* e)
     return true;
 }
 
-DesktopCapture::DesktopCapture(FrameSignal& frameSignal, QObject* parent) : QObject(parent), m_sender(frameSignal)
+DesktopCapture::DesktopCapture(FrameSignal& frameSignal, QObject* parent, ClockFactory clocks)
+    : QObject(parent), m_sender(frameSignal), m_clocks(std::move(clocks))
 {
+    if (!m_clocks)
+        m_clocks = [] { return std::make_unique<MonotonicCaptureClock>(); };
 }
 
 DesktopCapture::~DesktopCapture()
@@ -176,7 +179,7 @@ void DesktopCapture::startCapture()
     logInfo("DesktopCapture::startCapture desktop capture use cpu copy.");
     freeBuffers();
     m_frameGate.init();
-    m_clock = std::make_unique<MonotonicCaptureClock>();
+    m_clock = m_clocks();
     m_sender.restart();
     m_wakeEvent.reset();
     try {

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,8 +33,10 @@ class DesktopCapture : public QObject, public sigslot::has_slots {
 
 public:
     using FrameSignal = FrameSender::FrameSignal;
+    // Makes the clock of each capture run; tests count its cycles.
+    using ClockFactory = std::function<std::unique_ptr<InterruptibleCaptureClock>()>;
 
-    explicit DesktopCapture(FrameSignal& frameSignal, QObject* parent = nullptr);
+    explicit DesktopCapture(FrameSignal& frameSignal, QObject* parent = nullptr, ClockFactory clocks = {});
     ~DesktopCapture() override;
 
     // A valid rectangle is stored with its width and height rounded down to
@@ -84,7 +87,8 @@ private:
 
     std::array<FrameBuffer, 2> m_buffers;
     FrameSender m_sender; // the send thread's alone while it runs
-    std::unique_ptr<MonotonicCaptureClock> m_clock; // one per capture: an interrupted clock stays interrupted
+    ClockFactory m_clocks;
+    std::unique_ptr<InterruptibleCaptureClock> m_clock; // one per capture: an interrupted clock stays interrupted
     // Started afresh with every capture, for copies paced from outside the
     // capture thread; the capture thread keeps its own schedule and does not
     // consult it.

@@ -31,7 +31,7 @@ void FpsPritfLogHelper::updateAt(const std::wstring& name, uint32_t nowMs)
     }
     ++g_frameCount;
     const uint32_t elapsedMs = nowMs - g_windowStartMs;
-    if (elapsedMs > screengrab::kFpsLogWindowMs) {
+    if (elapsedMs > screengrab::tuning::kFpsLogWindowMs) {
         const uint64_t average = static_cast<uint64_t>(g_frameCount) * 1000u / elapsedMs;
         logInfo("FpsPritfLogHelper::_updatePublishFPS  %s AVG_FPS : %d FPS : %d", kxplat::wideToUtf8(name).c_str(),
                 static_cast<int>(average), static_cast<int>(g_frameCount));

@@ -42,17 +42,20 @@ void spreadRows(uint8_t* pixels, int width, const QRect& visible)
     }
 }
 
-// The pixels belong to the frame buffer: XDestroyImage would free them.
-void destroyHeader(XImage*& header)
-{
-    if (!header)
-        return;
-    header->data = nullptr;
-    XDestroyImage(header);
-    header = nullptr;
-}
+// An image Xlib made for a plain copy, pixels and all.
+struct ImageFree {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+using OwnedImage = std::unique_ptr<XImage, ImageFree>;
 
 } // namespace
+
+void X11Screen::BorrowedPixelsFree::operator()(XImage* header) const
+{
+    // The pixels belong to the frame buffer: XDestroyImage would free them.
+    header->data = nullptr;
+    XDestroyImage(header);
+}
 
 X11Screen::X11Screen()
 {
@@ -127,7 +130,7 @@ bool X11Screen::attach(Image& image, FrameBuffer& buffer)
 
 void X11Screen::detach(Image& image)
 {
-    destroyHeader(image.header);
+    image.header.reset();
     if (image.generation != 0 && !m_connection.isLost()) {
         X11ErrorTrap trap(m_connection.display());
         XShmDetach(m_connection.display(), &image.segment);
@@ -165,19 +168,18 @@ bool X11Screen::grabShm(Image& image, FrameBuffer& buffer, const QRect& visible,
     const int width = visible.width();
     const int height = visible.height();
     if (!image.header || image.header->width != width || image.header->height != height) {
-        destroyHeader(image.header);
-        image.header = XShmCreateImage(display, m_visual, static_cast<unsigned>(m_depth), ZPixmap,
-                                       reinterpret_cast<char*>(pixels), &image.segment, static_cast<unsigned>(width),
-                                       static_cast<unsigned>(height));
+        image.header.reset(XShmCreateImage(display, m_visual, static_cast<unsigned>(m_depth), ZPixmap,
+                                           reinterpret_cast<char*>(pixels), &image.segment,
+                                           static_cast<unsigned>(width), static_cast<unsigned>(height)));
         if (image.header && image.header->bytes_per_line != width * kBytesPerPixel)
-            destroyHeader(image.header);
+            image.header.reset();
         if (!image.header) {
             logError("X11Screen XShmCreateImage failed, width = %d, height = %d", width, height);
             return false;
         }
     }
     X11ErrorTrap trap(display);
-    if (!XShmGetImage(display, m_connection.root(), image.header, visible.x(), visible.y(), AllPlanes) ||
+    if (!XShmGetImage(display, m_connection.root(), image.header.get(), visible.x(), visible.y(), AllPlanes) ||
         trap.errorCode() != 0)
         return false;
     if (width != buffer.width || height != buffer.height)
@@ -191,14 +193,11 @@ bool X11Screen::grabPlain(FrameBuffer& buffer, const QRect& visible, const QRect
     // MIT-SHM take this road.
     Display* display = m_connection.display();
     X11ErrorTrap trap(display);
-    XImage* copy = XGetImage(display, m_connection.root(), visible.x(), visible.y(),
-                             static_cast<unsigned>(visible.width()), static_cast<unsigned>(visible.height()),
-                             AllPlanes, ZPixmap);
-    if (!copy || trap.errorCode() != 0) {
-        if (copy)
-            XDestroyImage(copy);
+    const OwnedImage copy(XGetImage(display, m_connection.root(), visible.x(), visible.y(),
+                                    static_cast<unsigned>(visible.width()), static_cast<unsigned>(visible.height()),
+                                    AllPlanes, ZPixmap));
+    if (!copy || trap.errorCode() != 0)
         return false;
-    }
     const bool matches = copy->bits_per_pixel == 32 && copy->bytes_per_line >= visible.width() * kBytesPerPixel;
     if (matches) {
         const size_t stride = static_cast<size_t>(buffer.width) * kBytesPerPixel;
@@ -208,6 +207,5 @@ bool X11Screen::grabPlain(FrameBuffer& buffer, const QRect& visible, const QRect
         for (int row = 0; row < visible.height(); ++row)
             std::memcpy(target + row * stride, copy->data + row * copy->bytes_per_line, rowBytes);
     }
-    XDestroyImage(copy);
     return matches;
 }

@@ -43,9 +43,13 @@ public:
     bool grab(int index, FrameBuffer& buffer, QPoint origin);
 
 private:
+    // An image header over pixels that a frame buffer owns: freed without them.
+    struct BorrowedPixelsFree {
+        void operator()(XImage* header) const;
+    };
     // The X side of one frame buffer.
     struct Image {
-        XImage* header = nullptr;  // over the buffer's pixels, at the size last grabbed
+        std::unique_ptr<XImage, BorrowedPixelsFree> header;  // over the buffer's pixels, at the size last grabbed
         XShmSegmentInfo segment {};
         uint64_t generation = 0; // of the pixel memory attached, 0 for none
     };

@@ -9,9 +9,10 @@ extern "C" {
 }
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
-using namespace soundgrab;
+using namespace soundgrab::tuning;
 
 namespace {
 
@@ -58,7 +59,7 @@ std::unique_ptr<AudioEncoder> createAACEncoder(int bitrateKbps)
 
 AACEncoder::AACEncoder(int bitrateKbps)
     : m_bitrateKbps(bitrateKbps), m_inputSamples(kAacFrameFrames * kOutputChannels),
-      m_stampQueue(kStampQueueCapacity)
+      m_stampQueue(kStampQueueCapacity, "AAC frame stamps")
 {
     m_inputBuffer.resize(m_inputSamples + 2 * kBlockFloats);
     m_outputBuffer.resize(kMaxFrameBytes + 2);
@@ -157,10 +158,24 @@ bool AACEncoder::EncodeBlock(float* samples, unsigned frames, EncodedPacket& pac
     return answered;
 }
 
+void AACEncoder::logFailure(const char* what, int code)
+{
+    if (m_failureLogged)
+        return;
+    m_failureLogged = true;
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, reason, sizeof reason);
+    logError("AACEncoder::encodeFrame %s failed: %s; the frame's sound is lost", what, reason);
+}
+
 unsigned AACEncoder::encodeFrame()
 {
-    if (!m_context || av_frame_make_writable(m_frame.get()) < 0)
+    if (!m_context)
         return 0;
+    if (const int result = av_frame_make_writable(m_frame.get()); result < 0) {
+        logFailure("av_frame_make_writable", result);
+        return 0;
+    }
     // Planar float in -1.0 to 1.0, as libavcodec's encoder takes it.
     auto* left = reinterpret_cast<float*>(m_frame->data[0]);
     auto* right = reinterpret_cast<float*>(m_frame->data[1]);
@@ -169,16 +184,22 @@ unsigned AACEncoder::encodeFrame()
         left[i] = in[2 * i];
         right[i] = in[2 * i + 1];
     }
-    if (avcodec_send_frame(m_context.get(), m_frame.get()) < 0)
+    if (const int result = avcodec_send_frame(m_context.get(), m_frame.get()); result < 0) {
+        logFailure("avcodec_send_frame", result);
         return 0;
+    }
     unsigned length = 0;
     // At most one packet per frame after the encoder's delay.
     while (avcodec_receive_packet(m_context.get(), m_packet.get()) == 0) {
         if (length == 0 && m_packet->size > 0 && static_cast<size_t>(m_packet->size) <= kMaxFrameBytes) {
             std::memcpy(m_outputBuffer.data() + 2, m_packet->data, static_cast<size_t>(m_packet->size));
             length = static_cast<unsigned>(m_packet->size);
+        } else if (length == 0 && m_packet->size > 0) {
+            logFailure("a packet larger than an AAC frame can be", AVERROR(EMSGSIZE));
         }
         av_packet_unref(m_packet.get());
     }
+    if (length > 0)
+        m_failureLogged = false;
     return length;
 }

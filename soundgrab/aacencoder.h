@@ -44,10 +44,13 @@ private:
     // Hands one frame of inputBuffer to the codec; answers the size of the
     // packet copied to outputBuffer (0 for none).
     unsigned encodeFrame();
+    // One log line per run of failures: the audio thread encodes 43 frames a second.
+    void logFailure(const char* what, int code);
 
     int m_bitrateKbps;
     bool m_dropNextPacket = true;
     bool m_firstCall = true;
+    bool m_failureLogged = false;
     std::unique_ptr<AVCodecContext, ContextFree> m_context;
     std::unique_ptr<AVFrame, FrameFree> m_frame;
     std::unique_ptr<AVPacket, PacketFree> m_packet;

@@ -48,7 +48,7 @@ void AudioDevices::GetAudioDevices(AudioDeviceList& list, int flow, bool activeO
 {
     PulseConnection pulse;
     std::string error;
-    if (!pulse.connect(soundgrab::kPulseOpenTimeoutMs, &error)) {
+    if (!pulse.connect(soundgrab::tuning::kPulseOpenTimeoutMs, &error)) {
         logWarning("AudioDevices::GetAudioDevices GetAudioDevices: Could not connect to the sound server: %s",
                    error.c_str());
         return;
@@ -77,7 +77,7 @@ void AudioDevices::GetAudioDevices(AudioDeviceList& list, int flow, bool activeO
 bool GetDefaultDeviceId(std::wstring& id, int flow)
 {
     PulseConnection pulse;
-    if (!pulse.connect(soundgrab::kPulseOpenTimeoutMs, nullptr))
+    if (!pulse.connect(soundgrab::tuning::kPulseOpenTimeoutMs, nullptr))
         return false;
     std::string sink;
     std::string source;

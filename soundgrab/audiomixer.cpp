@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-using namespace soundgrab;
+using namespace soundgrab::tuning;
 
-AudioMixer::AudioMixer() : m_blockStamps(kBlockStampCapacity), m_mix(kBlockFloats, 0.0f) {}
+AudioMixer::AudioMixer() : m_blockStamps(kBlockStampCapacity, "block stamps"), m_mix(kBlockFloats, 0.0f) {}
 
 void AudioMixer::setSources(AudioSource* clock, AudioSource* mic, AudioSource* fallbackClock)
 {

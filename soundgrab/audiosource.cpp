@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-using namespace soundgrab;
+using namespace soundgrab::tuning;
 
 void AudioSource::ResamplerDeleter::operator()(SRC_STATE_tag* state) const
 {
@@ -44,7 +44,7 @@ void AudioSource::InitAudioDataUsing(bool isFloat, unsigned channels, unsigned r
     m_resamplerFailed = false;
     m_ratio = static_cast<double>(kOutputRate) / rate;
     m_downmixBuffer.resize(2 * static_cast<size_t>(framesPer10ms));
-    const auto outFrames = static_cast<size_t>(std::ceil(framesPer10ms * m_ratio)) + 16;
+    const size_t outFrames = resampledFramesFor(framesPer10ms);
     m_resampleBuffer.resize(2 * outFrames);
     m_pending.reserve(2 * (kBlockFrames + outFrames));
 
@@ -64,7 +64,8 @@ void AudioSource::InitAudioDataUsing(bool isFloat, unsigned channels, unsigned r
             data.data_out = m_resampleBuffer.data();
             data.output_frames = static_cast<long>(outFrames);
             data.src_ratio = m_ratio;
-            src_process(m_resampler.get(), &data);
+            if (const int result = src_process(m_resampler.get(), &data); result != 0)
+                logError("AudioSource::InitAudioDataUsing priming the resampler failed: %s", src_strerror(result));
         }
     }
 
@@ -100,7 +101,7 @@ bool AudioSource::PullAudio(float gain, bool burst)
     const float* stereo = m_downmixBuffer.data();
     size_t stereoFrames = frames;
     if (m_resample) {
-        const auto outFrames = static_cast<size_t>(std::ceil(frames * m_ratio)) + 16;
+        const size_t outFrames = resampledFramesFor(frames);
         if (m_resampleBuffer.size() < 2 * outFrames)
             m_resampleBuffer.resize(2 * outFrames);
         SRC_DATA convert {};
@@ -109,8 +110,12 @@ bool AudioSource::PullAudio(float gain, bool burst)
         convert.data_out = m_resampleBuffer.data();
         convert.output_frames = static_cast<long>(m_resampleBuffer.size() / 2);
         convert.src_ratio = m_ratio;
-        if (src_process(m_resampler.get(), &convert) != 0 || convert.input_frames_used < static_cast<long>(frames))
+        const int result = src_process(m_resampler.get(), &convert);
+        if (result != 0 || convert.input_frames_used < static_cast<long>(frames)) {
+            logResampleFailure(result, frames, convert.input_frames_used);
             return false;
+        }
+        m_resampleFailureLogged = false;
         stereo = m_resampleBuffer.data();
         stereoFrames = static_cast<size_t>(convert.output_frames_gen);
     }
@@ -151,6 +156,21 @@ void AudioSource::storeSegment(const float* samples, uint64_t measuredStamp, flo
     segment.stamp = m_lastUsedStamp;
     AppendSegment(segment, gain);
     m_lastSentStamp = m_lastUsedStamp;
+}
+
+size_t AudioSource::resampledFramesFor(size_t inputFrames) const
+{
+    return static_cast<size_t>(std::ceil(static_cast<double>(inputFrames) * m_ratio)) + kResamplerHeadroomFrames;
+}
+
+void AudioSource::logResampleFailure(int result, unsigned frames, long framesUsed)
+{
+    if (m_resampleFailureLogged)
+        return;
+    m_resampleFailureLogged = true;
+    logError("AudioSource::PullAudio resampling '%s' failed: %s (%ld of %u frames used); the piece is lost",
+             kxplat::wideToUtf8(GetDeviceName()).c_str(), result != 0 ? src_strerror(result) : "short", framesUsed,
+             frames);
 }
 
 void AudioSource::logQueueOverflow()

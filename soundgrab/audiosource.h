@@ -78,6 +78,10 @@ private:
     // Smooths the stamp of one cut segment and queues it.
     void storeSegment(const float* samples, uint64_t measuredStamp, float gain, bool burst);
     void logQueueOverflow();
+    // What the resampler may give for this many input frames.
+    size_t resampledFramesFor(size_t inputFrames) const;
+    // Once per run of failures.
+    void logResampleFailure(int result, unsigned frames, long framesUsed);
 
     bool m_resample = false;
     bool m_resamplerFailed = false;
@@ -87,6 +91,7 @@ private:
     std::vector<AudioFilter*> m_filters;
     SegmentQueue m_segments;
     bool m_overflowLogged = false;
+    bool m_resampleFailureLogged = false;
     uint64_t m_lastUsedStamp = 0;
     uint64_t m_lastSentStamp = 0;
     std::vector<float> m_outputBlock;

@@ -10,7 +10,7 @@ namespace {
 
 // The level falls from the open to the close threshold in this many frames.
 constexpr float kDecayFrames = 588.0f;
-constexpr float kSampleRate = static_cast<float>(soundgrab::kOutputRate);
+constexpr float kSampleRate = static_cast<float>(soundgrab::tuning::kOutputRate);
 
 } // namespace
 

@@ -14,7 +14,7 @@ ProAudioScheduling::ProAudioScheduling()
     if (pthread_getschedparam(pthread_self(), &m_oldPolicy, &old) == 0)
         m_oldPriority = old.sched_priority;
     sched_param wanted {};
-    wanted.sched_priority = soundgrab::kProAudioPriority;
+    wanted.sched_priority = soundgrab::tuning::kProAudioPriority;
     const int result = pthread_setschedparam(pthread_self(), SCHED_RR, &wanted);
     m_raised = result == 0;
     if (m_raised)

@@ -5,6 +5,7 @@
 #include "pulsechannels.h"
 #include "pulsedevices.h"
 #include "soundgrabtuning.h"
+#include "timeunits.h"
 #include "unicode.h"
 
 #include <pulse/stream.h>
@@ -12,12 +13,12 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace soundgrab;
+using namespace soundgrab::tuning;
 
 namespace {
 
-constexpr uint64_t kNsPerSecond = 1000000000ULL;
-constexpr uint64_t kNsPerMs = 1000000ULL;
+using kxplat::kNsPerMs;
+using kxplat::kNsPerSecond;
 constexpr uint64_t kNsPerUs = 1000ULL;
 constexpr wchar_t kDefaultId[] = L"Default";
 

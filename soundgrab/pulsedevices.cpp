@@ -55,7 +55,7 @@ void onSource(pa_context*, const pa_source_info* info, int eol, void* userdata)
 
 bool queryOne(PulseConnection& pulse, std::vector<PulseDeviceInfo>& found, PulseDeviceInfo& info, pa_operation* op)
 {
-    const bool done = pulse.waitOperation(op, soundgrab::kPulseOpenTimeoutMs);
+    const bool done = pulse.waitOperation(op, soundgrab::tuning::kPulseOpenTimeoutMs);
     if (!done || found.empty())
         return false;
     info = found.front();
@@ -88,7 +88,7 @@ bool listSinks(PulseConnection& pulse, std::vector<PulseDeviceInfo>& sinks)
     if (!pulse.isReady())
         return false;
     return pulse.waitOperation(pa_context_get_sink_info_list(pulse.context(), onSink, &sinks),
-                               soundgrab::kPulseOpenTimeoutMs);
+                               soundgrab::tuning::kPulseOpenTimeoutMs);
 }
 
 bool listSources(PulseConnection& pulse, std::vector<PulseDeviceInfo>& sources)
@@ -96,7 +96,7 @@ bool listSources(PulseConnection& pulse, std::vector<PulseDeviceInfo>& sources)
     if (!pulse.isReady())
         return false;
     return pulse.waitOperation(pa_context_get_source_info_list(pulse.context(), onSource, &sources),
-                               soundgrab::kPulseOpenTimeoutMs);
+                               soundgrab::tuning::kPulseOpenTimeoutMs);
 }
 
 bool queryDefaults(PulseConnection& pulse, std::string& sink, std::string& source)
@@ -115,7 +115,7 @@ bool queryDefaults(PulseConnection& pulse, std::string& sink, std::string& sourc
         }
     };
     if (!pulse.waitOperation(pa_context_get_server_info(pulse.context(), onServer, &defaults),
-                             soundgrab::kPulseOpenTimeoutMs))
+                             soundgrab::tuning::kPulseOpenTimeoutMs))
         return false;
     sink = defaults.sink;
     source = defaults.source;

@@ -3,12 +3,13 @@
 #include "downmix.h"
 #include "pubfunc.h"
 #include "soundgrabtuning.h"
+#include "timeunits.h"
 
-using namespace soundgrab;
+using namespace soundgrab::tuning;
 
 namespace {
 
-constexpr uint64_t kNsPerMs = 1000000;
+using kxplat::kNsPerMs;
 constexpr uint64_t kBlockNs = kBlockMs * kNsPerMs;
 // After a stall of the reading thread longer than this, the clock skips
 // ahead instead of catching up with a burst of silence.

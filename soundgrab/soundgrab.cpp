@@ -12,7 +12,7 @@
 #include "silentaudiosource.h"
 #include "soundgrabtuning.h"
 
-using namespace soundgrab;
+using namespace soundgrab::tuning;
 
 namespace {
 

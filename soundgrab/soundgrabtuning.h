@@ -1,9 +1,10 @@
 #pragma once
 // Soundgrab's fixed formats and tuning constants, in one place.
 
+#include <cstddef>
 #include <cstdint>
 
-namespace soundgrab {
+namespace soundgrab::tuning {
 
 // The pipeline's format: stereo float at 44.1 kHz in blocks of 10 ms.
 constexpr unsigned kOutputRate = 44100;
@@ -42,6 +43,10 @@ constexpr unsigned kPulseFragmentMs = 10;
 // ...and keeps at most this much unread sound in the server.
 constexpr unsigned kPulseMaxBufferMs = 1000;
 
+// The resampler's output buffer holds the frames the rate ratio gives plus
+// this many: its sinc filter may hand out a few more than the ratio says.
+constexpr size_t kResamplerHeadroomFrames = 16;
+
 // AAC at 128 kbit/s for both channels.
 constexpr int kAacBitrateKbps = 128;
 constexpr unsigned kAacFrameFrames = 1024;
@@ -50,4 +55,4 @@ constexpr unsigned kAacFrameFrames = 1024;
 // us have it: low, as a sound server's own threads use.
 constexpr int kProAudioPriority = 5;
 
-} // namespace soundgrab
+} // namespace soundgrab::tuning

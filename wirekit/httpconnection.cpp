@@ -105,6 +105,7 @@ void HttpConnection::on_http_done(bool error)
                            << "port =" << delegate->port();
         const QByteArray body = worker->readAll();
         delegate->setHttpStatus(worker->statusCode());
+        delegate->setErrorText(worker->errorText());
         delegate->onData(!error, body);
         delete delegate;
         worker->setFree(true);

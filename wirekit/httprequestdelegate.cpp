@@ -40,6 +40,7 @@ public:
     qint64 maxReplyBytes = 0;
     QString targetFile;
     int httpStatus = 0;
+    QString errorText;
 };
 
 HttpRequestDelegate::HttpRequestDelegate()
@@ -78,6 +79,8 @@ void HttpRequestDelegate::setTargetFile(const QString& path) { d_func()->targetF
 QString HttpRequestDelegate::targetFile() const { return d_func()->targetFile; }
 
 int HttpRequestDelegate::httpStatus() const { return d_func()->httpStatus; }
+QString HttpRequestDelegate::errorText() const { return d_func()->errorText; }
+void HttpRequestDelegate::setErrorText(const QString& errorText) { d_func()->errorText = errorText; }
 void HttpRequestDelegate::setHttpStatus(int httpStatus) { d_func()->httpStatus = httpStatus; }
 
 void HttpRequestDelegate::onData(bool ok, const QByteArray& data)

@@ -46,6 +46,10 @@ public:
     QString targetFile() const;
     // The reply's HTTP status (0 when no reply arrived); valid inside done().
     int httpStatus() const;
+    // Why the request failed, also when no reply arrived (time-out, refused
+    // connection, unusable URL, HTTP status); empty on success. Valid inside
+    // done(); never holds the URL.
+    QString errorText() const;
 
     // Whether setPort() was called: else the URL's scheme picks the port.
     bool hasExplicitPort() const;
@@ -59,6 +63,7 @@ private:
     friend class HttpConnection;
     void onData(bool ok, const QByteArray& data);
     void setHttpStatus(int httpStatus);
+    void setErrorText(const QString& errorText);
 
     Q_DECLARE_PRIVATE_D(m_d, HttpRequestDelegate)
     std::unique_ptr<HttpRequestDelegatePrivate> m_d;

@@ -175,13 +175,17 @@ void HttpsConnection::on_https_finished()
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QNetworkReply::NetworkError error = reply->error();
         const bool ok = !slot.timedOut && error == QNetworkReply::NoError && wirekit::isSuccessStatus(status);
+        QString errorText;
         if (!ok) {
             // errorString() would repeat the whole URL, query included.
+            errorText = slot.timedOut ? QStringLiteral("time-out") : wirekit::failureText(error, status);
             qWarning("HttpsConnection::on_https_finished id = %d failed: %s, network error = %d, status = %d",
-                     slot.id, slot.timedOut ? "time-out" : "reply", int(error), status);
+                     slot.id, qUtf8Printable(errorText), int(error), status);
         }
-        if (slot.delegate)
+        if (slot.delegate) {
             slot.delegate->setHttpStatus(status);
+            slot.delegate->setErrorText(errorText);
+        }
         // An aborted reply is closed and has nothing more to read.
         finishSlot(i, ok, reply->isOpen() ? reply->readAll() : QByteArray());
         return;
@@ -197,8 +201,11 @@ void HttpsConnection::onSlotTimeout(int slotIndex)
         slot.reply->abort(); // finishes through on_https_finished
         return;
     }
-    if (slot.delegate)
+    // Refused before sending: an unusable address.
+    if (slot.delegate) {
+        slot.delegate->setErrorText(QStringLiteral("unusable url"));
         finishSlot(slotIndex, false, QByteArray());
+    }
 }
 
 void HttpsConnection::finishSlot(int slotIndex, bool ok, const QByteArray& body)

@@ -37,6 +37,7 @@ public:
     QString taskId;
     bool forcePost = false;
     int httpStatus = 0;
+    QString errorText;
 };
 
 HttpsRequestDelegate::HttpsRequestDelegate()
@@ -65,6 +66,8 @@ void HttpsRequestDelegate::setForcePost(bool forcePost) { d_func()->forcePost = 
 bool HttpsRequestDelegate::isForcePost() const { return d_func()->forcePost; }
 
 int HttpsRequestDelegate::httpStatus() const { return d_func()->httpStatus; }
+QString HttpsRequestDelegate::errorText() const { return d_func()->errorText; }
+void HttpsRequestDelegate::setErrorText(const QString& errorText) { d_func()->errorText = errorText; }
 void HttpsRequestDelegate::setHttpStatus(int httpStatus) { d_func()->httpStatus = httpStatus; }
 
 void HttpsRequestDelegate::onData(bool ok, const QByteArray& data)

@@ -38,6 +38,10 @@ public:
     bool isForcePost() const;
     // The reply's HTTP status (0 when no reply arrived); valid inside done().
     int httpStatus() const;
+    // Why the request failed, also when no reply arrived (time-out, refused
+    // connection, unusable URL, HTTP status); empty on success. Valid inside
+    // done(); never holds the URL.
+    QString errorText() const;
 
 signals:
     // Emitted once: bSucc is true only for a complete, verified transfer with
@@ -50,6 +54,7 @@ protected:
 private:
     friend class HttpsConnection;
     void setHttpStatus(int httpStatus);
+    void setErrorText(const QString& errorText);
 
     Q_DECLARE_PRIVATE_D(m_d, HttpsRequestDelegate)
     std::unique_ptr<HttpsRequestDelegatePrivate> m_d;

@@ -68,6 +68,7 @@ public:
     QByteArray body;
     int status = 0;
     Abandon abandon = Abandon::None;
+    QString errorText;
     // Tells a late queued failure report from the current request.
     quint64 serial = 0;
     bool reading = false;
@@ -76,7 +77,7 @@ public:
 QHttpEx::QHttpEx(QObject* parent)
     : QObject(parent), m_d(std::make_unique<QHttpExPrivate>(this))
 {
-    connect(m_d->timeoutTimer, &QTimer::timeout, this, &QHttpEx::onTimeout);
+    connect(d_func()->timeoutTimer, &QTimer::timeout, this, &QHttpEx::onTimeout);
 }
 
 QHttpEx::~QHttpEx()
@@ -90,6 +91,7 @@ void QHttpEx::setFree(bool free) { d_func()->free = free; }
 void QHttpEx::setHttpRequest(HttpRequestDelegate* delegate) { d_func()->delegate = delegate; }
 HttpRequestDelegate* QHttpEx::httpRequestHeader() const { return d_func()->delegate; }
 int QHttpEx::statusCode() const { return d_func()->status; }
+QString QHttpEx::errorText() const { return d_func()->errorText; }
 
 QByteArray QHttpEx::readAll()
 {
@@ -114,6 +116,7 @@ void QHttpEx::startRequest()
     d->body.clear();
     d->status = 0;
     d->abandon = Abandon::None;
+    d->errorText.clear();
     d->reading = false;
     if (!d->delegate)
         return;
@@ -217,10 +220,14 @@ void QHttpEx::onReplyFinished()
     bool ok = d->abandon == Abandon::None && error == QNetworkReply::NoError && wirekit::isSuccessStatus(d->status);
     if (!ok) {
         // errorString() would repeat the whole URL, query included.
+        d->errorText = d->abandon == Abandon::None ? wirekit::failureText(error, d->status)
+                                                   : QString::fromLatin1(abandonText(d->abandon));
         qWarning("QHttpEx::onReplyFinished httpId = %u failed: %s, network error = %d, status = %d", d->id,
-                 d->abandon == Abandon::None ? "reply" : abandonText(d->abandon), int(error), d->status);
+                 qUtf8Printable(d->errorText), int(error), d->status);
     } else if (d->delegate && !d->delegate->targetFile().isEmpty()) {
         ok = wirekit::saveReplyToFile(d->delegate->targetFile(), d->body);
+        if (!ok)
+            d->errorText = QStringLiteral("the reply could not be stored");
     }
     Q_EMIT stateChanged(Unconnected);
     Q_EMIT done(!ok);
@@ -231,6 +238,7 @@ void QHttpEx::finishWithoutReply(quint64 serial)
     Q_D(QHttpEx);
     if (serial != d->serial || d->reply)
         return;
+    d->errorText = QString::fromLatin1(abandonText(d->abandon));
     qWarning("QHttpEx::finishWithoutReply httpId = %u failed: %s", d->id, abandonText(d->abandon));
     Q_EMIT stateChanged(Unconnected);
     Q_EMIT done(true);

@@ -38,6 +38,9 @@ public:
     QByteArray readAll();
     // Its HTTP status, 0 when no reply arrived.
     int statusCode() const;
+    // Why it failed (time-out, refused connection, HTTP status, ...); empty
+    // when it succeeded.
+    QString errorText() const;
 
     void setRequestTimeoutMs(int timeoutMs);
     int requestTimeoutMs() const;

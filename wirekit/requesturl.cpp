@@ -1,5 +1,7 @@
 #include "requesturl.h"
 
+#include <QMetaEnum>
+
 namespace wirekit {
 
 namespace {
@@ -48,6 +50,20 @@ QString urlForLog(const QString& url)
 bool isSuccessStatus(int httpStatus)
 {
     return httpStatus >= 200 && httpStatus <= 299;
+}
+
+QString failureText(QNetworkReply::NetworkError error, int httpStatus)
+{
+    // A reply that came says it with its status.
+    if (httpStatus != 0 && !isSuccessStatus(httpStatus))
+        return QStringLiteral("HTTP status %1").arg(httpStatus);
+    if (error != QNetworkReply::NoError) {
+        const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+        return name ? QString::fromLatin1(name) : QStringLiteral("network error %1").arg(int(error));
+    }
+    if (!isSuccessStatus(httpStatus))
+        return QStringLiteral("no reply");
+    return {};
 }
 
 } // namespace wirekit

@@ -1,7 +1,8 @@
 #pragma once
-// How a caller's URL becomes the address a request goes to, and how a URL
-// may appear in a log line.
+// How a caller's URL becomes the address a request goes to, how a URL may
+// appear in a log line, and how a failed request says why.
 
+#include <QNetworkReply>
 #include <QString>
 #include <QUrl>
 
@@ -20,5 +21,11 @@ QString urlForLog(const QUrl& url);
 QString urlForLog(const QString& url);
 
 bool isSuccessStatus(int httpStatus);
+
+// Why a finished request failed, without its URL (a network error's own text
+// repeats it): "HTTP status N" when a reply came, else the network error's
+// name (ConnectionRefusedError, SslHandshakeFailedError, ...); empty for a
+// success.
+QString failureText(QNetworkReply::NetworkError error, int httpStatus);
 
 } // namespace wirekit

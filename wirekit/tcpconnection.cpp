@@ -3,7 +3,6 @@
 #include "wirekittuning.h"
 
 #include <QList>
-#include <QTimer>
 #include <QtDebug>
 
 namespace {
@@ -12,27 +11,30 @@ constexpr unsigned int kMaxPort = 65535;
 
 class TcpConnectionPrivate {
 public:
-    explicit TcpConnectionPrivate(TcpConnection* owner) : owner(owner), checkConnectionTimer(new QTimer(owner))
+    TcpConnectionPrivate(TcpConnection* owner, std::unique_ptr<ReconnectClock> clock)
+        : owner(owner), checkConnectionTimer(clock ? std::move(clock) : timerReconnectClock(owner))
     {
-        checkConnectionTimer->setInterval(wirekit::tuning::kReconnectDelayMs);
     }
+
+    // Every retry waits the reconnect delay.
+    void startRetrying() { checkConnectionTimer->start(wirekit::tuning::kReconnectDelayMs); }
 
     TcpConnection* owner;
     bool stopReconnecting = false;
     QString host;
     unsigned int port = 0;
     QList<QByteArray> sendQueue;
-    QTimer* checkConnectionTimer;
+    std::unique_ptr<ReconnectClock> checkConnectionTimer;
 };
 
-TcpConnection::TcpConnection(QObject* parent)
-    : QTcpSocket(parent), m_d(std::make_unique<TcpConnectionPrivate>(this))
+TcpConnection::TcpConnection(QObject* parent, std::unique_ptr<ReconnectClock> clock)
+    : QTcpSocket(parent), m_d(std::make_unique<TcpConnectionPrivate>(this, std::move(clock)))
 {
     connect(this, &QAbstractSocket::disconnected, this, &TcpConnection::on_tcp_disconnected);
     connect(this, &QAbstractSocket::errorOccurred, this, &TcpConnection::on_tcp_error);
     connect(this, &QAbstractSocket::connected, this, &TcpConnection::on_tcp_connected);
     connect(this, &QIODevice::readyRead, this, &TcpConnection::on_tcp_readyRead);
-    connect(m_d->checkConnectionTimer, &QTimer::timeout, this, &TcpConnection::on_checkConnectionTimer_timeout);
+    d_func()->checkConnectionTimer->setTick([this] { on_checkConnectionTimer_timeout(); });
 }
 
 TcpConnection::~TcpConnection()
@@ -59,7 +61,7 @@ void TcpConnection::tcp_disconnect(bool stopReconnecting)
         d->checkConnectionTimer->stop();
     abort();
     if (!stopReconnecting)
-        d->checkConnectionTimer->start();
+        d->startRetrying();
 }
 
 void TcpConnection::tcp_send(const QByteArray& packet)
@@ -94,7 +96,7 @@ void TcpConnection::_connect()
         return;
     }
     qDebug().noquote() << "TcpConnection::_connect connect to server ip =" << d->host << "port =" << d->port;
-    d->checkConnectionTimer->start();
+    d->startRetrying();
     connectToHost(d->host, static_cast<quint16>(d->port), QIODevice::ReadWrite);
 }
 
@@ -117,7 +119,7 @@ void TcpConnection::on_tcp_disconnected()
     if (d->stopReconnecting)
         return;
     qDebug("TcpConnection::on_tcp_disconnected");
-    d->checkConnectionTimer->start();
+    d->startRetrying();
 }
 
 void TcpConnection::on_tcp_error(QAbstractSocket::SocketError socketError)

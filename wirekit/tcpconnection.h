@@ -2,6 +2,7 @@
 // A TCP client socket that keeps itself connected and queues what it cannot
 // send yet.
 
+#include "reconnectclock.h"
 #include "wirekit_global.h"
 
 #include <QByteArray>
@@ -19,7 +20,8 @@ class TcpConnectionPrivate;
 class WIREKIT_EXPORT TcpConnection : public QTcpSocket {
     Q_OBJECT
 public:
-    explicit TcpConnection(QObject* parent = nullptr);
+    // `clock` paces the retries (a QTimer of this thread when not given).
+    explicit TcpConnection(QObject* parent = nullptr, std::unique_ptr<ReconnectClock> clock = {});
     // Queued packets are discarded.
     ~TcpConnection() override;
 
@@ -48,11 +50,11 @@ private slots:
     void on_tcp_error(QAbstractSocket::SocketError socketError);
     void on_tcp_connected();
     void on_tcp_readyRead();
-    void on_checkConnectionTimer_timeout();
 
 private:
     void _connect();
     void _send();
+    void on_checkConnectionTimer_timeout();
 
     Q_DECLARE_PRIVATE_D(m_d, TcpConnection)
     std::unique_ptr<TcpConnectionPrivate> m_d;

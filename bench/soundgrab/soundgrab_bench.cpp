@@ -40,15 +40,8 @@ double cpuSeconds(const rusage& usage)
 testsupport::PulseServer& server()
 {
     struct Started {
-        testsupport::PulseServer pulse{
-            "load-module module-null-sink sink_name=speakers rate=48000 channels=2\n"
-            "load-module module-sine sink=speakers frequency=440\n"
-            "set-default-sink speakers\n"
-            "load-module module-null-sink sink_name=drain\n"
-            "load-module module-loopback source=speakers.monitor sink=drain latency_msec=10 "
-            "source_dont_move=true sink_dont_move=true\n"};
-        // The null sink leaves its first 2 s step before the loopback's pace holds.
-        Started() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
+        testsupport::PulseServer pulse{testsupport::PulseServer::toneSinksScript({{"speakers"}})};
+        Started() { pulse.waitUntilSinksKeepPace(); }
     };
     static Started started;
     return started.pulse;

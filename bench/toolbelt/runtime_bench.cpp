@@ -70,6 +70,7 @@ void BM_TimerLateness(benchmark::State& state)
     const auto periodMs = static_cast<unsigned int>(state.range(0));
     const int ticks = static_cast<int>(1000 / periodMs);  // one second of ticks
     std::vector<double> latenessUs;
+    std::vector<double> stopUs;  // how long stop() takes: its thread ends at once
     for (auto _ : state) {
         TickProbe probe;
         CMultimediaTimer timer;
@@ -78,7 +79,9 @@ void BM_TimerLateness(benchmark::State& state)
         timer.start(periodMs);
         while (probe.count.load() < ticks)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const uint64_t stopStartNs = pubfunc::getQPCTimeNS();
         timer.stop();
+        stopUs.push_back(static_cast<double>(pubfunc::getQPCTimeNS() - stopStartNs) / 1e3);
         for (int k = 0; k < ticks; ++k) {
             const uint64_t deadlineNs = startNs + uint64_t(k + 1) * periodMs * 1000000ULL;
             latenessUs.push_back(probe.stampsNs[k] > deadlineNs ? (probe.stampsNs[k] - deadlineNs) / 1e3 : 0.0);
@@ -91,6 +94,7 @@ void BM_TimerLateness(benchmark::State& state)
     state.counters["mean_late_us"] = sum / latenessUs.size();
     state.counters["p99_late_us"] = latenessUs[latenessUs.size() * 99 / 100];
     state.counters["max_late_us"] = latenessUs.back();
+    state.counters["max_stop_us"] = *std::max_element(stopUs.begin(), stopUs.end());
 }
 BENCHMARK(BM_TimerLateness)->Arg(40)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,19 +1,9 @@
 #include "jsonescape.h"
 
-#include <cstdio>
+#include "hexdigits.h"
+#include "unicode.h"
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The four hex digits after "\u" at `pos` (the backslash); -1 when the text
 // holds no such escape there.
@@ -23,7 +13,7 @@ long unicodeEscapeAt(std::string_view text, size_t pos)
         return -1;
     long value = 0;
     for (size_t i = pos + 2; i < pos + 6; ++i) {
-        const int digit = hexValue(text[i]);
+        const int digit = kxplat::hexDigitValue(text[i]);
         if (digit < 0)
             return -1;
         value = value * 16 + digit;
@@ -31,26 +21,7 @@ long unicodeEscapeAt(std::string_view text, size_t pos)
     return value;
 }
 
-void appendUtf8(std::string& out, unsigned long codePoint)
-{
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | ((codePoint >> 18) & 0x07));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
-constexpr unsigned long kReplacementCharacter = 0xFFFD;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 } // namespace
 
@@ -71,9 +42,9 @@ std::string jsonEscape(std::string_view utf8)
         case 0x09: out += "\\t"; break;
         default:
             if (byte < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%4.4x", byte);
-                out += escaped;
+                out += "\\u00";
+                out += kxplat::lowerHexDigit(byte >> 4);
+                out += kxplat::lowerHexDigit(byte);
             } else {
                 out += c;
             }
@@ -116,18 +87,18 @@ std::string jsonUnescape(std::string_view text)
         if (value >= 0xD800 && value <= 0xDBFF) {
             const long second = unicodeEscapeAt(text, pos);
             if (second < 0) {
-                appendUtf8(out, kReplacementCharacter);
+                kxplat::appendUtf8(out, kReplacementCharacter);
                 continue;
             }
             pos += 6;
-            // The second half is taken as it comes; a bad pair yields bytes
-            // that the UTF-8 conversion of the reader replaces.
+            // The second half is taken as it comes; a bad pair that lands
+            // outside Unicode gives U+FFFD.
             const unsigned long codePoint =
                 0x10000UL + (static_cast<unsigned long>(value - 0xD800) << 10) + static_cast<unsigned long>(second) - 0xDC00UL;
-            appendUtf8(out, codePoint);
+            kxplat::appendUtf8(out, static_cast<char32_t>(codePoint));
             continue;
         }
-        appendUtf8(out, static_cast<unsigned long>(value));
+        kxplat::appendUtf8(out, static_cast<char32_t>(value));
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include "jsonkind.h"
 
 #include <cstddef>
+#include <memory>
 
 struct JsonNode {
     JsonKind kind = JsonKindNull;
@@ -26,6 +27,12 @@ JsonNode* jsonNodeCreate(JsonKind kind, const char* text, size_t textLength);
 // Frees the node, its whole subtree and their texts; the node must already
 // be detached from its parent (or be a root). Null is ignored.
 void jsonNodeFree(JsonNode* node);
+// The one owner of a whole tree: its root, freed with everything below it.
+struct JsonTreeFree {
+    void operator()(JsonNode* root) const { jsonNodeFree(root); }
+};
+using JsonTree = std::unique_ptr<JsonNode, JsonTreeFree>;
+
 // Detaches the node from its parent and siblings.
 void jsonNodeDetach(JsonNode* node);
 // Replaces the node's text by a copy of `text` (may be null). False when

@@ -1,5 +1,7 @@
 #include "jsonparser.h"
 
+#include "hexdigits.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -33,21 +35,23 @@ bool isDigit(unsigned char c)
 
 bool isHexDigit(unsigned char c)
 {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return kxplat::hexDigitValue(static_cast<char>(c)) >= 0;
 }
 
 class Parser {
 public:
     explicit Parser(const char* text) : m_text(reinterpret_cast<const unsigned char*>(text)) {}
 
-    JsonNode* run()
+    // The tree, once the document is complete and nothing failed.
+    JsonTree run()
     {
         for (;;) {
             const unsigned char c = m_text[m_pos];
             if (c == '\0')
-                return m_state == StateDone ? m_root : nullptr;
+                return m_state == StateDone && !m_failed ? std::move(m_root) : nullptr;
             if (isWhitespace(c)) {
-                if (c == '\n' || c == '\r')
+                // CR LF, LF and a lone CR each end one line.
+                if (c == '\n' || (c == '\r' && m_text[m_pos + 1] != '\n'))
                     ++m_line;
                 ++m_pos;
                 continue;
@@ -55,12 +59,6 @@ public:
             if (!step(c))
                 return nullptr;
         }
-    }
-
-    ~Parser()
-    {
-        if (m_state != StateDone || m_failed)
-            jsonNodeFree(m_root);
     }
 
 private:
@@ -155,7 +153,7 @@ private:
             if (!attachValue(node))
                 return false;
         } else {
-            m_root = node;
+            m_root.reset(node);
         }
         m_container = node;
         ++m_pos;
@@ -315,14 +313,14 @@ private:
     size_t m_line = 1;
     ParserState m_state = StateRoot;
     bool m_failed = false;
-    JsonNode* m_root = nullptr;
+    JsonTree m_root;  // a partial tree goes with the parser
     JsonNode* m_container = nullptr;
     JsonNode* m_pendingKey = nullptr;
 };
 
 } // namespace
 
-JsonNode* jsonParse(const char* text)
+JsonTree jsonParse(const char* text)
 {
     if (!text || !*text)
         return nullptr;

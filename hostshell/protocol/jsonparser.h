@@ -4,7 +4,8 @@
 #include "jsonnode.h"
 
 // Parses one complete document whose root is an Object or an Array, followed
-// by nothing but whitespace. The root, or null when the text is not such a
+// by nothing but whitespace. The tree, or none when the text is not such a
 // document (no partial tree is kept). A token where the grammar allows none
-// writes one diagnostic line to the standard error stream.
-JsonNode* jsonParse(const char* text);
+// writes one diagnostic line to the standard error stream, with the line
+// it stands on (CR LF, LF and a lone CR each end a line).
+JsonTree jsonParse(const char* text);

@@ -39,15 +39,11 @@ JsonNode* nextNode(JsonNode* node, const JsonNode* root)
     return nullptr;
 }
 
-struct TreeFree {
-    void operator()(JsonNode* node) const { jsonNodeFree(node); }
-};
-
 } // namespace
 
 std::string maskSecretsForLog(const std::string& jsonText)
 {
-    std::unique_ptr<JsonNode, TreeFree> root(jsonParse(jsonText.c_str()));
+    const JsonTree root = jsonParse(jsonText.c_str());
     if (!root)
         return "<" + std::to_string(jsonText.size()) + " bytes, not JSON>";
     for (JsonNode* node = root.get(); node; node = nextNode(node, root.get())) {

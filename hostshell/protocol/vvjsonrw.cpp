@@ -53,8 +53,7 @@ VVJsonRW::~VVJsonRW()
 
 void VVJsonRW::clear()
 {
-    jsonNodeFree(m_root);
-    m_root = nullptr;
+    m_root.reset();
     m_cursorArray = m_cursorElement = nullptr;
 }
 
@@ -90,7 +89,7 @@ bool VVJsonRW::toString(std::string& out) const
     JsonTextBuffer buffer;
     if (!jsonBufferInit(buffer, kWriterInitialCapacity))
         return false;
-    if (!jsonWrite(m_root, buffer)) {
+    if (!jsonWrite(m_root.get(), buffer)) {
         jsonBufferFree(buffer);
         return false;
     }
@@ -104,7 +103,7 @@ bool VVJsonRW::getValue(const char* path, std::string& out) const
     out.clear();
     if (!m_root || !path || !*path)
         return false;
-    return valueText(jsonKeyValue(jsonFindPath(m_root, path)), out);
+    return valueText(jsonKeyValue(jsonFindPath(m_root.get(), path)), out);
 }
 
 bool VVJsonRW::getValue(const char* path, std::wstring& out) const
@@ -119,7 +118,7 @@ bool VVJsonRW::getArrayValue(const char* path, int index, std::wstring& out, con
     out.clear();
     if (!m_root || !path || !*path || index < 0)
         return false;
-    const JsonNode* array = jsonKeyValue(jsonFindPath(m_root, path));
+    const JsonNode* array = jsonKeyValue(jsonFindPath(m_root.get(), path));
     if (!array || array->kind != JsonKindArray)
         return false;
     const JsonNode* element = arrayElement(array, index);
@@ -138,7 +137,7 @@ int VVJsonRW::getArraySize(const char* path) const
 {
     if (!m_root || !path || !*path)
         return 0;
-    const JsonNode* array = jsonKeyValue(jsonFindPath(m_root, path));
+    const JsonNode* array = jsonKeyValue(jsonFindPath(m_root.get(), path));
     if (!array || array->kind != JsonKindArray)
         return 0;
     int count = 0;
@@ -154,7 +153,7 @@ bool VVJsonRW::setValue(const char* path, JsonKind kind, const std::wstring& val
     // A replaced value may have held the array the cursor points into.
     m_cursorArray = m_cursorElement = nullptr;
     if (!m_root) {
-        m_root = jsonNodeCreate(JsonKindObject, nullptr, 0);
+        m_root.reset(jsonNodeCreate(JsonKindObject, nullptr, 0));
         if (!m_root)
             return false;
     }
@@ -162,5 +161,5 @@ bool VVJsonRW::setValue(const char* path, JsonKind kind, const std::wstring& val
     // Every value is stored escaped, so no text can break out of its place.
     const std::string stored = jsonEscape(utf8);
     const bool hasText = kind == JsonKindString || kind == JsonKindNumber;
-    return jsonInsertPath(m_root, path, kind, hasText ? stored.c_str() : nullptr, stored.size());
+    return jsonInsertPath(m_root.get(), path, kind, hasText ? stored.c_str() : nullptr, stored.size());
 }

@@ -3,10 +3,9 @@
 // write, and get and set of values by a "/"-separated path.
 
 #include "jsonkind.h"
+#include "jsonnode.h"
 
 #include <string>
-
-struct JsonNode;
 
 class VVJsonRW {
 public:
@@ -46,7 +45,7 @@ private:
     void clear();
     const JsonNode* arrayElement(const JsonNode* array, int index) const;
 
-    JsonNode* m_root = nullptr;
+    JsonTree m_root;
     // The element last reached by index: replies read their lists element
     // by element, so the next one is found from here instead of from the
     // start, which keeps reading a long list linear.

@@ -1,5 +1,6 @@
 #include "guicachedmovie.h"
 
+#include "guiframereader.h"
 #include "guilivemovie.h"
 #include "guimovieframes.h"
 #include "movieframecache.h"
@@ -9,7 +10,6 @@
 #include "logger.h"
 
 #include <QFileInfo>
-#include <QMovie>
 
 GuiCachedMovie::GuiCachedMovie(const QString& fileName)
     : m_fileName(fileName)
@@ -48,14 +48,17 @@ bool GuiCachedMovie::decodeIntoCache(qint64 fileBytes)
 {
     auto& cache = movieFrameCache();
     auto frames = std::make_unique<GuiMovieFrames>();
-    QMovie movie(m_fileName);
-    frames->valid = movie.isValid();
+    GuiFrameReader reader(m_fileName);
+    frames->valid = reader.isValid();
     qsizetype decodedBytes = 0;
     if (frames->valid) {
-        const int count = movie.frameCount();
+        const int count = reader.frameCount();
         for (int i = 0; i < count; ++i) {
-            movie.jumpToNextFrame();
-            const QPixmap pixmap = movie.currentPixmap();
+            QImage image;
+            int delayMs = 0;
+            if (!reader.readNext(&image, &delayMs))
+                break;
+            const QPixmap pixmap = QPixmap::fromImage(image);
             decodedBytes += decodedPixmapBytes(pixmap);
             if (decodedBytes > cache.maxCost()) {
                 // A small file whose frames decode beyond the whole cache:
@@ -66,7 +69,7 @@ bool GuiCachedMovie::decodeIntoCache(qint64 fileBytes)
                 return startLive();
             }
             frames->pixmaps.append(pixmap);
-            frames->delays.append(movie.nextFrameDelay());
+            frames->delays.append(delayMs);
         }
     }
     if (!frames->valid || frames->pixmaps.isEmpty()) {

@@ -1,38 +1,48 @@
 #include "guilivemovie.h"
 
 GuiLiveMovie::GuiLiveMovie(const QString& fileName)
-    : m_movie(std::make_unique<QMovie>(fileName))
+    : m_reader(fileName)
 {
-    m_movie->setCacheMode(QMovie::CacheNone);
+}
+
+bool GuiLiveMovie::readFrame()
+{
+    QImage image;
+    int delayMs = 0;
+    if (!m_reader.readNext(&image, &delayMs))
+        return false;
+    m_pixmap = QPixmap::fromImage(image);
+    m_delayMs = delayMs;
+    return true;
 }
 
 void GuiLiveMovie::startIfNeeded()
 {
-    if (m_frameIndex != -1)
+    if (m_started)
         return;
-    m_movie->jumpToFrame(0);
-    m_frameIndex = 0;
+    m_started = true;
+    readFrame();
 }
 
 bool GuiLiveMovie::jumpToNextFrame()
 {
-    // A file without a loop count stops at its last frame: start it over, as
-    // the cached pictures do.
-    if (!m_movie->jumpToNextFrame())
-        m_movie->jumpToFrame(0);
-    const int count = m_movie->frameCount();
-    m_frameIndex = count > 0 ? (m_frameIndex + 1) % count : 0;
+    // The reader starts over after the last frame, as the cached pictures do.
+    if (!m_started) {
+        startIfNeeded();
+        return true;
+    }
+    readFrame();
     return true;
 }
 
 int GuiLiveMovie::nextFrameDelay()
 {
     startIfNeeded();
-    return m_movie->nextFrameDelay();
+    return m_delayMs;
 }
 
 QPixmap GuiLiveMovie::currentPixmap()
 {
     startIfNeeded();
-    return m_movie->currentPixmap();
+    return m_pixmap;
 }

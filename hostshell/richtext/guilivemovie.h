@@ -2,17 +2,16 @@
 // Player of a large animated picture: reads it frame by frame from its file
 // instead of holding every frame decoded.
 
-#include <QMovie>
+#include "guiframereader.h"
+
 #include <QPixmap>
 #include <QString>
-
-#include <memory>
 
 class GuiLiveMovie {
 public:
     explicit GuiLiveMovie(const QString& fileName);
 
-    bool isValid() const { return m_movie->isValid(); }
+    bool isValid() const { return m_reader.isValid(); }
     bool jumpToNextFrame();
     int nextFrameDelay();
     QPixmap currentPixmap();
@@ -20,7 +19,10 @@ public:
 private:
     // The first question about the picture shows its first frame.
     void startIfNeeded();
+    bool readFrame();
 
-    std::unique_ptr<QMovie> m_movie;
-    int m_frameIndex = -1;  // -1: not started
+    GuiFrameReader m_reader;
+    QPixmap m_pixmap;
+    int m_delayMs = 0;
+    bool m_started = false;
 };

@@ -797,6 +797,8 @@ TEST_F(CastkitFacadeTest, WithoutAnyEngineEveryOperationIsHarmlessAndALiveStopsB
     EXPECT_TRUE(engineCallsSince(0).empty());
 
     const std::string log = castkitLog();
+    // The start banner names the log as the program's banner does.
+    EXPECT_NE(log.find(":info castkit_facade_test-castkit start...\r\n"), std::string::npos);
     EXPECT_NE(log.find("EngineLoader::loadEngine libscenemix.so is not loaded"), std::string::npos);
     EXPECT_NE(log.find("PushlinkHelper::connectSvr Load pushlnk.dll first."), std::string::npos);
     EXPECT_NE(log.find("AppLiveDataCenter::setLiveState live = 0 byError = 1 result = 65537"), std::string::npos);

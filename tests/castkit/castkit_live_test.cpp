@@ -257,10 +257,8 @@ TEST_F(CastkitLiveTest, ServerLossIsHealedThroughTheApplicationsNewAddress)
     const std::string file = finishedRecording(s_rig->rtmp(), secondCode);
     ASSERT_FALSE(file.empty());
     const testsupport::MediaProbe probe = testsupport::probeMedia(file);
-    EXPECT_EQ(probe.videoCodec, "h264");
+    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(probe));
     EXPECT_EQ(probe.width, kWidth);
-    EXPECT_EQ(probe.audioCodec, "aac");
-    EXPECT_TRUE(probe.firstVideoIsKey);
     EXPECT_GT(probe.durationSeconds, 2.0);
 
     // Push addresses are logged, push codes never.

@@ -8,6 +8,8 @@
 #include "encodedmedia.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
+#include "poll.h"
+#include "qtwait.h"
 #include "tempdir.h"
 #include "unicode.h"
 
@@ -31,18 +33,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kFirstCode = "firstC0de";
 constexpr const char* kSecondCode = "secondC0de";
 
-template <class Pred>
-bool spin(Pred done, std::chrono::milliseconds timeout)
-{
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 // What the facade and the other engines would see of the helper.
 class Surroundings : public sigslot::has_slots {
@@ -187,19 +177,19 @@ TEST_F(PushlinkHelperTest, ReconnectsWithANewAddressAfterTheServerCameBack)
     EXPECT_EQ(m_seen.keyFrameRequests.load(), 1);
     {
         EngineFeed feed(m_helper, *s_media);
-        spin([] { return false; }, 1500ms);
+        testsupport::runEventsFor(1500);
         EXPECT_EQ(feed.headerHandOvers(), 1);
 
         // The server goes away and comes back; the application answers the
         // request for a new address at once.
         m_server->kill();
         ASSERT_TRUE(m_server->start());
-        ASSERT_TRUE(spin([&] { return m_seen.codeRequests == 1; }, 10s));
+        ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.codeRequests == 1; }, 10000));
         setPublishInfo(m_server->applicationUrl(), kSecondCode);
         EXPECT_TRUE(m_helper.publisher()->isReady());
         EXPECT_EQ(m_helper.retryCount(), 0);
         EXPECT_EQ(m_seen.keyFrameRequests.load(), 2);
-        spin([] { return false; }, 2000ms);
+        testsupport::runEventsFor(2000);
         EXPECT_EQ(feed.headerHandOvers(), 2);
     }
     m_center.setLiveState(false, false);
@@ -212,10 +202,7 @@ TEST_F(PushlinkHelperTest, ReconnectsWithANewAddressAfterTheServerCameBack)
     const auto files = m_server->recordings(kSecondCode);
     ASSERT_EQ(files.size(), 1u);
     const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
-    ASSERT_TRUE(probe.ok);
-    EXPECT_EQ(probe.videoCodec, "h264");
-    EXPECT_EQ(probe.audioCodec, "aac");
-    EXPECT_TRUE(probe.firstVideoIsKey);
+    ASSERT_TRUE(testsupport::decodesFromAKeyFrame(probe));
     EXPECT_GT(probe.durationSeconds, 1.0);
 
     // Addresses are logged, codes never (the helper's and the publisher's lines).
@@ -240,7 +227,7 @@ TEST_F(PushlinkHelperTest, FourthLossWithoutAConnectGivesUpAndClosesTheRecording
     m_helper.startRecord();
     {
         EngineFeed feed(m_helper, *s_media);
-        spin([] { return false; }, 1200ms);
+        testsupport::runEventsFor(1200);
         m_server->kill();
         // Every answer fails (the server stays away), and each further loss
         // notice starts the retry again.
@@ -249,18 +236,18 @@ TEST_F(PushlinkHelperTest, FourthLossWithoutAConnectGivesUpAndClosesTheRecording
                 std::thread([this] { m_helper.publisher()->sigLinkBroken.emit(); }).join();
             if (loss == 4)
                 break;
-            ASSERT_TRUE(spin([&] { return m_seen.codeRequests == loss; }, 10s)) << loss;
+            ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.codeRequests == loss; }, 10000)) << loss;
             setPublishInfo(m_center.getPushUrl(), kFirstCode);
             EXPECT_FALSE(m_helper.publisher()->isReady());
             EXPECT_EQ(m_helper.retryCount(), loss);
         }
-        ASSERT_TRUE(spin([&] { return m_seen.stopsByError == 1; }, 5s));
+        ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.stopsByError == 1; }, 5000));
     }
     EXPECT_EQ(m_seen.codeRequests, 3);
     EXPECT_EQ(m_center.getResultCode(), PushlinkHelper::kGiveUpResult);
     EXPECT_EQ(m_center.getErrorText(), "65537");
     EXPECT_EQ(m_helper.retryCount(), 0);
-    ASSERT_TRUE(spin([&] { return m_seen.recordResults.size() >= 2; }, 5s));
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.recordResults.size() >= 2; }, 5000));
     EXPECT_EQ(m_seen.recordResults, (std::vector<int>{KxVelvane::RecordStarted, KxVelvane::RecordStopped}));
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(m_work.file("records"))) {
@@ -278,16 +265,16 @@ TEST_F(PushlinkHelperTest, NoAnswerTriesTheStoredAddress)
     startLive(kFirstCode);
     ASSERT_TRUE(m_helper.publisher()->isReady());
     std::thread([this] { m_helper.publisher()->sigLinkBroken.emit(); }).join();
-    ASSERT_TRUE(spin([&] { return m_seen.codeRequests == 1; }, 5s));
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.codeRequests == 1; }, 5000));
     // Nobody answers: after the request time the stored address is used.
-    ASSERT_TRUE(spin([&] { return m_seen.keyFrameRequests.load() == 2; }, 5s));
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.keyFrameRequests.load() == 2; }, 5000));
     EXPECT_TRUE(m_helper.publisher()->isReady());
     EXPECT_EQ(m_seen.stopsByError, 0);
 
     // Again, with the server gone: the stored address fails, the live ends.
     m_server->kill();
     std::thread([this] { m_helper.publisher()->sigLinkBroken.emit(); }).join();
-    ASSERT_TRUE(spin([&] { return m_seen.stopsByError == 1; }, 10s));
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.stopsByError == 1; }, 10000));
     EXPECT_EQ(m_center.getResultCode(), PushlinkHelper::kGiveUpResult);
 }
 
@@ -316,25 +303,22 @@ TEST_P(PushlinkHelperStopTest, StoppingTheLiveEndsTheReconnection)
     ASSERT_TRUE(m_helper.publisher()->isReady());
     {
         EngineFeed feed(m_helper, *s_media);
-        spin([] { return false; }, 500ms);
+        testsupport::runEventsFor(500);
         m_server->kill();
         switch (c.point) {
         case StopPoint::NoticeQueued: {
             // No event loop: the publisher's notice stays queued.
-            const auto deadline = Clock::now() + 10s;
-            while (m_helper.publisher()->isReady() && Clock::now() < deadline)
-                std::this_thread::sleep_for(5ms);
-            ASSERT_FALSE(m_helper.publisher()->isReady());
+            ASSERT_TRUE(testsupport::pollUntil([&] { return !m_helper.publisher()->isReady(); }, 10000));
             std::this_thread::sleep_for(50ms);
             break;
         }
         case StopPoint::RetryPending:
-            ASSERT_TRUE(spin([&] { return !m_helper.publisher()->isReady(); }, 10s));
-            spin([] { return false; }, 100ms);
+            ASSERT_TRUE(testsupport::waitFor([&] { return !m_helper.publisher()->isReady(); }, 10000));
+            testsupport::runEventsFor(100);
             ASSERT_EQ(m_seen.codeRequests, 0);
             break;
         case StopPoint::CodeRequested:
-            ASSERT_TRUE(spin([&] { return m_seen.codeRequests == 1; }, 10s));
+            ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.codeRequests == 1; }, 10000));
             break;
         }
         m_center.setLiveState(false, false);
@@ -346,7 +330,7 @@ TEST_P(PushlinkHelperStopTest, StoppingTheLiveEndsTheReconnection)
         const int codeRequests = m_seen.codeRequests;
         const int keyFrameRequests = m_seen.keyFrameRequests.load();
         // Well past the retry delay and the request time-out.
-        spin([] { return false; }, 2500ms);
+        testsupport::runEventsFor(2500);
         EXPECT_EQ(m_seen.codeRequests, codeRequests);
         EXPECT_EQ(m_seen.keyFrameRequests.load(), keyFrameRequests) << "no reconnect";
         EXPECT_EQ(m_seen.stopsByError, 0);

@@ -1,22 +1,21 @@
-// The upload speed test against a local HTTP server of known speed.
+// The upload speed test against a local HTTP server, on a clock the test moves.
 
 #include "testspeed.h"
 
 #include "httpsink.h"
+#include "qtwait.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
+#include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using KxVelvane::UPLOAD_SPEED_TEST_FINISHED;
 using KxVelvane::UPLOAD_SPEED_TEST_STARTED;
 
@@ -33,18 +32,25 @@ public:
     std::vector<Entry> entries;
 };
 
-// Runs the GUI thread's event loop until `done` or the time is up.
-template <class Pred>
-bool spin(Pred done, std::chrono::milliseconds timeout)
-{
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(5ms);
+// A clock that moves only when it is read: each reading is one step later
+// than the one before, so a run's length is a count of its readings.
+class SteppingClock {
+public:
+    explicit SteppingClock(uint64_t stepMs) : m_stepMs(stepMs) {}
+    TestSpeed::MsClock clock()
+    {
+        return [this] { return m_nowMs.fetch_add(m_stepMs); };
     }
-    return true;
+
+private:
+    const uint64_t m_stepMs;
+    std::atomic<uint64_t> m_nowMs{1000000};
+};
+
+// Delivers what a run posted to the GUI thread before now.
+void deliverPosted()
+{
+    QCoreApplication::sendPostedEvents();
 }
 
 std::wstring urlOf(const testsupport::HttpSink& sink)
@@ -54,35 +60,42 @@ std::wstring urlOf(const testsupport::HttpSink& sink)
 
 class TestSpeedTest : public testing::Test {
 protected:
-    TestSpeedTest() { m_tester.sigUploadSpeedTestStatus.connect(&m_log, &StatusLog::onStatus); }
+    explicit TestSpeedTest(uint64_t clockStepMs = 0) : m_clock(clockStepMs), m_tester(nullptr, m_clock.clock())
+    {
+        m_tester.sigUploadSpeedTestStatus.connect(&m_log, &StatusLog::onStatus);
+    }
+    SteppingClock m_clock;
     TestSpeed m_tester;
     StatusLog m_log;
 };
 
-TEST_F(TestSpeedTest, MeasuresWhatTheServerReceived)
+// One second passes between two readings of the run's clock.
+class TimedTestSpeedTest : public TestSpeedTest {
+protected:
+    TimedTestSpeedTest() : TestSpeedTest(1000) {}
+};
+
+TEST_F(TimedTestSpeedTest, ReportsTheBytesPostedOverTheTimeTheRunTook)
 {
-    // About 2 MB/s: a known link, and a few hundred POSTs in five seconds.
-    testsupport::HttpSink sink(204, 2000000);
+    // Readings: the start, one after each POST until five seconds have
+    // passed (five POSTs), and the end, six seconds after the start.
+    testsupport::HttpSink sink(204);
     ASSERT_TRUE(sink.isListening());
-    const auto started = Clock::now();
     m_tester.startUploadSpeedTest(urlOf(sink));
-    ASSERT_TRUE(spin([&] { return m_log.entries.size() >= 2; }, 15s));
-    const auto elapsed = Clock::now() - started;
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_log.entries.size() >= 2; }, 15000));
     EXPECT_EQ(m_log.entries[0].status, UPLOAD_SPEED_TEST_STARTED);
     EXPECT_EQ(m_log.entries[0].speed, 0u);
     EXPECT_EQ(m_log.entries[1].status, UPLOAD_SPEED_TEST_FINISHED);
-    EXPECT_GE(elapsed, 5s);
-    EXPECT_EQ(sink.bodyBytes(), int64_t(sink.requests()) * 51200);
-    const double server = sink.measuredBytesPerSecond();
-    ASSERT_GT(server, 0);
-    EXPECT_NEAR(m_log.entries[1].speed, server, server * 0.2);
+    EXPECT_EQ(m_log.entries[1].speed, 5u * 51200u / 6u);
+    EXPECT_EQ(sink.requests(), 5);
+    EXPECT_EQ(sink.bodyBytes(), 5 * 51200);
 }
 
 TEST_F(TestSpeedTest, ServerErrorFinishesWithZeroAfterOnePost)
 {
     testsupport::HttpSink sink(500);
     m_tester.startUploadSpeedTest(urlOf(sink));
-    ASSERT_TRUE(spin([&] { return m_log.entries.size() >= 2; }, 10s));
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_log.entries.size() >= 2; }, 10000));
     EXPECT_EQ(m_log.entries[1].status, UPLOAD_SPEED_TEST_FINISHED);
     EXPECT_EQ(m_log.entries[1].speed, 0u);
     EXPECT_EQ(sink.requests(), 1);
@@ -90,18 +103,18 @@ TEST_F(TestSpeedTest, ServerErrorFinishesWithZeroAfterOnePost)
 
 TEST_F(TestSpeedTest, StoppedOrRestartedRunNeverReportsItsEnd)
 {
-    testsupport::HttpSink sink(204, 2000000);
+    // The clock stands still: a run ends only when it is stopped.
+    testsupport::HttpSink sink(204);
     m_tester.startUploadSpeedTest(urlOf(sink));
-    ASSERT_TRUE(spin([&] { return !m_log.entries.empty(); }, 5s));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !m_log.entries.empty() && sink.requests() >= 1; }, 5000));
 
-    // A second start stops the first: "started" again, and only one end.
+    // A second start stops the first: "started" again, and no end.
     m_tester.startUploadSpeedTest(urlOf(sink));
-    ASSERT_TRUE(spin([&] { return m_log.entries.size() >= 2; }, 5s));
+    const int before = sink.requests();
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_log.entries.size() >= 2 && sink.requests() > before; }, 5000));
     EXPECT_EQ(m_log.entries[1].status, UPLOAD_SPEED_TEST_STARTED);
-    std::this_thread::sleep_for(300ms);
     m_tester.stopUploadSpeedTest();
-    spin([] { return false; }, 6s);
+    deliverPosted();
     ASSERT_EQ(m_log.entries.size(), 2u);
 }
 
@@ -113,11 +126,9 @@ TEST_F(TestSpeedTest, TesterDeletedDuringAPostIsNeverPostedTo)
     StatusLog log;
     tester->sigUploadSpeedTestStatus.connect(&log, &StatusLog::onStatus);
     tester->startUploadSpeedTest(urlOf(sink));
-    ASSERT_TRUE(spin([&] { return !log.entries.empty(); }, 5s));
-    const auto before = Clock::now();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !log.entries.empty(); }, 5000));
     tester.reset();
-    EXPECT_LT(Clock::now() - before, 2500ms);
-    spin([] { return false; }, 1s);
+    deliverPosted();
     EXPECT_EQ(log.entries.size(), 1u);
 }
 

@@ -13,7 +13,7 @@
 #include "keywordlistsettingpackets.h"
 #include "keywordtext.h"
 #include "normalloginpackets.h"
-#include "protocolsettings.h"
+#include "scopedprotocolsettings.h"
 #include "querykeywordlistpackets.h"
 #include "secretmask.h"
 #include "switchlivepackets.h"
@@ -82,8 +82,7 @@ std::string written(const protocol::HttpPacketBase& packet)
 
 class BodyCodecTest : public ::testing::Test {
 protected:
-    void SetUp() override { protocol::ProtocolSettings::setCurrentForTesting(protocol::ProtocolSettings()); }
-    void TearDown() override { protocol::ProtocolSettings::resetCurrentForTesting(); }
+    const testsupport::ScopedProtocolSettings m_defaults;
 };
 
 TEST_F(BodyCodecTest, GzipStreamsOfAnySizeAndRefusedDamage)

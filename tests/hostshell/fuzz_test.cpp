@@ -16,6 +16,7 @@
 #include "vvjsonrw.h"
 
 #include "fifotrap.h"
+#include "scopedprotocolsettings.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -183,7 +184,7 @@ TEST(FuzzTest, JsonReader)
 
 TEST(FuzzTest, ScrambledReplyDecoder)
 {
-    protocol::ProtocolSettings::setCurrentForTesting(protocol::ProtocolSettings());
+    const testsupport::ScopedProtocolSettings defaults;
     std::vector<Bytes> corpus;
     for (const Bytes& json : jsonCorpus())
         corpus.push_back(scrambledReply(json));
@@ -209,7 +210,6 @@ TEST(FuzzTest, ScrambledReplyDecoder)
         }
     }
     EXPECT_GT(decoded, 10);
-    protocol::ProtocolSettings::resetCurrentForTesting();
 }
 
 TEST(FuzzTest, ChatStreamReader)
@@ -263,7 +263,7 @@ TEST(FuzzTest, NestingBeyondReason)
     for (size_t i = kLevels; i-- > 0;)
         secrets += i % 2 ? "}" : "]";
     const Bytes neverClosed = Bytes(kLevels, '[');
-    protocol::ProtocolSettings::setCurrentForTesting(protocol::ProtocolSettings());
+    const testsupport::ScopedProtocolSettings defaults;
     SilencedStderr silence;
     const struct {
         const Bytes* text;
@@ -287,7 +287,6 @@ TEST(FuzzTest, NestingBeyondReason)
         protocol::HttpPacketBase packet;
         packet.unmarshal(bytes(scrambledReply(*text)));
     }
-    protocol::ProtocolSettings::resetCurrentForTesting();
 }
 
 TEST(FuzzTest, ConfigFileThatIsAPipe)

@@ -121,6 +121,29 @@ TEST(JsonParserTest, AcceptsWhatTheGrammarAllowsAndNothingElse)
     }
 }
 
+// The diagnostic names the line of the bad token, however the text ends its lines.
+TEST(JsonParserTest, ErrorLineCountsEachLineBreakOnce)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"LF", "{\n\"a\": 1,\n x}"},
+        {"CR LF", "{\r\n\"a\": 1,\r\n x}"},
+        {"CR", "{\r\"a\": 1,\r x}"},
+        {"blank lines", "\r\n\r\n{ x }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VVJsonRW json;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(json.parse(c.text));
+        const std::string diagnostic = testing::internal::GetCapturedStderr();
+        EXPECT_NE(diagnostic.find("defaulted at line 3\n"), std::string::npos) << diagnostic;
+    }
+}
+
 TEST(JsonParserTest, APrasedDocumentIsWrittenBackAsStoredAndAFailedParseDropsTheOldTree)
 {
     VVJsonRW json;

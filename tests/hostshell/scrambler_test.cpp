@@ -2,7 +2,7 @@
 // round trips across the renewal boundaries, damage, keys and wrappers.
 
 #include "bodyscrambler.h"
-#include "protocolsettings.h"
+#include "scopedprotocolsettings.h"
 #include "protocoltuning.h"
 
 #include <gtest/gtest.h>
@@ -161,7 +161,7 @@ TEST(ScramblerTest, BufferWrappersUseTheProcessKeys)
 {
     protocol::ProtocolSettings settings;
     settings.setRequestKey("4e8d0a1c6b5f9e27");  // so that a request frame decodes as a reply
-    protocol::ProtocolSettings::setCurrentForTesting(settings);
+    const testsupport::ScopedProtocolSettings scoped(settings);
 
     ScrambleBuffer buffer;
     EXPECT_EQ(scrambleEncodeToBuffer(buffer, nullptr, 3), ScrambleNoInput);
@@ -182,12 +182,11 @@ TEST(ScramblerTest, BufferWrappersUseTheProcessKeys)
     EXPECT_EQ(scrambleDecodeToBuffer(decoded, frame.data(), 9), ScrambleBadInput);
     EXPECT_EQ(decoded.data, nullptr);
     EXPECT_EQ(scrambleDecodeToBuffer(decoded, nullptr, 20), ScrambleNoInput);
-    protocol::ProtocolSettings::resetCurrentForTesting();
 }
 
 TEST(ScramblerTest, RunsOnSeveralThreadsAtOnce)
 {
-    protocol::ProtocolSettings::setCurrentForTesting(protocol::ProtocolSettings());
+    const testsupport::ScopedProtocolSettings defaults;
     std::vector<std::thread> threads;
     std::vector<int> failures(4, 0);
     for (int t = 0; t < 4; ++t) {
@@ -208,7 +207,6 @@ TEST(ScramblerTest, RunsOnSeveralThreadsAtOnce)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(failures, std::vector<int>(4, 0));
-    protocol::ProtocolSettings::resetCurrentForTesting();
 }
 
 TEST(ScramblerTest, SaltsOfNearbyTicksDiffer)

@@ -7,7 +7,9 @@
 #include "loopback.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
+#include "poll.h"
 #include "pubfunc.h"
+#include "recordstatuslog.h"
 #include "tcprelay.h"
 #include "tempdir.h"
 #include "testpaths.h"
@@ -16,6 +18,7 @@
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +27,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -153,11 +158,9 @@ protected:
                         padded.append(paddingBytes - 1, char(0xFF));
                         padded.push_back(char(0x80));
                     }
-                    const auto before = Clock::now();
                     m_publisher->sendVideoFrame(reinterpret_cast<unsigned char*>(padded.data()),
                                                 static_cast<unsigned>(padded.size()), p.ptsMs + offsetMs,
                                                 p.dtsMs + offsetMs, p.key, 0, 0);
-                    noteCallTime(Clock::now() - before);
                 } else {
                     m_publisher->sendAudioFrame(s_media->aacHeader, p.data.data(),
                                                 static_cast<unsigned>(p.data.size()), p.ptsMs + offsetMs);
@@ -170,17 +173,8 @@ protected:
         audio.join();
     }
 
-    void noteCallTime(Clock::duration took)
-    {
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
-        int64_t seen = m_longestCallUs.load();
-        while (us > seen && !m_longestCallUs.compare_exchange_weak(seen, us)) {
-        }
-    }
-
     static std::unique_ptr<testsupport::SuiteMedia> s_media;
 
-    std::atomic<int64_t> m_longestCallUs{0};
     testsupport::TempDir m_work;
     void* m_library = nullptr;
     KxVelvane::IPushlink* m_publisher = nullptr;
@@ -237,14 +231,11 @@ TEST_F(PushlinkRtmpTest, ServerGoneGivesOneLinkBrokenAndReconnectStartsAtAKeyFra
     });
     pushRealTime(1000);
     killer.join();
-    // Writes keep failing after the first: still one notice.
-    const auto deadline = Clock::now() + 5s;
-    while (m_signals.linkBroken.load() == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(m_signals.linkBroken.load(), 1);
+    ASSERT_TRUE(testsupport::pollUntil([&] { return m_signals.linkBroken.load() > 0; }, 5000));
     EXPECT_FALSE(m_publisher->isReady());
     m_publisher->disconnect();
+    // Writes kept failing after the first; the writer has ended: still one notice.
+    EXPECT_EQ(m_signals.linkBroken.load(), 1);
 
     // The server comes back: the new connection starts at a key frame even
     // though the first frames sent are not key frames.
@@ -257,16 +248,17 @@ TEST_F(PushlinkRtmpTest, ServerGoneGivesOneLinkBrokenAndReconnectStartsAtAKeyFra
 
     const auto files = m_server->recordings(kPushCode);
     ASSERT_GE(files.size(), 1u);
-    const testsupport::MediaProbe probe = testsupport::probeMedia(files.back());
-    ASSERT_TRUE(probe.ok);
-    EXPECT_EQ(probe.videoCodec, "h264");
-    EXPECT_TRUE(probe.firstVideoIsKey);
+    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(testsupport::probeMedia(files.back())));
     EXPECT_EQ(m_signals.linkBroken.load(), 1);
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
 }
 
-TEST_F(PushlinkRtmpTest, ConnectIsBoundedWhenTheServerNeverAnswers)
+// How long the connect takes is the benchmark's figure (pushlink_bounds_bench).
+TEST_F(PushlinkRtmpTest, ConnectFailsWhenTheServerNeverAnswers)
 {
+    pubfunc::setUIConfigureString(L"Pushlink", L"connectTimeoutMs", L"1000");
+    createPublisher();
+    pubfunc::setUIConfigureString(L"Pushlink", L"connectTimeoutMs", L"");
     // A listener that accepts the TCP connection and then stays silent.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);
@@ -274,17 +266,14 @@ TEST_F(PushlinkRtmpTest, ConnectIsBoundedWhenTheServerNeverAnswers)
     ASSERT_NE(port, 0);
     const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/live";
 
-    const auto started = Clock::now();
     EXPECT_FALSE(m_publisher->connect(url, kPushCode));
-    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-    EXPECT_GE(tookMs, 4500);
-    EXPECT_LT(tookMs, 6500);
     EXPECT_FALSE(m_publisher->isReady());
     ::close(listener);
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
 }
 
-TEST_F(PushlinkRtmpTest, StalledLinkThinsVideoThenBreaksWithoutBlockingTheCaller)
+// What a send costs the caller meanwhile is the benchmark's figure (pushlink_bounds_bench).
+TEST_F(PushlinkRtmpTest, StalledLinkThinsVideoThenBreaks)
 {
     pubfunc::setUIConfigureString(L"Pushlink", L"sendTimeoutMs", L"2000");
     pubfunc::setUIConfigureString(L"Pushlink", L"queueLimitMs", L"1000");
@@ -294,19 +283,16 @@ TEST_F(PushlinkRtmpTest, StalledLinkThinsVideoThenBreaksWithoutBlockingTheCaller
     testsupport::TcpRelay relay(m_server->port());
     // About 1.5 MB/s: the paused relay's buffers fill within a moment.
     ASSERT_NO_FATAL_FAILURE(pushIntoARelayThatStalls(relay, 50000));
-    const auto deadline = Clock::now() + 5s;
-    while (m_signals.linkBroken.load() == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(m_signals.linkBroken.load(), 1);
+    EXPECT_TRUE(testsupport::pollUntil([&] { return m_signals.linkBroken.load() > 0; }, 5000));
     EXPECT_GE(m_signals.congestedReports.load(), 1);
     EXPECT_GT(m_signals.droppedFrames.load(), 0u);
     EXPECT_FALSE(m_publisher->isReady());
-    // Copying a frame into the queue is all a send costs the caller.
-    EXPECT_LT(m_longestCallUs.load(), 50000);
     m_publisher->disconnect();
+    EXPECT_EQ(m_signals.linkBroken.load(), 1);
 }
 
-TEST_F(PushlinkRtmpTest, DisconnectFromAStalledLinkEndsWithinTheDrainAndCloseTimes)
+// How long it takes is the benchmark's figure (pushlink_bounds_bench).
+TEST_F(PushlinkRtmpTest, DisconnectFromAStalledLinkCutsTheStuckWrite)
 {
     // The default send time-out (15 s): the link is slow, not yet broken.
     testsupport::TcpRelay relay(m_server->port());
@@ -315,58 +301,90 @@ TEST_F(PushlinkRtmpTest, DisconnectFromAStalledLinkEndsWithinTheDrainAndCloseTim
     ASSERT_GE(m_signals.congestedReports.load(), 1);
     ASSERT_EQ(m_signals.linkBroken.load(), 0);
 
-    const auto before = Clock::now();
     m_publisher->disconnect();
-    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count();
-    // The drain (1 s) and the close (1 s) bound it, with room for a loaded
-    // machine; the stuck write's own time-out would have kept it for 15 s.
-    EXPECT_LT(tookMs, 4000);
+    // The stop ended the stuck write (the drain's limit), not its own 15 s
+    // time-out.
+    EXPECT_NE(castkitLog().find("StreamWriter::writeCurrent rtmp stopped while writing"), std::string::npos);
     EXPECT_FALSE(m_publisher->isReady());
     EXPECT_EQ(m_signals.linkBroken.load(), 0) << "a stop is not a lost link";
 }
 
-// A recording in a process that dies: the file holds everything up to the
-// last packet sent.
-TEST(PushlinkRecording, SurvivesTheProcessBeingKilled)
+// Hands one packet of the media to the publisher, as the engines do.
+void sendPacket(KxVelvane::IPushlink& publisher, const testsupport::EncodedMedia& media,
+                const testsupport::EncodedPacket& p)
 {
-    testsupport::TempDir dir;
-    testsupport::EncodedMedia media;
-    testsupport::MediaSpec spec;
-    spec.seconds = 3;
-    ASSERT_TRUE(media.make(dir.path(), spec));
-    const std::string folder = dir.file("records");
+    if (p.video)
+        publisher.sendVideoFrame(reinterpret_cast<unsigned char*>(const_cast<char*>(p.data.data())),
+                                 static_cast<unsigned>(p.data.size()), p.ptsMs, p.dtsMs, p.key, 0, 0);
+    else
+        publisher.sendAudioFrame(media.aacHeader, p.data.data(), static_cast<unsigned>(p.data.size()), p.ptsMs);
+}
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+// A child process loads a publisher of its own and runs `body` with it and
+// the write end of a pipe; the parent gets the child and the read end. A
+// child whose publisher does not load exits with 2, one whose body returns
+// with 0.
+pid_t forkPublisherChild(const std::function<void(KxVelvane::IPushlink&, int reportFd)>& body, int& readFd)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return -1;
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
-        ::close(ready[0]);
+        ::close(report[0]);
         void* library = nullptr;
         KxVelvane::IPushlink* publisher = loadPublisher(library);
         if (!publisher)
             ::_exit(2);
-        publisher->startRecord(std::wstring(folder.begin(), folder.end()));
-        publisher->setAVConfigInfo(media.avcHeader, 30, 1000, media.spec.width, media.spec.height);
-        const auto start = Clock::now();
-        for (const testsupport::EncodedPacket& p : media.packets) {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(p.dtsMs));
-            if (p.video)
-                publisher->sendVideoFrame(reinterpret_cast<unsigned char*>(const_cast<char*>(p.data.data())),
-                                          static_cast<unsigned>(p.data.size()), p.ptsMs, p.dtsMs, p.key, 0, 0);
-            else
-                publisher->sendAudioFrame(media.aacHeader, p.data.data(), static_cast<unsigned>(p.data.size()),
-                                          p.ptsMs);
-        }
-        std::this_thread::sleep_for(200ms);
-        (void)!::write(ready[1], "k", 1);
-        for (;;)
-            ::pause();
+        body(*publisher, report[1]);
+        ::_exit(0);
     }
-    ::close(ready[1]);
+    ::close(report[1]);
+    readFd = report[0];
+    return child;
+}
+
+// Recordings made in a child process of their own.
+class PushlinkRecording : public testing::Test {
+protected:
+    void makeMedia(double seconds)
+    {
+        testsupport::MediaSpec spec;
+        spec.seconds = seconds;
+        ASSERT_TRUE(media.make(dir.path(), spec));
+    }
+
+    testsupport::TempDir dir;
+    testsupport::EncodedMedia media;
+};
+
+// A recording in a process that dies: the file holds everything up to the
+// last packet sent.
+TEST_F(PushlinkRecording, SurvivesTheProcessBeingKilled)
+{
+    ASSERT_NO_FATAL_FAILURE(makeMedia(3));
+    const std::string folder = dir.file("records");
+
+    int report = -1;
+    const pid_t child = forkPublisherChild(
+        [&](KxVelvane::IPushlink& publisher, int reportFd) {
+            publisher.startRecord(std::wstring(folder.begin(), folder.end()));
+            publisher.setAVConfigInfo(media.avcHeader, 30, 1000, media.spec.width, media.spec.height);
+            const auto start = Clock::now();
+            for (const testsupport::EncodedPacket& p : media.packets) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(p.dtsMs));
+                sendPacket(publisher, media, p);
+            }
+            std::this_thread::sleep_for(200ms);
+            (void)!::write(reportFd, "k", 1);
+            for (;;)
+                ::pause();
+        },
+        report);
+    ASSERT_GE(child, 0);
     char byte = 0;
-    const bool sent = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
+    const bool sent = ::read(report, &byte, 1) == 1;
+    ::close(report);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -377,12 +395,68 @@ TEST(PushlinkRecording, SurvivesTheProcessBeingKilled)
         files.push_back(entry.path().string());
     ASSERT_EQ(files.size(), 1u);
     const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
-    ASSERT_TRUE(probe.ok);
-    EXPECT_EQ(probe.videoCodec, "h264");
-    EXPECT_EQ(probe.audioCodec, "aac");
-    EXPECT_TRUE(probe.firstVideoIsKey);
+    ASSERT_TRUE(testsupport::decodesFromAKeyFrame(probe));
     EXPECT_GT(probe.lastVideoSeconds, 2.8);
     EXPECT_GT(probe.lastAudioSeconds, 2.8);
+}
+
+// Records the first half second of the media into `folder`; the file's size.
+std::uintmax_t recordHalfASecond(KxVelvane::IPushlink& publisher, const testsupport::EncodedMedia& media,
+                                 const std::string& folder)
+{
+    publisher.startRecord(std::wstring(folder.begin(), folder.end()));
+    publisher.setAVConfigInfo(media.avcHeader, 30, 1000, media.spec.width, media.spec.height);
+    for (const testsupport::EncodedPacket& p : media.packets) {
+        if (p.dtsMs < 500)
+            sendPacket(publisher, media, p);
+    }
+    publisher.stopRecord();
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        bytes += entry.file_size();
+    return bytes;
+}
+
+// A recording whose end cannot be written is a failed recording, not a
+// stopped one. The same half second is recorded twice in a child process;
+// the second time the file size limit leaves room for every packet but not
+// for the trailer's end-of-sequence tag.
+TEST_F(PushlinkRecording, TrailerThatFailsReportsWriteFailed)
+{
+    ASSERT_NO_FATAL_FAILURE(makeMedia(1));
+
+    int report = -1;
+    const pid_t child = forkPublisherChild(
+        [&](KxVelvane::IPushlink& publisher, int reportFd) {
+            RecordStatusLog statuses;
+            publisher.sigRecordStatus.connect(&statuses, &RecordStatusLog::onStatus);
+            const std::uintmax_t whole = recordHalfASecond(publisher, media, dir.file("whole"));
+            std::vector<int> seen = statuses.take();
+            seen.push_back(-1);
+            // The end-of-sequence tag is the last 20 bytes the trailer appends.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{whole - 10, whole - 10};
+            if (whole < 20 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(3);
+            recordHalfASecond(publisher, media, dir.file("cut"));
+            const std::vector<int> cut = statuses.take();
+            seen.insert(seen.end(), cut.begin(), cut.end());
+            (void)!::write(reportFd, seen.data(), seen.size() * sizeof(int));
+        },
+        report);
+    ASSERT_GE(child, 0);
+    std::vector<int> seen;
+    int status = 0;
+    while (::read(report, &status, sizeof status) == sizeof status)
+        seen.push_back(status);
+    ::close(report);
+    int exitStatus = 0;
+    ::waitpid(child, &exitStatus, 0);
+    ASSERT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0) << exitStatus;
+
+    const std::vector<int> expected = {KxVelvane::RecordStarted, KxVelvane::RecordStopped, -1,
+                                       KxVelvane::RecordStarted, KxVelvane::RecordWriteFailed};
+    EXPECT_EQ(seen, expected);
 }
 
 } // namespace

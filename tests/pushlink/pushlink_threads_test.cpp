@@ -3,6 +3,7 @@
 // others. Run under ThreadSanitizer too.
 
 #include "pushlink.h"
+#include "recordstatuslog.h"
 
 #include "encodedmedia.h"
 #include "loopback.h"
@@ -21,23 +22,6 @@
 
 namespace {
 
-class StatusRecorder : public sigslot::has_slots {
-public:
-    void onRecordStatus(int status)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        statuses.push_back(status);
-    }
-    std::vector<int> snapshot()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return statuses;
-    }
-
-    std::mutex lock;
-    std::vector<int> statuses;
-};
-
 TEST(PushlinkThreads, SendsRecordsAndConnectsConcurrently)
 {
     testsupport::TempDir dir;
@@ -50,8 +34,8 @@ TEST(PushlinkThreads, SendsRecordsAndConnectsConcurrently)
 
     auto* publisher = new Pushlink;
     publisher->init();
-    StatusRecorder recorder;
-    publisher->sigRecordStatus.connect(&recorder, &StatusRecorder::onRecordStatus);
+    RecordStatusLog recorder;
+    publisher->sigRecordStatus.connect(&recorder, &RecordStatusLog::onStatus);
 
     const std::string recordDir = dir.file("records");
     const std::wstring recordFolder = kxplat::utf8ToWide(recordDir);
@@ -107,11 +91,8 @@ TEST(PushlinkThreads, SendsRecordsAndConnectsConcurrently)
     // Every recording that received a key frame plays.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(recordDir)) {
-        const testsupport::MediaProbe probe = testsupport::probeMedia(entry.path().string());
-        ASSERT_TRUE(probe.ok) << entry.path();
-        EXPECT_EQ(probe.videoCodec, "h264") << entry.path();
-        EXPECT_EQ(probe.audioCodec, "aac") << entry.path();
-        EXPECT_TRUE(probe.firstVideoIsKey) << entry.path();
+        EXPECT_TRUE(testsupport::decodesFromAKeyFrame(testsupport::probeMedia(entry.path().string())))
+            << entry.path();
         ++files;
     }
     EXPECT_EQ(files, 4);
@@ -123,8 +104,8 @@ TEST(PushlinkThreads, RecordingIntoAFolderThatCannotExist)
     testsupport::writeFile(dir.file("plain"), "x");
     auto* publisher = new Pushlink;
     publisher->init();
-    StatusRecorder recorder;
-    publisher->sigRecordStatus.connect(&recorder, &StatusRecorder::onRecordStatus);
+    RecordStatusLog recorder;
+    publisher->sigRecordStatus.connect(&recorder, &RecordStatusLog::onStatus);
     publisher->startRecord(kxplat::utf8ToWide(dir.file("plain/sub")));
     publisher->release();
     EXPECT_EQ(recorder.snapshot(), std::vector<int>{KxVelvane::RecordOpenFailed});

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -120,14 +123,58 @@ TEST_F(StreamWriterTest, FailedWriteIsReportedOnce)
     std::string error;
     ASSERT_TRUE(muxer->open("file:/dev/full", FlvMuxer::Target::File, 0, error)) << error;
     std::atomic<int> failures{0};
+    std::string reason;
     StreamWriterCallbacks callbacks;
-    callbacks.writeFailed = [&failures] { ++failures; };
+    callbacks.failed = [&](const std::string& why) {
+        reason = why;
+        ++failures;
+    };
     StreamWriter writer(std::move(muxer), StreamWriterOptions{"full", 600000, 0}, std::move(callbacks));
     writer.start();
     pushAll(writer, 0, true, true);
     writer.stop(5000);
     EXPECT_TRUE(writer.failed());
     EXPECT_EQ(failures.load(), 1);
+    // Read after stop(): the writer thread has ended.
+    EXPECT_NE(reason.find("No space left"), std::string::npos) << reason;
+}
+
+// A file whose end cannot be written is a failed file: the close says so.
+TEST_F(StreamWriterTest, TrailerThatCannotBeWrittenFailsTheClose)
+{
+    // A pipe nobody reads holds the header and a packet; once its reader is
+    // gone, the trailer's end-of-sequence tag has nowhere to go.
+    const auto previous = ::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    FlvMuxer muxer;
+    std::string error;
+    ASSERT_TRUE(muxer.open("pipe:" + std::to_string(fds[1]), FlvMuxer::Target::File, 0, error)) << error;
+    const EncodedMedia& media = *s_media;
+    VideoConfig video;
+    video.avcHeader = media.avcHeader;
+    video.params = VideoParams{media.spec.fps, media.spec.videoBitrateKbps, media.spec.width, media.spec.height};
+    AudioConfig audio;
+    ASSERT_TRUE(parseAudioSpecificConfig(reinterpret_cast<const uint8_t*>(media.aacHeader.data()) + 2,
+                                         media.aacHeader.size() - 2, audio));
+    ASSERT_TRUE(muxer.writeHeader(&video, &audio)) << muxer.lastError();
+    const testsupport::EncodedPacket* sound = nullptr;
+    for (const testsupport::EncodedPacket& p : media.packets) {
+        if (!p.video) {
+            sound = &p;
+            break;
+        }
+    }
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(muxer.write(PacketKind::Audio, reinterpret_cast<const uint8_t*>(sound->data.data()) + 2,
+                            sound->data.size() - 2, 0, 0, true, nullptr, 0))
+        << muxer.lastError();
+    ::close(fds[0]);
+
+    EXPECT_FALSE(muxer.close(1000));
+    EXPECT_NE(muxer.lastError().find("trailer"), std::string::npos) << muxer.lastError();
+    ::close(fds[1]);
+    ::signal(SIGPIPE, previous);
 }
 
 } // namespace

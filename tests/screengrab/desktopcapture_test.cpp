@@ -5,6 +5,7 @@
 #include "desktopcapture.h"
 #include "frameprobe.h"
 #include "logtail.h"
+#include "poll.h"
 #include "pubfunc.h"
 #include "qtwait.h"
 #include "tempdir.h"
@@ -12,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <QCoreApplication>
+
+#include <atomic>
+#include <memory>
 
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11testdisplay.h"
@@ -21,14 +24,27 @@
 namespace {
 
 constexpr int kFps = 25;
-constexpr int kPeriodMs = 1000 / kFps;
 constexpr uint32_t kRootColour = 0x102030;
 const QPoint kPointerAway(10, 1070); // outside every area whose pixels are checked
 
-void sleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+// The real clock, counting the capture thread's sleeps (two a cycle), so
+// that a test can wait for the capture thread to get on rather than for time.
+class CountingClock final : public InterruptibleCaptureClock {
+public:
+    explicit CountingClock(std::atomic<uint64_t>& sleeps) : m_sleeps(sleeps) {}
+    uint64_t nowNs() override { return m_clock.nowNs(); }
+    bool sleepToNs(uint64_t targetNs) override
+    {
+        const bool slept = m_clock.sleepToNs(targetNs);
+        m_sleeps.fetch_add(1);
+        return slept;
+    }
+    void interrupt() override { m_clock.interrupt(); }
+
+private:
+    MonotonicCaptureClock m_clock;
+    std::atomic<uint64_t>& m_sleeps;
+};
 
 // What the screen shows: coloured rectangles painted over the root colour in
 // order, as the windows are stacked.
@@ -90,12 +106,20 @@ protected:
 
     void TearDown() override { m_capture.stopCapture(); }
 
+    // Waits until the capture thread has gone through `cycles` more cycles.
+    bool waitForCycles(uint64_t cycles)
+    {
+        const uint64_t target = m_sleeps.load() + 2 * cycles;
+        return testsupport::pollUntil([&] { return m_sleeps.load() >= target; }, 5000);
+    }
+
     std::unique_ptr<testsupport::XvfbServer> m_server;
     std::unique_ptr<testsupport::ScopedEnv> m_displayEnv;
     std::unique_ptr<X11TestDisplay> m_x;
     DesktopCapture::FrameSignal m_frameSignal;
     FrameProbe m_probe;
-    DesktopCapture m_capture {m_frameSignal};
+    std::atomic<uint64_t> m_sleeps {0};
+    DesktopCapture m_capture {m_frameSignal, nullptr, [this] { return std::make_unique<CountingClock>(m_sleeps); }};
 };
 
 // The same content checks with shared memory and with plain copies.
@@ -229,14 +253,15 @@ TEST_F(CaptureTest, FollowedWindowIsCapturedWhereItIsUntilItIsGone)
     m_x->unmapWindow(window);
     const size_t framesBefore = m_probe.count();
     ASSERT_TRUE(m_probe.waitForFrames(framesBefore + 3));
-    testsupport::runEventsFor(2 * kPeriodMs);
+    // A report posted in those cycles would be delivered now.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(gone, 0u);
 
     m_x->destroyWindow(window);
     const uint64_t destroyedMs = pubfunc::getQPCTimeMS();
     ASSERT_TRUE(testsupport::waitFor([&] { return gone != 0; }, 3000));
     EXPECT_EQ(gone, static_cast<WId>(window));
-    sleepMs(4 * kPeriodMs);
+    ASSERT_TRUE(waitForCycles(4));
     for (const FrameProbe::Seen& s : m_probe.seen())
         EXPECT_LE(s.stampMs, destroyedMs) << "a frame copied after the window was gone";
 }
@@ -249,7 +274,8 @@ TEST_F(CaptureTest, BusyReceiverHoldsBothBuffersAndFramesResumeInOrder)
     m_probe.hook = [&](size_t index) {
         if (index != blockedFrame)
             return;
-        sleepMs(5 * kPeriodMs);
+        // Busy for five of the capture thread's cycles.
+        EXPECT_TRUE(waitForCycles(5));
         unblockedMs = pubfunc::getQPCTimeMS();
     };
     m_capture.setCaptureRect(QRect(0, 0, 320, 240));
@@ -277,10 +303,10 @@ TEST_F(CaptureTest, StartAndStopAreIdempotentAndNoFrameFollowsStop)
     m_capture.stopCapture();
     m_capture.stopCapture();
     EXPECT_FALSE(m_capture.isStarted());
+    // Both threads had left when stop returned: no frame can follow.
     const size_t afterStop = m_probe.count();
-    sleepMs(4 * kPeriodMs);
-    EXPECT_EQ(m_probe.count(), afterStop);
     EXPECT_EQ(log.count("DesktopCapture::innerSendThread start thread."), 1);
+    EXPECT_EQ(log.count("DesktopCapture::innerSendThread leave thread."), 1);
     EXPECT_EQ(log.count("DesktopCapture::innerCaptureThread leave thread"), 1);
     EXPECT_EQ(log.count("DesktopCapture::stopCapture stop capture finish."), 1);
 
@@ -295,7 +321,7 @@ TEST_F(CaptureTest, ScreenWithoutThirtyTwoBitPixelsIsRefused)
     LogTail log;
     m_capture.setCaptureRect(QRect(0, 0, 64, 64));
     m_capture.startCapture();
-    sleepMs(4 * kPeriodMs);
+    ASSERT_TRUE(testsupport::pollUntil([&] { return log.count("no frames follow") == 1; }, 5000));
     m_capture.stopCapture();
     EXPECT_EQ(m_probe.count(), 0u);
     EXPECT_EQ(log.count("is not 32-bit B,G,R,X"), 1);

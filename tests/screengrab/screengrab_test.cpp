@@ -16,20 +16,11 @@
 
 #include <dlfcn.h>
 
-#include <chrono>
-#include <thread>
 
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11testdisplay.h"
 
 namespace {
-
-constexpr int kPeriodMs = 40;
-
-void sleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // Counts the engine's signals that these tests look at.
 struct SignalProbe : sigslot::has_slots {
@@ -177,10 +168,13 @@ TEST_F(ScreengrabTest, ReleaseWhileCapturingLeavesNoFrameBehind)
     m_engine->manager()->prepareStartDesktopLive(DEngineMgr::WindowMode, static_cast<WId>(window));
     ASSERT_TRUE(m_frames.waitForFrames(3));
 
+    LogTail log;
     m_engine->release();
     m_engine = nullptr;
+    // Both threads had left when release returned: no frame can follow.
     const size_t afterRelease = m_frames.count();
-    sleepMs(4 * kPeriodMs);
+    EXPECT_EQ(log.count("DesktopCapture::innerCaptureThread leave thread"), 1);
+    EXPECT_EQ(log.count("DesktopCapture::innerSendThread leave thread"), 1);
     EXPECT_EQ(m_frames.count(), afterRelease);
 }
 

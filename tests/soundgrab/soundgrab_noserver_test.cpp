@@ -2,6 +2,7 @@
 // silent packets instead of no audio at all.
 
 #include "isoundgrab.h"
+#include "poll.h"
 #include "tempdir.h"
 #include "testpaths.h"
 
@@ -9,11 +10,9 @@
 
 #include <dlfcn.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -31,6 +30,11 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         return stamps;
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return stamps.size();
     }
     std::vector<uint64_t> stamps;
     std::vector<std::string> headers;
@@ -58,7 +62,8 @@ TEST(SoundgrabWithoutServer, ListsNothingAndSendsSilence)
     PacketCounter counter;
     engine->sigAudioFrame.connect(&counter, &PacketCounter::onAudioFrame);
     engine->startCapture(L"Default", L"Default", 70);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // About a second of silence.
+    EXPECT_TRUE(testsupport::pollUntil([&] { return counter.count() >= 45; }, 15000));
     engine->stopCapture();
     engine->release();
     ::dlclose(library);

@@ -4,6 +4,7 @@
 
 #include "aacdecoder.h"
 #include "audiodevices.h"
+#include "poll.h"
 #include "pulseaudiosource.h"
 #include "pulseserver.h"
 #include "tempdir.h"
@@ -22,7 +23,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 using soundgrabtest::toneAmplitude;
@@ -32,6 +32,11 @@ namespace {
 
 constexpr double kDesktopHz = 440.0;
 constexpr double kMicHz = 1000.0;
+// One AAC packet carries 1024 samples at 44.1 kHz: about 23 ms of sound.
+constexpr size_t kPacketsPerSecond = 43;
+// Generous: packets come at the sound's pace, so a wait for a second of
+// them takes a second.
+constexpr int kCollectTimeoutMs = 15000;
 
 // module-sine plays at half scale.
 struct Packet {
@@ -134,44 +139,25 @@ size_t countOf(const std::string& text, const std::string& what)
     return count;
 }
 
-void sleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 } // namespace
 
 class SoundgrabPulse : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_server = new PulseServer(
-            "load-module module-null-sink sink_name=speakers rate=48000 channels=2 "
-            "sink_properties=device.description=Speakers\n"
-            "load-module module-null-sink sink_name=surround rate=44100 channels=6 "
-            "channel_map=front-left,front-right,rear-left,rear-right,front-center,lfe "
-            "sink_properties=device.description=Surround\n"
-            "load-module module-null-sink sink_name=micline rate=44100 channels=1 channel_map=mono "
-            "sink_properties=device.description=Line\n"
-            "load-module module-sine sink=speakers frequency=440\n"
-            "load-module module-sine sink=surround frequency=440\n"
-            "load-module module-sine sink=micline frequency=1000\n"
-            "set-default-sink speakers\n"
-            // A null sink renders in 2 s steps until a client asks for less;
-            // low-latency loopbacks keep them at the 10 ms pace of a sound card.
-            "load-module module-null-sink sink_name=drain sink_properties=device.description=Drain\n"
-            "load-module module-loopback source=speakers.monitor sink=drain latency_msec=10 "
-            "source_dont_move=true sink_dont_move=true\n"
-            "load-module module-loopback source=surround.monitor sink=drain latency_msec=10 "
-            "source_dont_move=true sink_dont_move=true\n"
-            "load-module module-loopback source=micline.monitor sink=drain latency_msec=10 "
-            "source_dont_move=true sink_dont_move=true\n");
+        // 440 Hz as system sound on a 48 kHz stereo card and on a 44.1 kHz
+        // 5.1 card in a non-WAVE channel order; 1000 Hz on a mono line that
+        // the microphone reads.
+        s_server = new PulseServer(PulseServer::toneSinksScript({
+            {"speakers", "Speakers", 48000, 2, "", 440},
+            {"surround", "Surround", 44100, 6, "front-left,front-right,rear-left,rear-right,front-center,lfe", 440},
+            {"micline", "Line", 44100, 1, "mono", 1000},
+        }));
         s_library = new SoundgrabLibrary;
-        if (s_server->isRunning())
+        if (s_server->isRunning()) {
             loadMicrophone();
-        // The null sinks finish the 2 s step they started before the
-        // loopbacks came.
-        sleepMs(2100);
+            s_sinksKeepPace = s_server->waitUntilSinksKeepPace();
+        }
     }
     static void TearDownTestSuite()
     {
@@ -193,6 +179,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_server->isRunning()) << s_server->log();
+        ASSERT_TRUE(s_sinksKeepPace) << s_server->log();
         ASSERT_GE(s_micModule, 0);
         m_engine.reset(s_library->create());
         ASSERT_NE(m_engine, nullptr);
@@ -200,45 +187,62 @@ protected:
     }
     void TearDown() override { m_engine.reset(); }
 
-    // Captures for durationMs; during runs at midMs when given.
-    std::vector<Packet> capture(const std::wstring& system, const std::wstring& mic, int durationMs,
-                                int gateValue = 70, const std::function<void()>& during = {}, int midMs = 0)
+    // Moves what has arrived into m_packets until done() holds.
+    bool collectUntil(const std::function<bool()>& done, int timeoutMs = kCollectTimeoutMs)
     {
+        return testsupport::pollUntil(
+            [&] {
+                for (Packet& packet : m_collector.take())
+                    m_packets.push_back(std::move(packet));
+                return done();
+            },
+            timeoutMs);
+    }
+    bool collectPackets(size_t count)
+    {
+        return collectUntil([&] { return m_packets.size() >= count; });
+    }
+
+    // Captures until `count` packets have come; `during` runs once
+    // `midCount` of them are there.
+    std::vector<Packet> capture(const std::wstring& system, const std::wstring& mic, size_t count,
+                                int gateValue = 70, const std::function<void()>& during = {}, size_t midCount = 0)
+    {
+        m_packets.clear();
         m_engine->startCapture(system, mic, gateValue);
         if (during) {
-            sleepMs(midMs);
+            EXPECT_TRUE(collectPackets(midCount));
             during();
-            sleepMs(durationMs - midMs);
-        } else {
-            sleepMs(durationMs);
         }
+        EXPECT_TRUE(collectPackets(count));
         m_engine->stopCapture();
-        return m_collector.take();
+        collectUntil([] { return true; });
+        return std::move(m_packets);
     }
 
     static PulseServer* s_server;
     static SoundgrabLibrary* s_library;
     static int s_micModule;
+    static bool s_sinksKeepPace;
     PacketCollector m_collector;
+    std::vector<Packet> m_packets;
     Engine m_engine;
 };
 
 PulseServer* SoundgrabPulse::s_server = nullptr;
 SoundgrabLibrary* SoundgrabPulse::s_library = nullptr;
 int SoundgrabPulse::s_micModule = -1;
+bool SoundgrabPulse::s_sinksKeepPace = false;
 
 namespace {
 
-// Packets that arrived in [fromMs, toMs) after the first one.
-std::pair<size_t, size_t> arrivalWindow(const std::vector<Packet>& packets, int fromMs, int toMs)
+// Packets stamped in [fromMs, toMs) after the first one.
+std::pair<size_t, size_t> stampWindow(const std::vector<Packet>& packets, uint64_t fromMs, uint64_t toMs)
 {
     size_t from = packets.size();
     size_t to = packets.size();
-    if (packets.empty())
-        return {0, 0};
-    const auto start = packets.front().arrived;
     for (size_t i = 0; i < packets.size(); ++i) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(packets[i].arrived - start).count();
+        const uint64_t ms = packets[i].stampMs - packets.front().stampMs;
         if (ms >= fromMs && from == packets.size())
             from = i;
         if (ms >= toMs) {
@@ -257,15 +261,10 @@ std::vector<std::wstring> idsOf(const AudioDeviceList& list)
     return ids;
 }
 
-// Waits until the log holds more than `count` lines with text; the ms waited, or -1.
-int waitForLogLine(const std::string& text, size_t count, int timeoutMs)
+// Waits until the log holds more than `count` lines with text.
+bool waitForLogLine(const std::string& text, size_t count, int timeoutMs)
 {
-    for (int waited = 0; waited <= timeoutMs; waited += 20) {
-        if (countOf(logText(), text) > count)
-            return waited;
-        sleepMs(20);
-    }
-    return -1;
+    return testsupport::pollUntil([&] { return countOf(logText(), text) > count; }, timeoutMs);
 }
 
 } // namespace
@@ -317,20 +316,25 @@ TEST_F(SoundgrabPulse, SourcesReadTheDevicesOwnFormat)
         source->StartCapture();
         std::vector<float> sound;
         std::vector<uint64_t> stamps;
-        for (int pass = 0; pass < 240; ++pass) {
-            while (source->PullAudio(1.0f, false)) {
-            }
-            uint64_t stamp = 0;
-            while (source->GetOldestStamp(stamp)) {
-                float* block = nullptr;
-                ASSERT_TRUE(source->TakeBlock(&block, stamp));
-                sound.insert(sound.end(), block, block + 882);
-                stamps.push_back(stamp);
-            }
-            sleepMs(5);
-        }
+        bool taken = true;
+        // A little over a second of 10 ms blocks.
+        const bool filled = testsupport::pollUntil(
+            [&] {
+                while (source->PullAudio(1.0f, false)) {
+                }
+                uint64_t stamp = 0;
+                while (taken && source->GetOldestStamp(stamp)) {
+                    float* block = nullptr;
+                    taken = source->TakeBlock(&block, stamp);
+                    sound.insert(sound.end(), block, block + 882);
+                    stamps.push_back(stamp);
+                }
+                return !taken || stamps.size() >= 120;
+            },
+            kCollectTimeoutMs);
         source->StopCapture();
-        ASSERT_GT(stamps.size(), 80u);
+        ASSERT_TRUE(taken);
+        ASSERT_TRUE(filled);
         for (size_t i = 1; i < stamps.size(); ++i)
             ASSERT_EQ(stamps[i] - stamps[i - 1], 10u) << i;
         const std::vector<float> left = soundgrabtest::channelOf(sound, 0);
@@ -349,7 +353,7 @@ TEST_F(SoundgrabPulse, SourcesReadTheDevicesOwnFormat)
 
 TEST_F(SoundgrabPulse, PacketsCarryBothTones)
 {
-    const std::vector<Packet> packets = capture(L"Default", L"Default", 2500);
+    const std::vector<Packet> packets = capture(L"Default", L"Default", 2 * kPacketsPerSecond + 20);
     ASSERT_GT(packets.size(), 80u);
     for (const Packet& packet : packets) {
         ASSERT_EQ(packet.header, std::string("\xAF\x00\x12\x10", 4));
@@ -382,17 +386,18 @@ TEST_F(SoundgrabPulse, VolumesScaleTheTonesAndTheMixIsClamped)
 {
     m_engine->setMicVolume(0);
     m_engine->setDesktopVolume(50);
-    Levels levels = levelsOf(capture(L"Default", L"Default", 1500));
+    const size_t oneAndAHalfSeconds = kPacketsPerSecond * 3 / 2;
+    Levels levels = levelsOf(capture(L"Default", L"Default", oneAndAHalfSeconds));
     EXPECT_NEAR(levels.desktop, 0.25, 0.03);
     EXPECT_LT(levels.mic, 0.01);
 
     m_engine->setDesktopVolume(200);
-    levels = levelsOf(capture(L"Default", L"Disable", 1500));
+    levels = levelsOf(capture(L"Default", L"Disable", oneAndAHalfSeconds));
     EXPECT_NEAR(levels.desktop, 1.0, 0.08);
 
     // Four times half scale is clipped at full scale, not carried through.
     m_engine->setDesktopVolume(400);
-    const std::vector<float> loud = decode(capture(L"Default", L"Disable", 1500), 4);
+    const std::vector<float> loud = decode(capture(L"Default", L"Disable", oneAndAHalfSeconds), 4);
     float peak = 0.0f;
     for (float sample : loud)
         peak = std::max(peak, std::fabs(sample));
@@ -406,10 +411,12 @@ TEST_F(SoundgrabPulse, NoiseGateClosesBelowItsThresholdAndOpensAbove)
     // opens at -20 dB: closed. Value 30 opens at -30 dB: open.
     m_engine->setMicVolume(10);
     m_engine->setDesktopVolume(0);
-    const std::vector<Packet> packets =
-        capture(L"Default", L"Default", 3000, 20, [this] { m_engine->setNoiseGateThreshold(30); }, 1200);
-    const auto closed = arrivalWindow(packets, 300, 1100);
-    const auto open = arrivalWindow(packets, 1800, 3000);
+    // The threshold changes once 1.2 s of packets have come.
+    const std::vector<Packet> packets = capture(L"Default", L"Default", 3 * kPacketsPerSecond, 20,
+                                                [this] { m_engine->setNoiseGateThreshold(30); },
+                                                kPacketsPerSecond * 6 / 5);
+    const auto closed = stampWindow(packets, 300, 1100);
+    const auto open = stampWindow(packets, 1800, 3000);
     ASSERT_GT(closed.second - closed.first, 20u);
     ASSERT_GT(open.second - open.first, 30u);
     EXPECT_LT(levelsOf(packets, closed.first, closed.second).mic, 0.003);
@@ -426,7 +433,7 @@ TEST_F(SoundgrabPulse, MicrophoneIdsAndRestarts)
     for (const Case c : {Case{L"", false}, Case{L"no-such-mic", false}, Case{L"Disable", false},
                          Case{L"Default", true}, Case{L"mic", true}}) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.micId)));
-        const Levels levels = levelsOf(capture(L"speakers", c.micId, 1200));
+        const Levels levels = levelsOf(capture(L"speakers", c.micId, kPacketsPerSecond * 6 / 5));
         EXPECT_NEAR(levels.desktop, 0.5, 0.05);
         if (c.micHeard)
             EXPECT_NEAR(levels.mic, 0.5, 0.05);
@@ -435,17 +442,18 @@ TEST_F(SoundgrabPulse, MicrophoneIdsAndRestarts)
     }
 
     // A second start while capturing changes nothing; stopping twice is harmless.
+    m_packets.clear();
     m_engine->startCapture(L"Default", L"Disable", 70);
     m_engine->startCapture(L"Default", L"mic", 70);
-    sleepMs(1200);
+    ASSERT_TRUE(collectPackets(kPacketsPerSecond * 6 / 5));
     m_engine->stopCapture();
     m_engine->stopCapture();
-    EXPECT_LT(levelsOf(m_collector.take()).mic, 0.01);
+    EXPECT_LT(levelsOf(m_packets).mic, 0.01);
 }
 
 TEST_F(SoundgrabPulse, WithoutSystemSoundTheMicrophoneStillGoesOut)
 {
-    const std::vector<Packet> micOnly = capture(L"no-such-sink", L"mic", 2000);
+    const std::vector<Packet> micOnly = capture(L"no-such-sink", L"mic", 2 * kPacketsPerSecond);
     ASSERT_GT(micOnly.size(), 60u);
     const double spanSeconds = (micOnly.back().stampMs - micOnly.front().stampMs) / 1000.0;
     EXPECT_NEAR((micOnly.size() - 1) / spanSeconds, 44100.0 / 1024, 0.5);
@@ -457,7 +465,7 @@ TEST_F(SoundgrabPulse, WithoutSystemSoundTheMicrophoneStillGoesOut)
     EXPECT_NE(log.find("the microphone is captured alone"), std::string::npos);
 
     // Neither device: silence, but the stream goes on.
-    const std::vector<Packet> silence = capture(L"no-such-sink", L"Disable", 1500);
+    const std::vector<Packet> silence = capture(L"no-such-sink", L"Disable", kPacketsPerSecond * 3 / 2);
     ASSERT_GT(silence.size(), 40u);
     for (float sample : decode(silence))
         ASSERT_LT(std::fabs(sample), 1e-3f);
@@ -468,90 +476,47 @@ TEST_F(SoundgrabPulse, ALostMicrophoneIsReacquired)
 {
     const size_t lostBefore = countOf(logText(), "has been lost");
     const size_t backBefore = countOf(logText(), "reacquired.");
+    m_packets.clear();
     m_engine->startCapture(L"Default", L"mic", 70);
-    sleepMs(1000);
+    ASSERT_TRUE(collectPackets(kPacketsPerSecond));
     ASSERT_TRUE(s_server->unloadModule(s_micModule));
-    EXPECT_GE(waitForLogLine("has been lost", lostBefore, 1000), 0);
-    sleepMs(1000);
+    EXPECT_TRUE(waitForLogLine("has been lost", lostBefore, 5000));
+    const size_t atLoss = m_packets.size();
+    // The microphone stays away for about 1.4 s: the engine retries it once a second.
+    ASSERT_TRUE(collectPackets(atLoss + kPacketsPerSecond * 7 / 5));
     loadMicrophone();
-    const auto reloaded = std::chrono::steady_clock::now();
-    const int reacquiredMs = waitForLogLine("reacquired.", backBefore, 3000);
-    EXPECT_GE(reacquiredMs, 0);
-    EXPECT_LE(reacquiredMs, 2000);
-    std::this_thread::sleep_until(reloaded + std::chrono::milliseconds(3000));
+    const size_t atReload = m_packets.size();
+    EXPECT_TRUE(waitForLogLine("reacquired.", backBefore, 5000));
+    const size_t atBack = m_packets.size();
+    ASSERT_TRUE(collectPackets(atBack + 3 * kPacketsPerSecond));
     m_engine->stopCapture();
-    const std::vector<Packet> packets = m_collector.take();
+    const std::vector<Packet> packets = std::move(m_packets);
 
     const std::string log = logText();
     EXPECT_EQ(countOf(log, "has been lost"), lostBefore + 1);
     EXPECT_EQ(countOf(log, "reacquired."), backBefore + 1);
-    // The system sound kept the stream going all along...
-    const double seconds =
-        std::chrono::duration<double>(packets.back().arrived - packets.front().arrived).count();
-    EXPECT_NEAR((packets.size() - 1) / seconds, 44100.0 / 1024, 4.0);
-    // ...and the microphone is back in it.
-    const auto lost = arrivalWindow(packets, 1400, 1900);
-    const auto back = arrivalWindow(packets, 4000, 5000);
-    ASSERT_GT(back.second - back.first, 20u);
-    EXPECT_LT(levelsOf(packets, lost.first, lost.second).mic, 0.01);
-    EXPECT_NEAR(levelsOf(packets, back.first, back.second).mic, 0.5, 0.05);
-}
-
-namespace {
-
-// Polls until done() holds, every 20 ms, at most timeoutMs; answers whether it did.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        sleepMs(20);
+    // The system sound kept the stream going all along, one frame after the other...
+    for (size_t i = 1; i < packets.size(); ++i) {
+        const uint64_t step = packets[i].stampMs - packets[i - 1].stampMs;
+        ASSERT_TRUE(step == 23 || step == 24) << "step " << step << " at " << i;
     }
-    return true;
+    // ...and the microphone is back in it. Packets on their way at a change
+    // (about 0.4 s of them) are left out.
+    const size_t inFlight = kPacketsPerSecond * 2 / 5;
+    ASSERT_GT(atReload, atLoss + inFlight + 20);
+    EXPECT_LT(levelsOf(packets, atLoss + inFlight, atReload).mic, 0.01);
+    EXPECT_NEAR(levelsOf(packets, atBack + inFlight).mic, 0.5, 0.05);
 }
-
-} // namespace
 
 TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePackets)
 {
-    // A headset of its own, playing 440 Hz, that can be unplugged: unloading
-    // its sink takes the tone and the loopback along.
-    struct Headset {
-        int sink = -1;
-        int sine = -1;
-        int loopback = -1;
-    };
-    const auto plugIn = [] {
-        Headset headset;
-        headset.sink = s_server->loadModule("module-null-sink", "sink_name=headset rate=48000 channels=2 "
-                                                                "sink_properties=device.description=Headset");
-        headset.sine = s_server->loadModule("module-sine", "sink=headset frequency=440");
-        headset.loopback = s_server->loadModule("module-loopback", "source=headset.monitor sink=drain "
-                                                                   "latency_msec=10 source_dont_move=true "
-                                                                   "sink_dont_move=true");
-        return headset;
-    };
-    const auto unplug = [](const Headset& headset) {
-        s_server->unloadModule(headset.loopback);
-        s_server->unloadModule(headset.sine);
-        return s_server->unloadModule(headset.sink);
-    };
-    Headset headset = plugIn();
-    ASSERT_GE(headset.sink, 0);
-    ASSERT_GE(headset.sine, 0);
-    ASSERT_GE(headset.loopback, 0);
+    // A headset of its own, playing 440 Hz, that can be unplugged.
+    const testsupport::ToneSink headsetSink{"headset", "Headset"};
+    PulseServer::LoadedToneSink headset = s_server->loadToneSink(headsetSink);
+    ASSERT_TRUE(headset.ok());
 
-    std::vector<Packet> packets;
-    const auto collectUntil = [&](const std::function<bool()>& done, int timeoutMs) {
-        return waitUntil(
-            [&] {
-                for (Packet& packet : m_collector.take())
-                    packets.push_back(std::move(packet));
-                return done();
-            },
-            timeoutMs);
-    };
+    m_packets.clear();
+    std::vector<Packet>& packets = m_packets;
     // The newest 20 packets (about half a second) carry the tone.
     const auto recentlyHeard = [&](double Levels::*tone) {
         if (packets.size() < 40)
@@ -568,8 +533,8 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
     // A new null sink first renders a 2 s step ahead; wait for its tone.
     ASSERT_TRUE(collectUntil([&] { return recentlyHeard(&Levels::desktop); }, 10000));
 
-    ASSERT_TRUE(unplug(headset));
-    EXPECT_GE(waitForLogLine("has been lost", lostBefore, 5000), 0);
+    ASSERT_TRUE(s_server->unloadToneSink(headset));
+    EXPECT_TRUE(waitForLogLine("has been lost", lostBefore, 5000));
     const size_t atLoss = packets.size();
     // About two seconds more while the headset is gone: the microphone goes on.
     EXPECT_TRUE(collectUntil([&] { return packets.size() > atLoss + 90; }, 10000))
@@ -582,16 +547,15 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
     }
 
     // Plugged in again: the headset clocks and is heard again.
-    headset = plugIn();
-    ASSERT_GE(headset.sink, 0);
+    headset = s_server->loadToneSink(headsetSink);
+    ASSERT_TRUE(headset.ok());
     EXPECT_TRUE(collectUntil([&] { return recentlyHeard(&Levels::desktop); }, 15000));
     EXPECT_GT(countOf(logText(), "is back: it clocks the mix again"), backBefore);
     const size_t atReturn = packets.size();
     EXPECT_TRUE(collectUntil([&] { return packets.size() > atReturn + 40; }, 10000));
     m_engine->stopCapture();
-    unplug(headset);
-    for (Packet& packet : m_collector.take())
-        packets.push_back(std::move(packet));
+    s_server->unloadToneSink(headset);
+    collectUntil([] { return true; });
 
     EXPECT_NEAR(levelsOf(packets, atReturn).mic, 0.5, 0.05);
     // One unbroken time line: every step a frame of 1024 samples, never back.

@@ -1,5 +1,6 @@
 #include "childprocess.h"
 
+#include "poll.h"
 #include "tempdir.h"
 
 #include <fcntl.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <thread>
 
 extern char** environ;
 
@@ -71,18 +71,7 @@ bool ChildProcess::running()
 
 bool ChildProcess::wait(std::chrono::milliseconds timeout)
 {
-    return waitUntil([this] { return !running(); }, timeout);
-}
-
-bool ChildProcess::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return pollUntil([this] { return !running(); }, timeout);
 }
 
 void ChildProcess::kill()

@@ -4,7 +4,6 @@
 // the object goes.
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,6 @@ public:
     bool started() const { return m_pid > 0; }
     // Waits for the end; false on time-out. The raw wait status is in status().
     bool wait(std::chrono::milliseconds timeout);
-    // Polls `condition` until it holds or the time is up.
-    static bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
     void kill();
 
     bool running();

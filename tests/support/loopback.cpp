@@ -1,12 +1,12 @@
 #include "loopback.h"
 
+#include "poll.h"
+
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 namespace testsupport {
 
@@ -74,16 +74,15 @@ int freeLoopbackPort()
 
 bool waitForLoopbackPort(int port, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    do {
-        const int fd = connectToLoopback(port);
-        if (fd >= 0) {
+    return pollUntil(
+        [port] {
+            const int fd = connectToLoopback(port);
+            if (fd < 0)
+                return false;
             ::close(fd);
             return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+        },
+        timeoutMs);
 }
 
 } // namespace testsupport

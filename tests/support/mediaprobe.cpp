@@ -80,4 +80,16 @@ MediaProbe probeMedia(const std::string& path)
     return probe;
 }
 
+testing::AssertionResult decodesFromAKeyFrame(const MediaProbe& probe)
+{
+    if (!probe.ok)
+        return testing::AssertionFailure() << "ffprobe could not read the recording";
+    if (probe.videoCodec != "h264" || probe.audioCodec != "aac")
+        return testing::AssertionFailure() << "streams are '" << probe.videoCodec << "' and '" << probe.audioCodec
+                                           << "', not h264 and aac";
+    if (!probe.firstVideoIsKey)
+        return testing::AssertionFailure() << "the video does not begin with a key frame";
+    return testing::AssertionSuccess();
+}
+
 } // namespace testsupport

@@ -1,6 +1,8 @@
 #pragma once
 // What ffprobe reads from a media file.
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace testsupport {
@@ -27,5 +29,9 @@ struct MediaProbe {
 
 // Runs ffprobe on the file (streams, format and every packet).
 MediaProbe probeMedia(const std::string& path);
+
+// A recording a player can start: ffprobe read it, it holds H.264 video and
+// AAC audio, and its video begins with a key frame.
+testing::AssertionResult decodesFromAKeyFrame(const MediaProbe& probe);
 
 } // namespace testsupport

@@ -1,5 +1,7 @@
 #include "pulseserver.h"
 
+#include "poll.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 namespace testsupport {
 
@@ -35,6 +36,32 @@ bool canConnect(const std::string& path)
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return ok;
+}
+
+// A sink that renders its 10 ms blocks again reports a latency of a few
+// milliseconds; one still in its first step, up to 2 s.
+constexpr long kPacedLatencyUs = 50000;
+
+std::string nullSinkArguments(const ToneSink& sink)
+{
+    std::string arguments = "sink_name=" + sink.name + " rate=" + std::to_string(sink.rateHz) +
+                            " channels=" + std::to_string(sink.channels);
+    if (!sink.channelMap.empty())
+        arguments += " channel_map=" + sink.channelMap;
+    if (!sink.description.empty())
+        arguments += " sink_properties=device.description=" + sink.description;
+    return arguments;
+}
+
+std::string toneArguments(const ToneSink& sink)
+{
+    return "sink=" + sink.name + " frequency=" + std::to_string(sink.toneHz);
+}
+
+std::string loopbackArguments(const ToneSink& sink)
+{
+    return "source=" + sink.name + ".monitor sink=" + std::string(PulseServer::kDrainSink) +
+           " latency_msec=10 source_dont_move=true sink_dont_move=true";
 }
 
 std::string shellQuote(const std::string& text)
@@ -111,12 +138,7 @@ PulseServer::~PulseServer()
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         int status = 0;
-        bool gone = false;
-        for (int waited = 0; waited < kStopTimeoutMs && !gone; waited += 20) {
-            gone = ::waitpid(m_pid, &status, WNOHANG) == m_pid;
-            if (!gone)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        const bool gone = pollUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, kStopTimeoutMs);
         if (!gone) {
             ::kill(m_pid, SIGKILL);
             ::waitpid(m_pid, &status, 0);
@@ -128,19 +150,68 @@ PulseServer::~PulseServer()
     }
 }
 
+std::string PulseServer::toneSinksScript(const std::vector<ToneSink>& sinks)
+{
+    std::string script;
+    for (const ToneSink& sink : sinks)
+        script += "load-module module-null-sink " + nullSinkArguments(sink) + "\n";
+    for (const ToneSink& sink : sinks)
+        script += "load-module module-sine " + toneArguments(sink) + "\n";
+    if (!sinks.empty())
+        script += "set-default-sink " + sinks.front().name + "\n";
+    script += "load-module module-null-sink sink_name=" + std::string(kDrainSink) +
+              " sink_properties=device.description=Drain\n";
+    for (const ToneSink& sink : sinks)
+        script += "load-module module-loopback " + loopbackArguments(sink) + "\n";
+    return script;
+}
+
+PulseServer::LoadedToneSink PulseServer::loadToneSink(const ToneSink& sink) const
+{
+    LoadedToneSink loaded;
+    loaded.sink = loadModule("module-null-sink", nullSinkArguments(sink));
+    loaded.tone = loadModule("module-sine", toneArguments(sink));
+    loaded.loopback = loadModule("module-loopback", loopbackArguments(sink));
+    return loaded;
+}
+
+bool PulseServer::unloadToneSink(const LoadedToneSink& loaded) const
+{
+    unloadModule(loaded.loopback);
+    unloadModule(loaded.tone);
+    return unloadModule(loaded.sink);
+}
+
+bool PulseServer::waitUntilSinksKeepPace(int timeoutMs) const
+{
+    return pollUntil(
+        [this] {
+            std::string sinks;
+            if (pactl("list sinks", &sinks) != 0)
+                return false;
+            bool paced = true;
+            for (size_t at = sinks.find("Latency: "); at != std::string::npos;
+                 at = sinks.find("Latency: ", at + 1))
+                paced = paced && std::strtol(sinks.c_str() + at + 9, nullptr, 10) <= kPacedLatencyUs;
+            return paced;
+        },
+        timeoutMs);
+}
+
 bool PulseServer::waitUntilAnswering(int timeoutMs)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 20) {
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;  // it gave up; the log tells why
-            return false;
-        }
-        if (canConnect(m_socket))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    bool gaveUp = false;
+    const bool answering = pollUntil(
+        [&] {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;  // it gave up; the log tells why
+                gaveUp = true;
+            }
+            return gaveUp || canConnect(m_socket);
+        },
+        timeoutMs);
+    return answering && !gaveUp;
 }
 
 std::string PulseServer::log() const

@@ -10,13 +10,40 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
 namespace testsupport {
 
+// A sound card that plays a tone: a null sink with module-sine into it, kept
+// at a sound card's 10 ms pace by a low-latency loopback into the drain sink
+// (alone, a null sink renders in steps of 2 s).
+struct ToneSink {
+    ToneSink(std::string sinkName, std::string sinkDescription = {}, int sinkRateHz = 48000, int sinkChannels = 2,
+             std::string sinkChannelMap = {}, int sinkToneHz = 440)
+        : name(std::move(sinkName)), description(std::move(sinkDescription)), rateHz(sinkRateHz),
+          channels(sinkChannels), channelMap(std::move(sinkChannelMap)), toneHz(sinkToneHz)
+    {
+    }
+
+    std::string name;
+    std::string description;  // device.description; none when empty
+    int rateHz;
+    int channels;
+    std::string channelMap;   // PulseAudio's channel_map; empty for the default
+    int toneHz;                // module-sine plays at half scale
+};
+
 class PulseServer {
 public:
+    // The sink every tone sink loops into.
+    static constexpr const char* kDrainSink = "drain";
+    // The start-up script of these sinks and of the drain, made after them;
+    // the first sink becomes the default.
+    static std::string toneSinksScript(const std::vector<ToneSink>& sinks);
+
     // script: lines of PulseAudio's command language run at start-up, e.g.
     // "load-module module-null-sink sink_name=speakers rate=48000".
     explicit PulseServer(const std::string& script = {});
@@ -38,6 +65,22 @@ public:
     // `pactl load-module`; the module's index, or -1.
     int loadModule(const std::string& name, const std::string& arguments = {}) const;
     bool unloadModule(int index) const;
+
+    // A tone sink added while the server runs (the drain must exist), and
+    // taken away again: the sink goes with its tone and its loopback.
+    struct LoadedToneSink {
+        int sink = -1;
+        int tone = -1;
+        int loopback = -1;
+        bool ok() const { return sink >= 0 && tone >= 0 && loopback >= 0; }
+    };
+    LoadedToneSink loadToneSink(const ToneSink& sink) const;
+    bool unloadToneSink(const LoadedToneSink& loaded) const;
+
+    // True once every sink renders at its clients' pace: a null sink first
+    // finishes the 2 s step it began before its loopback came. False after
+    // timeoutMs.
+    bool waitUntilSinksKeepPace(int timeoutMs = 10000) const;
 
 private:
     bool waitUntilAnswering(int timeoutMs);

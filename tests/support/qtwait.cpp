@@ -1,27 +1,28 @@
 #include "qtwait.h"
 
+#include "poll.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
 
 namespace testsupport {
 
 namespace {
-constexpr int kSliceMs = 5;
+
+// One slice of the event loop, deferred deletes included.
+void runEventSlice()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kPollIntervalMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(1);
 }
+
+} // namespace
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kSliceMs);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    return true;
+    return pollUntil(done, timeoutMs, runEventSlice);
 }
 
 void runEventsFor(int periodMs)

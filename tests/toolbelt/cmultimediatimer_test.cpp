@@ -1,9 +1,13 @@
 #include "cmultimediatimer.h"
 
+#include "poll.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -13,7 +17,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 
 constexpr uint64_t kMs = 1000000ULL;
 
@@ -28,6 +31,8 @@ struct ScriptedClock {
     std::vector<uint64_t> deadlines;
     bool blocked = false;
     int waitersMade = 0;
+    int waitersAlive = 0;
+    int cancels = 0;
 
     void advance(uint64_t ns)
     {
@@ -49,11 +54,32 @@ struct ScriptedClock {
         std::lock_guard<std::mutex> guard(lock);
         return deadlines;
     }
+    // A stop() has begun: it cancels the run's waiter before it waits.
+    void waitUntilCancelled()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return cancels > 0; });
+    }
+    int alive()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return waitersAlive;
+    }
 };
 
 class ScriptedWaiter final : public TimerWaiter {
 public:
-    explicit ScriptedWaiter(ScriptedClock* clock) : m_clock(clock) {}
+    explicit ScriptedWaiter(ScriptedClock* clock) : m_clock(clock)
+    {
+        std::lock_guard<std::mutex> guard(m_clock->lock);
+        ++m_clock->waitersAlive;
+    }
+    // The run that owned it has ended: its thread is gone.
+    ~ScriptedWaiter() override
+    {
+        std::lock_guard<std::mutex> guard(m_clock->lock);
+        --m_clock->waitersAlive;
+    }
 
     uint64_t nowNs() override { return m_clock->now(); }
     bool waitUntilNs(uint64_t deadlineNs) override
@@ -75,6 +101,7 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_clock->lock);
         m_cancelled = true;
+        ++m_clock->cancels;
         m_clock->changed.notify_all();
     }
 
@@ -110,15 +137,9 @@ struct TickReceiver : sigslot::has_slots {
     std::function<void(int)> action;
 };
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms)
+bool waitFor(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return testsupport::pollUntil(condition, 5000);
 }
 
 } // namespace
@@ -189,48 +210,44 @@ TEST(MultimediaTimer, StartAndStopRules)
     EXPECT_FALSE(broken.isStarted());
 }
 
-// The real clock: ticks come on the timer's thread at about the period, and
-// stop is prompt and final.
-TEST(MultimediaTimer, RealTicksAndPromptStop)
+// The real clock: ticks come on the timer's thread, and none follows stop().
+// How punctual they are and how soon stop() returns is measured by the
+// runtime benchmark (BM_TimerLateness).
+TEST(MultimediaTimer, RealClockTicksOnItsOwnThreadUntilStopped)
 {
     TickReceiver receiver;
     CMultimediaTimer timer;
     timer.connect(&receiver, &TickReceiver::onTick);
     ASSERT_TRUE(timer.start(10));
-    std::this_thread::sleep_for(300ms);
-
-    const auto stopBegin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return receiver.ticks.load() >= 3; }));
     timer.stop();
-    const auto stopTook = std::chrono::steady_clock::now() - stopBegin;
+    // stop() joined the timer's thread: the count is final.
     const int ticks = receiver.ticks.load();
-    EXPECT_GE(ticks, 10);
-    EXPECT_LE(ticks, 40);
-    EXPECT_LT(stopTook, 100ms);
+    EXPECT_FALSE(timer.isStarted());
     EXPECT_FALSE(receiver.ranOnCaller);
-
-    std::this_thread::sleep_for(50ms);
     EXPECT_EQ(receiver.ticks.load(), ticks);
 }
 
 TEST(MultimediaTimer, StopWaitsForTheRunningTick)
 {
+    ScriptedClock clock;
+    clock.waitsBeforeBlocking = 1;  // one tick, then the thread waits for the stop
     std::atomic<bool> entered{false};
     std::atomic<bool> finished{false};
     TickReceiver receiver;
+    // The tick runs on until the destructor's stop() has begun.
     receiver.action = [&](int) {
         entered = true;
-        std::this_thread::sleep_for(50ms);
+        clock.waitUntilCancelled();
         finished = true;
     };
-    auto timer = std::make_unique<CMultimediaTimer>();
+    auto timer = std::make_unique<CMultimediaTimer>(scriptedWaiters(&clock));
     timer->connect(&receiver, &TickReceiver::onTick);
     ASSERT_TRUE(timer->start(1));
     ASSERT_TRUE(waitFor([&] { return entered.load(); }));
     timer.reset();  // the destructor stops first
     EXPECT_TRUE(finished);
-    const int ticks = receiver.ticks.load();
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(receiver.ticks.load(), ticks);
+    EXPECT_EQ(receiver.ticks.load(), 1);
 }
 
 // A tick that stopped its own timer is still waited for by a stop() on any
@@ -250,8 +267,7 @@ TEST(MultimediaTimer, EveryStopWaitsForATickStillRunning)
             if (slotStopsFirst)
                 timer.stop();
             entered = true;
-            while (!release)
-                std::this_thread::sleep_for(1ms);
+            testsupport::pollUntil([&] { return release.load(); }, 60000);
             finished = true;
         };
         timer.connect(&receiver, &TickReceiver::onTick);
@@ -262,12 +278,15 @@ TEST(MultimediaTimer, EveryStopWaitsForATickStillRunning)
             first = std::thread([&] { timer.stop(); });
             ASSERT_TRUE(waitFor([&] { return !timer.isStarted(); }));
         }
+        std::atomic<pid_t> secondTid{0};
         std::atomic<bool> finishedWhenStopReturned{false};
         std::thread second([&] {
+            secondTid = ::gettid();
             timer.stop();
             finishedWhenStopReturned = finished.load();
         });
-        std::this_thread::sleep_for(30ms);
+        // Released only once the second stop() is blocked, waiting for the tick.
+        ASSERT_TRUE(waitFor([&] { return secondTid.load() != 0 && testsupport::threadIsBlocked(secondTid.load()); }));
         release = true;
         second.join();
         if (first.joinable())
@@ -280,27 +299,23 @@ TEST(MultimediaTimer, EveryStopWaitsForATickStillRunning)
 // timer can be started again afterwards.
 TEST(MultimediaTimer, StopAndDestroyFromInsideATick)
 {
+    ScriptedClock clock;
+    clock.waitsBeforeBlocking = 1000;  // the clock never holds a tick back
     TickReceiver receiver;
-    auto timer = std::make_unique<CMultimediaTimer>();
-    std::atomic<bool> stopped{false};
-    receiver.action = [&](int) {
-        timer->stop();
-        stopped = true;
-    };
+    auto timer = std::make_unique<CMultimediaTimer>(scriptedWaiters(&clock));
+    receiver.action = [&](int) { timer->stop(); };
     timer->connect(&receiver, &TickReceiver::onTick);
     ASSERT_TRUE(timer->start(2));
-    ASSERT_TRUE(waitFor([&] { return stopped.load(); }));
-    std::this_thread::sleep_for(20ms);
+    // A stop() from outside waits for the thread the slot stopped.
+    ASSERT_TRUE(waitFor([&] { return !timer->isStarted(); }));
+    timer->stop();
     EXPECT_EQ(receiver.ticks.load(), 1);
-    EXPECT_FALSE(timer->isStarted());
+    ASSERT_TRUE(waitFor([&] { return clock.alive() == 0; }));
 
-    std::atomic<bool> destroyed{false};
-    receiver.action = [&](int) {
-        timer.reset();
-        destroyed = true;
-    };
+    receiver.action = [&](int) { timer.reset(); };
     ASSERT_TRUE(timer->start(2));
-    ASSERT_TRUE(waitFor([&] { return destroyed.load(); }));
-    std::this_thread::sleep_for(20ms);
+    // The run's waiter goes with the last of its thread.
+    ASSERT_TRUE(waitFor([&] { return clock.alive() == 0 && receiver.ticks.load() >= 2; }));
+    EXPECT_EQ(timer, nullptr);
     EXPECT_EQ(receiver.ticks.load(), 2);
 }

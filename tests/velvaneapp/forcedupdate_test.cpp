@@ -1,6 +1,7 @@
 // The forced-update window on a real X display: closing it from the title
 // bar ends the program normally, and the application library never loads.
 #include "launch.h"
+#include "poll.h"
 #include "xvfbserver.h"
 
 #include <X11/Xlib.h>
@@ -76,7 +77,7 @@ TEST(ForcedUpdate, ClosingTheWindowEndsTheProgram)
                                    "new_version_force=1\n");
     auto child = launch.start({}, xvfb.display());
     std::vector<Window> windows;
-    ASSERT_TRUE(ChildProcess::waitUntil(
+    ASSERT_TRUE(testsupport::pollUntil(
         [&] {
             windows = shownWindows(display.get());
             return windows.size() == 1;

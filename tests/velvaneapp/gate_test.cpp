@@ -1,6 +1,7 @@
 // The program end to end: a copy of velvaneapp and libupdate.so with a fake
 // application library beside it, started as a child process.
 #include "launch.h"
+#include "poll.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(Gate, DecidesFromTheOfferedVersion)
         auto child = launch.start();
         if (c.window) {
             // The window waits for the user; the decision is in the log.
-            EXPECT_TRUE(ChildProcess::waitUntil(
+            EXPECT_TRUE(testsupport::pollUntil(
                 [&] { return launch.log().find("UpdateEntry::start bEnable = 0") != std::string::npos; }, 20s));
             EXPECT_TRUE(child->running());
             child->kill();

@@ -177,6 +177,7 @@ TEST_F(HttpConnectionTest, ErrorStatusIsFailureWithItsStatusAndBody)
         ASSERT_TRUE(waitFor([&] { return outcome.calls == 1; }, kWaitMs));
         EXPECT_EQ(outcome.ok, succeeds);
         EXPECT_EQ(outcome.status, status);
+        EXPECT_EQ(outcome.error, succeeds ? QString() : QStringLiteral("HTTP status %1").arg(status));
         if (status != 204) {
             EXPECT_EQ(outcome.body, "page /" + QByteArray::number(status));
         }
@@ -188,10 +189,13 @@ TEST_F(HttpConnectionTest, ErrorStatusIsFailureWithItsStatusAndBody)
 TEST_F(HttpConnectionTest, RefusedConnectionAndUnusableUrlFailWithoutStatus)
 {
     HttpConnection connection;
-    const QStringList urls = {QStringLiteral("http://127.0.0.1:%1/x").arg(refusedPort()),
-                              QStringLiteral("ftp://127.0.0.1/file"), QStringLiteral("http://"),
-                              QStringLiteral("http://127.0.0.1:99999/x")};
-    for (const QString& url : urls) {
+    // Each failure says why, though no reply came.
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("http://127.0.0.1:%1/x").arg(refusedPort()), QStringLiteral("ConnectionRefusedError")},
+        {QStringLiteral("ftp://127.0.0.1/file"), QStringLiteral("unusable url")},
+        {QStringLiteral("http://"), QStringLiteral("unusable url")},
+        {QStringLiteral("http://127.0.0.1:99999/x"), QStringLiteral("unusable url")}};
+    for (const auto& [url, why] : cases) {
         SCOPED_TRACE(url.toStdString());
         Outcome outcome;
         QPointer<HttpRequestDelegate> delegate = makeDelegate(url, outcome);
@@ -201,6 +205,7 @@ TEST_F(HttpConnectionTest, RefusedConnectionAndUnusableUrlFailWithoutStatus)
         ASSERT_TRUE(waitFor([&] { return outcome.calls == 1; }, kWaitMs));
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.error, why);
         EXPECT_TRUE(delegate.isNull());
     }
 }
@@ -230,6 +235,7 @@ TEST_F(HttpConnectionTest, HungServerTimesOutAndFreesTheWorker)
     ASSERT_TRUE(waitFor([&] { return hung.calls == 1; }, kWaitMs));
     EXPECT_FALSE(hung.ok);
     EXPECT_EQ(hung.status, 0);
+    EXPECT_EQ(hung.error, "time-out");
     EXPECT_GE(clock.elapsed(), 1300);  // a coarse timer may fire 5 % early
     // A slow answer within the time-out is a success, and the freed worker
     // serves what waited behind the hung request.

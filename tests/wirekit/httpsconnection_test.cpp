@@ -149,6 +149,10 @@ TEST_F(TlsServers, UntrustedOrMisnamedCertificateIsRefused)
         ASSERT_TRUE(waitFor([&] { return viaHttps.calls == 1 && viaHttp.calls == 1; }, kWaitMs));
         EXPECT_FALSE(viaHttps.ok);
         EXPECT_FALSE(viaHttp.ok);
+        // A failed handshake is a transport failure: no status, but a reason.
+        EXPECT_EQ(viaHttps.status, 0);
+        EXPECT_TRUE(viaHttps.error.contains(QLatin1String("Ssl"))) << viaHttps.error.toStdString();
+        EXPECT_TRUE(viaHttp.error.contains(QLatin1String("Ssl"))) << viaHttp.error.toStdString();
     }
     // Nothing got past a handshake.
     EXPECT_TRUE(server->requests().isEmpty());
@@ -200,10 +204,13 @@ TEST_F(TlsServers, HttpsPoolRefusesClearTextAndHungServers)
     ASSERT_TRUE(waitFor([&] { return after.calls == 1; }, kWaitMs));
     EXPECT_EQ(plainText.calls, 1);
     EXPECT_FALSE(plainText.ok);
+    EXPECT_EQ(plainText.error, "unusable url");
     EXPECT_TRUE(clear.requests().isEmpty());
     EXPECT_EQ(hung.calls, 1);
     EXPECT_FALSE(hung.ok);
+    EXPECT_EQ(hung.error, "time-out");
     EXPECT_TRUE(after.ok);
+    EXPECT_EQ(after.error, "");
 }
 
 TEST_F(TlsServers, DestructionDropsEverythingWithoutDone)

@@ -11,6 +11,7 @@ struct Outcome {
     int calls = 0;
     bool ok = false;
     int status = -1;
+    QString error;
     QByteArray body;
 };
 
@@ -22,6 +23,7 @@ void watch(Delegate* delegate, Outcome& outcome)
         ++outcome.calls;
         outcome.ok = ok;
         outcome.status = sender->httpStatus();
+        outcome.error = sender->errorText();
         outcome.body = body;
     });
 }

@@ -1,12 +1,12 @@
 // The reconnecting TCP connection against a server on loopback that accepts,
-// drops and refuses connections.
+// drops and refuses connections. Its retries are paced by a clock the tests
+// tick themselves.
 
 #include "tcpconnection.h"
 
 #include "qtwait.h"
 #include "tcptestserver.h"
-
-#include <QElapsedTimer>
+#include "wirekittuning.h"
 
 #include <gtest/gtest.h>
 
@@ -20,85 +20,125 @@ namespace {
 constexpr int kWaitMs = 8000;
 const QString kLoopback = QStringLiteral("127.0.0.1");
 
-// Records when the socket starts each connection attempt.
+// A reconnect clock that ticks only when the test says so.
+class ScriptedClock final : public ReconnectClock {
+public:
+    void setTick(std::function<void()> tick) override { m_tick = std::move(tick); }
+    void start(int intervalMs) override
+    {
+        m_running = true;
+        m_intervalMs = intervalMs;
+    }
+    void stop() override { m_running = false; }
+    bool isRunning() const override { return m_running; }
+
+    int intervalMs() const { return m_intervalMs; }
+    // One interval passes: a running clock ticks.
+    void tick()
+    {
+        if (m_running && m_tick)
+            m_tick();
+    }
+
+private:
+    std::function<void()> m_tick;
+    bool m_running = false;
+    int m_intervalMs = 0;
+};
+
+// Counts the connection attempts the socket starts.
 class AttemptLog {
 public:
     explicit AttemptLog(TcpConnection& connection)
     {
-        m_clock.start();
         QObject::connect(&connection, &QAbstractSocket::stateChanged, [this](QAbstractSocket::SocketState state) {
             if (state == QAbstractSocket::ConnectingState)
-                m_attemptsAtMs.append(m_clock.elapsed());
+                ++m_attempts;
         });
     }
-    int count() const { return static_cast<int>(m_attemptsAtMs.size()); }
-    QList<qint64> intervalsMs() const
-    {
-        QList<qint64> intervals;
-        for (int i = 1; i < m_attemptsAtMs.size(); ++i)
-            intervals.append(m_attemptsAtMs[i] - m_attemptsAtMs[i - 1]);
-        return intervals;
-    }
+    int count() const { return m_attempts; }
 
 private:
-    QElapsedTimer m_clock;
-    QList<qint64> m_attemptsAtMs;
+    int m_attempts = 0;
 };
 
-// About the 1500 ms retry pace, with room for a loaded machine.
-void expectRetryPace(qint64 intervalMs)
-{
-    EXPECT_GE(intervalMs, 1350);
-    EXPECT_LE(intervalMs, 2500);
-}
+// A connection on a scripted clock, with its attempts counted.
+struct Rig {
+    Rig() : clock(new ScriptedClock), connection(nullptr, std::unique_ptr<ReconnectClock>(clock)), attempts(connection)
+    {
+    }
+    // Waits until the attempt under way has failed, then lets one retry
+    // interval pass.
+    bool retryAfterRefusal()
+    {
+        if (!waitFor([&] { return connection.state() == QAbstractSocket::UnconnectedState; }, kWaitMs))
+            return false;
+        clock->tick();
+        return true;
+    }
 
-TEST(TcpConnectionTest, RetriesEvery1500MsWhileRefusedThenSendsTheQueueInOrder)
+    ScriptedClock* clock;  // owned by the connection
+    TcpConnection connection;
+    AttemptLog attempts;
+};
+
+TEST(TcpConnectionTest, RetriesOncePerIntervalWhileRefusedThenSendsTheQueueInOrder)
 {
     TcpTestServer server;
     ASSERT_TRUE(server.listen());
     const quint16 port = server.port();
     server.refuse();
 
-    TcpConnection connection;
-    AttemptLog attempts(connection);
-    connection.tcp_connect(kLoopback, port);
+    Rig rig;
+    rig.connection.tcp_connect(kLoopback, port);
     for (const char* packet : {"login;", "enter;", "hello;"})
-        connection.tcp_send(packet);
-    EXPECT_EQ(connection.queuedPacketCount(), 3);
+        rig.connection.tcp_send(packet);
+    EXPECT_EQ(rig.connection.queuedPacketCount(), 3);
+    EXPECT_EQ(rig.attempts.count(), 1);
+    EXPECT_TRUE(rig.clock->isRunning());
+    EXPECT_EQ(rig.clock->intervalMs(), wirekit::tuning::kReconnectDelayMs);
 
-    ASSERT_TRUE(waitFor([&] { return attempts.count() >= 3; }, kWaitMs));
-    EXPECT_FALSE(connection.tcp_isConnected());
-    for (qint64 interval : attempts.intervalsMs())
-        expectRetryPace(interval);
+    // One attempt per interval, none in between.
+    for (int attempt = 2; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(rig.retryAfterRefusal());
+        EXPECT_EQ(rig.attempts.count(), attempt);
+    }
+    ASSERT_TRUE(waitFor([&] { return rig.connection.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+    EXPECT_EQ(rig.attempts.count(), 3);
+    EXPECT_FALSE(rig.connection.tcp_isConnected());
 
     ASSERT_TRUE(server.listen(port));
-    ASSERT_TRUE(waitFor([&] { return connection.tcp_isConnected(); }, kWaitMs));
+    rig.clock->tick();
+    ASSERT_TRUE(waitFor([&] { return rig.connection.tcp_isConnected(); }, kWaitMs));
+    EXPECT_FALSE(rig.clock->isRunning());
     // Everything queued leaves at once, oldest first.
-    ASSERT_TRUE(waitFor([&] { return server.received() == "login;enter;hello;"; }, kWaitMs)) << server.received().constData();
-    EXPECT_EQ(connection.queuedPacketCount(), 0);
-    connection.tcp_send("chat;");
+    ASSERT_TRUE(waitFor([&] { return server.received() == "login;enter;hello;"; }, kWaitMs))
+        << server.received().constData();
+    EXPECT_EQ(rig.connection.queuedPacketCount(), 0);
+    rig.connection.tcp_send("chat;");
     ASSERT_TRUE(waitFor([&] { return server.received().endsWith("chat;"); }, kWaitMs));
 }
 
-TEST(TcpConnectionTest, ReconnectsAfterTheServerDropsTheLinkAndPassesDataOn)
+TEST(TcpConnectionTest, ReconnectsOneIntervalAfterTheServerDropsTheLinkAndPassesDataOn)
 {
     TcpTestServer server;
     ASSERT_TRUE(server.listen());
-    TcpConnection connection;
+    Rig rig;
     QByteArray arrived;
-    QObject::connect(&connection, &TcpConnection::dataArrived, [&](const QByteArray& data) { arrived += data; });
-    connection.tcp_connect(kLoopback, server.port());
-    ASSERT_TRUE(waitFor([&] { return server.acceptedCount() == 1 && connection.tcp_isConnected(); }, kWaitMs));
+    QObject::connect(&rig.connection, &TcpConnection::dataArrived, [&](const QByteArray& data) { arrived += data; });
+    rig.connection.tcp_connect(kLoopback, server.port());
+    ASSERT_TRUE(waitFor([&] { return server.acceptedCount() == 1 && rig.connection.tcp_isConnected(); }, kWaitMs));
 
     server.sendToClients("frame-1");
     server.sendToClients("frame-2");
     ASSERT_TRUE(waitFor([&] { return arrived == "frame-1frame-2"; }, kWaitMs));
 
-    const qint64 droppedAtMs = server.elapsedMs();
     server.dropClients();
-    ASSERT_TRUE(waitFor([&] { return server.acceptedCount() == 2; }, kWaitMs));
-    expectRetryPace(server.acceptedAtMs().last() - droppedAtMs);
-    ASSERT_TRUE(waitFor([&] { return connection.tcp_isConnected(); }, kWaitMs));
+    ASSERT_TRUE(waitFor([&] { return !rig.connection.tcp_isConnected(); }, kWaitMs));
+    EXPECT_TRUE(rig.clock->isRunning());
+    EXPECT_EQ(rig.attempts.count(), 1);
+    rig.clock->tick();
+    ASSERT_TRUE(waitFor([&] { return server.acceptedCount() == 2 && rig.connection.tcp_isConnected(); }, kWaitMs));
 }
 
 TEST(TcpConnectionTest, CallersDisconnectStopsEveryRetry)
@@ -106,35 +146,53 @@ TEST(TcpConnectionTest, CallersDisconnectStopsEveryRetry)
     TcpTestServer server;
     ASSERT_TRUE(server.listen());
     const quint16 port = server.port();
-    TcpConnection connection;
-    AttemptLog attempts(connection);
+    Rig rig;
 
     // While connected.
-    connection.tcp_connect(kLoopback, port);
-    ASSERT_TRUE(waitFor([&] { return connection.tcp_isConnected(); }, kWaitMs));
-    connection.tcp_disconnect(true);
-    EXPECT_FALSE(connection.tcp_isConnected());
-    testsupport::runEventsFor(2000);
-    EXPECT_EQ(server.acceptedCount(), 1);
-    EXPECT_EQ(attempts.count(), 1);
+    rig.connection.tcp_connect(kLoopback, port);
+    ASSERT_TRUE(waitFor([&] { return rig.connection.tcp_isConnected(); }, kWaitMs));
+    rig.connection.tcp_disconnect(true);
+    EXPECT_FALSE(rig.connection.tcp_isConnected());
+    EXPECT_FALSE(rig.clock->isRunning());
+    rig.clock->tick();
+    EXPECT_EQ(rig.attempts.count(), 1);
 
     // While retrying against a server that refuses.
     server.refuse();
-    connection.tcp_connect(kLoopback, port);
-    ASSERT_TRUE(waitFor([&] { return attempts.count() >= 3; }, kWaitMs));
-    connection.tcp_disconnect(true);
-    const int attemptsBefore = attempts.count();
+    rig.connection.tcp_connect(kLoopback, port);
+    ASSERT_TRUE(rig.retryAfterRefusal());
+    EXPECT_EQ(rig.attempts.count(), 3);
+    rig.connection.tcp_disconnect(true);
+    EXPECT_FALSE(rig.clock->isRunning());
     ASSERT_TRUE(server.listen(port));
-    testsupport::runEventsFor(2000);
-    EXPECT_EQ(attempts.count(), attemptsBefore);
+    // A connection attempt starts within the tick: none did.
+    rig.clock->tick();
+    EXPECT_EQ(rig.attempts.count(), 3);
     EXPECT_EQ(server.acceptedCount(), 1);
 
-    // A disconnect that allows reconnection comes back by itself.
-    connection.tcp_connect(kLoopback, port);
-    ASSERT_TRUE(waitFor([&] { return server.acceptedCount() == 2 && connection.tcp_isConnected(); }, kWaitMs));
-    connection.tcp_disconnect(false);
+    // A disconnect that allows reconnection comes back at the next interval.
+    rig.connection.tcp_connect(kLoopback, port);
+    ASSERT_TRUE(waitFor([&] { return server.acceptedCount() == 2 && rig.connection.tcp_isConnected(); }, kWaitMs));
+    rig.connection.tcp_disconnect(false);
+    EXPECT_TRUE(rig.clock->isRunning());
+    rig.clock->tick();
     ASSERT_TRUE(waitFor([&] { return server.acceptedCount() == 3; }, kWaitMs));
-    ASSERT_TRUE(waitFor([&] { return connection.tcp_isConnected(); }, kWaitMs));
+    ASSERT_TRUE(waitFor([&] { return rig.connection.tcp_isConnected(); }, kWaitMs));
+}
+
+// The connection's own clock is a timer of its thread.
+TEST(TcpConnectionTest, TimerClockTicksUntilStopped)
+{
+    QObject context;
+    const std::unique_ptr<ReconnectClock> clock = timerReconnectClock(&context);
+    int ticks = 0;
+    clock->setTick([&] { ++ticks; });
+    EXPECT_FALSE(clock->isRunning());
+    clock->start(5);
+    EXPECT_TRUE(clock->isRunning());
+    ASSERT_TRUE(waitFor([&] { return ticks >= 3; }, kWaitMs));
+    clock->stop();
+    EXPECT_FALSE(clock->isRunning());
 }
 
 TEST(TcpConnectionTest, QueueHolds2001PacketsAndDeliversThemAllInOrder)
@@ -166,17 +224,16 @@ TEST(TcpConnectionTest, WithoutAUsableTargetNothingIsTried)
         unsigned int port;
     };
     const std::vector<Target> targets = {{QString(), server.port()}, {kLoopback, 0}, {kLoopback, 65536u + server.port()}};
-    std::vector<std::unique_ptr<TcpConnection>> connections;
-    std::vector<std::unique_ptr<AttemptLog>> attempts;
+    std::vector<std::unique_ptr<Rig>> rigs;
     for (const Target& target : targets) {
-        connections.push_back(std::make_unique<TcpConnection>());
-        attempts.push_back(std::make_unique<AttemptLog>(*connections.back()));
-        connections.back()->tcp_connect(target.host, target.port);
+        rigs.push_back(std::make_unique<Rig>());
+        rigs.back()->connection.tcp_connect(target.host, target.port);
+        rigs.back()->clock->tick();
     }
-    testsupport::runEventsFor(1800);
     for (size_t i = 0; i < targets.size(); ++i) {
-        EXPECT_EQ(attempts[i]->count(), 0) << i;
-        EXPECT_EQ(connections[i]->state(), QAbstractSocket::UnconnectedState) << i;
+        EXPECT_EQ(rigs[i]->attempts.count(), 0) << i;
+        EXPECT_FALSE(rigs[i]->clock->isRunning()) << i;
+        EXPECT_EQ(rigs[i]->connection.state(), QAbstractSocket::UnconnectedState) << i;
     }
     EXPECT_EQ(server.acceptedCount(), 0);
 }
@@ -186,16 +243,20 @@ TEST(TcpConnectionTest, NewTargetWhileConnectedIsUsedAfterTheNextDrop)
     TcpTestServer first, second;
     ASSERT_TRUE(first.listen());
     ASSERT_TRUE(second.listen());
-    TcpConnection connection;
+    Rig rig;
+    TcpConnection& connection = rig.connection;
     connection.tcp_connect(kLoopback, first.port());
     ASSERT_TRUE(waitFor([&] { return connection.tcp_isConnected(); }, kWaitMs));
 
     connection.tcp_connect(kLoopback, second.port());
-    testsupport::runEventsFor(200);
+    rig.clock->tick();
+    EXPECT_EQ(rig.attempts.count(), 1);
     EXPECT_EQ(connection.peerPort(), first.port());
     EXPECT_EQ(second.acceptedCount(), 0);
 
     first.dropClients();
+    ASSERT_TRUE(waitFor([&] { return !connection.tcp_isConnected(); }, kWaitMs));
+    rig.clock->tick();
     ASSERT_TRUE(waitFor([&] { return second.acceptedCount() == 1 && connection.tcp_isConnected(); }, kWaitMs));
     EXPECT_EQ(connection.peerPort(), second.port());
     EXPECT_EQ(first.acceptedCount(), 1);

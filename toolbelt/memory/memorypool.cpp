@@ -1,6 +1,5 @@
 #include "memorypool.h"
 
-#include "kxcsautolocker.h"
 #include "logger.h"
 
 #include <sys/mman.h>
@@ -150,29 +149,29 @@ bool MemoryPool::inArena(const void* p) const
     return m_arena && addr >= base && addr - base < m_arenaBytes;
 }
 
-bool MemoryPool::isCommittedPayloadLocked(const uint8_t* payload) const
+bool MemoryPool::isCommittedPayload(const State& state, const uint8_t* payload) const
 {
     const auto addr = reinterpret_cast<uintptr_t>(payload);
     const auto base = reinterpret_cast<uintptr_t>(m_arena);
     if (!m_arena || addr < base)
         return false;
     const uintptr_t offset = addr - base;
-    return offset % kPayloadAlignment == 0 && offset >= kFirstPayloadOffset && offset < m_committedBytes;
+    return offset % kPayloadAlignment == 0 && offset >= kFirstPayloadOffset && offset < state.committedBytes;
 }
 
-MemoryPool::Kind MemoryPool::classifyLocked(const uint8_t* payload, const Chunk** chunkOut) const
+MemoryPool::Kind MemoryPool::classify(const State& state, const uint8_t* payload, const Chunk** chunkOut) const
 {
     if (!inArena(payload))
         return Kind::Heap;
     // Inside our range the pointer is never the C heap's; anything that is
     // not exactly one of our blocks is damage.
-    if (!isCommittedPayloadLocked(payload))
+    if (!isCommittedPayload(state, payload))
         return Kind::Damaged;
     const uint16_t header = loadHeader(payload);
     const int index = header >> kChunkIndexShift;
-    if ((header & kHeaderReservedBits) != 0 || index >= m_chunkCount)
+    if ((header & kHeaderReservedBits) != 0 || index >= state.chunkCount)
         return Kind::Damaged;
-    const Chunk& chunk = m_chunks[index];
+    const Chunk& chunk = state.chunks[index];
     // The start of a block laid in this chunk.
     if (payload < chunk.start + kFirstPayloadOffset || payload >= chunk.blocksEnd
         || remainderOf(uint32_t(payload - chunk.start - kFirstPayloadOffset), chunk.strideReciprocal,
@@ -182,24 +181,24 @@ MemoryPool::Kind MemoryPool::classifyLocked(const uint8_t* payload, const Chunk*
     return Kind::Block;
 }
 
-bool MemoryPool::addChunkLocked(int bin)
+bool MemoryPool::addChunk(State& state, int bin)
 {
-    Bin& b = m_bins[bin];
+    Bin& b = state.bins[bin];
     const size_t bytes = std::clamp(b.lastChunkBytes * 2, toolbelt::tuning::kPoolMinChunkBytes,
                                     toolbelt::tuning::kPoolMaxChunkBytes);
-    if (m_chunkCount >= kMaxChunks || m_committedBytes + bytes > m_arenaBytes)
+    if (state.chunkCount >= kMaxChunks || state.committedBytes + bytes > m_arenaBytes)
         return false;
-    uint8_t* start = m_arena + m_committedBytes;
+    uint8_t* start = m_arena + state.committedBytes;
     // Never-touched anonymous memory: already zero.
     if (::mprotect(start, bytes, PROT_READ | PROT_WRITE) != 0)
         return false;
-    m_committedBytes += bytes;
+    state.committedBytes += bytes;
 
-    const int index = m_chunkCount;
+    const int index = state.chunkCount;
     const size_t payloadBytes = payloadBytesOf(bin);
     const uint32_t stride = strideOf(payloadBytes);
     const size_t count = (bytes - kFirstPayloadOffset) / stride;
-    m_chunks[index] = Chunk{start, bytes, start + kFirstPayloadOffset + count * stride, bin,
+    state.chunks[index] = Chunk{start, bytes, start + kFirstPayloadOffset + count * stride, bin,
                             payloadBytes, stride, reciprocalOf(stride)};
 
     // Linked in address order with the first block at the head: lay them
@@ -215,20 +214,20 @@ bool MemoryPool::addChunkLocked(int bin)
     }
     b.freeHead = next;
     b.lastChunkBytes = bytes;
-    ++m_chunkCount;
+    ++state.chunkCount;
     return true;
 }
 
-uint8_t* MemoryPool::popLocked(int bin, Report& report)
+uint8_t* MemoryPool::pop(State& state, int bin, Report& report)
 {
-    Bin& b = m_bins[bin];
+    Bin& b = state.bins[bin];
     uint8_t* payload = b.freeHead;
     const size_t payloadBytes = payloadBytesOf(bin);
     const uint16_t header = loadHeader(payload);
     uint8_t* next = loadLink(payload);
 
     bool damaged = (header & kHeaderFree) == 0 || loadGuard(payload, payloadBytes) != kGuard;
-    if (next && !isCommittedPayloadLocked(next)) {
+    if (next && !isCommittedPayload(state, next)) {
         // The link was overwritten after the release: following it would hand
         // out foreign memory, so the rest of this list is given up.
         damaged = true;
@@ -252,11 +251,11 @@ void* MemoryPool::allocate(size_t size)
     Report report;
     uint8_t* block = nullptr;
     {
-        KxCSAutoLocker locker(&m_lock);
-        if (!m_bins[bin].freeHead)
-            addChunkLocked(bin);
-        if (m_bins[bin].freeHead)
-            block = popLocked(bin, report);
+        auto state = m_state.lock();
+        if (!state->bins[bin].freeHead)
+            addChunk(*state, bin);
+        if (state->bins[bin].freeHead)
+            block = pop(*state, bin, report);
     }
     emitReport(report);
     // Chunk table full or no memory for a chunk: the C heap serves it.
@@ -274,9 +273,9 @@ void MemoryPool::release(void* p)
     auto* payload = static_cast<uint8_t*>(p);
     Report report;
     {
-        KxCSAutoLocker locker(&m_lock);
+        auto state = m_state.lock();
         const Chunk* chunk = nullptr;
-        if (classifyLocked(payload, &chunk) != Kind::Block) {
+        if (classify(*state, payload, &chunk) != Kind::Block) {
             report = Report{Problem::FreeCorrupt, p};
         } else {
             const uint16_t header = loadHeader(payload);
@@ -285,7 +284,7 @@ void MemoryPool::release(void* p)
             } else {
                 if (loadGuard(payload, chunk->payloadBytes) != kGuard)
                     report = Report{Problem::FreeCorrupt, p};
-                Bin& b = m_bins[chunk->bin];
+                Bin& b = state->bins[chunk->bin];
                 storeHeader(payload, static_cast<uint16_t>(header | kHeaderFree));
                 storeGuard(payload, chunk->payloadBytes);
                 storeLink(payload, b.freeHead);
@@ -309,9 +308,9 @@ void* MemoryPool::resize(void* p, size_t size)
     bool wasFree = false;
     uint8_t saved[kMaxPooledBytes];
     {
-        KxCSAutoLocker locker(&m_lock);
+        const auto state = m_state.lock();
         const Chunk* chunk = nullptr;
-        if (classifyLocked(payload, &chunk) != Kind::Block) {
+        if (classify(*state, payload, &chunk) != Kind::Block) {
             report = Report{Problem::FreeCorrupt, p};
         } else {
             payloadBytes = chunk->payloadBytes;
@@ -350,9 +349,9 @@ int MemoryPool::usableSize(const void* p)
         return 0;
     if (!inArena(p))
         return int(::malloc_usable_size(const_cast<void*>(p)));
-    KxCSAutoLocker locker(&m_lock);
+    const auto state = m_state.lock();
     const Chunk* chunk = nullptr;
-    if (classifyLocked(static_cast<const uint8_t*>(p), &chunk) != Kind::Block)
+    if (classify(*state, static_cast<const uint8_t*>(p), &chunk) != Kind::Block)
         return 0;
     return int(chunk->payloadBytes);
 }

@@ -14,6 +14,7 @@
 // memory is ever read.
 
 #include "kxcriticalsection.h"
+#include "locked.h"
 #include "tuning.h"
 
 #include <atomic>
@@ -66,15 +67,23 @@ private:
         const void* block = nullptr;
     };
 
+    // The chunks and free lists, reachable only under the pool's lock.
+    struct State {
+        size_t committedBytes = 0;
+        int chunkCount = 0;
+        Bin bins[kBinCount];
+        Chunk chunks[kMaxChunks];
+    };
+
     MemoryPool();
     ~MemoryPool() = delete;  // immortal: see instance()
 
     bool inArena(const void* p) const;
     // Inside the committed part of the arena, where a payload may start.
-    bool isCommittedPayloadLocked(const uint8_t* payload) const;
-    Kind classifyLocked(const uint8_t* payload, const Chunk** chunk) const;
-    bool addChunkLocked(int bin);
-    uint8_t* popLocked(int bin, Report& report);
+    bool isCommittedPayload(const State& state, const uint8_t* payload) const;
+    Kind classify(const State& state, const uint8_t* payload, const Chunk** chunk) const;
+    bool addChunk(State& state, int bin);
+    uint8_t* pop(State& state, int bin, Report& report);
     static void emitReport(const Report& report)
     {
         if (report.problem != Problem::None)
@@ -88,10 +97,5 @@ private:
 
     std::atomic<bool> m_enabled{true};
 
-    // Everything below is guarded by m_lock.
-    KxCriticalSection m_lock;
-    size_t m_committedBytes = 0;
-    int m_chunkCount = 0;
-    Bin m_bins[kBinCount];
-    Chunk m_chunks[kMaxChunks];
+    Locked<State, KxCriticalSection> m_state;
 };

@@ -1,5 +1,7 @@
 #include "monotonicwaiter.h"
 
+#include "timeunits.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -8,12 +10,6 @@
 #include <ctime>
 
 namespace kxplat {
-
-namespace {
-
-constexpr uint64_t kNsPerSecond = 1000000000ULL;
-
-} // namespace
 
 MonotonicWaiter::MonotonicWaiter()
     : m_timer(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)),

@@ -24,4 +24,8 @@ std::wstring utf16ToWide(std::u16string_view utf16);
 // True when the bytes are valid UTF-8 as a whole.
 bool isValidUtf8(std::string_view bytes);
 
+// Appends the UTF-8 form of one code point; a surrogate or a value beyond
+// U+10FFFF gives U+FFFD.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 } // namespace kxplat

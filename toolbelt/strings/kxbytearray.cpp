@@ -1,6 +1,7 @@
 #include "kxbytearray.h"
 
 #include "blockstorage.h"
+#include "hexdigits.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -22,17 +23,6 @@ namespace {
 int cLength(const char* s)
 {
     return Blocks::checked(static_cast<int64_t>(std::strlen(s)));
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -254,7 +244,6 @@ KxByteArray KxByteArray::mid(int pos, int n) const
 
 KxByteArray KxByteArray::toHex() const
 {
-    static const char kDigits[] = "0123456789abcdef";
     if (d->size == 0)
         return KxByteArray(Blocks::sharedEmpty());
     const int size = Blocks::checked(int64_t(d->size) * 2);
@@ -262,8 +251,8 @@ KxByteArray KxByteArray::toHex() const
     const auto* in = reinterpret_cast<const unsigned char*>(bytes(d));
     char* out = bytes(block);
     for (int i = 0; i < d->size; ++i) {
-        out[2 * i] = kDigits[in[i] >> 4];
-        out[2 * i + 1] = kDigits[in[i] & 0x0F];
+        out[2 * i] = kxplat::lowerHexDigit(in[i] >> 4);
+        out[2 * i + 1] = kxplat::lowerHexDigit(in[i]);
     }
     Blocks::setSize(block, size);
     return KxByteArray(block);
@@ -281,7 +270,7 @@ KxByteArray KxByteArray::fromHex(const KxByteArray& hex)
     int first = outSize;
     bool lowNibble = true;
     for (int i = inSize - 1; i >= 0; --i) {
-        const int value = hexValue(hex.at(i));
+        const int value = kxplat::hexDigitValue(hex.at(i));
         if (value < 0)
             continue;
         if (lowNibble)

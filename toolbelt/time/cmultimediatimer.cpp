@@ -2,6 +2,7 @@
 
 #include "logger.h"
 #include "monotonicwaiter.h"
+#include "timeunits.h"
 
 #include <pthread.h>
 
@@ -10,8 +11,6 @@
 #include <system_error>
 
 namespace {
-
-constexpr uint64_t kNsPerMs = 1000000ULL;
 
 class MonotonicTimerWaiter final : public TimerWaiter {
 public:
@@ -110,7 +109,7 @@ bool CMultimediaTimer::start(unsigned int periodMs)
         logError("CMultimediaTimer::start no timer service, period = %u ms", periodMs);
         return false;
     }
-    run->periodNs = periodMs * kNsPerMs;
+    run->periodNs = periodMs * kxplat::kNsPerMs;
     run->firstDeadlineNs = run->waiter->nowNs() + run->periodNs;
     run->id = nextTimerId();
     // The id is in place before the thread exists, so the first tick counts.

@@ -1,6 +1,7 @@
 #include "pubfunc.h"
 
 #include "logger.h"
+#include "timeunits.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,8 +10,9 @@
 
 namespace {
 
-constexpr uint64_t kNsPerSecond = 1000000000ULL;
-constexpr uint64_t kNsPerMs = 1000000ULL;
+using kxplat::kMsPerSecond;
+using kxplat::kNsPerMs;
+using kxplat::kNsPerSecond;
 constexpr uint64_t kLongWaitMs = 10000;
 
 std::atomic<int64_t> g_clockOffsetNs{0};
@@ -58,7 +60,7 @@ uint64_t pubfunc::getQPCTimeMS()
 void pubfunc::OSSleep(unsigned long ms)
 {
     // Linux sleeps at least the time asked for; no rounding compensation.
-    timespec ts {static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * kNsPerMs)};
+    timespec ts {static_cast<time_t>(ms / kMsPerSecond), static_cast<long>((ms % kMsPerSecond) * kNsPerMs)};
     while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }

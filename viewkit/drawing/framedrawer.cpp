@@ -79,19 +79,19 @@ private:
 } // namespace
 
 FrameDrawer::FrameDrawer(const QString& path, FrameType type)
-    : d(new FrameDrawerPrivate)
+    : m_d(std::make_unique<FrameDrawerPrivate>())
 {
     // QPixmap(path) goes through Qt's pixmap cache, so the cache key and
     // with it the parse result stay the same from paint to paint.
-    d->pixmap = QPixmap(path);
-    d->type = type;
+    m_d->pixmap = QPixmap(path);
+    m_d->type = type;
 }
 
 FrameDrawer::FrameDrawer(const QPixmap& pixmap, FrameType type)
-    : d(new FrameDrawerPrivate)
+    : m_d(std::make_unique<FrameDrawerPrivate>())
 {
-    d->pixmap = pixmap;
-    d->type = type;
+    m_d->pixmap = pixmap;
+    m_d->type = type;
 }
 
 FrameDrawer::~FrameDrawer() = default;
@@ -118,12 +118,12 @@ void FrameDrawer::paint(QPainter* painter, const QRect& rect, const QMargins& ma
 {
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
-    const QPixmap& pixmap = d->pixmap;
+    const QPixmap& pixmap = m_d->pixmap;
     if (frameimage::hasStretchInfo(pixmap)) {
         frameimage::drawSubFrame(painter, pixmap, subIndex, rect);
         return;
     }
-    switch (d->type) {
+    switch (m_d->type) {
     case OnePiece: {
         const BandClip clip(painter, rect, margins);
         painter->drawPixmap(rect, pixmap);

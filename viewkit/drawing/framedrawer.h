@@ -41,5 +41,5 @@ public:
     void paint(QPainter* painter, const QRect& rect, const QMargins& margins, int subIndex) const;
 
 private:
-    std::unique_ptr<FrameDrawerPrivate> d;
+    std::unique_ptr<FrameDrawerPrivate> m_d;
 };

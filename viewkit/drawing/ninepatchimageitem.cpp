@@ -15,7 +15,7 @@ public:
 
 NinePatchImageItem::NinePatchImageItem(QGraphicsItem* parent)
     : QGraphicsObject(parent)
-    , d(new NinePatchImageItemPrivate)
+    , m_d(std::make_unique<NinePatchImageItemPrivate>())
 {
 }
 
@@ -29,59 +29,59 @@ NinePatchImageItem::~NinePatchImageItem() = default;
 
 void NinePatchImageItem::setPixmap(const QPixmap& pixmap)
 {
-    d->pixmap = pixmap;
-    setSize(QSizeF(frameimage::naturalSize(pixmap, d->subIdx)));
+    m_d->pixmap = pixmap;
+    setSize(QSizeF(frameimage::naturalSize(pixmap, m_d->subIdx)));
     update();
 }
 
 QPixmap NinePatchImageItem::pixmap() const
 {
-    return d->pixmap;
+    return m_d->pixmap;
 }
 
 void NinePatchImageItem::setSize(const QSizeF& size)
 {
-    if (size == d->size)  // QSizeF compares fuzzily
+    if (size == m_d->size)  // QSizeF compares fuzzily
         return;
     prepareGeometryChange();
-    d->size = size;
+    m_d->size = size;
     update();
 }
 
 QSizeF NinePatchImageItem::size() const
 {
-    return d->size;
+    return m_d->size;
 }
 
 int NinePatchImageItem::subIdx() const
 {
-    return d->subIdx;
+    return m_d->subIdx;
 }
 
 void NinePatchImageItem::setSubIdx(int index)
 {
-    d->subIdx = index;
+    m_d->subIdx = index;
     update();
 }
 
 void NinePatchImageItem::setSmoothDrawing(bool smooth)
 {
-    d->smooth = smooth ? 1 : 0;
+    m_d->smooth = smooth ? 1 : 0;
     update();
 }
 
 QRectF NinePatchImageItem::boundingRect() const
 {
-    return QRectF(d->offset, d->size);
+    return QRectF(m_d->offset, m_d->size);
 }
 
 void NinePatchImageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, d->smooth == 1);
-    if (frameimage::hasStretchInfo(d->pixmap)) {
-        if (d->subIdx >= 0)
-            frameimage::drawSubFrame(painter, d->pixmap, d->subIdx, boundingRect().toRect());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, m_d->smooth == 1);
+    if (frameimage::hasStretchInfo(m_d->pixmap)) {
+        if (m_d->subIdx >= 0)
+            frameimage::drawSubFrame(painter, m_d->pixmap, m_d->subIdx, boundingRect().toRect());
         return;
     }
-    painter->drawPixmap(d->offset, d->pixmap);
+    painter->drawPixmap(m_d->offset, m_d->pixmap);
 }

@@ -36,5 +36,5 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    std::unique_ptr<NinePatchImageItemPrivate> d;
+    std::unique_ptr<NinePatchImageItemPrivate> m_d;
 };

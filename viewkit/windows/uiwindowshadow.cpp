@@ -19,9 +19,9 @@ public:
 
 UIWindowShadow::UIWindowShadow(UIBaseWindow* window)
     : QGraphicsView(window)
-    , d(new UIWindowShadowPrivate)
+    , m_d(std::make_unique<UIWindowShadowPrivate>())
 {
-    d->window = window;
+    m_d->window = window;
     setStyleSheet(QStringLiteral("background: transparent;border:0px"));
     setAttribute(Qt::WA_TranslucentBackground);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -32,12 +32,12 @@ UIWindowShadow::UIWindowShadow(UIBaseWindow* window)
                    | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
 
-    d->scene = new QGraphicsScene(this);
-    setScene(d->scene);
-    d->frame = new UIFrameControl(QStringLiteral(":/theme/gui_window_shadow.png"), FrameDrawer::NinePieces);
-    d->frame->setDragFlag(UIControl::NotDrag);
-    d->frame->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
-    d->scene->addItem(d->frame);
+    m_d->scene = new QGraphicsScene(this);
+    setScene(m_d->scene);
+    m_d->frame = new UIFrameControl(QStringLiteral(":/theme/gui_window_shadow.png"), FrameDrawer::NinePieces);
+    m_d->frame->setDragFlag(UIControl::NotDrag);
+    m_d->frame->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
+    m_d->scene->addItem(m_d->frame);
 
     if (window)
         window->installEventFilter(this);
@@ -45,22 +45,22 @@ UIWindowShadow::UIWindowShadow(UIBaseWindow* window)
 
 UIWindowShadow::~UIWindowShadow()
 {
-    if (d->window)
-        d->window->removeEventFilter(this);
+    if (m_d->window)
+        m_d->window->removeEventFilter(this);
 }
 
 QRect UIWindowShadow::shadowGeometry() const
 {
-    if (!d->window)
+    if (!m_d->window)
         return QRect();
     const int margin = viewkittuning::windowShadowMargin;
-    return d->window->geometry().adjusted(-margin, -margin, margin, margin);
+    return m_d->window->geometry().adjusted(-margin, -margin, margin, margin);
 }
 
 void UIWindowShadow::follow()
 {
-    UIBaseWindow* window = d->window;
-    if (!window || !d->enabled)
+    UIBaseWindow* window = m_d->window;
+    if (!window || !m_d->enabled)
         return;
     if (window->isMinimized() || window->isMaximized()) {
         hide();
@@ -77,7 +77,7 @@ void UIWindowShadow::follow()
 
 bool UIWindowShadow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == d->window) {
+    if (watched == m_d->window) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
@@ -100,5 +100,5 @@ void UIWindowShadow::resizeEvent(QResizeEvent* event)
     QGraphicsView::resizeEvent(event);
     const QRectF area(QPointF(0, 0), QSizeF(viewport()->size()));
     setSceneRect(area);
-    d->frame->setGeometry(area);
+    m_d->frame->setGeometry(area);
 }

@@ -28,5 +28,5 @@ protected:
 
 private:
     void follow();
-    std::unique_ptr<UIWindowShadowPrivate> d;
+    std::unique_ptr<UIWindowShadowPrivate> m_d;
 };

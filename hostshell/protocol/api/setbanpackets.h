@@ -1,24 +1,13 @@
 #pragma once
 // BlackListPcApiAction/setSilence: bans a viewer from the chat.
 
-#include "httppacketbase.h"
 #include "httprequestdelegatebase.h"
+#include "viewerbanpackets.h"
 
 namespace protocol {
 
-struct SetBanReqPacket : HttpPacketBase {
-    void marshal() override;
-
-    quint32 roomId = 0;
-    quint32 anchorKxid = 0;
-    quint32 kxid = 0;  // the viewer
-};
-
-struct SetBanRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
-    bool result = false;
-};
+struct SetBanReqPacket : ViewerBanReqPacket {};
+struct SetBanRespPacket : ViewerBanRespPacket {};
 
 class SetBanHttpRequestDelegate : public HttpRequestDelegateBase {
 public:

@@ -5,9 +5,6 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 // The product libraries a live loads (the runtime and the engines); the
@@ -16,18 +13,8 @@ const char* const kProductLibraries[] = {"toolbelt", "castkit",  "soundgrab", "a
                                          "pushlink", "lensgrab", "scenemix"};
 const char* const kCaptureEngine = "libcastkit_screengrab_chooser.so";
 
-// A tone into the default sink. A null sink renders in 2 s steps until a
-// client asks for less; a low-latency loopback keeps it at the 10 ms pace
-// of a sound card.
-const char* const kPulseScript =
-    "load-module module-null-sink sink_name=speakers rate=48000 channels=2 "
-    "sink_properties=device.description=Speakers\n"
-    "load-module module-sine sink=speakers frequency=440\n"
-    "set-default-sink speakers\n"
-    "load-module module-null-sink sink_name=drain sink_properties=device.description=Drain\n"
-    "load-module module-loopback source=speakers.monitor sink=drain latency_msec=10 "
-    "source_dont_move=true sink_dont_move=true\n";
-constexpr int kPulseSettleMs = 2100;
+// A 440 Hz tone in the default sink.
+const testsupport::ToneSink kSpeakers{"speakers", "Speakers"};
 
 } // namespace
 
@@ -38,7 +25,7 @@ DesktopLiveRig::DesktopLiveRig(int width, int height)
         return;
     }
     m_displayEnv = std::make_unique<testsupport::ScopedEnv>("DISPLAY", m_xvfb.display());
-    m_pulse = std::make_unique<testsupport::PulseServer>(kPulseScript);
+    m_pulse = std::make_unique<testsupport::PulseServer>(testsupport::PulseServer::toneSinksScript({kSpeakers}));
     if (!m_pulse->isRunning()) {
         m_failure = "PulseAudio did not start: " + m_pulse->log();
         return;
@@ -53,7 +40,8 @@ DesktopLiveRig::DesktopLiveRig(int width, int height)
     movePointerAway();
     if (!install())
         return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPulseSettleMs));
+    if (!m_pulse->waitUntilSinksKeepPace())
+        m_failure = "the sound server's sinks did not settle: " + m_pulse->log();
 }
 
 DesktopLiveRig::~DesktopLiveRig() = default;  // the libraries stay loaded for the process

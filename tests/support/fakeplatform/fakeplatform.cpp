@@ -1,6 +1,7 @@
 #include "fakeplatform.h"
 
 #include "loopback.h"
+#include "poll.h"
 #include "testpaths.h"
 
 #include <QJsonDocument>
@@ -63,7 +64,7 @@ bool FakePlatform::start()
         m_error = "the fake platform did not start";
         return false;
     }
-    const bool ready = ChildProcess::waitUntil(
+    const bool ready = pollUntil(
         [&] { return ::access(readyFile.c_str(), R_OK) == 0 || !m_process->running(); }, kStartTimeout);
     if (!ready || ::access(readyFile.c_str(), R_OK) != 0) {
         m_error = "the fake platform is not listening: " + m_process->standardError();
