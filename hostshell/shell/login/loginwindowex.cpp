@@ -130,6 +130,8 @@ public:
     ServerCommu* serverCommu = nullptr;
     // The password box holds the placeholder of the remembered ticket.
     bool ticketMode = false;
+    // The layout held every control the window works with.
+    bool complete = false;
 };
 
 LoginWindowEx::LoginWindowEx(QWidget* parent) : UIWindow(*new LoginWindowExPrivate, parent)
@@ -157,8 +159,10 @@ LoginWindowEx* LoginWindowEx::create(QWidget* parent)
 {
     UIBaseWindow* window = XmlUIBuilder::createFromFile(kLayout, qobject_cast<UIBaseWindow*>(parent));
     auto* login = qobject_cast<LoginWindowEx*>(window);
-    if (!login)
+    if (!login || !login->d_func()->complete) {
         delete window;
+        return nullptr;
+    }
     return login;
 }
 
@@ -198,6 +202,7 @@ void LoginWindowEx::ui_setup()
         logError("LoginWindowEx::ui_setup the layout lacks a control");
         return;
     }
+    d->complete = true;
 
     const auto connectLabel = [this](const char* name, void (LoginWindowEx::*slot)()) {
         if (auto* label = findChild<UILabelControl*>(QLatin1String(name)))
@@ -332,7 +337,7 @@ void LoginWindowEx::showVerifyCode(bool visible, const QPixmap& image)
 void LoginWindowEx::refreshAccounts()
 {
     LoginWindowExPrivate* d = d_func();
-    if (!d->passportComboBox)
+    if (!d->complete)
         return;
     QStandardItemModel* model = d->passportComboBox->model();
     if (!model) {
@@ -464,7 +469,7 @@ void LoginWindowEx::on_loginButton_clicked()
 void LoginWindowEx::_startToLogin()
 {
     LoginWindowExPrivate* d = d_func();
-    if (!d->dataCenter || !d->serverCommu || !d->passportComboBox)
+    if (!d->dataCenter || !d->serverCommu || !d->complete)
         return;
     const LoginCache cache = d->dataCenter->loginCache();
     logInfo("LoginWindowEx::_startToLogin s = %d", cache.loginState);

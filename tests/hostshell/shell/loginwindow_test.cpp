@@ -140,6 +140,9 @@ TEST_F(LoginWindowTest, RefusesBadInputWithItsTextAndSendsNothing)
     EXPECT_EQ(run([&](Sdk& sdk) {
                   ASSERT_NE(window(), nullptr);
                   EXPECT_EQ(windowHeight(), 348);
+                  // The keypad's Enter is not the Return key: nothing starts.
+                  QTest::keyClick(window(), Qt::Key_Enter, Qt::KeypadModifier);
+                  EXPECT_EQ(shownError(), QString());
                   for (const Case& c : cases) {
                       SCOPED_TRACE(c.account.toStdString() + " / " + c.password.toStdString());
                       fill(c.account, c.password);

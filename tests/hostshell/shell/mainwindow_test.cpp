@@ -59,16 +59,6 @@ protected:
     }
     UIButtonControl* button(const char* name) { return control<UIButtonControl>(name); }
     int livePage() { return control<UIStackedControl>("startLiveStackedControl")->currentIndex(); }
-    // Visible, not only not hidden: a closed tip counts as gone.
-    static TipMessageWindow* shownTip()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* tip = qobject_cast<TipMessageWindow*>(widget);
-            if (tip && tip->isVisible())
-                return tip;
-        }
-        return nullptr;
-    }
     static void closeTips()
     {
         while (TipMessageWindow* tip = shownTip())

@@ -27,6 +27,7 @@
 #include <vector>
 
 class FakeScreengrab;
+class TipMessageWindow;
 class Sdk;
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -87,6 +88,8 @@ protected:
     void logIn(Sdk& sdk);
     // The program's own windows in place of the stand-ins (before run()).
     void useProgramWindows();
+    // The tip window shown now, or null.
+    static TipMessageWindow* shownTip();
     // The first top-level window of that class, or null.
     template <class Window>
     static Window* topLevel()

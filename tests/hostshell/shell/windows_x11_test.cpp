@@ -59,15 +59,6 @@ protected:
         std::remove(QString::fromStdWString(pubfunc::getAccountInfoFileName()).toStdString().c_str());
     }
 
-    static TipMessageWindow* shownTip()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* tip = qobject_cast<TipMessageWindow*>(widget);
-            if (tip && tip->isVisible())
-                return tip;
-        }
-        return nullptr;
-    }
     static void photograph(QWidget* window, const char* name)
     {
         ASSERT_NE(window, nullptr) << name;

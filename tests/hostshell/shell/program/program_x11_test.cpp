@@ -16,6 +16,7 @@
 #include "childprocess.h"
 #include "installcopy.h"
 #include "mediaprobe.h"
+#include "poll.h"
 #include "pulseserver.h"
 #include "tempdir.h"
 #include "testpaths.h"
@@ -46,19 +47,14 @@ const char* const kTrayHost = "/usr/bin/trayer";
 constexpr auto kLogWait = 30s;
 constexpr auto kLiveLength = 20s;
 
-// A tone into the default sink and a tone as the microphone; a null sink
-// renders at the 10 ms pace of a sound card only with a low-latency client,
-// which the loopback is.
-const char* const kPulseScript =
-    "load-module module-null-sink sink_name=speakers rate=48000 channels=2 "
-    "sink_properties=device.description=Speakers\n"
-    "load-module module-sine sink=speakers frequency=440\n"
-    "set-default-sink speakers\n"
-    "load-module module-sine-source source_name=microphone frequency=660\n"
-    "set-default-source microphone\n"
-    "load-module module-null-sink sink_name=drain sink_properties=device.description=Drain\n"
-    "load-module module-loopback source=speakers.monitor sink=drain latency_msec=10 "
-    "source_dont_move=true sink_dont_move=true\n";
+// The system sound: a sound card that plays a tone; the microphone: a tone
+// as a source.
+std::string pulseScript()
+{
+    return testsupport::PulseServer::toneSinksScript({testsupport::ToneSink("speakers", "Speakers")}) +
+           "load-module module-sine-source source_name=microphone frequency=660\n"
+           "set-default-source microphone\n";
+}
 
 // Where the main window's live button lies, from its layout (window coordinates).
 const QPoint kLiveButton(140, 193);
@@ -91,12 +87,12 @@ size_t waitForText(const std::function<std::string()>& read, const std::string& 
                    std::chrono::milliseconds timeout = kLogWait)
 {
     size_t at = std::string::npos;
-    testsupport::ChildProcess::waitUntil(
+    testsupport::pollUntil(
         [&] {
             at = read().find(text, from);
             return at != std::string::npos;
         },
-        timeout);
+        timeout, [] { std::this_thread::sleep_for(100ms); });
     return at;
 }
 
@@ -127,8 +123,8 @@ public:
             m_failure = "Xvfb did not start";
             return;
         }
-        m_pulse = std::make_unique<testsupport::PulseServer>(kPulseScript);
-        if (!m_pulse->isRunning()) {
+        m_pulse = std::make_unique<testsupport::PulseServer>(pulseScript());
+        if (!m_pulse->isRunning() || !m_pulse->waitUntilSinksKeepPace()) {
             m_failure = "PulseAudio did not start: " + m_pulse->log();
             return;
         }
@@ -278,6 +274,7 @@ TEST(Program, LogsInGoesLiveFromTheDesktopAndQuitsThroughTheTray)
     EXPECT_TRUE(program->exited());
     EXPECT_EQ(program->exitCode(), 0) << diagnose();
     EXPECT_NE(applicationLog().find("mainEntry retCode = 0"), std::string::npos) << diagnose();
+    EXPECT_NE(applicationLog().find("velvaneapp.exe end with retCode = 0"), std::string::npos) << diagnose();
 
     // What the RTMP server recorded: H.264 and AAC, as long as the live.
     const std::vector<std::string> files = rig.recordings();
