@@ -4,6 +4,7 @@
 
 #include "uibuttoncontrol.h"
 #include "uidefaultlistviewitem_p.h"
+#include "uitooltip.h"
 
 #include <QGraphicsSceneResizeEvent>
 #include <QPointer>
@@ -44,6 +45,11 @@ void AccountListViewItem::init(LoginWindowEx* owner)
     d->deleteButton->setParent(this);
     d->deleteButton->setImagePath(kDeleteButtonImage);
     d->deleteButton->setToolTip(tr("delete account"));
+    // Rows only: the prototype is never shown.
+    if (modelItem()) {
+        if (UIToolTip* tip = toolTipInstance())
+            tip->attachWidget(d->deleteButton);
+    }
     d->deleteButton->setFixSize(QSizeF(kDeleteButtonSide, kDeleteButtonSide));
     d->deleteButton->hide();
     connect(d->deleteButton, &UIButtonControl::clicked, this, &AccountListViewItem::on_deleteButton_clicked);
