@@ -147,7 +147,7 @@ void BottomWidget::showTip(SoundChannel channel)
     const QPoint corner = button->mapToGlobal(QPoint(0, 0));
     const QSize size = tip->size();
     tip->refresh();
-    tip->setGeometry(QRect(QPoint(corner.x() - kTipOverlap, corner.y() + button->height() + kTipOverlap - size.height()),
-                           size));
+    const QPoint topLeft(corner.x() - kTipOverlap, corner.y() + button->height() + kTipOverlap - size.height());
+    tip->setGeometry(QRect(topLeft, size));
     tip->show();
 }

@@ -25,7 +25,8 @@ QUrl page(const QString& path)
 {
     QUrl site(QString::fromUtf8(readSetting("live_site", kDefaultSite)).trimmed());
     const QString scheme = site.scheme().toLower();
-    if (!site.isValid() || site.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (!site.isValid() || site.host().isEmpty() || !web) {
         logWarning("livewebsite::page the live_site setting is no http or https address; the default is used");
         site = QUrl(QLatin1String(kDefaultSite));
     }
