@@ -2,6 +2,7 @@
 
 #include "logger.h"
 #include "previewcenterdata.h"
+#include "previewcontainer.h"
 #include "previewlogic.h"
 #include "pubfunc.h"
 
@@ -35,6 +36,7 @@ Scenemix::Scenemix()
     if (QCoreApplication::instance())
         QCoreApplication::installTranslator(m_translator);
     m_logic = new PreviewLogic(this);
+    m_logic->setContainerFactory(PreviewContainer::factory(m_logic));
 }
 
 Scenemix::~Scenemix()

@@ -50,6 +50,36 @@ constexpr int kMaxXmlDepth = 256;
 // font sizes, stays far below a gigabyte whatever a damaged file says.
 constexpr unsigned kMaxFontPointSize = 400;
 
+// Layer items in the preview. A handle is a square this many pixels wide
+// at each corner of a selected layer; the edges as wide resize too.
+constexpr int kLayerHandleSizePx = 7;
+// A resize that keeps the aspect ratio stops at this size: a smaller layer
+// could no longer be grabbed inside its four handles.
+constexpr int kLayerMinRatioSidePx = 30;
+// An edge-by-edge resize needs the new side to exceed this (with whole-pixel
+// mouse steps the smallest side is 15): two handles still fit along it.
+constexpr int kLayerMinEdgeSideExclusivePx = 14;
+// A camera layer's title band is this many canvas pixels high, and its
+// label this many points at full scale (never below the second number).
+constexpr double kCameraBandHeight = 24.0;
+constexpr int kCameraBandLabelPoints = 12;
+constexpr int kCameraBandMinLabelPoints = 9;
+// A camera or picture change repaints the preview after this delay, when the
+// new picture has reached the item; a game layer after a resize waits longer
+// for its first frame at the new size.
+constexpr int kCameraRepaintDelayMs = 100;
+constexpr int kGameRepaintDelayMs = 500;
+// A picture set from the settings dialog fits this box while its size is
+// editable (a first size the user then changes with the handles).
+constexpr int kEditablePictureMaxWidth = 375;
+constexpr int kEditablePictureMaxHeight = 210;
+// A dropped or added picture's size until its file gives one.
+constexpr int kNewPictureWidth = 160;
+constexpr int kNewPictureHeight = 90;
+// At most this many text layers: more would clutter a stream and every one
+// passes the keyword filter at each start.
+constexpr int kMaxTextLayers = 5;
+
 // The keyword filter must answer within this time.
 constexpr int kFilterWordTimeoutMs = 1000;
 

@@ -432,7 +432,8 @@ void ServerEvent::S2C_SetBanResp(HttpRequestDelegate* reqDelegate, bool bSucc, c
     protocol::SetBanRespPacket packet;
     packet.unmarshal(data);
     logInfo("ServerEvent::S2C_SetBanResp error_code = %u", packet.code());
-    Q_EMIT sigSetBanResp(packet.result);
+    // A refusal counts as one whatever its data says.
+    Q_EMIT sigSetBanResp(packet.isSuccess() && packet.result);
 }
 
 void ServerEvent::S2C_CancelBanResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
@@ -440,7 +441,7 @@ void ServerEvent::S2C_CancelBanResp(HttpRequestDelegate* reqDelegate, bool bSucc
     protocol::CancelBanRespPacket packet;
     packet.unmarshal(data);
     logInfo("ServerEvent::S2C_CancelBanResp error_code = %u", packet.code());
-    Q_EMIT sigCancelResp(packet.result);
+    Q_EMIT sigCancelResp(packet.isSuccess() && packet.result);
 }
 
 // --- Gifts ----------------------------------------------------------------------

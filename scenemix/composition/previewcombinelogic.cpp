@@ -98,15 +98,7 @@ CMCameraLayer* PreviewCombineLogic::addCameraLayer(const QPoint& pos, bool visib
         camera = created.get();
     }
     camera->setAlpha(alpha);
-    CameraParam param;
-    param.device = device.toStdWString();
-    param.deviceWidth = captureSize.width();
-    param.deviceHeight = captureSize.height();
-    param.keyColor = keyColor;
-    param.sensitivity = sensitivity;
-    param.blend = blend;
-    param.flag = flag;
-    camera->setCameraParam(param);
+    camera->setCameraParam(cameraParamOf(device, captureSize, keyColor, sensitivity, blend, flag));
     camera->setGeometry(QRectF(pos, size));
     camera->setVisible(visible);
     camera->setName(name);

@@ -3,6 +3,8 @@
 // its composition layer, its settings window and the scene file.
 
 #include <QMetaType>
+#include <QSize>
+#include <QString>
 
 #include <cstdint>
 #include <string>
@@ -16,5 +18,20 @@ struct CameraParam {
     float blend = 0.8f;
     bool flag = false;  // travels with the record; nothing reads it
 };
+
+// The record of a camera named by the engine's device name, at a capture size.
+inline CameraParam cameraParamOf(const QString& device, const QSize& captureSize, uint32_t keyColor,
+                                 float sensitivity, float blend, bool flag)
+{
+    CameraParam param;
+    param.device = device.toStdWString();
+    param.deviceWidth = captureSize.width();
+    param.deviceHeight = captureSize.height();
+    param.keyColor = keyColor;
+    param.sensitivity = sensitivity;
+    param.blend = blend;
+    param.flag = flag;
+    return param;
+}
 
 Q_DECLARE_METATYPE(CameraParam)

@@ -51,8 +51,10 @@ void CMBasicLayer::bindItem(LayerItemBinding* item)
     m_itemGuard = item ? item->itemObject() : nullptr;
     if (!m_itemGuard)
         return;
-    connect(m_itemGuard, SIGNAL(sigResized(QRectF)), this, SLOT(onGeometryChanged(QRectF)));
-    connect(m_itemGuard, SIGNAL(sigPosChanged(QRectF)), this, SLOT(onGeometryChanged(QRectF)));
+    // An item may be bound again (the container binds a new camera item to
+    // its partner, then the composition does): every connection is made once.
+    connect(m_itemGuard, SIGNAL(sigResized(QRectF)), this, SLOT(onGeometryChanged(QRectF)), Qt::UniqueConnection);
+    connect(m_itemGuard, SIGNAL(sigPosChanged(QRectF)), this, SLOT(onGeometryChanged(QRectF)), Qt::UniqueConnection);
     item->setItemVisible(isVisible());
     item->setItemZValue(zOrder());
 }

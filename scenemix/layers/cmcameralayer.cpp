@@ -54,10 +54,10 @@ void CMCameraLayer::bindItem(LayerItemBinding* item)
     QObject* object = item ? item->itemObject() : nullptr;
     if (!object)
         return;
-    connect(object, SIGNAL(sigResized(QRectF)), this, SLOT(onResized(QRectF)));
-    connect(object, SIGNAL(sigAlphaChanged(int)), this, SLOT(onAlphaChanged(int)));
-    connect(object, SIGNAL(sigCameraParamChanged(CameraParam)), this, SLOT(onCameraParamChanged(CameraParam)));
-    connect(object, SIGNAL(sigKeyColorParamChanged(CameraParam)), this, SLOT(onKeyColorParamChanged(CameraParam)));
+    connect(object, SIGNAL(sigResized(QRectF)), this, SLOT(onResized(QRectF)), Qt::UniqueConnection);
+    connect(object, SIGNAL(sigAlphaChanged(int)), this, SLOT(onAlphaChanged(int)), Qt::UniqueConnection);
+    connect(object, SIGNAL(sigCameraParamChanged(CameraParam)), this, SLOT(onCameraParamChanged(CameraParam)), Qt::UniqueConnection);
+    connect(object, SIGNAL(sigKeyColorParamChanged(CameraParam)), this, SLOT(onKeyColorParamChanged(CameraParam)), Qt::UniqueConnection);
 }
 
 void CMCameraLayer::markDeleted()

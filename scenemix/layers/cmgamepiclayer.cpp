@@ -30,7 +30,7 @@ void CMGamepicLayer::bindItem(LayerItemBinding* item)
 {
     CMBasicLayer::bindItem(item);
     if (item && item->itemObject())
-        connect(item->itemObject(), SIGNAL(sigAlphaChanged(int)), this, SLOT(onAlphaChanged(int)));
+        connect(item->itemObject(), SIGNAL(sigAlphaChanged(int)), this, SLOT(onAlphaChanged(int)), Qt::UniqueConnection);
 }
 
 void CMGamepicLayer::detachItem()

@@ -5,11 +5,20 @@
 
 namespace {
 
-std::atomic<LayerHandle> g_nextHandle{1};
+std::atomic<LayerHandle> g_lastHandle{kNoLayerHandle};
 
 } // namespace
 
-CMLayer::CMLayer() : m_handle(g_nextHandle.fetch_add(1, std::memory_order_relaxed)) {}
+LayerHandle nextLayerHandle()
+{
+    LayerHandle handle;
+    do {
+        handle = g_lastHandle.fetch_add(1, std::memory_order_relaxed) + 1;
+    } while (handle == kNoLayerHandle);  // skipped when the counter wraps
+    return handle;
+}
+
+CMLayer::CMLayer() : m_handle(nextLayerHandle()) {}
 
 CMLayer::~CMLayer() = default;
 

@@ -60,8 +60,8 @@ void CMPicLayer::bindItem(LayerItemBinding* item)
     QObject* object = item ? item->itemObject() : nullptr;
     if (!object)
         return;
-    connect(object, SIGNAL(sigAlphaChanged(int)), this, SLOT(onAlphaChanged(int)));
-    connect(object, SIGNAL(sigPicPathChanged(QString)), this, SLOT(onPicChanged(QString)));
+    connect(object, SIGNAL(sigAlphaChanged(int)), this, SLOT(onAlphaChanged(int)), Qt::UniqueConnection);
+    connect(object, SIGNAL(sigPicPathChanged(QString)), this, SLOT(onPicChanged(QString)), Qt::UniqueConnection);
 }
 
 bool CMPicLayer::save(const QString& prefix, Settings& store) const

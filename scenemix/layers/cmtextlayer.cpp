@@ -30,7 +30,7 @@ void CMTextLayer::bindItem(LayerItemBinding* item)
     CMBasicLayer::bindItem(item);
     if (item && item->itemObject())
         connect(item->itemObject(), SIGNAL(sigInfoChanged(FontInfoConfig, QString)), this,
-                SLOT(onInfoChanged(FontInfoConfig, QString)));
+                SLOT(onInfoChanged(FontInfoConfig, QString)), Qt::UniqueConnection);
 }
 
 bool CMTextLayer::save(const QString& prefix, Settings& store) const

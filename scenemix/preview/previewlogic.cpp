@@ -2,6 +2,7 @@
 
 #include "iscenemix.h"
 #include "kxcsautolocker.h"
+#include "layerdialogs.h"
 #include "logger.h"
 #include "previewcenterdata.h"
 #include "previewcombinelogic.h"
@@ -28,6 +29,11 @@ PreviewLogic::PreviewLogic(KxVelvane::IScenemix* engine, QObject* parent)
 PreviewLogic::~PreviewLogic()
 {
     uninit();
+}
+
+void PreviewLogic::setLayerDialogs(std::unique_ptr<LayerDialogs> dialogs)
+{
+    m_dialogs = std::move(dialogs);
 }
 
 void PreviewLogic::init(int fps)
@@ -151,7 +157,8 @@ void PreviewLogic::addCameraLayer(const QString& name)
 void PreviewLogic::addPictureLayer(bool canEditSize)
 {
     if (m_container)
-        m_container->addPicLayer(QString(), canEditSize, QPoint(10, 10), QSize(160, 90), 100, true);
+        m_container->addPicLayer(QString(), canEditSize, QPoint(10, 10),
+                                 QSize(scenemixtuning::kNewPictureWidth, scenemixtuning::kNewPictureHeight), 100, true);
 }
 
 void PreviewLogic::addTextLayer()

@@ -13,9 +13,11 @@
 #include <QPointer>
 #include <QSize>
 
+#include <memory>
 #include <string>
 #include <utility>
 
+class LayerDialogs;
 class PreviewCenterData;
 class PreviewCombineLogic;
 class PreviewSetting;
@@ -58,6 +60,10 @@ public:
     // How the preview container is made when the preview is first shown;
     // without one the preview shows no layer items.
     void setContainerFactory(PreviewContainerBinding::Factory factory) { m_containerFactory = std::move(factory); }
+    // What makes the layers' settings windows and the layer manager (null:
+    // the container opens none).
+    void setLayerDialogs(std::unique_ptr<LayerDialogs> dialogs);
+    LayerDialogs* layerDialogs() const { return m_dialogs.get(); }
 
     void requestStartCamera(const CameraParam& param, int sourceWidth, int sourceHeight, int displayWidth,
                             int displayHeight, bool manual);
@@ -84,6 +90,7 @@ public slots:
 private:
     KxVelvane::IScenemix* const m_engine;
     PreviewContainerBinding::Factory m_containerFactory;
+    std::unique_ptr<LayerDialogs> m_dialogs;
     PreviewContainerBinding* m_container = nullptr;  // owned from showPreview to uninit
     PreviewCenterData* m_center;
     PreviewSetting* m_setting;

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kMaxGameLayers = 1;
-constexpr int kMaxTextLayers = 5;
 constexpr int kMaxTextChars = 30;
 
 } // namespace
@@ -81,7 +80,7 @@ int PreviewConfigCheck::checkConfigValid()
         return Unusable;
     if (texts.isEmpty())
         return Usable;
-    if (texts.size() > kMaxTextLayers)
+    if (texts.size() > scenemixtuning::kMaxTextLayers)
         return Unusable;
     startWordCheck(texts);
     return Pending;

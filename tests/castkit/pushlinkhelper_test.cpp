@@ -8,7 +8,7 @@
 #include "encodedmedia.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
-#include "poll.h"
+#include "polluntil.h"
 #include "qtwait.h"
 #include "tempdir.h"
 #include "unicode.h"

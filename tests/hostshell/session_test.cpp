@@ -684,6 +684,12 @@ TEST_F(SessionTest, EveryOtherReplyReachesItsSignalAndTheStore)
         [] { return applicationLog().find("ServerEvent::S2C_GiftListResp resp error = 5000002") != std::string::npos; },
         kWaitMs));
 
+    // A refusal whose data still says true is a refusal.
+    for (const char* action : {"BlackListPcApiAction/setSilence", "BlackListPcApiAction/removeSilence"})
+        ASSERT_TRUE(fake().setReply(QString::fromLatin1(action), {{"code", 5000002}, {"data", true}}));
+    EXPECT_EQ(run([&] { serverCommu->reqSetBan(777, 1001, 2002); }, 1), QStringList{"ban false"});
+    EXPECT_EQ(run([&] { serverCommu->reqCancelBan(777, 1001, 2002); }, 1), QStringList{"unban false"});
+
     // A transfer that fails reads as the undecodable 1001.
     ASSERT_TRUE(fake().resetReplies());
     ASSERT_TRUE(fake().setReply("LivePcApiController/liveSetting", {{"http_status", 500}, {"mode", "empty"}}));

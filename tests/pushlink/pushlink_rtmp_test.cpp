@@ -7,7 +7,7 @@
 #include "loopback.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
-#include "poll.h"
+#include "polluntil.h"
 #include "pubfunc.h"
 #include "recordstatuslog.h"
 #include "tcprelay.h"

@@ -5,7 +5,7 @@
 #include "desktopcapture.h"
 #include "frameprobe.h"
 #include "logtail.h"
-#include "poll.h"
+#include "polluntil.h"
 #include "pubfunc.h"
 #include "qtwait.h"
 #include "tempdir.h"

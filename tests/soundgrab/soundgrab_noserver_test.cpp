@@ -2,7 +2,7 @@
 // silent packets instead of no audio at all.
 
 #include "isoundgrab.h"
-#include "poll.h"
+#include "polluntil.h"
 #include "tempdir.h"
 #include "testpaths.h"
 

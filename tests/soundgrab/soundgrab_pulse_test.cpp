@@ -4,7 +4,7 @@
 
 #include "aacdecoder.h"
 #include "audiodevices.h"
-#include "poll.h"
+#include "polluntil.h"
 #include "pulseaudiosource.h"
 #include "pulseserver.h"
 #include "tempdir.h"
@@ -540,8 +540,11 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
     EXPECT_TRUE(collectUntil([&] { return packets.size() > atLoss + 90; }, 10000))
         << packets.size() - atLoss << " packets after the loss";
     EXPECT_GT(countOf(logText(), "is lost: silence clocks the mix"), fallbackBefore);
-    if (packets.size() > atLoss + 60) {
-        const Levels lost = levelsOf(packets, atLoss + 30);
+    // What the server had already taken from the headset may still arrive
+    // for a while after the loss (longer on a loaded machine): judge the
+    // packets after that.
+    if (packets.size() > atLoss + 80) {
+        const Levels lost = levelsOf(packets, atLoss + 50);
         EXPECT_LT(lost.desktop, 0.01);
         EXPECT_NEAR(lost.mic, 0.5, 0.05);
     }

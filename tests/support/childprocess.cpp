@@ -1,6 +1,6 @@
 #include "childprocess.h"
 
-#include "poll.h"
+#include "polluntil.h"
 #include "tempdir.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "loopback.h"
 
-#include "poll.h"
+#include "polluntil.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

@@ -1,6 +1,6 @@
 #include "pulseserver.h"
 
-#include "poll.h"
+#include "polluntil.h"
 
 #include <fcntl.h>
 #include <signal.h>

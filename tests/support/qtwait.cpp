@@ -1,6 +1,6 @@
 #include "qtwait.h"
 
-#include "poll.h"
+#include "polluntil.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

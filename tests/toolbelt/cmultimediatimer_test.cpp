@@ -1,6 +1,6 @@
 #include "cmultimediatimer.h"
 
-#include "poll.h"
+#include "polluntil.h"
 
 #include <gtest/gtest.h>
 

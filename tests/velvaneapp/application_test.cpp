@@ -4,7 +4,7 @@
 // (or at its tip for a second instance) for a person, who is not there:
 // the test ends it once it has seen it come so far.
 #include "launch.h"
-#include "poll.h"
+#include "polluntil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The forced-update window on a real X display: closing it from the title
 // bar ends the program normally, and the application library never loads.
 #include "launch.h"
-#include "poll.h"
+#include "polluntil.h"
 #include "xvfbserver.h"
 
 #include <X11/Xlib.h>

@@ -1,7 +1,7 @@
 // The program end to end: a copy of velvaneapp and libupdate.so with a fake
 // application library beside it, started as a child process.
 #include "launch.h"
-#include "poll.h"
+#include "polluntil.h"
 
 #include <gtest/gtest.h>
 

@@ -34,9 +34,9 @@ void SceneInput::press(const QPointF& scenePos, Qt::MouseButton button, Qt::Keyb
     mouse(QEvent::GraphicsSceneMousePress, scenePos, button, modifiers);
 }
 
-void SceneInput::move(const QPointF& scenePos)
+void SceneInput::move(const QPointF& scenePos, Qt::KeyboardModifiers modifiers)
 {
-    mouse(QEvent::GraphicsSceneMouseMove, scenePos, Qt::NoButton, Qt::NoModifier);
+    mouse(QEvent::GraphicsSceneMouseMove, scenePos, Qt::NoButton, modifiers);
 }
 
 void SceneInput::release(const QPointF& scenePos, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)

@@ -20,7 +20,7 @@ public:
 
     void press(const QPointF& scenePos, Qt::MouseButton button = Qt::LeftButton,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    void move(const QPointF& scenePos);
+    void move(const QPointF& scenePos, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void release(const QPointF& scenePos, Qt::MouseButton button = Qt::LeftButton,
                  Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void click(const QPointF& scenePos, Qt::MouseButton button = Qt::LeftButton,

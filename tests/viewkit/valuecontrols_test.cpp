@@ -233,16 +233,16 @@ TEST(UISliderControl, LayoutAndPositionsOverRanges)
     EXPECT_EQ(slider->valueAt(QPointF(10, 150)), -45);
     EXPECT_EQ(slider->valueAt(QPointF(10, 230)), -60);
 
-    // Shorter than its thumb (not laid out yet): the thumb stays at the start.
+    // Shorter than its thumb (a page not laid out yet): the thumb at the start.
     for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
         QGraphicsScene small;
-        auto* unsized = new UISliderControl;
-        small.addItem(unsized);
-        unsized->setProperty("orientation", QVariant::fromValue(orientation));
-        unsized->resize(0, 0);
-        unsized->setValue(50);
-        EXPECT_EQ(unsized->thumbGeometry().topLeft(),
-                  orientation == Qt::Horizontal ? QPointF(-2, -7) : QPointF(-7, -2));
+        auto* tiny = new UISliderControl;
+        small.addItem(tiny);
+        tiny->setProperty("orientation", QVariant::fromValue(orientation));
+        tiny->resize(4, 4);
+        tiny->setValue(50);
+        EXPECT_EQ(tiny->thumbGeometry().topLeft(),
+                  orientation == Qt::Horizontal ? QPointF(-2, -5) : QPointF(-5, -2));
     }
 
     // Disabled: no thumb.

@@ -24,4 +24,45 @@
         <translation>下载</translation>
     </message>
 </context>
+<context>
+    <name>LayerMenu</name>
+    <message>
+        <source>edit</source>
+        <translation>编辑</translation>
+    </message>
+    <message>
+        <source>delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>tofirst</source>
+        <translation>置于顶层</translation>
+    </message>
+    <message>
+        <source>tolast</source>
+        <translation>置于底层</translation>
+    </message>
+    <message>
+        <source>layermgr</source>
+        <translation>图层管理</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewContainer</name>
+    <message>
+        <source>You can add five words at most!</source>
+        <translation>最多只能添加五个文字！</translation>
+    </message>
+    <message>
+        <source>camera has add.</source>
+        <translation>摄像头已添加。</translation>
+    </message>
+</context>
+<context>
+    <name>GamePicLayer</name>
+    <message>
+        <source>no process/desktop pic</source>
+        <translation>暂无窗口或桌面画面</translation>
+    </message>
+</context>
 </TS>

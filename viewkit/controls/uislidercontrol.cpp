@@ -196,21 +196,20 @@ void UISliderControl::relayout()
     const bool horizontal = d->orientation == Qt::Horizontal;
     const int length = horizontal ? width : height;
     const int fill = qBound(0, int(length * valuerange::shareOf(d->value, d->minimum, d->maximum)), qMax(length, 0));
-    // A slider shorter than its thumb (one not laid out yet) keeps the
-    // thumb at its start: the far bound never passes the near one.
-    const int thumbXEnd = qMax(-kThumbOverhang, width - thumbWidth + kThumbOverhang);
-    const int thumbYEnd = qMax(-kThumbOverhang, height - thumbHeight + kThumbOverhang);
     if (horizontal) {
         const int y = (height - d->sliderSize) / 2;
         d->groove->setGeometry(QRectF(0, y, width, d->sliderSize));
         d->filled->setGeometry(QRectF(0, y, fill, d->sliderSize));
-        const int thumbX = qBound(-kThumbOverhang, fill - thumbWidth / 2, thumbXEnd);
+        // A slider narrower than its thumb keeps the thumb at its start.
+        const int lastX = qMax(-kThumbOverhang, width - thumbWidth + kThumbOverhang);
+        const int thumbX = qBound(-kThumbOverhang, fill - thumbWidth / 2, lastX);
         d->thumb->setGeometry(QRectF(thumbX, (height - thumbHeight) / 2, thumbWidth, thumbHeight));
     } else {
         const int x = (width - d->sliderSize) / 2;
         d->groove->setGeometry(QRectF(x, 0, d->sliderSize, height));
         d->filled->setGeometry(QRectF(x, height - fill, d->sliderSize, fill));
-        const int thumbY = qBound(-kThumbOverhang, height - thumbHeight / 2 - fill, thumbYEnd);
+        const int lastY = qMax(-kThumbOverhang, height - thumbHeight + kThumbOverhang);
+        const int thumbY = qBound(-kThumbOverhang, height - thumbHeight / 2 - fill, lastY);
         d->thumb->setGeometry(QRectF((width - thumbWidth) / 2, thumbY, thumbWidth, thumbHeight));
     }
     d->thumb->setVisible(isEnabled());

@@ -7,6 +7,7 @@
 #include "shellwindows.h"
 
 #include "datacenter.h"
+#include "giftinfohelper.h"
 #include "servercommu.h"
 #include "serverevent.h"
 
@@ -27,6 +28,7 @@ public:
     std::unique_ptr<LoginLogic> loginLogic;
     std::unique_ptr<LiveLogic> liveLogic;
     std::unique_ptr<CastkitProxy> castkitProxy;
+    std::unique_ptr<GiftInfoHelper> giftInfoHelper;
     std::unique_ptr<ShellWindows> windows;
     bool started = false;
 };
@@ -41,6 +43,8 @@ Sdk::Sdk(const ShellOptions& options, QObject* parent) : QObject(parent), m_d(st
     d->loginLogic = std::make_unique<LoginLogic>(this);
     d->liveLogic = std::make_unique<LiveLogic>(this);
     d->castkitProxy = std::make_unique<CastkitProxy>(this, options.castkitFolder);
+    d->giftInfoHelper =
+        std::make_unique<GiftInfoHelper>(d->dataCenter.get(), d->serverCommu.get(), d->serverEvent.get());
 }
 
 Sdk::~Sdk()
@@ -49,6 +53,7 @@ Sdk::~Sdk()
     // The windows go first, then everything in the reverse order of making
     // (the sender drops its requests before the dispatcher goes).
     d->windows.reset();
+    d->giftInfoHelper.reset();
     d->castkitProxy.reset();
     d->liveLogic.reset();
     d->loginLogic.reset();
@@ -70,7 +75,7 @@ ServerEvent* Sdk::serverEvent() const { return d_func()->serverEvent.get(); }
 LoginLogic* Sdk::loginLogic() const { return d_func()->loginLogic.get(); }
 LiveLogic* Sdk::liveLogic() const { return d_func()->liveLogic.get(); }
 CastkitProxy* Sdk::castkitProxy() const { return d_func()->castkitProxy.get(); }
-GiftInfoHelper* Sdk::giftInfoHelper() const { return nullptr; }
+GiftInfoHelper* Sdk::giftInfoHelper() const { return d_func()->giftInfoHelper.get(); }
 
 void Sdk::setWindows(std::unique_ptr<ShellWindows> windows)
 {
@@ -101,7 +106,7 @@ void Sdk::start()
     d->loginLogic->init();
     d->liveLogic->init();
     d->castkitProxy->init();
-    // The gift list helper starts here once it joins the application.
+    d->giftInfoHelper->init();
     d->loginLogic->start();
 }
 

@@ -182,6 +182,12 @@ void CastkitProxy::showPreview(QGraphicsWidget* parent)
         castkit->showPreview(parent);
 }
 
+void CastkitProxy::hidePreview()
+{
+    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+        castkit->hidePreview();
+}
+
 void CastkitProxy::addCameraLayer()
 {
     if (KxVelvane::ICastkit* castkit = d_func()->castkit)

@@ -67,6 +67,9 @@ public:
     void setConfig(const KxVelvane::LiveSettings& settings);
     void getConfig(KxVelvane::LiveSettings& settings);
     void showPreview(QGraphicsWidget* parent);
+    // Takes the preview out of the control it was shown in (before that
+    // control goes).
+    void hidePreview();
     void addCameraLayer();
     void addTextLayer();
     void addPictureLayer();

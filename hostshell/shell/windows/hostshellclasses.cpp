@@ -8,6 +8,8 @@
 #include "microphonesettingtip.h"
 #include "voicesettingtip.h"
 
+#include "chatresources.h"
+#include "companionresources.h"
 #include "richtextclasses.h"
 #include "typeelement.h"
 
@@ -23,16 +25,16 @@ void registerHostshellClasses()
         L"MicrophoneSettingTip", &MicrophoneSettingTip::creatorOfMicrophoneSettingTip);
     static const TypeElement<UIBaseWindowCreator> voiceSettingTip(L"VoiceSettingTip",
                                                                   &VoiceSettingTip::creatorOfVoiceSettingTip);
-    // The chat window and the companion windows (about, net test, preview,
-    // room manager, video settings) register here with their classes.
-
     // Controls:
     static const TypeElement<UIControlCreator> anchorInfoWidget(L"AnchorInfoWidget",
                                                                 &AnchorInfoWidget::creatorOfAnchorInfoWidget);
     static const TypeElement<UIControlCreator> bottomWidget(L"BottomWidget", &BottomWidget::creatorOfBottomWidget);
     static const TypeElement<UIControlCreator> liveOperationWidget(
         L"LiveOperationWidget", &LiveOperationWidget::creatorOfLiveOperationWidget);
+    // The rich-text, chat and companion windows and controls:
     richtext::registerRichTextClasses();
-    // The chat controls (ban list row, chat view) and the web browser
-    // control register here with their classes.
+    chat::registerChatClasses();
+    companions::registerCompanionClasses();
+    // "WebBrowserControl" registers itself when the library loads, so that
+    // the shell does not link the browser engine.
 }

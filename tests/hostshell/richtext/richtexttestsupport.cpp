@@ -1,5 +1,9 @@
 #include "richtexttestsupport.h"
 
+#include "richtexttuning.h"
+
+#include <QDataStream>
+#include <QMimeData>
 #include <QResource>
 
 namespace richtexttest {
@@ -26,6 +30,19 @@ void hostDefaultHandling(RichTextEdit* edit)
 QRgb centre(const QImage& image)
 {
     return image.pixel(image.width() / 2, image.height() / 2);
+}
+
+QStringList mimeItems(const QMimeData* mime)
+{
+    QDataStream in(mime->data(RichTextEdit::kMimeFormat));
+    in.setVersion(richtext::kMimeStreamVersion);
+    QStringList items;
+    while (!in.atEnd() && in.status() == QDataStream::Ok) {
+        QString s;
+        in >> s;
+        items << s;
+    }
+    return items;
 }
 
 } // namespace richtexttest

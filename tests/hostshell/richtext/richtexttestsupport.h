@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+class QMimeData;
 
 namespace richtexttest {
 
@@ -57,5 +60,8 @@ void hostDefaultHandling(RichTextEdit* edit);
 
 // The colour in the middle of an image.
 QRgb centre(const QImage& image);
+
+// The strings of the widget's own format ("MIME/TextEdit") in the data.
+QStringList mimeItems(const QMimeData* mime);
 
 } // namespace richtexttest

@@ -6,7 +6,6 @@
 #include "richtextclasses.h"
 #include "richtextedit.h"
 #include "richtextformat.h"
-#include "richtexttuning.h"
 #include "richtexttestsupport.h"
 #include "texteditdefaultcopypastehandler.h"
 #include "typeelement.h"
@@ -55,19 +54,6 @@ const QByteArray kEditWindow = R"(
 QRect sceneRectOf(const UIControl* control)
 {
     return QRect(control->mapToScene(QPointF(0, 0)).toPoint(), QSize(control->width(), control->height()));
-}
-
-QStringList itemsOf(const QMimeData* mime)
-{
-    QDataStream in(mime->data(RichTextEdit::kMimeFormat));
-    in.setVersion(richtext::kMimeStreamVersion);
-    QStringList items;
-    while (!in.atEnd() && in.status() == QDataStream::Ok) {
-        QString s;
-        in >> s;
-        items << s;
-    }
-    return items;
 }
 
 class RichTextControlTest : public richtexttest::PicturesTest {
@@ -425,7 +411,7 @@ TEST_F(RichTextControlTest, CopiesSelectionAsPlainTextHtmlAndItemsAndPastesThemB
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->text(), "a<b>&\nc[wx]d");
     EXPECT_EQ(copied->html(), "<html><body>a&lt;b&gt;&amp;<br>cd</body></html>");
-    EXPECT_EQ(itemsOf(copied), (QStringList{"[Text]", "a<b>&\ncd", "[/Text]"}));
+    EXPECT_EQ(richtexttest::mimeItems(copied), (QStringList{"[Text]", "a<b>&\ncd", "[/Text]"}));
 
     // The items come back as text; nothing of them ever becomes markup.
     other->paste();

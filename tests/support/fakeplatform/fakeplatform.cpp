@@ -1,7 +1,7 @@
 #include "fakeplatform.h"
 
 #include "loopback.h"
-#include "poll.h"
+#include "polluntil.h"
 #include "testpaths.h"
 
 #include <QJsonDocument>

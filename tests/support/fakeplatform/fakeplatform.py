@@ -31,7 +31,9 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
       password login with another pair is refused with status 50065; null,
       the default, lets every login in)}
   requests: every API request as {path, ok, errors, document, data, client, id}
-  downloads: the paths of every GET
+  downloads: the paths of every GET (a path ending in .png is answered with a
+      4 x 3 PNG, red unless a folder "rgb-RRGGBB" on the path names another
+      colour; any other path with 404)
   chat_state: {connected, accepted, received: [{msgType, message, ok, errors}]}
   chat_push {messages: [objects], raw_hex: [frames], mode: separate |
       coalesced | split | bytewise, compress, pause_ms}
@@ -284,6 +286,17 @@ def png_bytes(width=4, height=3, rgb=(200, 40, 40)):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
+def path_colour(path, default=(200, 40, 40)):
+    """The colour a folder "rgb-RRGGBB" in the path names, else the default."""
+    for part in path.split("/"):
+        if part.startswith("rgb-") and len(part) == 10:
+            try:
+                return tuple(int(part[4 + 2 * i:6 + 2 * i], 16) for i in range(3))
+            except ValueError:
+                pass
+    return default
+
+
 # --------------------------------------------------------------------------
 # Shared state
 
@@ -463,7 +476,7 @@ class ApiHandler(http.server.BaseHTTPRequestHandler):
         with self.platform.lock:
             self.platform.downloads.append(self.path)
         if self.path.endswith(".png"):
-            self.send(200, png_bytes(), "image/png")
+            self.send(200, png_bytes(rgb=path_colour(self.path)), "image/png")
         else:
             self.send(404, b"")
 

@@ -16,7 +16,7 @@
 #include "childprocess.h"
 #include "installcopy.h"
 #include "mediaprobe.h"
-#include "poll.h"
+#include "polluntil.h"
 #include "pulseserver.h"
 #include "tempdir.h"
 #include "testpaths.h"

@@ -1,4 +1,4 @@
-#include "poll.h"
+#include "polluntil.h"
 
 #include <chrono>
 #include <fstream>

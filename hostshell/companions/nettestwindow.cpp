@@ -1,0 +1,161 @@
+#include "nettestwindow.h"
+
+#include "companionresources.h"
+#include "companionstuning.h"
+
+#include "layoutwindow.h"
+
+#include "castkitproxy.h"
+#include "sdk.h"
+
+#include "datacenter.h"
+
+#include "uibuttoncontrol.h"
+#include "uilabelcontrol.h"
+#include "uiprogressbarcontrol.h"
+#include "uistackedcontrol.h"
+
+#include "logger.h"
+
+#include <QCloseEvent>
+
+namespace {
+
+const QString kLayout = QStringLiteral(":/layout/nettestwindow.xml");
+
+} // namespace
+
+NetTestWindow::NetTestWindow(QWidget* parent)
+    : BaseThemeWindow(parent)
+{
+    m_processTimer.setInterval(companions::tuning::kNetTestTickMs);
+    m_closeWinTimer.setInterval(companions::tuning::kNetTestCloseTickMs);
+    m_timeoutTimer.setSingleShot(true);
+    m_timeoutTimer.setInterval(companions::tuning::kNetTestTimeoutMs);
+    connect(&m_processTimer, &QTimer::timeout, this, &NetTestWindow::on_processTimer_timeout);
+    connect(&m_closeWinTimer, &QTimer::timeout, this, &NetTestWindow::on_closeWinTimer_timeout);
+    connect(&m_timeoutTimer, &QTimer::timeout, this, &NetTestWindow::on_timeoutTimer_timeout);
+}
+
+NetTestWindow::~NetTestWindow() = default;
+
+UIBaseWindow* NetTestWindow::creatorOfNetTestWindow(UIBaseWindow* parent)
+{
+    return new NetTestWindow(parent);
+}
+
+NetTestWindow* NetTestWindow::create(UIBaseWindow* parent)
+{
+    companions::registerCompanionClasses();
+    return chat::buildLayoutWindow<NetTestWindow>(kLayout, parent);
+}
+
+void NetTestWindow::ui_setup()
+{
+    BaseThemeWindow::ui_setup();
+    m_stackedControl = findChild<UIStackedControl*>(QStringLiteral("stackedControl"));
+    m_processBarControl = findChild<UIProgressBarControl*>(QStringLiteral("processBarControl"));
+    m_secondLabel = findChild<UILabelControl*>(QStringLiteral("secondLabel"));
+    if (m_stackedControl)
+        m_stackedControl->setCurrentIndex(TestingPage);
+    if (m_processBarControl) {
+        m_processBarControl->setRange(0, companions::tuning::kNetTestSteps);
+        m_processBarControl->setValue(0);
+    }
+    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("cancelButton")))
+        connect(button, &UIButtonControl::clicked, this, &NetTestWindow::on_cancelButton_clicked);
+    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("timedOutOkButton")))
+        connect(button, &UIButtonControl::clicked, this, &QWidget::close);
+}
+
+void NetTestWindow::init()
+{
+    if (Sdk* sdk = Sdk::instance())
+        sdk->dataCenter()->setWindowShowStatus(Data::NetTestWindow, true);
+    m_timeoutTimer.start();
+}
+
+int NetTestWindow::currentPage() const
+{
+    return m_stackedControl ? m_stackedControl->currentIndex() : -1;
+}
+
+int NetTestWindow::progressValue() const
+{
+    return m_processBarControl ? m_processBarControl->value() : 0;
+}
+
+QString NetTestWindow::secondsText() const
+{
+    return m_secondLabel ? m_secondLabel->text() : QString();
+}
+
+void NetTestWindow::on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STATUS status, quint32 nSpeed)
+{
+    logInfo("NetTestWindow::on_sigOnUploadSpeedTestStatus status == %d, nSpeed = %u", int(status), nSpeed);
+    switch (status) {
+    case KxVelvane::UPLOAD_SPEED_TEST_STARTED:
+        m_ticks = 0;
+        m_processTimer.start();
+        break;
+    case KxVelvane::UPLOAD_SPEED_TEST_FINISHED:
+        m_timeoutTimer.stop();
+        if (m_stackedControl)
+            m_stackedControl->setCurrentIndex(DonePage);
+        m_ticks = 0;
+        m_processTimer.stop();
+        m_closeWinTimer.start();
+        break;
+    }
+}
+
+void NetTestWindow::on_processTimer_timeout()
+{
+    ++m_ticks;
+    if (m_processBarControl)
+        m_processBarControl->setValue(
+            qMin(m_ticks / companions::tuning::kNetTestTicksPerStep, companions::tuning::kNetTestSteps));
+}
+
+void NetTestWindow::on_closeWinTimer_timeout()
+{
+    if (!m_secondLabel) {
+        close();
+        return;
+    }
+    const int seconds = m_secondLabel->text().toInt();
+    m_secondLabel->setText(QString::number(seconds - 1));
+    if (seconds <= 1)
+        close();
+}
+
+void NetTestWindow::on_timeoutTimer_timeout()
+{
+    logWarning("NetTestWindow::on_timeoutTimer_timeout no result of the speed test: it is stopped");
+    m_processTimer.stop();
+    stopFacadeTest();
+    if (m_stackedControl)
+        m_stackedControl->setCurrentIndex(TimedOutPage);
+}
+
+void NetTestWindow::on_cancelButton_clicked()
+{
+    stopFacadeTest();
+    close();
+}
+
+void NetTestWindow::stopFacadeTest()
+{
+    if (Sdk* sdk = Sdk::instance())
+        sdk->castkitProxy()->stopUploadSpeedTest();
+}
+
+void NetTestWindow::closeEvent(QCloseEvent* event)
+{
+    m_processTimer.stop();
+    m_closeWinTimer.stop();
+    m_timeoutTimer.stop();
+    BaseThemeWindow::closeEvent(event);
+    if (Sdk* sdk = Sdk::instance())
+        sdk->dataCenter()->setWindowShowStatus(Data::NetTestWindow, false);
+}

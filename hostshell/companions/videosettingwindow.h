@@ -1,0 +1,64 @@
+#pragma once
+// The broadcast settings: bitrate, frame rate and resolution, the
+// recording folder, the system-sound and microphone devices and the
+// microphone's noise threshold, and the upload speed test that picks the
+// bitrate by itself. The settings belong to the broadcast facade; the
+// window reads and writes them through the facade bridge.
+//
+// Opening the window, and a change of the live state while it is open,
+// only show the stored settings. "ok" stores what the window shows; a
+// move of the noise slider stores the new threshold at once (so it can be
+// heard), on top of the stored settings and nothing else; "cancel", or
+// closing without "ok", puts back what was stored when the window opened.
+// A speed test's bitrate is kept either way. GUI thread only.
+
+#include "basethemewindow.h"
+
+#include "castkittypes.h"
+
+#include <memory>
+
+class VideoSettingWindowPrivate;
+
+class VideoSettingWindow : public BaseThemeWindow {
+    Q_OBJECT
+public:
+    explicit VideoSettingWindow(QWidget* parent = nullptr);
+    ~VideoSettingWindow() override;
+
+    static UIBaseWindow* creatorOfVideoSettingWindow(UIBaseWindow* parent);
+    // Built from its layout without parent; null when that fails.
+    static VideoSettingWindow* create();
+    // Wires the live state and the speed test, records the window as shown
+    // and shows the stored settings.
+    void init();
+
+    // The settings as the window shows them (what "ok" stores).
+    KxVelvane::LiveSettings shownSettings() const;
+    // The upload speed-test address: config.ini [Url] url_speedtest.
+    static QString speedTestAddress();
+
+public slots:
+    void on_testNetButton_clicked();
+    void on_selectDirButton_clicked();
+    void on_okButton_clicked();
+    void on_cancelButton_clicked();
+    void on_sigLiveStateChanged();
+    void on_settingTab_selectChanged(int index);
+    void on_settingSlider_valueChanged(int value);
+    void on_micDeviceCombobox_currentIndexChanged(int index);
+    void on_systemDeviceCombobox_currentIndexChanged(int index);
+    void on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STATUS status, quint32 nSpeed);
+
+protected:
+    void ui_setup() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void fillDeviceLists();
+    void loadSettings();
+    void showBitrate(int bitrate);
+    void checkDeviceTip();
+
+    std::unique_ptr<VideoSettingWindowPrivate> m_d;
+};

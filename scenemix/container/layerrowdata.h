@@ -1,0 +1,15 @@
+#pragma once
+// One row of the layer manager: a composition layer as the container lists
+// it, bottom first.
+
+#include "layerhandle.h"
+
+#include <QString>
+
+struct LayerRowData {
+    int type = 0;      // 1 picture, 2 text, 3 camera, 4 game
+    int reserved = 0;  // always 0
+    LayerHandle handle = kNoLayerHandle;
+    int combine = 1;   // whether the layer takes part in the composition
+    QString name;
+};

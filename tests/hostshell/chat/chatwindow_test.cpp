@@ -1,0 +1,315 @@
+// The chat window inside the whole application, against the fake platform:
+// viewers' lines and gifts reach their views as text with emotions and gift
+// pictures, the anchor's lines go out by Return and by the button, the ban
+// list pages in and replaces itself, unbans are sent and a refused one comes
+// back, the ban menu follows the platform's answer, and a burst of 500 lines
+// is written off in bounded time.
+#include "shellfixture.h"
+#include "windowtestsupport.h"
+
+#include "banmgrwidgetitem.h"
+#include "chatmessagewindow.h"
+#include "chattextedit.h"
+#include "giftinfohelper.h"
+
+#include "sdk.h"
+
+#include "datacenter.h"
+#include "servercommu.h"
+
+#include "richtextedit.h"
+#include "richtextformat.h"
+#include "uibuttoncontrol.h"
+#include "uilabelcontrol.h"
+#include "uilineeditcontrol.h"
+#include "uimenu.h"
+#include "uistackedcontrol.h"
+#include "uitabcontrol.h"
+
+#include "qtwait.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+
+using shelltest::kWaitMs;
+using shelltest::ShellFixture;
+using testsupport::waitFor;
+using windowtest::chatMessage;
+using windowtest::giftMessage;
+using windowtest::lines;
+using windowtest::tr;
+using windowtest::WindowGuard;
+
+namespace {
+
+const QString kBanList = QStringLiteral("BlackListPcApiAction/list");
+const QString kRemoveSilence = QStringLiteral("BlackListPcApiAction/removeSilence");
+const QString kSetSilence = QStringLiteral("BlackListPcApiAction/setSilence");
+const QString kCheckSilence = QStringLiteral("BlackListPcApiAction/checkSilence");
+const QString kObject(QChar::ObjectReplacementCharacter);
+
+class ChatWindowTest : public ShellFixture {
+protected:
+    // Logged in with the chat joined and the gift pictures in, the chat
+    // window made as the live logic makes it and shown.
+    ChatMessageWindow* openWindow(Sdk& sdk)
+    {
+        logIn(sdk);
+        EXPECT_TRUE(waitFor([&] { return !sdk.giftInfoHelper()->giftImage(3).isNull(); }, kWaitMs));
+        ChatMessageWindow* window = ChatMessageWindow::create();
+        EXPECT_NE(window, nullptr);
+        if (!window)
+            return nullptr;
+        window->init();
+        window->show();
+        return window;
+    }
+
+    QStringList chatContents()
+    {
+        QStringList contents;
+        for (const QJsonValue& frame : fake().chatState().value("received").toArray()) {
+            const QJsonObject message = frame.toObject().value("message").toObject();
+            if (message.value("msgType").toInt() == 3)
+                contents << message.value("content").toString();
+        }
+        return contents;
+    }
+
+    QList<quint32> banIds(const ChatMessageWindow* window) const
+    {
+        QList<quint32> ids;
+        for (const BanMgrWidgetItem* row : window->banRows())
+            ids << row->kxid();
+        return ids;
+    }
+
+    QJsonArray banTargets(const QString& action) { return fieldOf(action, "kxid"); }
+};
+
+} // namespace
+
+TEST_F(ChatWindowTest, LinesAndGiftsReachTheirViewsAsTextWithTheirPictures)
+{
+    run([&](Sdk& sdk) {
+        WindowGuard<ChatMessageWindow> window(openWindow(sdk));
+        ASSERT_TRUE(window.get());
+        EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::ChatWindow));
+        ChatTextEdit* chat = window->chatTextEdit();
+        ChatTextEdit* gifts = window->giftTextEdit();
+        ASSERT_TRUE(chat && gifts);
+        ASSERT_TRUE(fake().chatPush({chatMessage(2002, "<b>viewer</b>", "hi [wx]"), giftMessage(2002, "viewer", 3, 2),
+                                     chatMessage(1001, "anchor", "thanks")},
+                                    "separate"));
+        ASSERT_TRUE(waitFor([&] { return lines(chat->document()).size() == 3 && lines(gifts->document()).size() == 1; },
+                            kWaitMs));
+        const QStringList written = lines(chat->document());
+        EXPECT_EQ(written.at(0), "<b>viewer</b>: hi " + kObject);
+        EXPECT_EQ(written.at(1), "viewer " + tr("ChatTextEdit", "send ") + " " + kObject + " "
+                                     + tr("ChatTextEdit", "*%1").arg(2));
+        EXPECT_EQ(written.at(2), "anchor: thanks");
+        EXPECT_EQ(lines(gifts->document()), QStringList{written.at(1)});
+
+        // The gift line shows the gift's fetched picture (the platform's red).
+        const QImage picture = gifts->document()->resource(QTextDocument::ImageResource, QUrl("gift.3")).value<QImage>();
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() / 2), qRgb(200, 40, 40));
+        // The own line is the anchor's: own colour, no sender for a ban menu.
+        QTextBlock own = chat->document()->lastBlock();
+        QTextCursor at(chat->document());
+        at.setPosition(own.position() + 1);
+        EXPECT_EQ(at.charFormat().foreground().color(), QColor(255, 88, 88));
+        EXPECT_FALSE(at.charFormat().hasProperty(richtext::SenderUidProperty));
+    });
+}
+
+TEST_F(ChatWindowTest, ReturnAndTheButtonSendTheLineAndAnEmptyLineSendsNothing)
+{
+    run([&](Sdk& sdk) {
+        WindowGuard<ChatMessageWindow> window(openWindow(sdk));
+        ASSERT_TRUE(window.get());
+        UILineEditControl* line = window->sendMsgLineEdit();
+        auto* button = window->findChild<UIButtonControl*>("sendButton");
+        ASSERT_TRUE(line && button);
+        // Typed tags go out as text and come back as emotions.
+        line->setText("by return [wx]");
+        QTest::keyClick(line->realWidget(), Qt::Key_Return);
+        EXPECT_TRUE(line->text().isEmpty());
+        line->setText("by button");
+        windowtest::click(window.get(), button);
+        EXPECT_TRUE(line->text().isEmpty());
+        windowtest::click(window.get(), button);  // empty
+        QTest::keyClick(line->realWidget(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return chatContents().size() >= 2; }, kWaitMs));
+        settle(sdk);
+        EXPECT_EQ(chatContents(), (QStringList{"by return [wx]", "by button"}));
+        // Shown when the platform relays them, like any other line.
+        ASSERT_TRUE(waitFor([&] { return lines(window->chatTextEdit()->document()).size() == 2; }, kWaitMs));
+        EXPECT_EQ(lines(window->chatTextEdit()->document()),
+                  (QStringList{"anchor: by return " + kObject, "anchor: by button"}));
+        EXPECT_TRUE(window->chatTextEdit()->contentText().startsWith("anchor: by return [wx]"));
+    });
+}
+
+TEST_F(ChatWindowTest, TheBanListPagesInReplacesItselfAndKeepsOneRowAViewer)
+{
+    ASSERT_TRUE(fake().configure({{"bans", 25}}));
+    run([&](Sdk& sdk) {
+        WindowGuard<ChatMessageWindow> window(openWindow(sdk));
+        ASSERT_TRUE(window.get());
+        UITabControl* tabs = window->msgtypeTab();
+        ASSERT_EQ(tabs->tabCount(), 3);
+        EXPECT_EQ(tabs->itemText(2), tr("ChatMessageWindow", "ban list"));
+        tabs->setCurrentIndex(2);
+        EXPECT_EQ(window->msgTypeStackedControl()->currentIndex(), 2);
+        EXPECT_EQ(tabs->itemTextColor(2), QColor(255, 141, 77));
+        EXPECT_EQ(tabs->itemTextColor(0), QColor(0, 0, 0));
+        ASSERT_TRUE(waitFor([&] { return window->banRows().size() == 25; }, kWaitMs));
+        EXPECT_EQ(fieldOf(kBanList, "offset"), (QJsonArray{0, 20}));
+        EXPECT_EQ(window->banRows().front()->nickName(), "viewer 0");
+
+        // Another reply replaces the rows rather than adding to them.
+        sdk.serverCommu()->reqBanList(777, 1001);
+        ASSERT_TRUE(waitForRequests(kBanList, 4));
+        settle(sdk);
+        EXPECT_EQ(window->banRows().size(), 25);
+
+        // A viewer listed twice keeps one row.
+        ASSERT_TRUE(fake().setReply(
+            kBanList, QJsonObject{{"times", 1},
+                                  {"data", QJsonObject{{"total", 3},
+                                                       {"list", QJsonArray{QJsonObject{{"kxid", 3000}, {"nickName", "a"}},
+                                                                           QJsonObject{{"kxid", 3000}, {"nickName", "a"}},
+                                                                           QJsonObject{{"kxid", 3001}, {"nickName", "b"}}}}}}}));
+        tabs->setCurrentIndex(0);
+        EXPECT_EQ(window->banRows().size(), 25);  // another tab leaves the rows
+        tabs->setCurrentIndex(2);
+        ASSERT_TRUE(waitFor([&] { return banIds(window.get()) == QList<quint32>{3000, 3001}; }, kWaitMs));
+    });
+}
+
+TEST_F(ChatWindowTest, AnUnbanIsSentOnceAndARefusedOneBringsItsRowBack)
+{
+    run([&](Sdk& sdk) {
+        WindowGuard<ChatMessageWindow> window(openWindow(sdk));
+        ASSERT_TRUE(window.get());
+        window->msgtypeTab()->setCurrentIndex(2);
+        ASSERT_TRUE(waitFor([&] { return banIds(window.get()) == QList<quint32>{3000, 3001}; }, kWaitMs));
+
+        BanMgrWidgetItem* first = window->banRows().at(0);
+        windowtest::click(window.get(), first->banClickLabel());
+        EXPECT_EQ(first->banClickLabel()->text(), tr("BanMgrWidgetItem", "had canceled ban"));
+        EXPECT_EQ(first->banClickLabel()->textColor(), QColor(217, 217, 217));
+        EXPECT_FALSE(first->banClickLabel()->acceptClick());
+        first->on_banClickLabel_clicked();  // taken once only
+        ASSERT_TRUE(waitForRequests(kRemoveSilence, 1));
+        settle(sdk);
+        EXPECT_EQ(banTargets(kRemoveSilence), QJsonArray{3000});
+        EXPECT_EQ(requestsOf(kBanList).size(), 1);
+
+        // The platform refuses the second: the list is asked for again and
+        // the row is back, clickable.
+        ASSERT_TRUE(fake().setReply(kRemoveSilence, QJsonObject{{"code", 5000001}, {"data", false}, {"times", 1}}));
+        windowtest::click(window.get(), window->banRows().at(1)->banClickLabel());
+        ASSERT_TRUE(waitForRequests(kBanList, 2));
+        ASSERT_TRUE(waitFor([&] { return window->banRows().size() == 2; }, kWaitMs));
+        BanMgrWidgetItem* back = window->banRows().at(1);
+        EXPECT_EQ(back->kxid(), 3001u);
+        EXPECT_FALSE(back->isCancelled());
+        EXPECT_EQ(back->banClickLabel()->text(), tr("QObject", "cancel aban"));
+        EXPECT_TRUE(back->banClickLabel()->acceptClick());
+    });
+}
+
+TEST_F(ChatWindowTest, TheBanMenuFollowsThePlatformsAnswerAndSendsTheChoice)
+{
+    run([&](Sdk& sdk) {
+        WindowGuard<ChatMessageWindow> window(openWindow(sdk));
+        ASSERT_TRUE(window.get());
+        ChatTextEdit* chat = window->chatTextEdit();
+        ASSERT_TRUE(fake().chatPush({chatMessage(2002, "viewer", "words to ban")}, "separate"));
+        ASSERT_TRUE(waitFor([&] { return lines(chat->document()).size() == 1; }, kWaitMs));
+        RichTextEdit* widget = chat->realWidget();
+        const auto rightClickLine = [&] {
+            QTextCursor cursor(chat->document());
+            cursor.setPosition(chat->document()->lastBlock().position() + 3);
+            const QPoint at = widget->cursorRect(cursor).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(widget->viewport(), &event);
+        };
+        const auto menuItem = [&]() -> QAction* {
+            waitFor([] { return qobject_cast<UIMenu*>(QApplication::activePopupWidget()) != nullptr; }, kWaitMs);
+            auto* menu = qobject_cast<UIMenu*>(QApplication::activePopupWidget());
+            return menu && menu->actions().size() == 1 ? menu->actions().front() : nullptr;
+        };
+
+        // Banned already: the menu offers to lift it.
+        ASSERT_TRUE(fake().setReply(kCheckSilence, QJsonObject{{"data", true}, {"times", 1}}));
+        rightClickLine();
+        QAction* item = menuItem();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->objectName(), "cancelBan");
+        item->trigger();
+        QApplication::activePopupWidget()->close();
+        ASSERT_TRUE(waitForRequests(kRemoveSilence, 1));
+
+        ASSERT_TRUE(fake().setReply(kCheckSilence, QJsonObject{{"data", false}, {"times", 1}}));
+        rightClickLine();
+        item = menuItem();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->objectName(), "ban");
+        item->trigger();
+        QApplication::activePopupWidget()->close();
+        ASSERT_TRUE(waitForRequests(kSetSilence, 1));
+        EXPECT_EQ(banTargets(kCheckSilence), (QJsonArray{2002, 2002}));
+        EXPECT_EQ(banTargets(kRemoveSilence), QJsonArray{2002});
+        EXPECT_EQ(banTargets(kSetSilence), QJsonArray{2002});
+    });
+}
+
+TEST_F(ChatWindowTest, ItsCloseButtonOnlyHidesItAndKeepsTheMessages)
+{
+    run([&](Sdk& sdk) {
+        WindowGuard<ChatMessageWindow> window(openWindow(sdk));
+        ASSERT_TRUE(window.get());
+        sdk.dataCenter()->setWindowShowStatus(Data::ChatWindow, true);
+        ASSERT_TRUE(fake().chatPush({chatMessage(2002, "viewer", "kept")}, "separate"));
+        ASSERT_TRUE(waitFor([&] { return lines(window->chatTextEdit()->document()).size() == 1; }, kWaitMs));
+        window->closeButton()->clicked();
+        EXPECT_TRUE(window.isAlive());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::ChatWindow));
+        window->show();
+        EXPECT_EQ(lines(window->chatTextEdit()->document()), QStringList{"viewer: kept"});
+    });
+}
+
+TEST_F(ChatWindowTest, ABurstOf500LinesIsShownInOrderWithinBoundedTicks)
+{
+    run([&](Sdk& sdk) {
+        WindowGuard<ChatMessageWindow> window(openWindow(sdk));
+        ASSERT_TRUE(window.get());
+        ChatTextEdit* chat = window->chatTextEdit();
+        auto* timer = chat->findChild<QTimer*>();
+        ASSERT_NE(timer, nullptr);
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        QJsonArray burst;
+        for (int i = 0; i < 500; ++i)
+            burst.append(chatMessage(3000 + quint32(i % 7), QStringLiteral("v%1").arg(i % 7), QStringLiteral("m%1").arg(i)));
+        ASSERT_TRUE(fake().chatPush(burst, "coalesced"));
+        ASSERT_TRUE(waitFor([&] { return lines(chat->document()).size() == 500; }, 60000));
+        const QStringList written = lines(chat->document());
+        for (int i = 0; i < 500; ++i)
+            ASSERT_EQ(written.at(i), QStringLiteral("v%1: m%2").arg(i % 7).arg(i));
+        // One line a tick would take 500 ticks (100 s); the burst is written
+        // off in a few dozen.
+        EXPECT_LE(ticks.count(), 40);
+    });
+}

@@ -1,0 +1,463 @@
+// The companion windows inside the whole application, against the fake
+// platform and the real broadcast facade over the fake engines: the video
+// settings (opening writes nothing, "ok" stores, "cancel" puts back, the
+// speed test picks the bitrate), the room's keyword filter, the net test's
+// progress, the preview and the about window.
+#include "shellfixture.h"
+#include "windowtestsupport.h"
+
+#include "aboutwindow.h"
+#include "nettestwindow.h"
+#include "previewwindow.h"
+#include "roommanagerwindow.h"
+#include "videosettingwindow.h"
+
+#include "castkitproxy.h"
+#include "sdk.h"
+
+#include "datacenter.h"
+#include "endpointsettings.h"
+
+#include "fakejournal.h"
+
+#include "httpsink.h"
+#include "qtwait.h"
+#include "tempdir.h"
+
+#include "pubfunc.h"
+#include "versioninfo.h"
+
+#include "uibuttoncontrol.h"
+#include "uicheckboxcontrol.h"
+#include "uicomboboxcontrol.h"
+#include "uilabelcontrol.h"
+#include "uilineeditcontrol.h"
+#include "uiradiobuttoncontrol.h"
+#include "uislidercontrol.h"
+#include "uitexteditcontrol.h"
+#include "uitexteditcontrolex.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+
+#include <string>
+
+using shelltest::kWaitMs;
+using shelltest::ShellFixture;
+using testsupport::waitFor;
+using windowtest::tr;
+using windowtest::WindowGuard;
+
+namespace {
+
+const QString kPushInfo = QStringLiteral("LivePcApiController/getPushInfo");
+const QString kKeywordList = QStringLiteral("KeywordPcApiController/list");
+const QString kKeywordStatus = QStringLiteral("KeywordPcApiController/getKwdFilterStatus");
+const QString kKeywordSet = QStringLiteral("KeywordPcApiController/batchHandle");
+const QString kKeywordSwitch = QStringLiteral("KeywordPcApiController/setKwdFilterStatus");
+
+std::string settingsFile()
+{
+    return testsupport::readFile(QString::fromStdWString(pubfunc::getUIConfigureFileName()).toStdString());
+}
+
+KxVelvane::LiveSettings settingsOf(int bitrate, int fps, int ratio, const std::wstring& mic = L"fake-device",
+                                   int threshold = 30)
+{
+    KxVelvane::LiveSettings settings;
+    settings.videoBitrate = bitrate;
+    settings.videoFps = fps;
+    settings.videoRatio = ratio;
+    settings.recordSaveFolder = L"/tmp/recordings";
+    settings.systemDeviceId = L"fake-device";
+    settings.micDeviceId = mic;
+    settings.noiseThreshold = threshold;
+    return settings;
+}
+
+KxVelvane::LiveSettings stored(Sdk& sdk)
+{
+    KxVelvane::LiveSettings settings;
+    sdk.castkitProxy()->getConfig(settings);
+    return settings;
+}
+
+template <typename T>
+T* child(QObject* window, const char* name)
+{
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+// Which of the numbered radios is checked; -1 for none.
+int checkedRadio(QObject* window, const char* pattern, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto* radio = window->findChild<UIRadioButtonControl*>(QString::fromLatin1(pattern).arg(i));
+        if (radio && radio->checkState() == Qt::Checked)
+            return i;
+    }
+    return -1;
+}
+
+class CompanionsTest : public ShellFixture {
+protected:
+    VideoSettingWindow* openVideoSettings()
+    {
+        VideoSettingWindow* window = VideoSettingWindow::create();
+        EXPECT_NE(window, nullptr);
+        if (window) {
+            window->init();
+            window->show();
+        }
+        return window;
+    }
+};
+
+} // namespace
+
+TEST_F(CompanionsTest, VideoSettingsShowTheStoredValuesAndOpeningOrALiveChangeWritesNothing)
+{
+    run([&](Sdk& sdk) {
+        // Values the window cannot show: a bitrate it does not offer, a
+        // microphone that is gone.
+        sdk.castkitProxy()->setConfig(settingsOf(1200, 20, 3, L"gone-mic"));
+        const std::string before = settingsFile();
+        ASSERT_FALSE(before.empty());
+        {
+            WindowGuard<VideoSettingWindow> window(openVideoSettings());
+            ASSERT_TRUE(window.get());
+            EXPECT_TRUE(sdk.dataCenter()->windowShowStatus(Data::VideoSettingsWindow));
+            EXPECT_EQ(checkedRadio(window.get(), "rateRadionButtonControl%1", 5), -1);
+            EXPECT_EQ(checkedRadio(window.get(), "frameRadionButtonControl%1", 4), 1);
+            EXPECT_EQ(checkedRadio(window.get(), "resolutionRadionButtonControl%1", 4), 3);
+            EXPECT_EQ(child<UISliderControl>(window.get(), "noiseThresholdSlider")->value(), 30);
+            EXPECT_EQ(child<UILineEditControl>(window.get(), "dirLineEdit")->text(), "/tmp/recordings");
+            auto* mic = child<UIComboBoxControl>(window.get(), "micDeviceCombobox");
+            ASSERT_GT(mic->listDataCount(), 0);
+            EXPECT_EQ(mic->currentIndex(), 0);
+            EXPECT_FALSE(child<UILabelControl>(window.get(), "settingTipLabel")->isVisible());
+
+            sdk.dataCenter()->setLiveState(DataCenter::kLiveIdle);
+            EXPECT_EQ(settingsFile(), before);
+            windowtest::click(window.get(), child<UIButtonControl>(window.get(), "cancelButton"));
+            EXPECT_TRUE(waitFor([&] { return !window.isAlive(); }, kWaitMs));
+        }
+        EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::VideoSettingsWindow));
+        EXPECT_EQ(settingsFile(), before);
+    });
+}
+
+TEST_F(CompanionsTest, VideoSettingsOkStoresWhatTheWindowShows)
+{
+    run([&](Sdk& sdk) {
+        struct Case {
+            KxVelvane::LiveSettings storedBefore;
+            int bitrate, fps, ratio;
+        };
+        const Case cases[] = {
+            {settingsOf(800, 16, 0), 800, 16, 0},
+            {settingsOf(2000, 30, 2), 2000, 30, 2},
+            {settingsOf(1200, 17, 7), 1000, 25, 2},  // nothing shown: the defaults
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.bitrate);
+            sdk.castkitProxy()->setConfig(c.storedBefore);
+            WindowGuard<VideoSettingWindow> window(openVideoSettings());
+            ASSERT_TRUE(window.get());
+            windowtest::click(window.get(), child<UIButtonControl>(window.get(), "okButton"));
+            const KxVelvane::LiveSettings after = stored(sdk);
+            EXPECT_EQ(after.videoBitrate, c.bitrate);
+            EXPECT_EQ(after.videoFps, c.fps);
+            EXPECT_EQ(after.videoRatio, c.ratio);
+            EXPECT_EQ(after.noiseThreshold, 30);
+            EXPECT_TRUE(after.recordSaveFolder == L"/tmp/recordings");
+        }
+        // The user's choice is stored: a radio clicked, then "ok".
+        WindowGuard<VideoSettingWindow> window(openVideoSettings());
+        ASSERT_TRUE(window.get());
+        windowtest::click(window.get(), child<UIRadioButtonControl>(window.get(), "rateRadionButtonControl1"));
+        windowtest::click(window.get(), child<UIButtonControl>(window.get(), "okButton"));
+        EXPECT_EQ(stored(sdk).videoBitrate, 800);
+    });
+}
+
+TEST_F(CompanionsTest, TheNoiseSliderStoresItsValueAloneAndCancelPutsEverythingBack)
+{
+    run([&](Sdk& sdk) {
+        const KxVelvane::LiveSettings opened = settingsOf(1000, 25, 2);
+        sdk.castkitProxy()->setConfig(opened);
+        WindowGuard<VideoSettingWindow> window(openVideoSettings());
+        ASSERT_TRUE(window.get());
+        windowtest::click(window.get(), child<UIRadioButtonControl>(window.get(), "rateRadionButtonControl4"));
+        EXPECT_EQ(window->shownSettings().videoBitrate, 2000);
+        child<UISliderControl>(window.get(), "noiseThresholdSlider")->setValue(50);
+        // Heard at once, and nothing else of the unconfirmed edits.
+        EXPECT_EQ(stored(sdk).noiseThreshold, 50);
+        EXPECT_EQ(stored(sdk).videoBitrate, 1000);
+        window->close();
+        const KxVelvane::LiveSettings after = stored(sdk);
+        EXPECT_EQ(after.noiseThreshold, 30);
+        EXPECT_EQ(after.videoBitrate, 1000);
+    });
+}
+
+TEST_F(CompanionsTest, AnotherDeviceThanTheStoredOneShowsTheTip)
+{
+    run([&](Sdk& sdk) {
+        sdk.castkitProxy()->setConfig(settingsOf(1000, 25, 2, L"gone-mic"));
+        WindowGuard<VideoSettingWindow> window(openVideoSettings());
+        ASSERT_TRUE(window.get());
+        auto* tip = child<UILabelControl>(window.get(), "settingTipLabel");
+        window->on_settingTab_selectChanged(1);  // the audio page
+        window->on_micDeviceCombobox_currentIndexChanged(0);
+        EXPECT_TRUE(tip->isVisible());
+        sdk.castkitProxy()->setConfig(settingsOf(1000, 25, 2, L"fake-device"));
+        window->on_micDeviceCombobox_currentIndexChanged(0);
+        EXPECT_FALSE(tip->isVisible());
+    });
+}
+
+TEST_F(CompanionsTest, ASpeedTestResultSetsTheRecommendedBitrateAndOutlivesCancel)
+{
+    run([&](Sdk& sdk) {
+        sdk.castkitProxy()->setConfig(settingsOf(500, 25, 2));
+        WindowGuard<VideoSettingWindow> window(openVideoSettings());
+        ASSERT_TRUE(window.get());
+        Q_EMIT sdk.castkitProxy()->sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STARTED, 0);
+        EXPECT_EQ(stored(sdk).videoBitrate, 500);
+        Q_EMIT sdk.castkitProxy()->sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_FINISHED, 220 * 1024);
+        EXPECT_EQ(stored(sdk).videoBitrate, 1600);
+        EXPECT_EQ(checkedRadio(window.get(), "rateRadionButtonControl%1", 5), 3);
+        window->close();
+        EXPECT_EQ(stored(sdk).videoBitrate, 1600);
+    });
+}
+
+TEST_F(CompanionsTest, TestNetRunsTheFacadesTestWhichTheNetTestWindowFollowsToItsEnd)
+{
+    testsupport::HttpSink sink(204, 2000000);
+    ASSERT_TRUE(sink.isListening());
+    // The speed-test endpoint of the install folder's config.ini.
+    testsupport::TempDir install;
+    fake().writeClientConfig(install.path());
+    std::string ini = testsupport::readFile(install.file("config.ini"));
+    const std::string endpoint = "127.0.0.1:" + std::to_string(sink.port());
+    ini.insert(ini.find('\n') + 1, "url_speedtest=" + endpoint + "|" + endpoint + "\n");
+    testsupport::writeFile(install.file("config.ini"), ini);
+    resetEndpointSettingsForTesting(QString::fromStdString(install.path()));
+    EXPECT_EQ(VideoSettingWindow::speedTestAddress(), QString::fromStdString("http://" + endpoint));
+
+    run([&](Sdk& sdk) {
+        logIn(sdk);
+        sdk.castkitProxy()->setConfig(settingsOf(500, 25, 2));
+        WindowGuard<VideoSettingWindow> settings(openVideoSettings());
+        ASSERT_TRUE(settings.get());
+        // The net test window, as the live logic makes it over the settings.
+        WindowGuard<NetTestWindow> netTest(NetTestWindow::create(settings.get()));
+        ASSERT_TRUE(netTest.get());
+        netTest->init();
+        QObject::connect(sdk.castkitProxy(), &CastkitProxy::sigOnUploadSpeedTestStatus, netTest.get(),
+                         &NetTestWindow::on_sigOnUploadSpeedTestStatus);
+        netTest->show();
+        QSignalSpy statuses(sdk.castkitProxy(), &CastkitProxy::sigOnUploadSpeedTestStatus);
+
+        windowtest::click(settings.get(), child<UIButtonControl>(settings.get(), "testNetButton"));
+        EXPECT_TRUE(waitForJournal("ui.showCompanionWindow 5 1"));
+        EXPECT_TRUE(waitForRequests(kPushInfo, 1)) << "a fresh push address is asked for";
+        ASSERT_TRUE(waitFor([&] { return statuses.count() >= 1; }, kWaitMs));
+        EXPECT_TRUE(netTest->isTesting());
+        ASSERT_TRUE(waitFor([&] { return statuses.count() >= 2; }, kWaitMs));
+        EXPECT_GT(sink.requests(), 0);
+        EXPECT_EQ(netTest->currentPage(), NetTestWindow::DonePage);
+        EXPECT_TRUE(netTest->isCountingDown());
+        const unsigned speed = statuses.at(1).at(1).toUInt();
+        EXPECT_EQ(stored(sdk).videoBitrate, int(pubfunc::getRecommendBitrate(speed >> 10)));
+        // Five seconds on, the window closes by itself.
+        EXPECT_TRUE(waitFor([&] { return !netTest.isAlive(); }, kWaitMs));
+        EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::NetTestWindow));
+    });
+    resetEndpointSettingsForTesting(QString());
+}
+
+TEST_F(CompanionsTest, TheNetTestBarStepsOnceEveryTenTicksThenCountsDownToClosing)
+{
+    run([&](Sdk& sdk) {
+        WindowGuard<NetTestWindow> window(NetTestWindow::create(nullptr));
+        ASSERT_TRUE(window.get());
+        window->init();
+        EXPECT_TRUE(sdk.dataCenter()->windowShowStatus(Data::NetTestWindow));
+        EXPECT_EQ(window->currentPage(), NetTestWindow::TestingPage);
+        window->on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STARTED, 0);
+        EXPECT_TRUE(window->isTesting());
+        const std::pair<int, int> steps[] = {{9, 0}, {10, 1}, {49, 4}, {50, 5}, {80, 5}};
+        int ticks = 0;
+        for (const auto& [after, value] : steps) {
+            while (ticks < after) {
+                window->on_processTimer_timeout();
+                ++ticks;
+            }
+            EXPECT_EQ(window->progressValue(), value) << after;
+        }
+        window->on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_FINISHED, 300000);
+        EXPECT_EQ(window->currentPage(), NetTestWindow::DonePage);
+        EXPECT_FALSE(window->isTesting());
+        EXPECT_FALSE(window->isWaitingForResult());
+        window->show();
+        QStringList shown;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_TRUE(window->isVisible());
+            window->on_closeWinTimer_timeout();
+            shown << window->secondsText();
+        }
+        // The fifth tick, 5 s after the result, closes the window.
+        EXPECT_EQ(shown, (QStringList{"4", "3", "2", "1", "0"}));
+        EXPECT_TRUE(waitFor([&] { return !window.isAlive(); }, kWaitMs));
+        EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::NetTestWindow));
+    });
+}
+
+TEST_F(CompanionsTest, TheNetTestShowsAnEarlyResultAndGivesUpWithoutOne)
+{
+    run([&](Sdk& sdk) {
+        {
+            WindowGuard<NetTestWindow> window(NetTestWindow::create(nullptr));
+            ASSERT_TRUE(window.get());
+            window->init();
+            window->on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_FINISHED, 1000);
+            EXPECT_EQ(window->currentPage(), NetTestWindow::DonePage);
+            EXPECT_EQ(window->progressValue(), 0);
+        }
+        WindowGuard<NetTestWindow> window(NetTestWindow::create(nullptr));
+        ASSERT_TRUE(window.get());
+        window->init();
+        EXPECT_TRUE(window->isWaitingForResult());
+        window->on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STARTED, 0);
+        window->show();
+        window->on_timeoutTimer_timeout();
+        EXPECT_EQ(window->currentPage(), NetTestWindow::TimedOutPage);
+        EXPECT_FALSE(window->isTesting());
+        windowtest::click(window.get(), child<UIButtonControl>(window.get(), "timedOutOkButton"));
+        EXPECT_TRUE(waitFor([&] { return !window.isAlive(); }, kWaitMs));
+        EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::NetTestWindow));
+
+        // Cancel closes at once.
+        WindowGuard<NetTestWindow> cancelled(NetTestWindow::create(nullptr));
+        ASSERT_TRUE(cancelled.get());
+        cancelled->init();
+        cancelled->show();
+        windowtest::click(cancelled.get(), child<UIButtonControl>(cancelled.get(), "cancelButton"));
+        EXPECT_TRUE(waitFor([&] { return !cancelled.isAlive(); }, kWaitMs));
+        EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::NetTestWindow));
+    });
+}
+
+TEST_F(CompanionsTest, TheRoomManagerShowsAsksForAndSendsTheKeywordFilter)
+{
+    run([&](Sdk& sdk) {
+        logIn(sdk);
+        sdk.dataCenter()->setKeyWordList({"x", "y"});
+        sdk.dataCenter()->setKeyWordSwitchOn(true);
+        WindowGuard<RoomManagerWindow> window(RoomManagerWindow::create());
+        ASSERT_TRUE(window.get());
+        window->init();
+        window->show();
+        EXPECT_TRUE(sdk.dataCenter()->windowShowStatus(Data::RoomManagerWindow));
+        EXPECT_EQ(window->keyWordTextEdit()->plainText(), "x|y");
+        EXPECT_EQ(window->keyWordCheckBox()->checkState(), Qt::Checked);
+        // The platform's state replaces it as it arrives.
+        ASSERT_TRUE(waitFor([&] { return window->keyWordTextEdit()->plainText() == "a|b"; }, kWaitMs));
+        ASSERT_TRUE(waitFor([&] { return window->keyWordCheckBox()->checkState() == Qt::Unchecked; }, kWaitMs));
+        EXPECT_EQ(fieldOf(kKeywordList, "roomId"), QJsonArray{777});
+        EXPECT_EQ(fieldOf(kKeywordStatus, "roomId"), QJsonArray{777});
+
+        // No more than 200 characters can be typed.
+        EXPECT_EQ(window->keyWordTextEdit()->maxLength(), 200);
+        window->keyWordTextEdit()->clear();
+        auto* editor = window->findChild<QTextEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        QTest::keyClicks(editor, QString(210, QLatin1Char('w')));
+        EXPECT_EQ(window->keyWordTextEdit()->plainText().size(), 200);
+
+        window->keyWordTextEdit()->setPlainText("spam||scam|");
+        windowtest::click(window.get(), window->keyWordCheckBox());
+        EXPECT_EQ(window->keyWordCheckBox()->checkState(), Qt::Checked);
+        windowtest::click(window.get(), child<UIButtonControl>(window.get(), "okButton"));
+        ASSERT_TRUE(waitForRequests(kKeywordSwitch, 1));
+        EXPECT_EQ(fieldOf(kKeywordSet, "keywords"), QJsonArray{"spam|scam"});
+        EXPECT_EQ(fieldOf(kKeywordSwitch, "status"), QJsonArray{1});
+        EXPECT_TRUE(waitFor([&] { return !window.isAlive(); }, kWaitMs));
+        EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::RoomManagerWindow));
+        // The platform's filter now: the words and the switch, queried again.
+        ASSERT_TRUE(waitFor([&] { return sdk.dataCenter()->keyWordList() == QStringList{"spam", "scam"}; }, kWaitMs));
+        ASSERT_TRUE(waitFor([&] { return sdk.dataCenter()->isKeyWordSwitchOn(); }, kWaitMs));
+    });
+}
+
+TEST_F(CompanionsTest, TheRoomManagerSendsNothingOnCancelOrWithoutARoom)
+{
+    run([&](Sdk& sdk) {
+        // Not logged in: no room.
+        {
+            WindowGuard<RoomManagerWindow> window(RoomManagerWindow::create());
+            ASSERT_TRUE(window.get());
+            window->init();
+            window->keyWordTextEdit()->setPlainText("a|b");
+            window->on_okButton_clicked();
+            EXPECT_FALSE(window.isAlive() && window->isVisible());
+        }
+        logIn(sdk);
+        WindowGuard<RoomManagerWindow> window(RoomManagerWindow::create());
+        ASSERT_TRUE(window.get());
+        window->init();
+        window->show();
+        window->keyWordTextEdit()->setPlainText("never sent");
+        windowtest::click(window.get(), child<UIButtonControl>(window.get(), "cancelButton"));
+        EXPECT_TRUE(waitFor([&] { return !window.isAlive(); }, kWaitMs));
+        settle(sdk);
+        EXPECT_EQ(requestsOf(kKeywordList).size(), 1);
+        EXPECT_TRUE(requestsOf(kKeywordSet).isEmpty());
+        EXPECT_TRUE(requestsOf(kKeywordSwitch).isEmpty());
+    });
+}
+
+TEST_F(CompanionsTest, ThePreviewIsTakenOutOfItsControlBeforeTheControlGoes)
+{
+    run([&](Sdk& sdk) {
+        WindowGuard<PreviewWindow> window(PreviewWindow::create());
+        ASSERT_TRUE(window.get());
+        ASSERT_NE(window->previewContentControl(), nullptr);
+        EXPECT_TRUE(window->previewContentControl()->flags() & QGraphicsItem::ItemClipsChildrenToShape);
+        window->init();
+        window->show();
+        EXPECT_TRUE(sdk.dataCenter()->windowShowStatus(Data::PreviewWindow));
+        EXPECT_TRUE(waitForJournal("scenemix.showPreview host"));
+        QObject::connect(window->previewContentControl(), &QObject::destroyed,
+                         [] { FakeJournal::instance().add("test.previewControlDestroyed"); });
+        window->close();
+        EXPECT_TRUE(waitFor([&] { return !window.isAlive(); }, kWaitMs));
+        EXPECT_EQ(journalOf({"scenemix.hidePreview", "test.previewControlDestroyed"}),
+                  (std::vector<std::string>{"scenemix.hidePreview", "test.previewControlDestroyed"}));
+        EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::PreviewWindow));
+    });
+}
+
+TEST_F(CompanionsTest, TheAboutWindowShowsTheInstalledVersion)
+{
+    run([&](Sdk&) {
+        VersionInfo info = currentVersionInfo();
+        for (const char* version : {"1.1.1.0", ""}) {
+            info.current_version_code = QString::fromLatin1(version);
+            saveVersionInfo(info);
+            WindowGuard<AboutWindow> window(AboutWindow::create(nullptr));
+            ASSERT_TRUE(window.get());
+            EXPECT_EQ(child<UILabelControl>(window.get(), "versionLabel")->text(),
+                      tr("AboutWindow", "version:%1").arg(QString::fromLatin1(version)));
+            window->show();
+            windowtest::click(window.get(), child<UIButtonControl>(window.get(), "okButton"));
+            EXPECT_TRUE(waitFor([&] { return !window.isAlive(); }, kWaitMs));
+        }
+    });
+}
