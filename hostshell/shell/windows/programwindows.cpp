@@ -104,9 +104,11 @@ public:
 
     void createChatWindow() override
     {
-        if (m_chatWindow)
+        if (m_chatWindow || m_makingChat)
             return;
+        m_makingChat = true;
         m_chatWindow = make(m_makers.chatWindow, "chat", nullptr);
+        m_makingChat = false;
         if (m_chatWindow)
             m_chatWindow->hide();
     }
@@ -115,9 +117,11 @@ public:
     {
         if (!m_chatWindow)
             return;
-        if (visible)
+        if (visible) {
             m_chatWindow->showActive();
-        else
+            // Set up, it recorded itself hidden.
+            m_sdk.dataCenter()->setWindowShowStatus(Data::ChatWindow, true);
+        } else
             m_chatWindow->hide();
     }
 
@@ -129,6 +133,8 @@ public:
 
     void showCompanionWindow(Data::WindowType type, bool show) override
     {
+        if (m_making.count(type))
+            return;  // a window setting itself up reports itself shown
         QPointer<UIBaseWindow>& window = m_companions[type];
         if (!show) {
             if (window)
@@ -136,6 +142,9 @@ public:
             return;
         }
         if (!window) {
+            // Set up, a window records itself as shown, which comes back
+            // here before it is kept: it is made once and shown below.
+            m_making.insert(type);
             switch (type) {
             case Data::VideoSettingsWindow:
                 window = make(m_makers.videoSettingWindow, "video settings", nullptr);
@@ -147,11 +156,12 @@ public:
                 window = make(m_makers.roomManagerWindow, "room manager", nullptr);
                 break;
             case Data::NetTestWindow:
-                window = make(m_makers.netTestWindow, "net test", m_companions[Data::VideoSettingsWindow]);
+                window = make(m_makers.netTestWindow, "net test", m_companions[Data::VideoSettingsWindow].data());
                 break;
             default:
-                return;
+                break;
             }
+            m_making.erase(type);
         }
         if (!window)
             return;
@@ -204,6 +214,8 @@ private:
     QPointer<UIBaseWindow> m_aboutWindow;
     QPointer<TipMessageWindow> m_livingTip;
     std::map<Data::WindowType, QPointer<UIBaseWindow>> m_companions;
+    std::set<Data::WindowType> m_making;
+    bool m_makingChat = false;
     std::set<std::string> m_missing;
 };
 

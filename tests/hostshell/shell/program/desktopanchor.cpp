@@ -5,7 +5,8 @@
 // settings, the anchor confirms a title and the second game of the list;
 // once the live information is accepted, the window named by
 // VELVANE_TEST_LIVE_WINDOW (an X window id) is captured and the tool bar's
-// start is pressed. Everything else goes to the real engine unchanged.
+// start is pressed; once live, the tool bar's chat button is pressed.
+// Everything else goes to the real engine unchanged.
 
 #include "denginemgr.h"
 #include "desktopcapture.h"
@@ -82,6 +83,10 @@ public:
     {
         logInfo("DesktopAnchor the live result is %d", code);
         m_engine->onStartLiveResult(code, message);
+        if (code != 0)
+            return;
+        logInfo("DesktopAnchor the anchor opens the chat from the tool bar");
+        QTimer::singleShot(0, [this] { sigChatWindowToggled.emit(true, QRect()); });
     }
     void setVideoFps(int fps) override { m_engine->setVideoFps(fps); }
     void onLocalRecordResult(int code) override { m_engine->onLocalRecordResult(code); }

@@ -2,9 +2,9 @@
 // build with its libraries and translation, runs under the sandbox of
 // `make run` (the local platform and an RTMP server that records) on a
 // private X display with a tray host and a private PulseAudio that plays a
-// tone. The test types the login, presses the main window's buttons and
-// quits through the tray menu, with real input through XTEST, and
-// photographs the windows.
+// tone. The test types the login, presses the main window's buttons, sees
+// the chat window the tool bar opens and quits through the tray menu, with
+// real input through XTEST, and photographs the windows.
 //
 // The desktop-live windows (start-live settings, tool bar) are not part of
 // the build yet: the installed desktop capture engine is the real one
@@ -44,6 +44,7 @@ const char* const kAccount = "demo";
 const char* const kPassword = "demo1234";
 const char* const kPushCode = "demo777";
 const char* const kTrayHost = "/usr/bin/trayer";
+const QString kChatTitle = QStringLiteral("聊天消息");
 constexpr auto kLogWait = 30s;
 constexpr auto kLiveLength = 20s;
 
@@ -244,12 +245,17 @@ TEST(Program, LogsInGoesLiveFromTheDesktopAndQuitsThroughTheTray)
     EXPECT_TRUE(photograph(desk, login.mainWindow, outputDir(), QStringLiteral("main-living.png")));
 
     // While live the sandbox's viewers chat and come and go: their lines reach
-    // the application's chat session, the viewer count the facade's tool bar.
+    // the chat window the tool bar opened, the viewer count the tool bar.
+    const unsigned long chat = desk.waitForWindow(kChatTitle, kLogWait);
+    EXPECT_NE(chat, 0u) << diagnose();
     EXPECT_NE(waitForText(applicationLog, "ServerEvent::onDanMuChatMessage roomId = 777, uid = 5001"),
               std::string::npos)
         << diagnose();
     EXPECT_NE(waitForText(castkitLog, "DesktopAnchor the tool bar shows"), std::string::npos) << diagnose();
     std::this_thread::sleep_for(kLiveLength);
+    if (chat) {
+        EXPECT_TRUE(photograph(desk, chat, outputDir(), QStringLiteral("chat.png")));
+    }
 
     // Stop from the main window: the live ends here and on the platform.
     const size_t beforeStop = applicationLog().size();
@@ -260,6 +266,9 @@ TEST(Program, LogsInGoesLiveFromTheDesktopAndQuitsThroughTheTray)
         << diagnose();
     const std::string log = applicationLog();
     const double liveSeconds = lineTime(log, stop) - lineTime(log, live);
+    // The chat window goes with the live (hidden, for the next one).
+    EXPECT_TRUE(testsupport::pollUntil([&] { return !chat || !desk.isViewable(chat); }, 10s,
+                                       [] { std::this_thread::sleep_for(100ms); }));
 
     // Quit through the tray: its menu's last item.
     const unsigned long tray = desk.findWindowOfClass("trayer");
