@@ -21,11 +21,9 @@
 #include "sdk.h"
 
 #include "datacenter.h"
-#include "endpointsettings.h"
 
 #include "httpsink.h"
 #include "qtwait.h"
-#include "tempdir.h"
 
 #include "uibuttoncontrol.h"
 
@@ -80,13 +78,7 @@ TEST_F(CompanionWindowsTest, EachIsMadeOnceAndFollowsTheShownFlags)
     // The speed test goes to a sink on loopback.
     testsupport::HttpSink sink(204);
     ASSERT_TRUE(sink.isListening());
-    testsupport::TempDir install;
-    fake().writeClientConfig(install.path());
-    std::string ini = testsupport::readFile(install.file("config.ini"));
-    const std::string endpoint = "127.0.0.1:" + std::to_string(sink.port());
-    ini.insert(ini.find('\n') + 1, "url_speedtest=" + endpoint + "|" + endpoint + "\n");
-    testsupport::writeFile(install.file("config.ini"), ini);
-    resetEndpointSettingsForTesting(QString::fromStdString(install.path()));
+    useSpeedTestEndpoint("127.0.0.1:" + std::to_string(sink.port()));
 
     EXPECT_EQ(run([&](Sdk& sdk) {
                   logIn(sdk);
@@ -168,5 +160,4 @@ TEST_F(CompanionWindowsTest, EachIsMadeOnceAndFollowsTheShownFlags)
                             QStringList{"viewer: hello anchor"});
               }),
               kScenarioDidNotQuit);
-    resetEndpointSettingsForTesting(QString());
 }

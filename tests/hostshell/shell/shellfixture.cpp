@@ -239,6 +239,16 @@ void ShellFixture::useProgramWindows()
     options.createWindows = [] { return createProgramWindows(); };
 }
 
+void ShellFixture::useSpeedTestEndpoint(const std::string& endpoint)
+{
+    // The fake platform's config.ini begins with its [Url] section.
+    const std::string config = m_dir.file("config.ini");
+    std::string ini = testsupport::readFile(config);
+    ini.insert(ini.find('\n') + 1, "url_speedtest=" + endpoint + "|" + endpoint + "\n");
+    testsupport::writeFile(config, ini);
+    resetEndpointSettingsForTesting(QString::fromStdString(m_dir.path()));
+}
+
 FakeScreengrab* ShellFixture::desktop()
 {
     return FakeEngines::instance().screengrab;

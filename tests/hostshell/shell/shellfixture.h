@@ -88,6 +88,8 @@ protected:
     void logIn(Sdk& sdk);
     // The program's own windows in place of the stand-ins (before run()).
     void useProgramWindows();
+    // The upload speed test goes to "host:port" (config.ini [Url] url_speedtest).
+    void useSpeedTestEndpoint(const std::string& endpoint);
     // The tip window shown now, or null.
     static TipMessageWindow* shownTip();
     // The first top-level window of that class, or null.
