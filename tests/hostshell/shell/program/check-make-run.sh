@@ -51,7 +51,7 @@ say "the sandbox runs the program"
 
 status=0
 "$driver" --display "$display" --output "$out" || status=$?
-kill -TERM -- "-$run" 2>/dev/null || true
+kill -TERM "-$run" 2>/dev/null || true
 wait "$run" || true
 tail -3 "$out/make-run.log"
 if [ "$status" -eq 0 ]; then
