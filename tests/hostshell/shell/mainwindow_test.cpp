@@ -72,8 +72,12 @@ TEST(HostshellClasses, EveryRegisteredNameBuildsItsClass)
 {
     registerHostshellClasses();
     registerHostshellClasses();  // again: nothing changes
-    const char* const windows[] = {"LiveMainWindow", "LoginWindowEx", "MicrophoneSettingTip", "VoiceSettingTip"};
-    const char* const controls[] = {"AnchorInfoWidget", "BottomWidget", "LiveOperationWidget", "UIRichTextEdit"};
+    const char* const windows[] = {"LiveMainWindow",     "LoginWindowEx",     "MicrophoneSettingTip",
+                                   "VoiceSettingTip",    "ChatMessageWindow", "VideoSettingWindow",
+                                   "RoomManagerWindow",  "NetTestWindow",     "PreviewWindow",
+                                   "AboutWindow"};
+    const char* const controls[] = {"AnchorInfoWidget", "BottomWidget",    "LiveOperationWidget",
+                                    "UIRichTextEdit",   "ChatTextEdit",    "BanMgrWidgetItem"};
     int argc = 1;
     char name[] = "hostshell_shell_test";
     char* argv[] = {name, nullptr};
