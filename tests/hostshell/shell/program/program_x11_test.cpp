@@ -257,6 +257,7 @@ TEST(Program, LogsInGoesLiveFromTheDesktopAndQuitsThroughTheTray)
         EXPECT_TRUE(photograph(desk, chat, outputDir(), QStringLiteral("chat.png")));
     }
 
+    EXPECT_TRUE(desk.save(QRect(QPoint(0, 0), desk.screenSize()), outputDir() + "/screen-living.png"));
     // Stop from the main window: the live ends here and on the platform.
     const size_t beforeStop = applicationLog().size();
     desk.click(at(mainArea, kLiveButton));
