@@ -4,11 +4,10 @@
 // private X display with a tray host and a private PulseAudio that plays a
 // tone. The test types the login, presses the main window's buttons, sees
 // the chat window the tool bar opens and quits through the tray menu, with
-// real input through XTEST, and photographs the windows.
-//
-// The desktop-live windows (start-live settings, tool bar) are not part of
-// the build yet: the installed desktop capture engine is the real one
-// behind a front that does the anchor's part in them (desktopanchor.cpp).
+// real input through XTEST, and photographs the windows. The live shows a
+// window of another program: the anchor picks it in the start-live
+// settings, with a title and a game, and starts and ends the live from the
+// tool bar above the box around it and from the main window.
 
 #include "programsteps.h"
 #include "x11desk.h"
@@ -45,6 +44,8 @@ const char* const kPassword = "demo1234";
 const char* const kPushCode = "demo777";
 const char* const kTrayHost = "/usr/bin/trayer";
 const QString kChatTitle = QStringLiteral("聊天消息");
+const QString kSettingsTitle = QStringLiteral("开始直播设置");
+const char* const kLiveTitle = "Sandbox evening";
 constexpr auto kLogWait = 30s;
 constexpr auto kLiveLength = 20s;
 
@@ -59,6 +60,23 @@ std::string pulseScript()
 
 // Where the main window's live button lies, from its layout (window coordinates).
 const QPoint kLiveButton(140, 193);
+// The start-live settings, from their layout (window coordinates): the
+// window-live choice, the first row of the window list, the title, the
+// game's drop-down and OK.
+const QPoint kWindowLiveChoice(236, 87);
+const QPoint kFirstListedWindow(100, 118);
+const QPoint kTitleEdit(200, 245);
+const QPoint kGameChoice(200, 328);
+const QPoint kOkButton(271, 452);
+// The tool bar over a followed window (no full-screen button): its left
+// edge on the box's, just above the box's band; play first, chat fifth.
+constexpr int kToolbarWidth = 245;
+constexpr int kToolbarHeight = 44;
+constexpr int kBoxBand = 30;
+constexpr int kBoxBorder = 5;
+constexpr int kToolbarGap = 2;
+const QPoint kPlayButton(22, 22);
+const QPoint kChatButton(166, 22);
 
 QString outputDir()
 {
@@ -152,6 +170,8 @@ public:
     X11Desk& desk() { return *m_desk; }
     const std::string& workFolder() const { return m_work.path(); }
     const std::string& installFolder() const { return m_install.folder(); }
+    // Where the window the anchor streams lies.
+    QRect liveWindowArea() const { return m_desk->geometry(m_pattern->windowId()); }
 
     // The sandbox around the installed program, as `make run` starts it.
     std::unique_ptr<testsupport::ChildProcess> startProgram()
@@ -161,8 +181,7 @@ public:
                                      m_install.folder(), "--work", m_work.file("sandbox"), "--viewer-interval-ms",
                                      "600", "--", m_install.file("velvaneapp")},
             m_work.path(),
-            std::vector<std::string>{"DISPLAY=" + m_xvfb.display(), "QT_QPA_PLATFORM=xcb",
-                                     "VELVANE_TEST_LIVE_WINDOW=" + std::to_string(m_pattern->windowId())});
+            std::vector<std::string>{"DISPLAY=" + m_xvfb.display(), "QT_QPA_PLATFORM=xcb"});
     }
 
     std::vector<std::string> recordings() const
@@ -183,15 +202,13 @@ private:
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(testsupport::productBinDir(), error)) {
             const std::string name = entry.path().filename().string();
-            if (name == "libscreengrab.so" || name == "config.ini")
+            if (name == "config.ini")
                 continue;
             if (!m_install.addProductFile(name)) {
                 m_failure = "cannot install " + name;
                 return;
             }
         }
-        if (!m_install.addTestFile("libhostshell_desktop_anchor.so", "libscreengrab.so"))
-            m_failure = "cannot install the desktop capture engine";
     }
 
     std::string m_failure;
@@ -207,6 +224,22 @@ private:
 QPoint at(const QRect& window, const QPoint& offset)
 {
     return window.topLeft() + offset;
+}
+
+// Where a window lies once it stays there: a program may still move it
+// just after it shows.
+QRect restingGeometry(const X11Desk& desk, unsigned long window)
+{
+    QRect last;
+    testsupport::pollUntil(
+        [&] {
+            const QRect now = desk.geometry(window);
+            const bool resting = !now.isEmpty() && now == last;
+            last = now;
+            return resting;
+        },
+        10s, [] { std::this_thread::sleep_for(250ms); });
+    return last;
 }
 
 } // namespace
@@ -235,23 +268,84 @@ TEST(Program, LogsInGoesLiveFromTheDesktopAndQuitsThroughTheTray)
     EXPECT_EQ(mainArea.size(), QSize(280, 675));
     EXPECT_TRUE(photograph(desk, login.mainWindow, outputDir(), QStringLiteral("main.png")));
 
-    // Start: the anchor's title is checked and set, the desktop captured,
-    // the tool bar's start pressed, and the platform's push address used.
+    // Start: the settings for the live open over the desktop.
     desk.click(at(mainArea, kLiveButton));
+    const unsigned long settings = desk.waitForWindow(kSettingsTitle, kLogWait);
+    ASSERT_NE(settings, 0u) << diagnose();
+    const QRect settingsArea = restingGeometry(desk, settings);
+    EXPECT_TRUE(photograph(desk, settings, outputDir(), QStringLiteral("settings.png")));
+
+    // The anchor streams a window: the window choice lists the windows of
+    // other programs, and a name typed in the list picks one. Then the title,
+    // and the second game from the drop-down.
+    desk.click(at(settingsArea, kWindowLiveChoice));
+    ASSERT_NE(waitForText(castkitLog, "StartLiveSettingsWindow::searchThread end."), std::string::npos) << diagnose();
+    desk.click(at(settingsArea, kFirstListedWindow));
+    desk.type("pattern");  // the live window's title, "Pattern"
+    desk.click(at(settingsArea, kTitleEdit));
+    desk.type(kLiveTitle);
+    desk.click(at(settingsArea, kGameChoice));
+    const QPoint belowGameChoice = at(settingsArea, kGameChoice + QPoint(0, 40));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return desk.windowAt(belowGameChoice) != settings; }, 10s,
+                                       [] { std::this_thread::sleep_for(100ms); }))
+        << "the game list does not drop down";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(desk.save(settingsArea.adjusted(-8, -8, 8, 160), outputDir() + "/settings-games.png"));
+    desk.press("Down");
+    desk.press("Return");
+    ASSERT_TRUE(testsupport::pollUntil([&] { return desk.windowAt(belowGameChoice) == settings; }, 10s,
+                                       [] { std::this_thread::sleep_for(100ms); }))
+        << "the game list stays open";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(photograph(desk, settings, outputDir(), QStringLiteral("settings-filled.png")));
+    desk.click(at(settingsArea, kOkButton));
+    // The platform hears of the title and the game (the list's first is "others", 0).
+    ASSERT_NE(waitForText(applicationLog,
+                          std::string("ServerCommu::reqSetLiveInfo roomId = 777, title = ") + kLiveTitle + ", gameId = 1"),
+              std::string::npos)
+        << diagnose();
+    ASSERT_NE(waitForText(applicationLog, "LiveLogic::on_sigStartDeskCapture"), std::string::npos) << diagnose();
+    EXPECT_TRUE(testsupport::pollUntil([&] { return !desk.isViewable(settings); }, 10s,
+                                       [] { std::this_thread::sleep_for(100ms); }))
+        << "the settings close once the platform took them";
+
+    // The picked window is captured: the box lies around it, the tool bar above.
+    const QRect liveArea = rig.liveWindowArea();
+    const QRect toolbarArea(QPoint(liveArea.left() - kBoxBorder,
+                                   liveArea.top() - kBoxBand - kToolbarGap - kToolbarHeight),
+                            QSize(kToolbarWidth, kToolbarHeight));
+    unsigned long toolbar = 0;
+    ASSERT_TRUE(testsupport::pollUntil(
+        [&] {
+            toolbar = desk.windowAt(toolbarArea.topLeft() + kPlayButton);
+            return toolbar && desk.geometry(toolbar) == toolbarArea;
+        },
+        10s, [] { std::this_thread::sleep_for(100ms); }))
+        << "no tool bar above the box around the live window; there is a window at "
+        << desk.geometry(toolbar).x() << "," << desk.geometry(toolbar).y() << " of "
+        << desk.geometry(toolbar).width() << "x" << desk.geometry(toolbar).height() << "\n"
+        << diagnose();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(desk.save(QRect(QPoint(0, 0), desk.screenSize()), outputDir() + "/screen-picked.png"));
+
+    // Play on the tool bar: the platform's push address is used.
+    desk.click(toolbarArea.topLeft() + kPlayButton);
     const size_t live = waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4");
     ASSERT_NE(live, std::string::npos) << diagnose();
-    ASSERT_NE(waitForText(castkitLog, "DesktopAnchor the live result is 0"), std::string::npos) << diagnose();
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(photograph(desk, login.mainWindow, outputDir(), QStringLiteral("main-living.png")));
+    // The chat window, from the tool bar; then the pointer rests off the
+    // bar, so that no tip covers the box's band in the photographs.
+    desk.click(toolbarArea.topLeft() + kChatButton);
+    desk.moveTo(QPoint(desk.screenSize().width() - 1, desk.screenSize().height() - 1));
 
     // While live the sandbox's viewers chat and come and go: their lines reach
-    // the chat window the tool bar opened, the viewer count the tool bar.
+    // the chat window the tool bar opened, the viewer count the box's band.
     const unsigned long chat = desk.waitForWindow(kChatTitle, kLogWait);
     EXPECT_NE(chat, 0u) << diagnose();
     EXPECT_NE(waitForText(applicationLog, "ServerEvent::onDanMuChatMessage roomId = 777, uid = 5001"),
               std::string::npos)
         << diagnose();
-    EXPECT_NE(waitForText(castkitLog, "DesktopAnchor the tool bar shows"), std::string::npos) << diagnose();
     std::this_thread::sleep_for(kLiveLength);
     if (chat) {
         EXPECT_TRUE(photograph(desk, chat, outputDir(), QStringLiteral("chat.png")));
@@ -267,9 +361,13 @@ TEST(Program, LogsInGoesLiveFromTheDesktopAndQuitsThroughTheTray)
         << diagnose();
     const std::string log = applicationLog();
     const double liveSeconds = lineTime(log, stop) - lineTime(log, live);
-    // The chat window goes with the live (hidden, for the next one).
+    // The chat window goes with the live (hidden, for the next one), and so
+    // do the box and the tool bar.
     EXPECT_TRUE(testsupport::pollUntil([&] { return !chat || !desk.isViewable(chat); }, 10s,
                                        [] { std::this_thread::sleep_for(100ms); }));
+    EXPECT_TRUE(testsupport::pollUntil([&] { return !desk.isViewable(toolbar); }, 10s,
+                                       [] { std::this_thread::sleep_for(100ms); }))
+        << "the tool bar stays after the live";
 
     // Quit through the tray: its menu's last item.
     const unsigned long tray = desk.findWindowOfClass("trayer");

@@ -124,6 +124,27 @@ unsigned long X11Desk::waitForWindow(const QString& title, std::chrono::millisec
     return 0;
 }
 
+unsigned long X11Desk::windowAt(const QPoint& global) const
+{
+    if (!m_display)
+        return 0;
+    Window root = 0;
+    Window up = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &up, &children, &count))
+        return 0;
+    // The tree lists the children from the bottom of the stack up.
+    Window found = 0;
+    for (unsigned int i = count; i > 0 && !found; --i) {
+        if (viewable(m_display, children[i - 1]) && geometry(children[i - 1]).contains(global))
+            found = children[i - 1];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
 QRect X11Desk::geometry(unsigned long window) const
 {
     XWindowAttributes attributes;
@@ -172,7 +193,7 @@ void X11Desk::type(const std::string& text)
     const unsigned int shift = XKeysymToKeycode(m_display, XK_Shift_L);
     for (const char c : text) {
         const char name[2] = {char(std::tolower(static_cast<unsigned char>(c))), 0};
-        const unsigned int code = XKeysymToKeycode(m_display, XStringToKeysym(name));
+        const unsigned int code = XKeysymToKeycode(m_display, XStringToKeysym(c == ' ' ? "space" : name));
         if (!code)
             continue;
         const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;

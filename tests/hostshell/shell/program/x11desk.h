@@ -32,13 +32,16 @@ public:
     // The first viewable window whose WM_CLASS instance or class is `name`.
     unsigned long findWindowOfClass(const std::string& name) const;
     unsigned long waitForWindow(const QString& title, std::chrono::milliseconds timeout) const;
+    // The topmost viewable window of the screen that covers `global`; 0 when
+    // only the root does.
+    unsigned long windowAt(const QPoint& global) const;
     // Where the window lies on the screen; empty when it is gone.
     QRect geometry(unsigned long window) const;
     bool isViewable(unsigned long window) const;
 
     void moveTo(const QPoint& global);
     void click(const QPoint& global, int button = 1);
-    // Letters and digits, as a keyboard types them.
+    // Letters, digits and spaces, as a keyboard types them.
     void type(const std::string& text);
     // One key by its keysym name ("Return", "Tab", "Up").
     void press(const char* keysymName);
