@@ -522,6 +522,9 @@ void ServerEvent::dispatchDanMuMessage(const protocol::DanMuMessageBody& message
 
 void ServerEvent::onDanMuChatMessage(const protocol::DanMuMessageBody& message)
 {
+    // Who wrote, not what: the line itself stays out of the log.
+    logInfo("ServerEvent::onDanMuChatMessage roomId = %u, uid = %u, length = %d", message.roomId, message.uid,
+            int(message.content.size()));
     Q_EMIT sigChatMessageNotice(message.roomId, message.uid, message.nickname, message.content);
 }
 

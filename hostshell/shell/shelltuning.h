@@ -16,8 +16,10 @@ constexpr const char* kInstanceLockFileName = "velvaneapp.lock";
 constexpr const char* kCastkitLibrary = "castkit";
 constexpr const char* kCastkitFactory = "createCastkit";
 
-// The translation of the program's texts, beside the program.
+// The translation of the program's texts, beside the program, and the
+// shell's own texts and layout texts, in its resources.
 constexpr const char* kTranslationFile = "language/zh-CN.qm";
+constexpr const char* kShellTranslation = ":/i18n/zh-CN/hostshell.qm";
 
 } // namespace shell::tuning
 
@@ -33,5 +35,18 @@ constexpr const char* kStaleStopFailedCode = "822000001";
 constexpr int kLiveInfoAccepted = 0;
 constexpr int kLiveInfoIllegalWord = 1;
 constexpr int kLiveInfoFailed = 2;
+
+} // namespace shell::tuning
+
+namespace shell::tuning {
+
+// A login the platform has not answered in this time counts as failed, so
+// the anchor can try again.
+constexpr int kLoginCheckMs = 6000;
+// The anchor's profile (fans, head image) is asked for again this often
+// while the main window exists.
+constexpr int kAnchorRefreshMs = 30000;
+// How often a volume tip looks whether the cursor has left it.
+constexpr int kVolumeTipHideCheckMs = 200;
 
 } // namespace shell::tuning

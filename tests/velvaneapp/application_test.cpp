@@ -1,11 +1,16 @@
 // The program with the real application library: the update gate finds
 // libhostshell.so beside it and runs the application, which lets one
-// instance per user run.
+// instance per user run. The application then waits at its login window
+// (or at its tip for a second instance) for a person, who is not there:
+// the test ends it once it has seen it come so far.
 #include "launch.h"
+#include "polluntil.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -34,16 +39,21 @@ private:
     int m_fd;
 };
 
+bool waitForText(const std::function<std::string()>& read, const std::string& text)
+{
+    return testsupport::pollUntil([&] { return read().find(text) != std::string::npos; }, 60s,
+                                  [] { std::this_thread::sleep_for(50ms); });
+}
+
 } // namespace
 
 TEST(Application, TheGateRunsTheApplicationLibraryBesideIt)
 {
-    // Until its login window exists, the application ends by itself as if
-    // that window had been closed.
     Launch launch(AppLibrary::Real);
     auto child = launch.start();
-    ASSERT_TRUE(child->wait(60s));
-    EXPECT_EQ(child->exitCode(), 0) << child->standardError();
+    ASSERT_TRUE(waitForText([&] { return launch.log(); }, "LoginLogic::start autoLogin = 1")) << launch.log();
+    EXPECT_TRUE(child->running()) << "it waits at its login window";
+    child->kill();
     EXPECT_TRUE(logHasInOrder(launch.log(), {
                                                 "velvaneapp.exe start...",
                                                 "  exeName=velvaneapp.exe  libhostshell.so DLL_PROCESS_ATTACH  start...",
@@ -51,10 +61,7 @@ TEST(Application, TheGateRunsTheApplicationLibraryBesideIt)
                                                 "Application::start littleEndian = 1",
                                                 // Without the broadcast facade it runs all the same.
                                                 "libcastkit.so, library = 0, castkit = 0",
-                                                "LoginLogic::start no login window",
-                                                "Application::quitExe errorCode = 0",
-                                                "mainEntry retCode = 0",
-                                                "velvaneapp.exe end with retCode = 0",
+                                                "LoginLogic::start autoLogin = 1",
                                             }))
         << launch.log();
 }
@@ -90,10 +97,14 @@ TEST(Application, OneInstancePerUser)
             testsupport::writeFile(launch.dataFolder() + lockFile, "");
 
         auto child = launch.start();
-        ASSERT_TRUE(child->wait(60s));
-        EXPECT_EQ(child->exitCode(), 0);
-        EXPECT_EQ(launch.log().find("Application::start") != std::string::npos, c.runs) << launch.log();
-        const bool tip = child->standardError().find("velvaneapp: only one instance can run\n") != std::string::npos;
-        EXPECT_EQ(tip, !c.runs) << child->standardError();
+        if (c.runs) {
+            EXPECT_TRUE(waitForText([&] { return launch.log(); }, "Application::start")) << launch.log();
+        } else {
+            // The tip, also where the program was started from.
+            EXPECT_TRUE(waitForText([&] { return child->standardError(); }, "velvaneapp: only one instance can run\n"))
+                << child->standardError();
+            EXPECT_EQ(launch.log().find("Application::start"), std::string::npos) << launch.log();
+        }
+        child->kill();
     }
 }

@@ -20,6 +20,8 @@ Application::Application(int& argc, char** argv, const ShellOptions& options) : 
 {
     s_instance = this;
     registerShellResources();
+    // The shell's own texts, then the install folder's translation.
+    installAppTranslator(QLatin1String(shell::tuning::kShellTranslation), QString());
     installAppTranslator(QLatin1String(shell::tuning::kTranslationFile), QString());
     setQuitOnLastWindowClosed(false);
     m_sdk = std::make_unique<Sdk>(options);

@@ -17,12 +17,12 @@ namespace {
 
 void showSingleInstanceTip(ShellWindows* windows)
 {
-    if (windows) {
+    // Also where the user who started us from a terminal sees it, as the
+    // program's other messages there: untranslated.
+    std::fprintf(stderr, "velvaneapp: only one instance can run\n");
+    std::fflush(stderr);
+    if (windows)
         windows->showSingleInstanceTip();
-        return;
-    }
-    // No window to say it in: where the user who started us sees it.
-    std::fprintf(stderr, "velvaneapp: %s\n", qPrintable(QCoreApplication::translate("mainEntry", "only one instance can run")));
 }
 
 // Starts the program (the launcher, so that the update gate runs again).

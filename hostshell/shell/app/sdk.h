@@ -4,8 +4,9 @@
 // quits, and is the one way the rest of the library reaches them.
 //
 // Made, and started, in this order: DataCenter, ServerCommu, ServerEvent,
-// LoginLogic, LiveLogic, CastkitProxy, GiftInfoHelper. Stopped: the chat logout and disconnect, the tray, the
-// main and chat windows, the broadcast facade. Destroyed in the reverse
+// LoginLogic, LiveLogic, CastkitProxy, GiftInfoHelper. Stopped: the chat
+// logout and disconnect, the tray, the main and chat windows, the
+// broadcast facade. Destroyed in the reverse
 // order of making, the sender before the dispatcher, so that no object
 // outlives what it points at. GUI thread only.
 

@@ -1,8 +1,9 @@
 #include "shellwindows.h"
 
+#include "companionwindows.h"
+#include "programwindows.h"
+
 std::unique_ptr<ShellWindows> createProgramWindows()
 {
-    // The window layer plugs in here: a ShellWindows over LoginWindowEx, the
-    // tray menus, LiveMainWindow, the companion windows and TipMessageWindow.
-    return nullptr;
+    return std::make_unique<ProgramWindows>(companionWindowMakers());
 }

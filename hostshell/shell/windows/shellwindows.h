@@ -71,6 +71,6 @@ public:
     virtual std::unique_ptr<LiveLogicWindows> createLiveLogicWindows(Sdk& sdk) = 0;
 };
 
-// The program's own window layer; none yet: the login, main and companion
-// windows and the tips are built on the toolkit's titled windows.
+// The program's own window layer: the login and main windows, the tray
+// menus, the tips, and the companion windows of companionwindows.h.
 std::unique_ptr<ShellWindows> createProgramWindows();

@@ -22,7 +22,6 @@
 
 #include "httpsink.h"
 #include "qtwait.h"
-#include "tempdir.h"
 
 #include "pubfunc.h"
 #include "versioninfo.h"
@@ -239,14 +238,8 @@ TEST_F(CompanionsTest, TestNetRunsTheFacadesTestWhichTheNetTestWindowFollowsToIt
 {
     testsupport::HttpSink sink(204, 2000000);
     ASSERT_TRUE(sink.isListening());
-    // The speed-test endpoint of the install folder's config.ini.
-    testsupport::TempDir install;
-    fake().writeClientConfig(install.path());
-    std::string ini = testsupport::readFile(install.file("config.ini"));
     const std::string endpoint = "127.0.0.1:" + std::to_string(sink.port());
-    ini.insert(ini.find('\n') + 1, "url_speedtest=" + endpoint + "|" + endpoint + "\n");
-    testsupport::writeFile(install.file("config.ini"), ini);
-    resetEndpointSettingsForTesting(QString::fromStdString(install.path()));
+    useSpeedTestEndpoint(endpoint);
     EXPECT_EQ(VideoSettingWindow::speedTestAddress(), QString::fromStdString("http://" + endpoint));
 
     run([&](Sdk& sdk) {

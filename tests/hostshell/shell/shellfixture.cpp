@@ -17,6 +17,7 @@
 #include "paths.h"
 #include "qtwait.h"
 #include "tcpconnection.h"
+#include "tipmessagewindow.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -221,6 +222,31 @@ void ShellFixture::logIn(Sdk& sdk)
     sdk.serverCommu()->reqLogin(QStringLiteral("anchor"), QStringLiteral("pw-123456"), QString(), QString());
     ASSERT_TRUE(waitFor([&] { return sdk.dataCenter()->isLogined(); }, kWaitMs));
     ASSERT_TRUE(waitFor([&] { return sdk.dataCenter()->isDanMuLogined(); }, kWaitMs));
+}
+
+TipMessageWindow* ShellFixture::shownTip()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* tip = qobject_cast<TipMessageWindow*>(widget);
+        if (tip && tip->isVisible())
+            return tip;
+    }
+    return nullptr;
+}
+
+void ShellFixture::useProgramWindows()
+{
+    options.createWindows = [] { return createProgramWindows(); };
+}
+
+void ShellFixture::useSpeedTestEndpoint(const std::string& endpoint)
+{
+    // The fake platform's config.ini begins with its [Url] section.
+    const std::string config = m_dir.file("config.ini");
+    std::string ini = testsupport::readFile(config);
+    ini.insert(ini.find('\n') + 1, "url_speedtest=" + endpoint + "|" + endpoint + "\n");
+    testsupport::writeFile(config, ini);
+    resetEndpointSettingsForTesting(QString::fromStdString(m_dir.path()));
 }
 
 FakeScreengrab* ShellFixture::desktop()

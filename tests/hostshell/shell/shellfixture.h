@@ -12,9 +12,11 @@
 #include "installcopy.h"
 #include "tempdir.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 #include <vector>
 
 class FakeScreengrab;
+class TipMessageWindow;
 class Sdk;
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -83,6 +86,22 @@ protected:
     // Logs in with the platform's default reply (uid 1001, room 777) and
     // waits until the chat login is acknowledged.
     void logIn(Sdk& sdk);
+    // The program's own windows in place of the stand-ins (before run()).
+    void useProgramWindows();
+    // The upload speed test goes to "host:port" (config.ini [Url] url_speedtest).
+    void useSpeedTestEndpoint(const std::string& endpoint);
+    // The tip window shown now, or null.
+    static TipMessageWindow* shownTip();
+    // The first top-level window of that class, or null.
+    template <class Window>
+    static Window* topLevel()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<Window*>(widget))
+                return window;
+        }
+        return nullptr;
+    }
     // The fake desktop capture engine the facade made (null before).
     FakeScreengrab* desktop();
 

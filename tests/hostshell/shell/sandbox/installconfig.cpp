@@ -1,5 +1,6 @@
 #include "installconfig.h"
 
+#include "companionstuning.h"
 #include "protocoltuning.h"
 
 #include "inifile.h"
@@ -46,10 +47,13 @@ InstallConfig::InstallConfig(const std::string& installFolder, const Endpoints& 
         {"url_livetavix", protocol::tuning::kDefaultLiveEndpoint, sandbox.live},
         {"url_chattavix", protocol::tuning::kDefaultDanmuEndpoint, sandbox.chat},
         {"url_accountlogin", protocol::tuning::kDefaultAccountEndpoint, sandbox.account},
+        {"url_speedtest", companions::tuning::kDefaultSpeedTestEndpoint, sandbox.speedTest},
     };
     m_written = true;
-    for (const Entry& entry : entries)
-        m_written = ini.writeString("Url", entry.key, normalHalf(ini, entry.key, entry.builtIn) + "|" + entry.test) && m_written;
+    for (const Entry& entry : entries) {
+        const std::string value = normalHalf(ini, entry.key, entry.builtIn) + "|" + entry.test;
+        m_written = ini.writeString("Url", entry.key, value) && m_written;
+    }
     m_written = ini.writeString("Test", "on", "1") && m_written;
 }
 

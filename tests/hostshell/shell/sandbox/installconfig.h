@@ -13,6 +13,7 @@ public:
         std::string live;     // "host:port" of the API
         std::string chat;     // of the chat server
         std::string account;  // of the account pages
+        std::string speedTest;  // that takes the upload speed test's bodies
     };
 
     InstallConfig(const std::string& installFolder, const Endpoints& sandbox);

@@ -1,7 +1,7 @@
 // What the sandbox test runs in place of the program: a client of the
 // session layer that reads config.ini as the program does and checks what
 // the sandbox offers (the demo account, the room, viewers' chat, a push
-// address on the sandbox's RTMP server). A first run ends as a logout does,
+// address on the sandbox's RTMP server, a speed-test sink on loopback). A first run ends as a logout does,
 // starting itself again; the second one checks the platform still answers.
 //
 //   sandbox_probe INSTALL_FOLDER [--restarted]
@@ -96,6 +96,12 @@ int main(int argc, char** argv)
     if (rtmp < 0)
         return fail("nothing listens at the push address");
     ::close(rtmp);
+    if (getServerAddressPart(L"Url", L"url_speedtest", L"", false) != QLatin1String("127.0.0.1"))
+        return fail("the upload speed test would leave the machine");
+    const int sink = testsupport::connectToLoopback(getServerAddressPart(L"Url", L"url_speedtest", L"", true).toInt());
+    if (sink < 0)
+        return fail("nothing takes the upload speed test");
+    ::close(sink);
 
     serverCommu.disconnectDanmuServer();
     // As a logout does: the program starts itself again and ends with 100.

@@ -5,7 +5,8 @@
 //   velvane_sandbox [--install DIR] [--work DIR] [--viewer-interval-ms N] [-- PROGRAM ARGS...]
 //
 // It starts the fake platform (demo anchor account, games, gifts, viewers
-// who chat) and nginx with the RTMP module (recording every live), points
+// who chat), nginx with the RTMP module (recording every live) and a sink
+// for the upload speed test, so that no test leaves the machine, points
 // the test half of the install folder's config.ini at them, runs the
 // program (by default velvaneapp in the install folder) until it ends, and
 // then stops both servers and puts config.ini back as it was. Its exit code
@@ -14,6 +15,7 @@
 #include "programrun.h"
 #include "sandboxplatform.h"
 
+#include "httpsink.h"
 #include "nginxrtmp.h"
 #include "paths.h"
 
@@ -38,7 +40,7 @@ bool parse(int argc, char** argv, Arguments& arguments)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--" ) {
+        if (arg == "--") {
             arguments.program.assign(argv + i + 1, argv + argc);
             break;
         }
@@ -93,8 +95,14 @@ int main(int argc, char** argv)
         say("the sandbox platform did not start: " + platform.lastError());
         return 1;
     }
+    const testsupport::HttpSink speedTestSink;
+    if (!speedTestSink.isListening()) {
+        say("the sink of the upload speed test did not start");
+        return 1;
+    }
+    const std::string speedTest = "127.0.0.1:" + std::to_string(speedTestSink.port());
     const InstallConfig config(arguments.install,
-                               {platform.apiEndpoint(), platform.chatEndpoint(), platform.apiEndpoint()});
+                               {platform.apiEndpoint(), platform.chatEndpoint(), platform.apiEndpoint(), speedTest});
     if (!config.written()) {
         say("cannot write " + config.path());
         return 1;
@@ -105,6 +113,7 @@ int main(int argc, char** argv)
         std::to_string(SandboxPlatform::kRoomId) + ")");
     say("watch the live with: ffplay " + rtmp.applicationUrl() + "/" + SandboxPlatform::kPushCode);
     say("the RTMP server records every live into " + rtmp.recordDir());
+    say("the upload speed test sends to http://" + speedTest);
     say(config.path() + " points its test endpoints at the sandbox until the program ends");
 
     const int exitCode = programRun.run(arguments.program, [&] { platform.tick(); }, std::chrono::milliseconds(100));

@@ -1,0 +1,36 @@
+#pragma once
+// The anchor's profile in the main window: head image (a click opens the
+// anchor's page on the platform's site), nickname and subscribers, with
+// placeholders ("loading...", "subscriber:0") until the platform's answer.
+// From the first change of the profile while logged in it asks the
+// platform for the profile again every 30 s.
+
+#include "uicontrol.h"
+
+class AnchorInfoWidgetPrivate;
+class Sdk;
+
+class AnchorInfoWidget : public UIControl {
+    Q_OBJECT
+
+public:
+    explicit AnchorInfoWidget(QGraphicsItem* parent = nullptr);
+    ~AnchorInfoWidget() override;
+
+    static UIControl* creatorOfAnchorInfoWidget(UIControl* parent);
+
+    void init(Sdk& sdk);
+    bool isRefreshTimerActive() const;
+
+public slots:
+    void on_sigUserInfoChanged();
+    void on_headImageControl_clicked();
+    void on_updateAnchorInfoTimer_timeout();
+
+protected:
+    void ui_setup() override;
+
+private:
+    UI_DECLARE_PRIVATE(AnchorInfoWidget)
+    void refresh();
+};

@@ -1,0 +1,53 @@
+#pragma once
+// The main window's live buttons and the buttons of the companion windows
+// and the scene's layers, following the account and the live state:
+//
+//   anchor      start (state 0), cancel (1 to 4), stop (5); settings and
+//               room manager on; preview and the layer buttons from state 2
+//   no anchor   the apply button and the access text; everything else off
+//
+// Preview and the layer buttons below state 2 only say that no live runs.
+
+#include "uicontrol.h"
+
+class LiveOperationWidgetPrivate;
+class Sdk;
+
+class LiveOperationWidget : public UIControl {
+    Q_OBJECT
+
+public:
+    // The pages of the live buttons' stack.
+    enum Page { StartPage = 0, CancelPage = 1, StopPage = 2, ApplyPage = 3 };
+
+    explicit LiveOperationWidget(QGraphicsItem* parent = nullptr);
+    ~LiveOperationWidget() override;
+
+    static UIControl* creatorOfLiveOperationWidget(UIControl* parent);
+
+    void init(Sdk& sdk);
+
+public slots:
+    void on_sigUserInfoChanged();
+    void on_sigLiveStateChanged();
+    void on_startLiveButton_clicked();
+    void on_cancelLiveButton_clicked();
+    void on_stopLiveButton_clicked();
+    void on_applyButton_clicked();
+    void on_settingButton_clicked();
+    void on_roomManagerButton_clicked();
+    void on_previewButton_clicked();
+    void on_addCameraButton_clicked();
+    void on_addTextButton_clicked();
+    void on_addImageButton_clicked();
+
+protected:
+    void ui_setup() override;
+
+private:
+    UI_DECLARE_PRIVATE(LiveOperationWidget)
+    void refresh();
+    // The preview button's step: true when a live runs (and the preview opened).
+    bool openPreview();
+    void showLiveNotStartedTip();
+};

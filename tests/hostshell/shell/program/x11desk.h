@@ -1,0 +1,61 @@
+#pragma once
+// A person at the program's X display, for tests that run the whole
+// program in its own process: it finds the program's windows by their
+// titles, clicks and types through XTEST, and photographs what the screen
+// shows. Every input waits until the server has processed it.
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace programtest {
+
+class X11Desk {
+public:
+    explicit X11Desk(const std::string& display);
+    ~X11Desk();
+    X11Desk(const X11Desk&) = delete;
+    X11Desk& operator=(const X11Desk&) = delete;
+
+    bool isOpen() const { return m_display != nullptr; }
+
+    // The first viewable window below the root whose title (_NET_WM_NAME,
+    // else WM_NAME) is `title`; 0 when there is none.
+    unsigned long findWindow(const QString& title) const;
+    // The first viewable window whose WM_CLASS instance or class is `name`.
+    unsigned long findWindowOfClass(const std::string& name) const;
+    unsigned long waitForWindow(const QString& title, std::chrono::milliseconds timeout) const;
+    // The topmost viewable window of the screen that covers `global`; 0 when
+    // only the root does.
+    unsigned long windowAt(const QPoint& global) const;
+    // Where the window lies on the screen; empty when it is gone.
+    QRect geometry(unsigned long window) const;
+    bool isViewable(unsigned long window) const;
+
+    void moveTo(const QPoint& global);
+    void click(const QPoint& global, int button = 1);
+    // Letters, digits and spaces, as a keyboard types them.
+    void type(const std::string& text);
+    // One key by its keysym name ("Return", "Tab", "Up").
+    void press(const char* keysymName);
+
+    QImage grab(const QRect& area) const;
+    // Saves that part of the screen as a PNG; false when it cannot.
+    bool save(const QRect& area, const QString& path) const;
+    QSize screenSize() const;
+
+private:
+    void key(unsigned int keycode, bool down);
+    void sync();
+
+    _XDisplay* m_display = nullptr;
+};
+
+} // namespace programtest
