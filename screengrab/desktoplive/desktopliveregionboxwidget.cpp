@@ -63,6 +63,9 @@ public:
     bool fullScreenMode = false;
     bool selecting = false;
     int viewerCount = 0;
+    // The last sample of the CPU timer: a repaint between two samples shows
+    // it again instead of sampling a span too short to measure.
+    int cpuLoad = 0;
     unsigned int uploadBitrate = 0;
     QPixmap uploadIcon;
     QString liveTimeText = QStringLiteral("00:00:00");
@@ -153,8 +156,10 @@ bool DesktopLiveRegionBoxWidget::fullScreenMode() const
 
 void DesktopLiveRegionBoxWidget::startCpuCheck()
 {
-    if (!m_d->cpuTimer.isActive())
-        m_d->cpuTimer.start();
+    if (m_d->cpuTimer.isActive())
+        return;
+    pubfunc::GetCPUUsage();  // the baseline the first sample measures from
+    m_d->cpuTimer.start();
 }
 
 void DesktopLiveRegionBoxWidget::setViewerCount(int count)
@@ -287,6 +292,7 @@ void DesktopLiveRegionBoxWidget::onTraceFollowWndRect()
 
 void DesktopLiveRegionBoxWidget::onCheckCPUUsage()
 {
+    m_d->cpuLoad = pubfunc::GetCPUUsage();
     update();
 }
 
@@ -414,7 +420,7 @@ RegionBoxPaintInfo DesktopLiveRegionBoxWidget::paintInfo() const
     look.fullScreen = d->fullScreenMode;
     look.live = d->isLive();
     look.viewerCount = d->viewerCount;
-    look.cpuLoad = pubfunc::GetCPUUsage();
+    look.cpuLoad = d->cpuLoad;
     look.uploadKbps = d->uploadBitrate;
     look.liveTimeText = d->liveTimeText;
     look.uploadIcon = d->uploadIcon;

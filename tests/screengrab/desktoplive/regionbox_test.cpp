@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using regiongeometry::boxAround;
@@ -110,6 +113,22 @@ TEST(RegionBox, PaintRecordShowsLivePartsOnlyWhileLive)
     EXPECT_EQ(full.statusPos, QPoint(10, 53));
     EXPECT_TRUE(full.font.bold());
     EXPECT_TRUE(full.uploadText.isEmpty());
+}
+
+// Repaints come far more often than CPU samples: each shows the last
+// sample, so the band never reads "failed" right after the box appears.
+TEST(RegionBox, RepaintsShowTheLastCpuSample)
+{
+    DesktopLiveRegionBoxWidget box;
+    box.setViewerCount(3);
+    box.startCpuCheck();
+    const QString failed = DesktopLiveRegionBoxWidget::tr("viewer count: %1 cpu: detected failed").arg(3);
+    const QString first = box.paintInfo().statusText;
+    EXPECT_NE(first, failed);
+    EXPECT_EQ(box.paintInfo().statusText, first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a span the counters can measure
+    box.onCheckCPUUsage();
+    EXPECT_NE(box.paintInfo().statusText, failed);
 }
 
 TEST(RegionBox, CapturesItsInsideAndExactlyASmallPick)
