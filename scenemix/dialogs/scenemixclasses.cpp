@@ -83,12 +83,16 @@ public:
 
 const SceneClassRegistrar g_registrar;
 
-// The dialogs' texts, installed with every application object.
-void installDialogTranslation()
+} // namespace
+
+// The dialogs' texts, installed with every application object. When the
+// library is loaded into a running application this runs during the
+// library's own static start, perhaps before its resources registered
+// themselves, so it registers them first.
+static void installDialogTranslation()
 {
+    Q_INIT_RESOURCE(scenemix_core_i18n);
     UIApplication::installAppTranslator(QStringLiteral(":/i18n/zh-CN/scenemix_dialogs.qm"), QString());
 }
-
-} // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(installDialogTranslation)

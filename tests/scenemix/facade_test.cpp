@@ -7,6 +7,7 @@
 #include "testpaths.h"
 #include "unicode.h"
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -188,6 +189,13 @@ TEST_F(FacadeTest, InitTwiceRunsOneOutputThreadAndUninitIsHarmless)
     engine->uninit();
     engine->init(25);
     EXPECT_EQ(threadCountSettlingOn(before + 1), before + 1);
+}
+
+// Loaded into a running application, as the broadcast facade loads it: the
+// dialogs' Chinese texts are installed all the same.
+TEST_F(FacadeTest, LibraryLoadedLateStillInstallsItsDialogTexts)
+{
+    EXPECT_EQ(QCoreApplication::translate("QObject", "edit"), QStringLiteral("编辑"));
 }
 
 TEST_F(FacadeTest, LibraryWritesItsBannerToTheCastkitLog)
