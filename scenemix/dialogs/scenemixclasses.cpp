@@ -18,6 +18,8 @@
 #include "updategamelayeruirectevent.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QTranslator>
 
 #include <string>
 #include <utility>
@@ -83,6 +85,16 @@ public:
 
 const SceneClassRegistrar g_registrar;
 
+// The translator reads its texts from this library's resources, in place:
+// it must not outlive the library, so unloading deletes it (and a deleted
+// translator leaves the application's list).
+struct DialogTranslation {
+    QPointer<QTranslator> translator;
+    ~DialogTranslation() { delete translator.data(); }
+};
+
+DialogTranslation g_dialogTranslation;
+
 } // namespace
 
 // The dialogs' texts, installed with every application object. When the
@@ -92,7 +104,9 @@ const SceneClassRegistrar g_registrar;
 static void installDialogTranslation()
 {
     Q_INIT_RESOURCE(scenemix_core_i18n);
-    UIApplication::installAppTranslator(QStringLiteral(":/i18n/zh-CN/scenemix_dialogs.qm"), QString());
+    delete g_dialogTranslation.translator.data();
+    g_dialogTranslation.translator =
+        UIApplication::installAppTranslator(QStringLiteral(":/i18n/zh-CN/scenemix_dialogs.qm"), QString());
 }
 
 Q_COREAPP_STARTUP_FUNCTION(installDialogTranslation)

@@ -16,11 +16,11 @@ UIApplication::UIApplication(int& argc, char** argv)
 
 UIApplication::~UIApplication() = default;
 
-void UIApplication::installAppTranslator(const QString& file, const QString& dir)
+QTranslator* UIApplication::installAppTranslator(const QString& file, const QString& dir)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
-        return;
+        return nullptr;
     QString path = file;
     if (!file.startsWith(QLatin1String(":/")))
         path = (dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir) + QLatin1Char('/') + file;
@@ -30,7 +30,8 @@ void UIApplication::installAppTranslator(const QString& file, const QString& dir
     if (!translator->load(path, QString(), QLatin1String(""), QLatin1String(""))) {
         qCInfo(lcViewkit, "translation %s not loaded; texts stay untranslated", qUtf8Printable(path));
         delete translator;
-        return;
+        return nullptr;
     }
     app->installTranslator(translator);
+    return translator;
 }

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+class QTranslator;
+
 class VIEWKIT_EXPORT UIApplication : public QApplication {
     Q_OBJECT
 
@@ -15,6 +17,7 @@ public:
 
     // Installs one translation file: a resource path (":/...") as given,
     // anything else relative to dir, an empty dir meaning the executable's
-    // folder. A file that does not load is skipped with a log line.
-    static void installAppTranslator(const QString& file, const QString& dir);
+    // folder. A file that does not load is skipped with a log line and gives
+    // null; else the installed translator, owned by the application.
+    static QTranslator* installAppTranslator(const QString& file, const QString& dir);
 };
