@@ -11,6 +11,11 @@ if(VELVANE_SANITIZE)
   add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 endif()
 
+# Debug sections are most of every object and test binary; compressed, the
+# three builds (plain, ASan, TSan) fit side by side on a small disk.
+add_compile_options(-gz)
+add_link_options(-Wl,--compress-debug-sections=zlib)
+
 # Hidden visibility and RUNPATH $ORIGIN for everything we build: every library
 # keeps its own singletons (log writer, caches) and finds its siblings in its
 # own folder.
