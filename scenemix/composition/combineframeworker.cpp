@@ -74,6 +74,9 @@ void CombineFrameWorker::stop()
         m_thread.join();
     }
     m_lastCanvasSize = QSize(0, 0);
+    if (m_droppedFrames > 0)
+        logWarning("CombineFrameWorker::stop frames dropped for want of a free canvas: %u", m_droppedFrames);
+    m_droppedFrames = 0;
     for (FrameSlot& slot : m_slots) {
         slot.image = QImage();
         slot.size = QSize();
@@ -117,8 +120,14 @@ void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewS
             m_engine->sigCanvasSizeChanged(static_cast<unsigned>(canvasSize.width()),
                                                 static_cast<unsigned>(canvasSize.height()));
     }
-    if (!slot)
-        return;  // all three still wait for the output thread: drop this frame
+    if (!slot) {
+        // All three still wait for the output thread (the encoder is behind):
+        // this frame is dropped, and the live shows a skipped period.
+        if (m_droppedFrames++ == 0)
+            logWarning("CombineFrameWorker::compose frames dropped: no free canvas, the output thread is behind "
+                       "timestampMs=%lu", timestampMs);
+        return;
+    }
 
     slot->timestampMs = timestampMs;
     if (slot->size != canvasSize) {

@@ -80,6 +80,7 @@ private:
     QSize m_lastCanvasSize;
     QImage m_gameFrameCopy;  // a short desktop frame, completed with black
     QImage m_gameScratch;    // the scaled game picture when it is mixed
+    unsigned m_droppedFrames = 0;  // for want of a free slot, since init; logged at stop
 
     std::array<FrameSlot, scenemixtuning::kFrameSlotCount> m_slots;
     std::thread m_thread;

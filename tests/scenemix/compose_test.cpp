@@ -7,6 +7,7 @@
 #include "cmpiclayer.h"
 #include "cmtextlayer.h"
 #include "kxcsautolocker.h"
+#include "logtail.h"
 #include "previewcenterdata.h"
 #include "previewcombinelogic.h"
 #include "previewlogic.h"
@@ -317,6 +318,24 @@ TEST_F(ComposeTest, FourthQueuedFrameIsDroppedAndTheRestLeaveOldestFirst)
     EXPECT_EQ(frames[0].timestampMs, 40u);
     EXPECT_EQ(frames[1].timestampMs, 20u);
     EXPECT_EQ(frames[2].timestampMs, 30u);
+}
+
+TEST_F(ComposeTest, FramesDroppedForWantOfACanvasAreLogged)
+{
+    start(640, 360);
+    const LogTail log;
+    collector->holdFirstFrame();
+    const std::vector<char> frame = solidFrame(640, 360, kGreen);
+    pushDesktop(frame, 640, 360, 50);
+    ASSERT_TRUE(collector->waitUntilHolding(kWaitMs));
+    for (unsigned long stamp : {40ul, 30ul, 20ul, 10ul})
+        pushDesktop(frame, 640, 360, stamp);
+    // The first drop is told at once, the count when the output stops.
+    EXPECT_EQ(log.count("frames dropped: no free canvas"), 1);
+    collector->release();
+    ASSERT_TRUE(collector->waitForFrames(3, kWaitMs));
+    engine->uninit();
+    EXPECT_EQ(log.count("frames dropped for want of a free canvas: 2"), 1);
 }
 
 TEST_F(ComposeTest, OutputSizeChangeWithFramesQueued)
