@@ -153,6 +153,9 @@ RecordedVideo analyse(const std::string& file)
         const double at = std::atof(line.c_str());
         bytes += std::atof(line.c_str() + comma + 1);
         if (last >= 0 && at - last > 1.5 * period) {
+            // Where: a gap at the start is the stream's opening, one later a lost period.
+            std::fprintf(stderr, "recording %s: %.0f ms without a frame before %.3f s\n", file.c_str(),
+                         (at - last) * 1000.0, at - first);
             ++video.late;
             video.skipped += int(std::lround((at - last) / period)) - 1;
         }
