@@ -10,8 +10,10 @@ namespace {
 constexpr uint32_t kCodeMask = (1u << TimecodeWindow::kBits) - 1;
 constexpr unsigned long kWhite = 0xFFFFFF;
 constexpr unsigned long kBlack = 0x000000;
-// Limited-range luma puts white near 235 and black near 16.
+// Limited-range luma puts white near 235 and black near 16; a cell's mean
+// nearer the middle than this margin is neither.
 constexpr int kLumaThreshold = 128;
+constexpr int kLumaMargin = 40;
 // The cell's middle is read, away from its edges' blur.
 constexpr int kSampleInset = 4;
 constexpr long kRaiseEverySteps = 25;
@@ -28,16 +30,12 @@ int readCell(const uint8_t* luma, int stride, int left, int top)
         }
     }
     const int mean = sum / count;
-    if (mean > kLumaThreshold + 40)
+    if (mean > kLumaThreshold + kLumaMargin)
         return 1;
-    if (mean < kLumaThreshold - 40)
+    if (mean < kLumaThreshold - kLumaMargin)
         return 0;
     return -1;
 }
-
-} // namespace
-
-namespace {
 
 testsupport::X11PaintedWindow::Placement placementAt(int x, int y)
 {
@@ -100,7 +98,7 @@ void TimecodeWindow::paint(void* display, unsigned long window, const std::atomi
     const Pixmap canvas = XCreatePixmap(connection, window, kWidth, kHeight,
                                         unsigned(DefaultDepth(connection, DefaultScreen(connection))));
     const GC gc = static_cast<GC>(testsupport::X11PaintedWindow::quietGraphicsContext(connection, canvas));
-    XRectangle ones[kBits * 2];
+    XRectangle ones[kBits];
     for (long step = 0; !stop; ++step) {
         // Kept above the captured window, which a capture start may raise.
         if (step % kRaiseEverySteps == 0)

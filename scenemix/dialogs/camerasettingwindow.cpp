@@ -30,6 +30,33 @@ QStandardItem* currentItem(UIComboBoxControl* combo)
     return model && row >= 0 ? model->item(row) : nullptr;
 }
 
+// The first row of `model` whose item `matches`, or -1.
+template <typename Match>
+int findRow(const QStandardItemModel& model, Match matches)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (matches(*model.item(row)))
+            return row;
+    }
+    return -1;
+}
+
+bool holdsSize(const QStandardItem& item, int width, int height)
+{
+    return item.data(layerroles::kCameraWidth).toInt() == width &&
+           item.data(layerroles::kCameraHeight).toInt() == height;
+}
+
+// Selects the first row that `matches`; the selection stays when none does.
+template <typename Match>
+void selectRow(UIComboBoxControl* combo, Match matches)
+{
+    if (!combo || !combo->model())
+        return;
+    if (const int row = findRow(*combo->model(), matches); row >= 0)
+        combo->setCurrentIndex(row);
+}
+
 } // namespace
 
 CameraSettingWindow::CameraSettingWindow(QWidget* parent)
@@ -91,13 +118,8 @@ void CameraSettingWindow::fillSizeList()
     auto* model = new QStandardItemModel;
     int preselected = -1;
     for (const tagSIZE& size : offered) {
-        bool known = false;
-        for (int row = 0; row < model->rowCount() && !known; ++row) {
-            const QStandardItem* item = model->item(row);
-            known = item->data(layerroles::kCameraWidth).toInt() == size.cx &&
-                    item->data(layerroles::kCameraHeight).toInt() == size.cy;
-        }
-        if (known)
+        const auto sameSize = [&size](const QStandardItem& item) { return holdsSize(item, size.cx, size.cy); };
+        if (findRow(*model, sameSize) >= 0)
             continue;
         auto* item = new QStandardItem(QStringLiteral("%1X%2").arg(size.cx).arg(size.cy));
         item->setData(int(size.cx), layerroles::kCameraWidth);
@@ -134,27 +156,11 @@ bool CameraSettingWindow::setData(BasicLayerData* data, PreviewLogic* logic)
         return false;
     auto* given = static_cast<CameraLayerData*>(data);
     m_saved = given->param;
-    if (m_cameras && m_cameras->model()) {
-        QStandardItemModel* cameras = m_cameras->model();
-        for (int row = 0; row < cameras->rowCount(); ++row) {
-            if (cameras->item(row)->text().toStdWString() == m_saved.device) {
-                m_cameras->setCurrentIndex(row);
-                break;
-            }
-        }
-    }
+    selectRow(m_cameras, [this](const QStandardItem& item) { return item.text().toStdWString() == m_saved.device; });
     fillSizeList();
-    if (m_sizes && m_sizes->model()) {
-        QStandardItemModel* sizes = m_sizes->model();
-        for (int row = 0; row < sizes->rowCount(); ++row) {
-            const QStandardItem* item = sizes->item(row);
-            if (item->data(layerroles::kCameraWidth).toInt() == m_saved.deviceWidth &&
-                item->data(layerroles::kCameraHeight).toInt() == m_saved.deviceHeight) {
-                m_sizes->setCurrentIndex(row);
-                break;
-            }
-        }
-    }
+    selectRow(m_sizes, [this](const QStandardItem& item) {
+        return holdsSize(item, m_saved.deviceWidth, m_saved.deviceHeight);
+    });
     connect(this, &CameraSettingWindow::cameraChanged, static_cast<CameraLayer*>(given->layer),
             &CameraLayer::on_CameraParamChanged);
     applySelection();
