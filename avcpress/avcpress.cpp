@@ -17,8 +17,6 @@ namespace {
 
 // The open function carries the build number in its name.
 constexpr const char* kEncoderOpenName = "x264_encoder_open_164";
-// x264's threads take their name from the thread that opens the encoder.
-constexpr const char* kEncoderThreadName = "velvane-encode";
 
 // The buffer a packed access unit starts with: one byte per pixel is far above
 // any real encoded picture; it grows when a larger one comes.
@@ -145,7 +143,7 @@ bool Avcpress::initialize(int fps, int width, int height, int quality, const cha
     }
 
     {
-        const ScopedThreadName encoderThreads(kEncoderThreadName);
+        const ScopedThreadName encoderThreads(avcpress_tuning::kEncoderThreadName);
         m_encoder = m_encoderOpen(&m_param);
     }
     if (!m_encoder) {

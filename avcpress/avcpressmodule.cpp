@@ -43,8 +43,6 @@ AvcpressModule::AvcpressModule(const std::string& x264LibraryFile)
     if (!m_binding->isUsable())
         return;
     m_pictureInit = resolvePictureFunction<PictureInitFunc>(*m_binding, "x264_picture_init");
-    m_pictureAlloc = resolvePictureFunction<PictureAllocFunc>(*m_binding, "x264_picture_alloc");
-    m_pictureClean = resolvePictureFunction<PictureCleanFunc>(*m_binding, "x264_picture_clean");
 }
 
 AvcpressModule::~AvcpressModule()
@@ -54,7 +52,7 @@ AvcpressModule::~AvcpressModule()
 
 bool AvcpressModule::isUsable() const
 {
-    return m_binding->isUsable() && m_pictureInit && m_pictureAlloc && m_pictureClean;
+    return m_binding->isUsable() && m_pictureInit;
 }
 
 void AvcpressModule::setParam(const KxVelvane::EncoderParam& param)
@@ -70,7 +68,6 @@ bool AvcpressModule::openEncoder()
 {
     closeEncoder();
     m_reopenPending = false;
-    m_nextPicture = 0;
     m_anyPts = false;
     if (!isUsable())
         return false;
@@ -84,12 +81,6 @@ bool AvcpressModule::openEncoder()
     if (!m_binding->initialize(m_fps, m_width, m_height, avcpress_tuning::kQuality, avcpress_tuning::kPreset,
                                kStreamColour, m_bitrateKbps, m_bitrateKbps, m_cbr))
         return false;
-    if (!allocatePictures()) {
-        logError("AvcpressModule::openEncoder cannot allocate the input pictures width=%d height=%d", m_width,
-                 m_height);
-        closeEncoder();
-        return false;
-    }
     m_open = true;
     return true;
 }
@@ -98,31 +89,7 @@ void AvcpressModule::closeEncoder()
 {
     logDropCounts();
     m_binding->close();
-    freePictures();
     m_open = false;
-}
-
-bool AvcpressModule::allocatePictures()
-{
-    for (size_t i = 0; i < m_pictures.size(); ++i) {
-        x264_picture_t& picture = m_pictures[i];
-        std::memset(&picture, 0, sizeof picture);
-        m_pictureInit(&picture);
-        if (m_pictureAlloc(&picture, X264_CSP_I420, m_width, m_height) < 0)
-            return false;
-        m_pictureAllocated[i] = true;
-    }
-    return true;
-}
-
-void AvcpressModule::freePictures()
-{
-    for (size_t i = 0; i < m_pictures.size(); ++i) {
-        if (m_pictureAllocated[i])
-            m_pictureClean(&m_pictures[i]);
-        m_pictureAllocated[i] = false;
-        std::memset(&m_pictures[i], 0, sizeof m_pictures[i]);
-    }
 }
 
 bool AvcpressModule::onVideoSizeChanged(int width, int height)
@@ -195,10 +162,11 @@ bool AvcpressModule::countDrop(DropReason reason)
 void AvcpressModule::logDropCounts()
 {
     const auto& n = m_dropCounts;
-    if (n[DropNotOpen] + n[DropWrongSize] + n[DropBadBuffer] + n[DropEncodeFailed] == 0)
+    if (n[DropNotOpen] + n[DropWrongSize] + n[DropBadBuffer] + n[DropReopened] + n[DropEncodeFailed] == 0)
         return;
-    logWarning("AvcpressModule::closeEncoder frames dropped notOpen=%u wrongSize=%u badBuffer=%u encodeFailed=%u",
-               n[DropNotOpen], n[DropWrongSize], n[DropBadBuffer], n[DropEncodeFailed]);
+    logWarning("AvcpressModule::closeEncoder frames dropped notOpen=%u wrongSize=%u badBuffer=%u reopened=%u "
+               "encodeFailed=%u",
+               n[DropNotOpen], n[DropWrongSize], n[DropBadBuffer], n[DropReopened], n[DropEncodeFailed]);
     m_dropCounts.fill(0);
 }
 
@@ -214,38 +182,56 @@ AvcpressModule::EncodeStatus AvcpressModule::flushFrame(EncodedFrameInfo& out)
     return statusOf(m_binding->flush(out));
 }
 
-AvcpressModule::EncodeStatus AvcpressModule::encodeFrame(const unsigned char* bgra, unsigned int bytesPerLine,
-                                                         KxVelvane::KXSize size, unsigned long timestampMs,
-                                                         EncodedFrameInfo& out)
+bool AvcpressModule::acceptFrame(const unsigned char* bgra, unsigned int bytesPerLine, KxVelvane::KXSize size)
 {
-    if (m_reopenPending)
-        reopenForFrameRate();
     if (!isOpen()) {
         if (countDrop(DropNotOpen))
             logWarning("AvcpressModule::encodeFrame frames dropped: no open encoder");
-        return EncodeStatus::Dropped;
+        return false;
     }
     if (size.width != static_cast<float>(m_width) || size.height != static_cast<float>(m_height)) {
         if (countDrop(DropWrongSize))
             logWarning("AvcpressModule::encodeFrame frames dropped: size %gx%g, encoder %dx%d",
                        static_cast<double>(size.width), static_cast<double>(size.height), m_width, m_height);
-        return EncodeStatus::Dropped;
+        return false;
     }
     const unsigned int rowBytes = static_cast<unsigned int>(m_width) * 4;
     if (!bgra || bytesPerLine < rowBytes || bytesPerLine > INT_MAX) {
         if (countDrop(DropBadBuffer))
             logError("AvcpressModule::encodeFrame frames dropped: bad pixel buffer bytesPerLine=%u", bytesPerLine);
+        return false;
+    }
+    return true;
+}
+
+void AvcpressModule::convert(const unsigned char* bgra, unsigned int bytesPerLine, I420Frame& frame)
+{
+    libyuv::ARGBToI420(bgra, static_cast<int>(bytesPerLine), frame.planes[0], frame.strides[0], frame.planes[1],
+                       frame.strides[1], frame.planes[2], frame.strides[2], frame.width, frame.height);
+}
+
+AvcpressModule::EncodeStatus AvcpressModule::encodePicture(const I420Frame& frame, EncodedFrameInfo& out)
+{
+    // Checked when it came in; the encoder may have been reopened since.
+    if (!isOpen() || frame.width != m_width || frame.height != m_height) {
+        if (countDrop(DropReopened))
+            logWarning("AvcpressModule::encodeFrame frames dropped: picture %dx%d, encoder %dx%d", frame.width,
+                       frame.height, m_width, m_height);
         return EncodeStatus::Dropped;
     }
+    if (frame.keyFrame)
+        forceKeyFrame();
 
-    x264_picture_t& picture = m_pictures[static_cast<size_t>(m_nextPicture)];
-    m_nextPicture = (m_nextPicture + 1) % avcpress_tuning::kPictureCount;
-    // libyuv's ARGB is B, G, R, A in memory: the composed frame's order.
-    libyuv::ARGBToI420(bgra, static_cast<int>(bytesPerLine), picture.img.plane[0], picture.img.i_stride[0],
-                       picture.img.plane[1], picture.img.i_stride[1], picture.img.plane[2], picture.img.i_stride[2],
-                       m_width, m_height);
-
-    auto pts = static_cast<int64_t>(timestampMs);
+    x264_picture_t picture;
+    m_pictureInit(&picture);
+    picture.img.i_csp = X264_CSP_I420;
+    picture.img.i_plane = 3;
+    for (int plane = 0; plane < 3; ++plane) {
+        // x264 only reads the planes: it copies the picture in.
+        picture.img.plane[plane] = const_cast<uint8_t*>(frame.planes[plane]);
+        picture.img.i_stride[plane] = frame.strides[plane];
+    }
+    auto pts = static_cast<int64_t>(frame.timestampMs);
     if (m_anyPts && pts <= m_lastPts)
         pts = m_lastPts + 1;
     m_lastPts = pts;

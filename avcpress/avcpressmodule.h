@@ -1,16 +1,19 @@
 #pragma once
-// The encoding module: converts composed 32-bit frames to I420 straight into
-// x264's input pictures, opens the encoder at the frame size (a new size or
-// frame rate is a full reopen: new stream header, IDR first) and reconfigures
-// the bitrate of the running encoder. Runs only under the engine's lock.
+// The encoding module: checks composed 32-bit frames and converts them to
+// I420, encodes the converted pictures, opens the encoder at the frame size
+// (a new size or frame rate is a full reopen: new stream header, IDR first)
+// and reconfigures the bitrate of the running encoder.
 //
-// The encoder is closed or reopened only by encodeFrame, onVideoSizeChanged
-// and closeEncoder, which the engine calls on the frame path, before the
-// module's first frame or after its last; resetEncoderParam and forceKeyFrame
-// leave the output buffers alone, so a frame being emitted stays intact.
+// The engine checks frames under its lock and encodes them on its encoder
+// thread under the encoder lock; what changes the settings or the encoder
+// holds both. The encoder is closed or reopened only by reopenForFrameRate,
+// onVideoSizeChanged and closeEncoder, which the engine calls in the frame
+// turn, when no frame is lent out; resetEncoderParam and forceKeyFrame leave
+// the output buffers alone, so a frame being emitted stays intact.
 
 #include "avcpress.h"
 #include "avcpresstuning.h"
+#include "encodehandoff.h"
 #include "encodedframeinfo.h"
 #include "iavcpress.h"
 
@@ -46,10 +49,18 @@ public:
     bool resetEncoderParam(int fps, int bitrateKbps);
     void forceKeyFrame();
 
+    // Whether a frame can be encoded at the current settings; a refused one
+    // is counted and its kind logged once per open.
+    bool acceptFrame(const unsigned char* bgra, unsigned int bytesPerLine, KxVelvane::KXSize size);
+    // libyuv's ARGB is B, G, R, A in memory: the composed frame's order.
+    static void convert(const unsigned char* bgra, unsigned int bytesPerLine, I420Frame& frame);
     // Encoded: out describes an access unit that stays valid until the next
-    // encodeFrame, close or destruction. Queued: x264 holds it back.
-    EncodeStatus encodeFrame(const unsigned char* bgra, unsigned int bytesPerLine, KxVelvane::KXSize size,
-                             unsigned long timestampMs, EncodedFrameInfo& out);
+    // encodePicture, close or destruction. Queued: x264 holds it back.
+    EncodeStatus encodePicture(const I420Frame& frame, EncodedFrameInfo& out);
+
+    // A new frame rate waits for the next frame: the engine reopens then.
+    bool reopenPending() const { return m_reopenPending; }
+    void reopenForFrameRate();
 
     // After the last frame: whether x264 still holds frames, and the next of
     // them (Queued when this call put none out, Dropped when x264 failed or
@@ -65,22 +76,16 @@ public:
 
 private:
     // Each kind of dropped frame is logged once per open, then only counted.
-    enum DropReason { DropNotOpen, DropWrongSize, DropBadBuffer, DropEncodeFailed, DropReasonCount };
+    // The encoder thread counts only the last two.
+    enum DropReason { DropNotOpen, DropWrongSize, DropBadBuffer, DropReopened, DropEncodeFailed, DropReasonCount };
     // Counts the drop; true for the first of its kind since the last open.
     bool countDrop(DropReason reason);
-    void reopenForFrameRate();
-    bool allocatePictures();
-    void freePictures();
     void logDropCounts();
 
     using PictureInitFunc = decltype(&::x264_picture_init);
-    using PictureAllocFunc = decltype(&::x264_picture_alloc);
-    using PictureCleanFunc = decltype(&::x264_picture_clean);
 
     std::unique_ptr<Avcpress> m_binding;
     PictureInitFunc m_pictureInit = nullptr;
-    PictureAllocFunc m_pictureAlloc = nullptr;
-    PictureCleanFunc m_pictureClean = nullptr;
 
     bool m_open = false;
     int m_width = 0;
@@ -93,9 +98,6 @@ private:
     int m_bitrateBeforeReopenKbps = 0;
     bool m_cbr = avcpress_tuning::kConstantBitrate;
 
-    std::array<x264_picture_t, avcpress_tuning::kPictureCount> m_pictures {};
-    std::array<bool, avcpress_tuning::kPictureCount> m_pictureAllocated {};
-    int m_nextPicture = 0;
     // x264 wants strictly increasing input pts; equal clock readings are bumped.
     int64_t m_lastPts = 0;
     bool m_anyPts = false;

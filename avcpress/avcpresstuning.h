@@ -35,8 +35,15 @@ inline constexpr int kKeyIntervalSeconds = 4;
 // most this long for them, however slow the machine or the frame's receivers.
 inline constexpr int kFlushLimitMs = 1000;
 
-// Input pictures used in turn.
-inline constexpr int kPictureCount = 3;
+// The engine's encoder thread, and x264's threads, which take their name from
+// the thread that opens the encoder.
+inline constexpr const char* kEncoderThreadName = "velvane-encode";
+
+// I420 buffers between the frame path and the encoder thread: one being
+// encoded, one being converted, two waiting. With the scene's three canvases
+// behind them, one x264 call may take about six frame periods before a frame
+// is dropped (at 1080p on a loaded machine single calls took up to four).
+inline constexpr int kEncodeBuffers = 4;
 
 // x264 threads for this machine and picture size: half the cores, no more
 // than the picture keeps busy, within the bounds above.

@@ -4,10 +4,13 @@
 #include "logger.h"
 #include "pubfunc.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -31,8 +34,33 @@ CAvcpressImpl::~CAvcpressImpl()
 {
     // The caller has stopped the frames; no lock is taken here.
     disconnect_all();
+    m_handOff.shutdown();
+    if (m_encoderThread.joinable())
+        m_encoderThread.join();
     m_module.reset();
     m_retired.clear();
+}
+
+void CAvcpressImpl::startEncoderThread()
+{
+    if (m_encoderThread.joinable())
+        return;
+    try {
+        m_encoderThread = std::thread(&CAvcpressImpl::encoderThreadMain, this);
+    } catch (const std::system_error& error) {
+        logError("CAvcpressImpl::init cannot start the encoder thread: %s; video will not be encoded", error.what());
+    }
+}
+
+void CAvcpressImpl::encoderThreadMain()
+{
+    ::pthread_setname_np(::pthread_self(), avcpress_tuning::kEncoderThreadName);
+    while (I420Frame* frame = m_handOff.next()) {
+        const FrameTurn::Held turn(m_frameTurn);
+        encodeAndEmit(*frame);
+        // An encoder stopped meanwhile whose stop could not wait for this frame.
+        emitRetiredFrames();
+    }
 }
 
 bool CAvcpressImpl::init(const KxVelvane::EncoderParam& param)
@@ -61,7 +89,15 @@ bool CAvcpressImpl::init(const KxVelvane::EncoderParam& param)
     // Opened now rather than at the first frame, so that a refusal is
     // reported here.
     setVideoSize(param.width, param.height);
-    return applyPendingSize();
+    bool opened = false;
+    {
+        std::lock_guard<std::mutex> encoder(m_encoderLock);
+        opened = applyPendingSize();
+    }
+    startEncoderThread();
+    // Without the thread nothing would take the frames: they are refused.
+    m_handOff.setAccepting(m_encoderThread.joinable());
+    return opened;
 }
 
 void CAvcpressImpl::uninit()
@@ -73,14 +109,24 @@ void CAvcpressImpl::uninit()
         if (!m_module)
             return;
         logInfo("CAvcpressImpl::uninit");
-        // From here on frames are dropped. A frame being emitted keeps its
-        // module until the emission returns; the encoder is closed with the
-        // module's last owner, after its delayed frames went out.
+    }
+    // From here on frames are refused; those handed in before go through
+    // first (when a receiver holds the encoder thread up, after it returns).
+    m_handOff.setAccepting(false);
+    m_handOff.waitIdle(std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs));
+    {
+        KxCSAutoLocker lock(&m_lock);
+        if (!m_module)
+            return;
+        // A frame being emitted keeps its module until the emission returns;
+        // the encoder is closed with the module's last owner, after its
+        // delayed frames went out.
         m_retired.push_back(std::move(m_module));
     }
     // A frame in flight finishes first (and may empty the module itself).
     if (!m_frameTurn.takeWithin(std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs))) {
-        logWarning("CAvcpressImpl::uninit a frame's receivers still hold it; its thread sends the delayed frames");
+        logWarning("CAvcpressImpl::uninit a frame's receivers still hold it; the encoder thread sends the "
+                   "delayed frames");
         return;
     }
     const FrameTurn::Held turn(m_frameTurn, std::adopt_lock);
@@ -95,32 +141,83 @@ void CAvcpressImpl::release()
 bool CAvcpressImpl::encodeFrame(unsigned char* bgra, unsigned int bytesPerLine, KxVelvane::KXSize size,
                                 unsigned long timestampMs)
 {
-    const FrameTurn::Held turn(m_frameTurn);
-    const bool taken = encodeAndEmit(bgra, bytesPerLine, size, timestampMs);
-    // An encoder stopped meanwhile whose stop could not wait for this frame.
-    emitRetiredFrames();
-    return taken;
-}
-
-bool CAvcpressImpl::encodeAndEmit(unsigned char* bgra, unsigned int bytesPerLine, KxVelvane::KXSize size,
-                                  unsigned long timestampMs)
-{
-    std::shared_ptr<AvcpressModule> emitting;
-    EncodedFrameInfo frame;
-    AvcpressModule::EncodeStatus status = AvcpressModule::EncodeStatus::Dropped;
+    bool reopen = false;
     {
         KxCSAutoLocker lock(&m_lock);
         if (!m_module)
             return false;
-        applyPendingSize();
-        runKeyFrameCountdown();
-        status = m_module->encodeFrame(bgra, bytesPerLine, size, timestampMs, frame);
-        if (status == AvcpressModule::EncodeStatus::Encoded)
-            emitting = m_module;
+        reopen = m_sizePending || m_module->reopenPending();
     }
-    if (emitting)
-        emitFrame(frame);
-    return status != AvcpressModule::EncodeStatus::Dropped;
+    if (reopen)
+        reopenForNextFrame();
+
+    bool keyFrame = false;
+    std::shared_ptr<AvcpressModule> module;
+    int width = 0;
+    int height = 0;
+    {
+        KxCSAutoLocker lock(&m_lock);
+        if (!m_module || !m_module->acceptFrame(bgra, bytesPerLine, size))
+            return false;
+        keyFrame = keyFrameDue();
+        module = m_module;
+        width = m_module->width();
+        height = m_module->height();
+    }
+    I420Frame* frame = m_handOff.acquire();
+    if (!frame)
+        return false;  // the encoder stops
+    if (!frame->resize(width, height)) {
+        logError("CAvcpressImpl::encodeFrame no memory for a %dx%d picture; the frame is dropped", width, height);
+        m_handOff.giveBack(frame);
+        return false;
+    }
+    AvcpressModule::convert(bgra, bytesPerLine, *frame);
+    frame->timestampMs = timestampMs;
+    frame->keyFrame = keyFrame;
+    frame->module = std::move(module);
+    m_handOff.publish(frame);
+    return true;
+}
+
+void CAvcpressImpl::reopenForNextFrame()
+{
+    // The frames of the old settings go out of the old encoder first; the
+    // turn keeps its output buffers while one of them is being emitted.
+    if (!m_handOff.waitIdle(std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs)))
+        logWarning("CAvcpressImpl::encodeFrame the encoder is held up; it reopens with frames still waiting");
+    const FrameTurn::Held turn(m_frameTurn);
+    KxCSAutoLocker lock(&m_lock);
+    if (!m_module)
+        return;
+    std::lock_guard<std::mutex> encoder(m_encoderLock);
+    if (m_module->reopenPending())
+        m_module->reopenForFrameRate();
+    applyPendingSize();
+}
+
+void CAvcpressImpl::encodeAndEmit(I420Frame& frame)
+{
+    // Held until the emission returns: the frame lends its output buffers.
+    const std::shared_ptr<AvcpressModule> module = frame.module;
+    EncodedFrameInfo out;
+    AvcpressModule::EncodeStatus status = AvcpressModule::EncodeStatus::Dropped;
+    if (module) {
+        std::lock_guard<std::mutex> encoder(m_encoderLock);
+        status = module->encodePicture(frame, out);
+    }
+    // x264 has copied the picture in: the frame path may fill the buffer again.
+    m_handOff.release(&frame);
+    if (status == AvcpressModule::EncodeStatus::Encoded)
+        emitFrame(out);
+}
+
+bool CAvcpressImpl::waitUntilEncoded(std::chrono::milliseconds limit)
+{
+    if (!m_handOff.waitIdle(limit) || !m_frameTurn.takeWithin(limit))
+        return false;
+    m_frameTurn.give();
+    return true;
 }
 
 void CAvcpressImpl::emitFrame(const EncodedFrameInfo& frame)
@@ -135,18 +232,27 @@ void CAvcpressImpl::emitRetiredFrames()
         std::shared_ptr<AvcpressModule> retired;
         {
             KxCSAutoLocker lock(&m_lock);
-            if (m_retired.empty())
+            // One with frames still waiting goes after its last frame.
+            const auto ready = std::find_if(m_retired.begin(), m_retired.end(), [this](const auto& module) {
+                return !m_handOff.anyWaitingFor(module.get());
+            });
+            if (ready == m_retired.end())
                 return;
-            retired = std::move(m_retired.front());
-            m_retired.erase(m_retired.begin());
+            retired = std::move(*ready);
+            m_retired.erase(ready);
         }
-        // Nothing else reaches a retired module: it is used without the lock.
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs);
         unsigned sent = 0;
-        while (retired->hasDelayedFrames() && std::chrono::steady_clock::now() < deadline) {
+        for (;;) {
             EncodedFrameInfo frame;
-            const AvcpressModule::EncodeStatus status = retired->flushFrame(frame);
+            AvcpressModule::EncodeStatus status = AvcpressModule::EncodeStatus::Dropped;
+            {
+                std::lock_guard<std::mutex> encoder(m_encoderLock);
+                if (!retired->hasDelayedFrames() || std::chrono::steady_clock::now() >= deadline)
+                    break;
+                status = retired->flushFrame(frame);
+            }
             if (status == AvcpressModule::EncodeStatus::Dropped)
                 break;
             if (status == AvcpressModule::EncodeStatus::Encoded) {
@@ -174,6 +280,7 @@ bool CAvcpressImpl::resetEncoderParam(int fps, int bitrateKbps)
     KxCSAutoLocker lock(&m_lock);
     if (!m_module)
         return true;
+    std::lock_guard<std::mutex> encoder(m_encoderLock);
     return m_module->resetEncoderParam(fps, bitrateKbps);
 }
 
@@ -203,20 +310,20 @@ bool CAvcpressImpl::applyPendingSize()
     return m_module->onVideoSizeChanged(m_pendingWidth, m_pendingHeight);
 }
 
-void CAvcpressImpl::runKeyFrameCountdown()
+bool CAvcpressImpl::keyFrameDue()
 {
     if (!m_keyFrameArmed)
-        return;
+        return false;
     const uint32_t now = m_clockMs();
     const auto elapsedMs = static_cast<int32_t>(now - static_cast<uint32_t>(m_keyFrameStartMs));
     const int64_t remainingMs = static_cast<int64_t>(m_keyFrameRemainingMs) - elapsedMs;
     if (remainingMs > 0) {
         m_keyFrameRemainingMs = static_cast<int>(std::min<int64_t>(remainingMs, INT_MAX));
         m_keyFrameStartMs = static_cast<int32_t>(now);
-        return;
+        return false;
     }
-    m_module->forceKeyFrame();
     clearKeyFrameRequest();
+    return true;
 }
 
 void CAvcpressImpl::clearKeyFrameRequest()

@@ -1,21 +1,30 @@
 #pragma once
-// The encoder engine behind IAvcpress: one lock over every operation, a size
-// change applied at the next frame, the key-frame countdown, and the encoding
-// module between init and uninit.
+// The encoder engine behind IAvcpress: a size change applied at the next
+// frame, the key-frame countdown, and the encoding module between init and
+// uninit.
 //
-// The encoded frame is emitted after the lock is left, so settings calls from
-// the GUI thread wait for one frame's encoding at most, never for the frame's
-// receivers. The module it came from is held until the emission returns, so
-// an uninit meanwhile cannot free the lent buffers.
+// encodeFrame checks the frame against the settings, converts it to I420 and
+// hands it to the encoder thread (waiting while all the hand-off's buffers
+// are taken), so a slow x264 call holds up neither the frame path nor the
+// scene's canvases. The encoder thread encodes the frames in order and emits
+// them outside every lock: settings calls from the GUI thread wait for one
+// x264 call at most, never for the frame's receivers. The module a frame
+// came from is held until its emission returns, so an uninit meanwhile cannot
+// free the lent buffers.
 //
-// uninit retires the module and emits the frames x264 still holds before the
-// encoder closes, so the last frames of a live reach the publisher. Emissions
-// never overlap: each takes the frame turn, which uninit waits for at most
-// the flush limit; when a receiver holds a frame longer, the frame's own
-// thread empties the retired module once its receivers return.
+// uninit lets the frames already handed in through, retires the module and
+// emits the frames x264 still holds before the encoder closes, so the last
+// frames of a live reach the publisher. Emissions never overlap: each takes
+// the frame turn, which uninit waits for at most the flush limit; when a
+// receiver holds a frame longer, the encoder thread empties the retired
+// module once its receivers return.
+//
+// Lock order: the frame turn, the engine's lock (the settings and the module
+// pointer), the encoder lock (every call into x264).
 
 #include "avcpressmodule.h"
 #include "avcpresstuning.h"
+#include "encodehandoff.h"
 #include "frameturn.h"
 #include "iavcpress.h"
 #include "kxcriticalsection.h"
@@ -26,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CAvcpressImpl final : public KxVelvane::IAvcpress, public sigslot::has_slots {
@@ -49,16 +59,27 @@ public:
 
     // For tests: the module while initialised (null otherwise).
     std::shared_ptr<const AvcpressModule> module() const;
+    // For tests: true when, within `limit`, every frame handed in has been
+    // through x264 and its emission has returned.
+    bool waitUntilEncoded(std::chrono::milliseconds limit);
 
 private:
-    bool encodeAndEmit(unsigned char* bgra, unsigned int bytesPerLine, KxVelvane::KXSize size,
-                       unsigned long timestampMs);
+    void startEncoderThread();
+    void encoderThreadMain();
+    // Frame turn held.
+    void encodeAndEmit(I420Frame& frame);
+    // A new size or frame rate: the frames handed in before it are encoded
+    // first, then the encoder reopens.
+    void reopenForNextFrame();
     void emitFrame(const EncodedFrameInfo& frame);
-    // Frame turn held: the delayed frames of every retired module, each
-    // within the flush limit, then the module goes.
+    // Frame turn held: the delayed frames of every retired module for which
+    // no frame waits any more, each within the flush limit, then the module
+    // goes.
     void emitRetiredFrames();
+    // Engine and encoder lock held.
     bool applyPendingSize();
-    void runKeyFrameCountdown();
+    // Engine lock held: whether a requested key frame is due now.
+    bool keyFrameDue();
     void clearKeyFrameRequest();
 
     const std::string m_x264LibraryFile;
@@ -67,6 +88,10 @@ private:
     // Held around each encoding and every emission: one frame at a time uses
     // a module's output buffers, and the receivers get one frame at a time.
     FrameTurn m_frameTurn;
+
+    EncodeHandOff m_handOff {avcpress_tuning::kEncodeBuffers};
+    std::thread m_encoderThread;  // from the first init to destruction
+    std::mutex m_encoderLock;
 
     KxCriticalSection m_lock;  // guards everything below
     std::shared_ptr<AvcpressModule> m_module;

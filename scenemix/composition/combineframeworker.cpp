@@ -18,8 +18,8 @@ namespace {
 
 constexpr const char* kWatermarkResource = ":/theme/preview/tavix_watermark.png";
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
-// What `top -H` and a profiler show: it also encodes and hands frames to the
-// publisher.
+// What `top -H` and a profiler show: it also converts the frames for the
+// encoder, whose own thread encodes them.
 constexpr const char* kOutputThreadName = "velvane-output";
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 
 namespace {
@@ -49,10 +50,19 @@ protected:
             ASSERT_TRUE(feed(i)) << "frame " << i;
     }
 
-    std::set<unsigned> keyFramePts() const
+    // What came out once every frame handed in has been through the encoder
+    // thread.
+    std::vector<avtest::RecordedFrame> settledFrames()
+    {
+        EXPECT_TRUE(engine.waitUntilEncoded(std::chrono::seconds(10)));
+        return recorder.frames();
+    }
+    size_t settledCount() { return settledFrames().size(); }
+
+    std::set<unsigned> keyFramePts()
     {
         std::set<unsigned> pts;
-        for (const avtest::RecordedFrame& f : recorder.frames()) {
+        for (const avtest::RecordedFrame& f : settledFrames()) {
             if (f.keyFrame)
                 pts.insert(f.pts);
         }
@@ -74,18 +84,18 @@ TEST_F(EngineTest, FramesOutsideInitAndUninitAreIgnored)
     engine.setVideoSize(640, 360);  // stored only: harmless before init
     EXPECT_TRUE(engine.resetEncoderParam(30, 800));
     engine.requestKeyFrame(0);
-    EXPECT_EQ(recorder.count(), 0u);
+    EXPECT_EQ(settledCount(), 0u);
 
     ASSERT_TRUE(engine.init(param));
     feedRange(1, 20);
-    EXPECT_GT(recorder.count(), 0u);
-    EXPECT_TRUE(recorder.frames().front().keyFrame);
+    EXPECT_GT(settledCount(), 0u);
+    EXPECT_TRUE(settledFrames().front().keyFrame);
 
     engine.uninit();
     EXPECT_EQ(engine.module(), nullptr);
-    const size_t emitted = recorder.count();
+    const size_t emitted = settledCount();
     EXPECT_FALSE(feed(21));
-    EXPECT_EQ(recorder.count(), emitted);
+    EXPECT_EQ(settledCount(), emitted);
     engine.uninit();  // twice is harmless
 }
 
@@ -99,11 +109,11 @@ TEST_F(EngineTest, UninitSendsTheFramesTheEncoderStillHolds)
         recorder.clear();
         ASSERT_TRUE(engine.init(param));
         feedRange(round * kFrames, round * kFrames + kFrames - 1);
-        const size_t beforeStop = recorder.count();
+        const size_t beforeStop = settledCount();
         EXPECT_LT(beforeStop, size_t(kFrames));  // x264 holds some back
         engine.uninit();
 
-        const auto frames = recorder.frames();
+        const auto frames = settledFrames();
         std::set<unsigned> pts;
         for (const avtest::RecordedFrame& f : frames)
             pts.insert(f.pts);
@@ -130,13 +140,14 @@ TEST_F(EngineTest, EncoderThreadsCarryTheEncodersName)
     char before[16] = {};
     pthread_getname_np(pthread_self(), before, sizeof before);
     ASSERT_TRUE(engine.init(param));
-    EXPECT_GE(testsupport::threadsNamed("velvane-encode"), 1);
+    // x264's and the engine's own, which waits for the next live.
+    EXPECT_GT(testsupport::threadsNamed("velvane-encode"), 1);
     char after[16] = {};
     pthread_getname_np(pthread_self(), after, sizeof after);
     EXPECT_STREQ(after, before);
     engine.uninit();
     // A joined thread can stay listed in /proc for a moment after the join.
-    EXPECT_TRUE(testsupport::pollUntil([] { return testsupport::threadsNamed("velvane-encode") == 0; }, 10000));
+    EXPECT_TRUE(testsupport::pollUntil([] { return testsupport::threadsNamed("velvane-encode") == 1; }, 10000));
 }
 
 TEST_F(EngineTest, SecondInitKeepsTheRunningEncoder)
@@ -156,7 +167,7 @@ TEST_F(EngineTest, SameSizeDoesNotReopen)
     feedRange(0, 29);
     engine.setVideoSize(320, 180);
     feedRange(30, 59);
-    const auto frames = recorder.frames();
+    const auto frames = settledFrames();
     ASSERT_GT(frames.size(), 40u);
     EXPECT_EQ(keyFramePts(), std::set<unsigned>{timeOf(0)});
     for (const avtest::RecordedFrame& f : frames)
@@ -167,7 +178,7 @@ TEST_F(EngineTest, SizeChangeGivesNewHeaderAndIdrFirst)
 {
     ASSERT_TRUE(engine.init(param));
     feedRange(0, 19);
-    const size_t beforeChange = recorder.count();
+    const size_t beforeChange = settledCount();
     ASSERT_GT(beforeChange, 0u);
 
     engine.setVideoSize(640, 360);
@@ -177,7 +188,7 @@ TEST_F(EngineTest, SizeChangeGivesNewHeaderAndIdrFirst)
     for (int i = 21; i <= 50; ++i)
         ASSERT_TRUE(feed(i, large));
 
-    const auto frames = recorder.frames();
+    const auto frames = settledFrames();
     ASSERT_GT(frames.size(), beforeChange);
     const avtest::RecordedFrame& firstNew = frames[beforeChange];
     EXPECT_TRUE(firstNew.keyFrame);
@@ -252,7 +263,7 @@ TEST_F(EngineTest, BadFramesAreDroppedAndTheStreamGoesOn)
     EXPECT_FALSE(engine.encodeFrame(pixels, stride - 4, KXSize {320, 180}, timeOf(0)));
     EXPECT_FALSE(engine.encodeFrame(nullptr, stride, KXSize {320, 180}, timeOf(0)));
     feedRange(0, 20);
-    EXPECT_GT(recorder.count(), 0u);
+    EXPECT_GT(settledCount(), 0u);
 }
 
 TEST_F(EngineTest, RepeatedTimestampsKeepTheStreamOrdered)
@@ -261,7 +272,7 @@ TEST_F(EngineTest, RepeatedTimestampsKeepTheStreamOrdered)
     const unsigned stride = static_cast<unsigned>(pattern.bytesPerLine());
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(engine.encodeFrame(pattern.render(i), stride, KXSize {320, 180}, timeOf(i / 2)));
-    const auto frames = recorder.frames();
+    const auto frames = settledFrames();
     ASSERT_GT(frames.size(), 20u);
     std::set<unsigned> pts;
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -296,7 +307,7 @@ TEST_F(EngineTest, RefusedSettingsAreReported)
     EXPECT_FALSE(engine.init({321, 180, 25, 500, false}));
     engine.setVideoSize(320, 180);
     feedRange(0, 10);
-    EXPECT_GT(recorder.count(), 0u);
+    EXPECT_GT(settledCount(), 0u);
 
     EXPECT_FALSE(engine.resetEncoderParam(0, 500));
     EXPECT_FALSE(engine.resetEncoderParam(25, -1));
@@ -324,7 +335,7 @@ TEST_F(MissingLibraryTest, IsReportedAndNothingIsEmitted)
     engine.requestKeyFrame(0);
     EXPECT_FALSE(feed(1));
     engine.uninit();
-    EXPECT_EQ(recorder.count(), 0u);
+    EXPECT_EQ(settledCount(), 0u);
 
     const std::string log = testsupport::readFile(moduleLogPath(ModuleLog::Castkit));
     EXPECT_NE(log.find("Avcpress::Avcpress cannot load the x264 library path=libx264-missing.so.0"),

@@ -1,4 +1,4 @@
-// Encoding on the output thread against settings calls from another thread.
+// Encoding from the output thread against settings calls from another thread.
 
 #include "cavcpressimpl.h"
 #include "framerecorder.h"
@@ -110,12 +110,49 @@ TEST(EngineThreads, SettingsNeverWaitForTheFramesReceivers)
     receiver.release();
     settings.wait();
     output.join();
+    ASSERT_TRUE(engine.waitUntilEncoded(10s));
 
     EXPECT_FALSE(avtest::nalUnits(receiver.copy()).empty()) << receiver.copy().size();
     EXPECT_FALSE(receiver.header().empty());
     // The stop could not wait for the held frame: the output thread sent the
     // frames the encoder still held once the receiver let go.
     EXPECT_EQ(receiver.received(), taken);
+}
+
+// An x264 call or an emission that takes several frame periods holds up the
+// encoder thread, not the frame path: frames keep being taken into the
+// hand-off, and all of them come out once it goes on.
+TEST(EngineThreads, TheFramePathGoesOnWhileTheEncoderIsHeldUp)
+{
+    CAvcpressImpl engine;
+    BlockingReceiver receiver(engine);
+    ASSERT_TRUE(engine.init(kParam));
+    avtest::TestPattern pattern(320, 180);
+    int fed = 0;
+    const auto feedOne = [&] {
+        const bool taken = engine.encodeFrame(pattern.render(fed), 320 * 4, KXSize {320, 180}, 1000 + 40ul * fed);
+        ++fed;
+        return taken;
+    };
+    // x264 holds the first frames back; the first one out is held, and
+    // with it the encoder thread, every buffer of the hand-off free.
+    bool held = false;
+    while (fed < 50 && !held) {
+        ASSERT_TRUE(feedOne());
+        held = !engine.waitUntilEncoded(2s);
+    }
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(receiver.waitUntilHeld());
+
+    auto whileHeld = std::async(std::launch::async, [&] {
+        for (int i = 0; i < avcpress_tuning::kEncodeBuffers; ++i)
+            EXPECT_TRUE(feedOne());
+    });
+    EXPECT_EQ(whileHeld.wait_for(10s), std::future_status::ready);
+    receiver.release();
+    whileHeld.wait();
+    engine.uninit();
+    EXPECT_EQ(receiver.received(), fed);
 }
 
 TEST(EngineThreads, EncodingAgainstSettingsChanges)
@@ -126,11 +163,16 @@ TEST(EngineThreads, EncodingAgainstSettingsChanges)
     constexpr int kFrames = 200;
     constexpr int kFramesPerPhase = 40;  // well above x264's delay, so every phase puts frames out
     std::atomic<int> fed {0};
+    std::atomic<int> taken {0};
 
+    // Paced as a frame path is: the encoder thread takes the frames, so an
+    // unpaced feed would mostly meet the stops.
     std::thread output([&] {
         avtest::TestPattern pattern(320, 180);
-        for (int i = 0; i < kFrames; ++i, ++fed)
-            engine.encodeFrame(pattern.render(i), 320 * 4, KXSize {320, 180}, 1000 + 40ul * i);
+        for (int i = 0; i < kFrames; ++i, ++fed) {
+            taken += engine.encodeFrame(pattern.render(i), 320 * 4, KXSize {320, 180}, 1000 + 40ul * i) ? 1 : 0;
+            std::this_thread::sleep_for(2ms);
+        }
     });
     int round = 0;
     int phase = 0;
@@ -154,6 +196,7 @@ TEST(EngineThreads, EncodingAgainstSettingsChanges)
     engine.uninit();
 
     const auto frames = recorder.frames();
+    EXPECT_GT(taken, kFrames * 3 / 4);
     EXPECT_GT(frames.size(), static_cast<size_t>(kFrames / 2));
     for (const avtest::RecordedFrame& f : frames) {
         EXPECT_FALSE(f.header.empty());
