@@ -144,6 +144,7 @@ bool AACEncoder::EncodeBlock(float* samples, unsigned frames, EncodedPacket& pac
         packet.data = m_outputBuffer.data();
         packet.length = length + 2;
         m_stampQueue.pop(stamp);
+        m_lastStamp = stamp;
     }
 
     std::memmove(m_inputBuffer.data(), m_inputBuffer.data() + m_inputSamples,
@@ -191,15 +192,55 @@ unsigned AACEncoder::encodeFrame()
     unsigned length = 0;
     // At most one packet per frame after the encoder's delay.
     while (avcodec_receive_packet(m_context.get(), m_packet.get()) == 0) {
-        if (length == 0 && m_packet->size > 0 && static_cast<size_t>(m_packet->size) <= kMaxFrameBytes) {
-            std::memcpy(m_outputBuffer.data() + 2, m_packet->data, static_cast<size_t>(m_packet->size));
-            length = static_cast<unsigned>(m_packet->size);
-        } else if (length == 0 && m_packet->size > 0) {
-            logFailure("a packet larger than an AAC frame can be", AVERROR(EMSGSIZE));
-        }
+        if (length == 0)
+            length = takePacket();
         av_packet_unref(m_packet.get());
     }
     if (length > 0)
         m_failureLogged = false;
     return length;
+}
+
+unsigned AACEncoder::takePacket()
+{
+    if (m_packet->size <= 0)
+        return 0;
+    if (static_cast<size_t>(m_packet->size) > kMaxFrameBytes) {
+        logFailure("a packet larger than an AAC frame can be", AVERROR(EMSGSIZE));
+        return 0;
+    }
+    std::memcpy(m_outputBuffer.data() + 2, m_packet->data, static_cast<size_t>(m_packet->size));
+    return static_cast<unsigned>(m_packet->size);
+}
+
+bool AACEncoder::FlushPacket(EncodedPacket& packet, uint64_t& stamp)
+{
+    if (!m_context)
+        return false;
+    if (!m_draining) {
+        m_draining = true;
+        if (const int result = avcodec_send_frame(m_context.get(), nullptr); result < 0) {
+            logFailure("avcodec_send_frame at the end", result);
+            return false;
+        }
+    }
+    while (avcodec_receive_packet(m_context.get(), m_packet.get()) == 0) {
+        const unsigned length = takePacket();
+        av_packet_unref(m_packet.get());
+        if (length == 0)
+            continue;
+        if (m_dropNextPacket) {
+            m_dropNextPacket = false;  // the priming frame of a very short run
+            continue;
+        }
+        // The codec's last packet carries the end of the last frame: it
+        // follows that frame when no stamp of its own is left.
+        if (!m_stampQueue.pop(stamp))
+            stamp = m_lastStamp + kAacFrameFrames * 1000 / kOutputRate;
+        m_lastStamp = stamp;
+        packet.data = m_outputBuffer.data();
+        packet.length = length + 2;
+        return true;
+    }
+    return false;
 }

@@ -22,6 +22,9 @@ public:
     ~AACEncoder() override;
 
     bool EncodeBlock(float* samples, unsigned frames, EncodedPacket& packet, uint64_t& stamp) override;
+    // The frames in the encoder's delay (a part frame still gathering is
+    // left out).
+    bool FlushPacket(EncodedPacket& packet, uint64_t& stamp) override;
     void GetStreamHeader(EncodedPacket& header) override;
     unsigned GetFrameSize() const override;
     int GetBitRate() const override { return m_bitrateKbps; }
@@ -44,6 +47,9 @@ private:
     // Hands one frame of inputBuffer to the codec; answers the size of the
     // packet copied to outputBuffer (0 for none).
     unsigned encodeFrame();
+    // Copies the packet the codec handed out to outputBuffer: its size, 0
+    // when it does not fit.
+    unsigned takePacket();
     // One log line per run of failures: the audio thread encodes 43 frames a second.
     void logFailure(const char* what, int code);
 
@@ -51,6 +57,8 @@ private:
     bool m_dropNextPacket = true;
     bool m_firstCall = true;
     bool m_failureLogged = false;
+    bool m_draining = false;
+    uint64_t m_lastStamp = 0;  // of the last packet answered
     std::unique_ptr<AVCodecContext, ContextFree> m_context;
     std::unique_ptr<AVFrame, FrameFree> m_frame;
     std::unique_ptr<AVPacket, PacketFree> m_packet;

@@ -16,6 +16,9 @@ public:
     // block's stamp in ms on input, the packet's when a packet is answered.
     // The packet's bytes are the encoder's, valid until the next call.
     virtual bool EncodeBlock(float* samples, unsigned frames, EncodedPacket& packet, uint64_t& stamp) = 0;
+    // After the last block: the next packet the encoder still holds back and
+    // its stamp; false once none is left. No block may follow.
+    virtual bool FlushPacket(EncodedPacket& packet, uint64_t& stamp) = 0;
     // The stream header; its bytes stay valid and unchanged while the encoder lives.
     virtual void GetStreamHeader(EncodedPacket& header) = 0;
     virtual unsigned GetFrameSize() const = 0;

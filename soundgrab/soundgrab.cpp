@@ -159,17 +159,27 @@ void Soundgrab::mainAudioThread()
         if (!m_mixer->mixNextBlock(mixed, stamp))
             continue;
         EncodedPacket packet;
-        if (!m_encoder->EncodeBlock(mixed, kBlockFrames, packet, stamp))
-            continue;
-        KxCSAutoLocker lock(&m_emitLock);
-        KxVelvane::AudioFrameInfo info;
-        info.header = m_headerBytes;
-        info.headerLen = m_headerLen;
-        info.data = packet.data;
-        info.dataLen = packet.length;
-        info.timestampMs = stamp;
-        sigAudioFrame.emit(info);
+        if (m_encoder->EncodeBlock(mixed, kBlockFrames, packet, stamp))
+            emitPacket(packet, stamp);
     }
+    // The sound the encoder still holds (two frames, about 46 ms) ends the
+    // live with its picture: the publisher stops after the sound.
+    EncodedPacket packet;
+    uint64_t stamp = 0;
+    while (m_encoder->FlushPacket(packet, stamp))
+        emitPacket(packet, stamp);
+}
+
+void Soundgrab::emitPacket(const EncodedPacket& packet, uint64_t stamp)
+{
+    KxCSAutoLocker lock(&m_emitLock);
+    KxVelvane::AudioFrameInfo info;
+    info.header = m_headerBytes;
+    info.headerLen = m_headerLen;
+    info.data = packet.data;
+    info.dataLen = packet.length;
+    info.timestampMs = stamp;
+    sigAudioFrame.emit(info);
 }
 
 void Soundgrab::getAudioDevices(AudioDeviceList& list, int flow, bool activeOnly, bool addDisable)

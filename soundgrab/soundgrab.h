@@ -17,6 +17,7 @@
 #include <thread>
 
 class AudioEncoder;
+struct EncodedPacket;
 class AudioMixer;
 class AudioSource;
 class NoiseGateFilter;
@@ -38,6 +39,7 @@ public:
 
 private:
     void mainAudioThread();
+    void emitPacket(const EncodedPacket& packet, uint64_t stamp);
     // The microphone's endpoint for micDeviceId, or empty for none.
     static std::wstring resolveMicDevice(const std::wstring& micDeviceId);
 

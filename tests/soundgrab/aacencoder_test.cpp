@@ -52,8 +52,22 @@ TEST(AACEncoder, PacketsCarryTheStampsOfTheirInput)
         EXPECT_TRUE(step == 23 || step == 24) << "step " << step << " at " << i;
     }
     // One packet per 1024 frames: 100 blocks of 441 frames give 43 frames,
-    // two of them held by the encoder's delay.
+    // two of them held by the encoder's delay...
     EXPECT_EQ(answeringBlocks.size(), 100u * 441 / 1024 - 2);
+
+    // ...which come out at the end, stamped on from the last one.
+    EncodedPacket packet;
+    uint64_t stamp = 0;
+    size_t flushed = 0;
+    while (encoder.FlushPacket(packet, stamp)) {
+        ++flushed;
+        const uint64_t step = stamp - stamps.back();
+        EXPECT_TRUE(step == 23 || step == 24) << "step " << step << " at the end";
+        stamps.push_back(stamp);
+    }
+    EXPECT_GE(flushed, 2u);
+    EXPECT_LE(flushed, 3u);
+    EXPECT_FALSE(encoder.FlushPacket(packet, stamp));
 }
 
 TEST(AACEncoder, DecodesBackToTheSameTones)
@@ -79,9 +93,15 @@ TEST(AACEncoder, DecodesBackToTheSameTones)
             ASSERT_TRUE(decoder.decode(reinterpret_cast<const uint8_t*>(packet.data + 2), packet.length - 2, decoded));
         }
     }
+    // The end of the sound is in the frames the encoder held back.
+    EncodedPacket packet;
+    uint64_t stamp = 0;
+    while (encoder.FlushPacket(packet, stamp))
+        ASSERT_TRUE(decoder.decode(reinterpret_cast<const uint8_t*>(packet.data + 2), packet.length - 2, decoded));
     EXPECT_EQ(decoder.sampleRate(), 44100);
     EXPECT_EQ(decoder.channels(), 2);
-    ASSERT_GT(decoded.size(), 2u * 44100);
+    // Every whole frame of the 2 s: 86 frames of 1024.
+    EXPECT_GE(decoded.size() / 2, 200u * 441 / 1024 * 1024);
     // Leave the first frames out (the decoder's own start).
     const std::vector<float> steady(decoded.begin() + 4096, decoded.end());
     const std::vector<float> left = soundgrabtest::channelOf(steady, 0);
