@@ -173,7 +173,7 @@ Avcpress::EncodeResult Avcpress::encode(x264_picture_t* in, EncodedFrameInfo& ou
     if (forcingIdr)
         in->i_type = X264_TYPE_IDR;
     const EncodeResult result = runEncoder(in, out);
-    // The picture is used again later: it must not stay typed IDR.
+    // The caller's picture goes back as it came: the forced type must not stick.
     in->i_type = X264_TYPE_AUTO;
     if (result != EncodeResult::Failed && forcingIdr)
         m_forceIdr = false;  // a failed one stays pending

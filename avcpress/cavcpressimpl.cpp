@@ -169,7 +169,7 @@ bool CAvcpressImpl::encodeFrame(unsigned char* bgra, unsigned int bytesPerLine, 
         return false;  // the encoder stops
     if (!frame->resize(width, height)) {
         logError("CAvcpressImpl::encodeFrame no memory for a %dx%d picture; the frame is dropped", width, height);
-        m_handOff.giveBack(frame);
+        m_handOff.release(frame);
         return false;
     }
     AvcpressModule::convert(bgra, bytesPerLine, *frame);

@@ -84,15 +84,6 @@ void EncodeHandOff::publish(I420Frame* frame)
     m_changed.notify_all();
 }
 
-void EncodeHandOff::giveBack(I420Frame* frame)
-{
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        freeLocked(indexOf(frame));
-    }
-    m_changed.notify_all();
-}
-
 I420Frame* EncodeHandOff::next()
 {
     std::unique_lock<std::mutex> guard(m_lock);

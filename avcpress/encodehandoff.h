@@ -40,14 +40,15 @@ public:
 
     // The frame path's side. acquire waits while every buffer is taken and
     // answers null once frames are refused or the hand-off is shut down;
-    // publish queues a filled buffer, giveBack returns an unfilled one.
+    // publish queues a filled buffer.
     I420Frame* acquire();
     void publish(I420Frame* frame);
-    void giveBack(I420Frame* frame);
 
-    // The encoder thread's side: the oldest waiting frame (null at shut
-    // down), and its buffer back once x264 has copied the picture.
+    // The encoder thread's side: the oldest waiting frame (null at shut down).
     I420Frame* next();
+
+    // A buffer back to the free ones: from the frame path when it could not
+    // fill it, from the encoder thread once x264 has copied the picture.
     void release(I420Frame* frame);
 
     // Frames are refused until accepted again; a frame path waiting for a

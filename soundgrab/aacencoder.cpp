@@ -134,11 +134,7 @@ bool AACEncoder::EncodeBlock(float* samples, unsigned frames, EncodedPacket& pac
     if (m_bufferedSamples < m_inputSamples)
         return false;
 
-    unsigned length = encodeFrame();
-    if (length > 0 && m_dropNextPacket) {
-        m_dropNextPacket = false;
-        length = 0;
-    }
+    const unsigned length = encodeFrame();
     const bool answered = length > 0 && !m_stampQueue.empty();
     if (answered) {
         packet.data = m_outputBuffer.data();
@@ -209,6 +205,10 @@ unsigned AACEncoder::takePacket()
         logFailure("a packet larger than an AAC frame can be", AVERROR(EMSGSIZE));
         return 0;
     }
+    if (m_dropNextPacket) {
+        m_dropNextPacket = false;  // the encoder's priming frame
+        return 0;
+    }
     std::memcpy(m_outputBuffer.data() + 2, m_packet->data, static_cast<size_t>(m_packet->size));
     return static_cast<unsigned>(m_packet->size);
 }
@@ -229,10 +229,6 @@ bool AACEncoder::FlushPacket(EncodedPacket& packet, uint64_t& stamp)
         av_packet_unref(m_packet.get());
         if (length == 0)
             continue;
-        if (m_dropNextPacket) {
-            m_dropNextPacket = false;  // the priming frame of a very short run
-            continue;
-        }
         // The codec's last packet carries the end of the last frame: it
         // follows that frame when no stamp of its own is left.
         if (!m_stampQueue.pop(stamp))

@@ -48,7 +48,7 @@ private:
     // packet copied to outputBuffer (0 for none).
     unsigned encodeFrame();
     // Copies the packet the codec handed out to outputBuffer: its size, 0
-    // when it does not fit.
+    // when it does not fit or is the priming frame, which is thrown away.
     unsigned takePacket();
     // One log line per run of failures: the audio thread encodes 43 frames a second.
     void logFailure(const char* what, int code);
