@@ -378,6 +378,8 @@ TEST_F(CompanionsTest, TheRoomManagerShowsAsksForAndSendsTheKeywordFilter)
         windowtest::click(window.get(), window->keyWordCheckBox());
         EXPECT_EQ(window->keyWordCheckBox()->checkState(), Qt::Checked);
         windowtest::click(window.get(), child<UIButtonControl>(window.get(), "okButton"));
+        // Both go out at once through the connection pool: either may arrive first.
+        ASSERT_TRUE(waitForRequests(kKeywordSet, 1));
         ASSERT_TRUE(waitForRequests(kKeywordSwitch, 1));
         EXPECT_EQ(fieldOf(kKeywordSet, "keywords"), QJsonArray{"spam|scam"});
         EXPECT_EQ(fieldOf(kKeywordSwitch, "status"), QJsonArray{1});
