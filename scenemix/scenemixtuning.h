@@ -3,6 +3,8 @@
 
 #include <libyuv/scale.h>
 
+#include <cstddef>
+
 namespace scenemixtuning {
 
 // Three reusable canvases bound the memory and the delay between
@@ -93,6 +95,11 @@ constexpr int kFilterWordTimeoutMs = 1000;
 // up to two levels darker (255 becomes 253); a height-only scale, as from a
 // 1080p desktop onto a 1080p canvas, is exact.
 constexpr libyuv::FilterMode kCanvasScaleFilter = libyuv::kFilterBilinear;
+// A copy into a canvas from this size on (a 720p frame is 3.5 MiB) bypasses
+// the cache: the canvas is read once, by the output thread, and the cache is
+// worth more to the encoder's threads. Smaller pictures stay cached for the
+// layers drawn over them.
+constexpr size_t kStreamingCopyMinBytes = 1024 * 1024;
 // Preview pictures only need Qt's fast transformation (nearest pixel).
 constexpr libyuv::FilterMode kPreviewScaleFilter = libyuv::kFilterNone;
 

@@ -1,5 +1,7 @@
 #include "framecanvas.h"
 
+#include "pixelcopy.h"
+
 #include <libyuv/planar_functions.h>
 #include <libyuv/scale_argb.h>
 
@@ -65,6 +67,14 @@ void FrameCanvas::drawScaled(const QRect& target, const uint8_t* source, int sou
     const QRect part = target.intersected(rect());
     if (part.isEmpty())
         return;
+    if (sourceWidth == target.width() && sourceHeight == target.height()) {
+        // Nothing to scale, as for a desktop as large as the canvas.
+        const uint8_t* first = source + static_cast<ptrdiff_t>(part.y() - target.y()) * sourceBytesPerLine +
+                               static_cast<ptrdiff_t>(part.x() - target.x()) * 4;
+        pixelcopy::copyRows(first, sourceBytesPerLine, pixelAt(part.x(), part.y()), m_bytesPerLine,
+                            static_cast<size_t>(part.width()) * 4, part.height());
+        return;
+    }
     if (part == target) {
         libyuv::ARGBScale(source, sourceBytesPerLine, sourceWidth, sourceHeight, pixelAt(target.x(), target.y()),
                           m_bytesPerLine, target.width(), target.height(), filter);
@@ -98,7 +108,8 @@ void FrameCanvas::drawOpaque(const QPoint& topLeft, const QImage& picture, int o
                             static_cast<ptrdiff_t>(part.x() - topLeft.x()) * 4;
     uint8_t* destination = pixelAt(part.x(), part.y());
     if (opacityPercent >= scenemixtuning::kOpaqueAlphaPercent) {
-        libyuv::ARGBCopy(source, stride, destination, m_bytesPerLine, part.width(), part.height());
+        pixelcopy::copyRows(source, stride, destination, m_bytesPerLine, static_cast<size_t>(part.width()) * 4,
+                            part.height());
         return;
     }
     libyuv::ARGBInterpolate(destination, m_bytesPerLine, source, stride, destination, m_bytesPerLine, part.width(),
