@@ -28,7 +28,7 @@ inline constexpr int kSyncLookaheadFrames = 2;
 // The look-ahead runs whole on x264's own look-ahead thread beside the slice
 // threads. x264 would split it over as many threads as there are slices,
 // whose hand-offs for so little work cost more than they save: at 1080p30
-// one thread took 1.5-2.8 ms less CPU a frame and delivered each frame about
+// one thread took about 2 ms less CPU a frame and delivered each frame about
 // 12 ms sooner.
 inline constexpr int kLookaheadThreads = 1;
 inline constexpr int kRateControlLookaheadFrames = 4;
