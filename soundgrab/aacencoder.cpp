@@ -135,13 +135,9 @@ bool AACEncoder::EncodeBlock(float* samples, unsigned frames, EncodedPacket& pac
         return false;
 
     const unsigned length = encodeFrame();
-    const bool answered = length > 0 && !m_stampQueue.empty();
-    if (answered) {
-        packet.data = m_outputBuffer.data();
-        packet.length = length + 2;
-        m_stampQueue.pop(stamp);
-        m_lastStamp = stamp;
-    }
+    const bool answered = length > 0 && m_stampQueue.pop(stamp);
+    if (answered)
+        answer(length, stamp, packet);
 
     std::memmove(m_inputBuffer.data(), m_inputBuffer.data() + m_inputSamples,
                  (m_bufferedSamples - m_inputSamples) * sizeof(float));
@@ -213,6 +209,13 @@ unsigned AACEncoder::takePacket()
     return static_cast<unsigned>(m_packet->size);
 }
 
+void AACEncoder::answer(unsigned length, uint64_t stamp, EncodedPacket& packet)
+{
+    packet.data = m_outputBuffer.data();
+    packet.length = length + 2;
+    m_lastStamp = stamp;
+}
+
 bool AACEncoder::FlushPacket(EncodedPacket& packet, uint64_t& stamp)
 {
     if (!m_context)
@@ -233,9 +236,7 @@ bool AACEncoder::FlushPacket(EncodedPacket& packet, uint64_t& stamp)
         // follows that frame when no stamp of its own is left.
         if (!m_stampQueue.pop(stamp))
             stamp = m_lastStamp + kAacFrameFrames * 1000 / kOutputRate;
-        m_lastStamp = stamp;
-        packet.data = m_outputBuffer.data();
-        packet.length = length + 2;
+        answer(length, stamp, packet);
         return true;
     }
     return false;

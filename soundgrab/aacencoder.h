@@ -50,6 +50,8 @@ private:
     // Copies the packet the codec handed out to outputBuffer: its size, 0
     // when it does not fit or is the priming frame, which is thrown away.
     unsigned takePacket();
+    // The packet in outputBuffer, `length` bytes after its prefix, goes out with `stamp`.
+    void answer(unsigned length, uint64_t stamp, EncodedPacket& packet);
     // One log line per run of failures: the audio thread encodes 43 frames a second.
     void logFailure(const char* what, int code);
 

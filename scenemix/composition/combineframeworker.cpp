@@ -208,7 +208,12 @@ void CombineFrameWorker::drawGamePicture(FrameCanvas& canvas, const CMGamepicLay
         canvas.drawScaled(target, pixels, width * 4, width, height, scenemixtuning::kCanvasScaleFilter);
         return;
     }
-    // Mixed through a scratch picture of the part on the canvas.
+    if (target.size() == QSize(width, height)) {
+        // Unscaled: mixed straight from the frame.
+        canvas.drawOpaque(target.topLeft(), pixels, width * 4, target.size(), state.alpha);
+        return;
+    }
+    // Scaled first into a scratch picture of the part on the canvas.
     const QRect visible = target.intersected(canvas.rect());
     if (visible.isEmpty())
         return;

@@ -69,10 +69,7 @@ void FrameCanvas::drawScaled(const QRect& target, const uint8_t* source, int sou
         return;
     if (sourceWidth == target.width() && sourceHeight == target.height()) {
         // Nothing to scale, as for a desktop as large as the canvas.
-        const uint8_t* first = source + static_cast<ptrdiff_t>(part.y() - target.y()) * sourceBytesPerLine +
-                               static_cast<ptrdiff_t>(part.x() - target.x()) * 4;
-        pixelcopy::copyRows(first, sourceBytesPerLine, pixelAt(part.x(), part.y()), m_bytesPerLine,
-                            static_cast<size_t>(part.width()) * 4, part.height());
+        drawOpaque(target.topLeft(), source, sourceBytesPerLine, target.size());
         return;
     }
     if (part == target) {
@@ -98,13 +95,21 @@ void FrameCanvas::drawScaled(const QRect& target, const QImage& source, libyuv::
 
 void FrameCanvas::drawOpaque(const QPoint& topLeft, const QImage& picture, int opacityPercent)
 {
-    if (picture.depth() != 32 || opacityPercent <= 0)
+    if (picture.depth() != 32)
         return;
-    const QRect part = visiblePart(topLeft, picture.size());
+    drawOpaque(topLeft, picture.constBits(), static_cast<int>(picture.bytesPerLine()), picture.size(),
+               opacityPercent);
+}
+
+void FrameCanvas::drawOpaque(const QPoint& topLeft, const uint8_t* pixels, int stride, const QSize& size,
+                             int opacityPercent)
+{
+    if (!pixels || opacityPercent <= 0)
+        return;
+    const QRect part = visiblePart(topLeft, size);
     if (part.isEmpty())
         return;
-    const int stride = static_cast<int>(picture.bytesPerLine());
-    const uint8_t* source = picture.constBits() + static_cast<ptrdiff_t>(part.y() - topLeft.y()) * stride +
+    const uint8_t* source = pixels + static_cast<ptrdiff_t>(part.y() - topLeft.y()) * stride +
                             static_cast<ptrdiff_t>(part.x() - topLeft.x()) * 4;
     uint8_t* destination = pixelAt(part.x(), part.y());
     if (opacityPercent >= scenemixtuning::kOpaqueAlphaPercent) {

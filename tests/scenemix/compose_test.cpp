@@ -379,6 +379,28 @@ TEST_F(ComposeTest, GameLayerIsRefittedAfterAnOutputSizeChange)
     EXPECT_EQ(out.image.pixel(512, 728), kBlack);
 }
 
+TEST_F(ComposeTest, TranslucentGameLayerIsMixedAlikeScaledOrNot)
+{
+    start(1280, 720);
+    ASSERT_EQ(combine()->layers().front()->layerType(), CMLayer::TypeGame);
+    auto* game = static_cast<CMGamepicLayer*>(combine()->layers().front().get());
+    game->setAlpha(50);
+    // Half of the frame over the cleared canvas, whether the frame is the
+    // canvas's size or scaled to it.
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        const ComposedFrame out = composeOne(solidFrame(size.width(), size.height(), kGreen), size.width(),
+                                             size.height());
+        EXPECT_EQ(out.image.size(), QSize(1280, 720));
+        if (out.image.size() != QSize(1280, 720))
+            continue;
+        EXPECT_LE(colorDistance(out.image.pixel(640, 360), qRgb(0, 128, 0)), 3);
+        EXPECT_LE(colorDistance(out.image.pixel(1279, 719), qRgb(0, 128, 0)), 3);
+    }
+    // The scene is saved at the end: the next test finds its layer opaque again.
+    game->setAlpha(100);
+}
+
 // Stands in for the GUI thread moving the game layer in the middle of a
 // composition: painted below the game layer, it moves it after the canvas was
 // cleared and before the game picture is drawn.
