@@ -115,7 +115,6 @@ bool Avcpress::initialize(int fps, int width, int height, int quality, const cha
     m_param.i_threads = avcpress_tuning::x264ThreadCount(width, height);
     m_param.b_sliced_threads = 1;
     m_param.i_sync_lookahead = avcpress_tuning::kSyncLookaheadFrames;
-    m_param.i_lookahead_threads = avcpress_tuning::kLookaheadThreads;
     m_param.rc.i_lookahead = avcpress_tuning::kRateControlLookaheadFrames;
     m_param.rc.b_mb_tree = 1;
     m_param.i_bframe = avcpress_tuning::kBFrames;

@@ -25,12 +25,6 @@ inline constexpr int kMaxThreads = 8;
 // them twice as often as four on a busy machine (a frame waits for all).
 inline constexpr int kPixelsPerThread = 512 * 1024;
 inline constexpr int kSyncLookaheadFrames = 2;
-// The look-ahead runs whole on x264's own look-ahead thread beside the slice
-// threads. x264 would split it over as many threads as there are slices,
-// whose hand-offs for so little work cost more than they save: at 1080p30
-// one thread took about 2 ms less CPU a frame and delivered each frame about
-// 12 ms sooner.
-inline constexpr int kLookaheadThreads = 1;
 inline constexpr int kRateControlLookaheadFrames = 4;
 inline constexpr int kBFrames = 3;
 // A key frame every four seconds: viewers who join wait at most that long.

@@ -181,7 +181,6 @@ double encodeWithFfmpeg(const Format& format, const RawFile& file)
                                    std::to_string(avcpress_tuning::kSyncLookaheadFrames) +
                                    ":rc-lookahead=" + std::to_string(avcpress_tuning::kRateControlLookaheadFrames) +
                                    ":bframes=" + std::to_string(avcpress_tuning::kBFrames) +
-                                   ":lookahead-threads=" + std::to_string(avcpress_tuning::kLookaheadThreads) +
                                    ":filler=1:non-deterministic=1";
     std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo",
                                      "-pix_fmt", "bgra", "-s", sizeText, "-r", std::to_string(kFps), "-i",
