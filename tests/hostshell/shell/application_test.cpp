@@ -148,6 +148,9 @@ TEST_F(ApplicationTest, FollowUpRequestsAndTheMainWindowComeOnceWithTheLogin)
     EXPECT_EQ(run([&](Sdk& sdk) {
                   logIn(sdk);
                   ASSERT_TRUE(waitForRequests(QStringLiteral("GiftClientApiController/getGiftVersionFlag"), 1));
+                  // settle() sends a version request of its own: the follow-up's
+                  // must have arrived first, or settle() would take it for its own.
+                  ASSERT_TRUE(waitForRequests(QStringLiteral("ClientInfoApiController/upgrade"), 1));
                   // A later change of the login cache while logged in (a
                   // captcha reply, say) sends nothing again.
                   LoginCache again = sdk.dataCenter()->loginCache();

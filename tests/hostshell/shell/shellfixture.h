@@ -74,7 +74,9 @@ protected:
     // The values of one data field of an action's requests, in order.
     QJsonArray fieldOf(const QString& action, const QString& field);
     // Sends a request after everything asked so far and waits for it, so
-    // that what was asked before has reached the platform.
+    // that what was asked before has reached the platform. It is a version
+    // request: one of the application's own still on its way would be taken
+    // for it, so a test that counts version requests waits for those first.
     bool settle(Sdk& sdk);
 
     std::vector<std::string> journal() const { return FakeJournal::instance().entries(); }
