@@ -15,8 +15,9 @@ bool saveReplyToFile(const QString& path, const QByteArray& body)
     const kxplat::AtomicWriteStatus status =
         kxplat::writeFileAtomically(QFile::encodeName(path).toStdString(), body.constData(), size_t(body.size()));
     if (!kxplat::isWritten(status)) {
+        const int error = errno;
         qWarning().noquote() << "saveReplyToFile" << path << ":" << kxplat::atomicWriteStatusText(status) << "("
-                             << std::strerror(errno) << ")";
+                             << std::strerror(error) << ")";
         return false;
     }
     if (status == kxplat::AtomicWriteStatus::ReplacedLink)
