@@ -7,6 +7,8 @@
 
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 struct DownloaderSettings {
@@ -25,14 +27,16 @@ DownloaderSettings& settings()
 HttpConnection* processPool = nullptr;
 
 HttpRequestDelegate* queueDownload(HttpConnection* pool, const QString& url, const QString& filePath,
-                                   const QObject* receiver, const char* member)
+                                   const QObject* receiver, const char* member, const DownloadLimits& limits)
 {
     if (!pool)
         return nullptr;
     auto* delegate = new HttpRequestDelegate;
     delegate->setUrl(url);
     delegate->setForcePost(false);
-    delegate->setMaxReplyBytes(settings().maxDownloadBytes);
+    const qint64 poolMaxBytes = settings().maxDownloadBytes;
+    delegate->setMaxReplyBytes(limits.maxBytes > 0 ? std::min(limits.maxBytes, poolMaxBytes) : poolMaxBytes);
+    delegate->setRequestTimeoutMs(limits.timeoutMs);
     delegate->setTargetFile(filePath);
     // A slot that does not match would never hear of this download.
     if (!receiver || !member
@@ -57,19 +61,20 @@ HttpConnection* HttpDownloader::connection()
     return processPool;
 }
 
-HttpRequestDelegate* HttpDownloader::get(const QString& url, const QObject* receiver, const char* member)
+HttpRequestDelegate* HttpDownloader::get(const QString& url, const QObject* receiver, const char* member,
+                                         DownloadLimits limits)
 {
-    return queueDownload(connection(), url, QString(), receiver, member);
+    return queueDownload(connection(), url, QString(), receiver, member, limits);
 }
 
 HttpRequestDelegate* HttpDownloader::getToFile(const QString& url, const QString& filePath, const QObject* receiver,
-                                               const char* member)
+                                               const char* member, DownloadLimits limits)
 {
     if (filePath.isEmpty()) {
         qWarning().noquote() << "HttpDownloader::getToFile has no file for url =" << wirekit::urlForLog(url);
         return nullptr;
     }
-    return queueDownload(connection(), url, filePath, receiver, member);
+    return queueDownload(connection(), url, filePath, receiver, member, limits);
 }
 
 void HttpDownloader::setMaxDownloadBytes(qint64 maxDownloadBytes)

@@ -9,6 +9,12 @@
 class HttpConnection;
 class HttpRequestDelegate;
 
+// Bounds of one download tighter than the pool's; 0 keeps the pool's.
+struct DownloadLimits {
+    qint64 maxBytes = 0;
+    int timeoutMs = 0;
+};
+
 // The pool (twenty workers) is made on first use and kept until the process
 // ends. Every download is a GET bounded in size; the receiver's slot, given
 // in Qt's string form with the signature
@@ -19,12 +25,13 @@ public:
     // Returns the queued delegate (it belongs to the pool: the caller may set
     // its task id before returning to the event loop and must not use it
     // after done), or null when nothing was sent.
-    static HttpRequestDelegate* get(const QString& url, const QObject* receiver, const char* member);
+    static HttpRequestDelegate* get(const QString& url, const QObject* receiver, const char* member,
+                                    DownloadLimits limits = DownloadLimits());
     // As get(), and the body is put under filePath through a temporary file
     // and a rename before the slot hears of success; a failed or cut-short
     // download leaves filePath as it was.
     static HttpRequestDelegate* getToFile(const QString& url, const QString& filePath, const QObject* receiver,
-                                          const char* member);
+                                          const char* member, DownloadLimits limits = DownloadLimits());
 
     // Settings of the process-wide pool; they apply to later downloads.
     static void setMaxDownloadBytes(qint64 maxDownloadBytes);

@@ -2,6 +2,7 @@
 
 #include "wirekittuning.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -38,6 +39,7 @@ public:
     bool forcePost = true;
     bool explicitPort = false;
     qint64 maxReplyBytes = 0;
+    int requestTimeoutMs = 0;
     QString targetFile;
     int httpStatus = 0;
     QString errorText;
@@ -74,6 +76,9 @@ bool HttpRequestDelegate::isForcePost() const { return d_func()->forcePost; }
 
 void HttpRequestDelegate::setMaxReplyBytes(qint64 maxReplyBytes) { d_func()->maxReplyBytes = maxReplyBytes; }
 qint64 HttpRequestDelegate::maxReplyBytes() const { return d_func()->maxReplyBytes; }
+
+void HttpRequestDelegate::setRequestTimeoutMs(int timeoutMs) { d_func()->requestTimeoutMs = std::max(0, timeoutMs); }
+int HttpRequestDelegate::requestTimeoutMs() const { return d_func()->requestTimeoutMs; }
 
 void HttpRequestDelegate::setTargetFile(const QString& path) { d_func()->targetFile = path; }
 QString HttpRequestDelegate::targetFile() const { return d_func()->targetFile; }

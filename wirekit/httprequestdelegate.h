@@ -40,6 +40,10 @@ public:
     // A reply whose body grows beyond this fails; 0 (the default) sets no bound.
     void setMaxReplyBytes(qint64 maxReplyBytes);
     qint64 maxReplyBytes() const;
+    // A request still running after this long fails; 0 (the default) keeps
+    // the time-out of the pool that runs it. Read when the request starts.
+    void setRequestTimeoutMs(int timeoutMs);
+    int requestTimeoutMs() const;
     // When set, a successful body is also put under this file name, through
     // a temporary file and a rename, before done() reports success.
     void setTargetFile(const QString& path);

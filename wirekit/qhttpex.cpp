@@ -64,6 +64,8 @@ public:
 
     QNetworkAccessManager* manager;
     QTimer* timeoutTimer;
+    // The pool's time-out; a delegate may ask for its own.
+    int poolTimeoutMs = wirekit::tuning::kDefaultRequestTimeoutMs;
     QPointer<QNetworkReply> reply;
     QByteArray body;
     int status = 0;
@@ -104,10 +106,10 @@ void QHttpEx::setRequestTimeoutMs(int timeoutMs)
         qWarning("QHttpEx::setRequestTimeoutMs ignores %d ms: every request needs a time-out", timeoutMs);
         return;
     }
-    d_func()->timeoutTimer->setInterval(timeoutMs);
+    d_func()->poolTimeoutMs = timeoutMs;
 }
 
-int QHttpEx::requestTimeoutMs() const { return d_func()->timeoutTimer->interval(); }
+int QHttpEx::requestTimeoutMs() const { return d_func()->poolTimeoutMs; }
 
 void QHttpEx::startRequest()
 {
@@ -148,7 +150,7 @@ void QHttpEx::startRequest()
     connect(d->reply, &QNetworkReply::metaDataChanged, this, &QHttpEx::onMetaDataChanged);
     connect(d->reply, &QNetworkReply::readyRead, this, &QHttpEx::onReadyRead);
     connect(d->reply, &QNetworkReply::finished, this, &QHttpEx::onReplyFinished);
-    d->timeoutTimer->start();
+    d->timeoutTimer->start(delegate.requestTimeoutMs() > 0 ? delegate.requestTimeoutMs() : d->poolTimeoutMs);
     Q_EMIT stateChanged(Sending);
 }
 

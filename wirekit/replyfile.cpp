@@ -1,23 +1,27 @@
 #include "replyfile.h"
 
-#include <QSaveFile>
+#include "atomicfile.h"
+
+#include <QFile>
 #include <QtDebug>
+
+#include <cerrno>
+#include <cstring>
 
 namespace wirekit {
 
 bool saveReplyToFile(const QString& path, const QByteArray& body)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "saveReplyToFile cannot create a file beside" << path << ":" << file.errorString();
+    const kxplat::AtomicWriteStatus status =
+        kxplat::writeFileAtomically(QFile::encodeName(path).toStdString(), body.constData(), size_t(body.size()));
+    if (!kxplat::isWritten(status)) {
+        const int error = errno;
+        qWarning().noquote() << "saveReplyToFile" << path << ":" << kxplat::atomicWriteStatusText(status) << "("
+                             << std::strerror(error) << ")";
         return false;
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(body) != body.size() || !file.commit()) {
-        qWarning().noquote() << "saveReplyToFile cannot write" << path << ":" << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
+    if (status == kxplat::AtomicWriteStatus::ReplacedLink)
+        qWarning().noquote() << "saveReplyToFile" << path << ":" << kxplat::atomicWriteStatusText(status);
     return true;
 }
 

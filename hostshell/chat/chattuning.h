@@ -1,6 +1,8 @@
 #pragma once
 // The chat's fixed values, each with the reason for it.
 
+#include <QtGlobal>
+
 namespace chat::tuning {
 
 // The chat view writes its queue on a timer, so a burst of messages never
@@ -25,13 +27,34 @@ constexpr int kStickToBottomSlack = 5;
 // Gift pictures in a chat line fit this square.
 constexpr int kGiftPictureSize = 25;
 
-// A gift picture that fails to download is asked for again after 2 s, then
-// after twice the wait before, at most 30 s; after four failed retries it is
-// skipped until the next start, so one broken address neither stalls the
-// other pictures nor floods the network.
+// --- Gift pictures: fetching, decoding and holding them ---
+// A few pictures are fetched at once, so a bad or hung address holds one
+// slot and not the queue; few enough that a list of many gifts does not
+// flood the platform's picture host.
+constexpr int kGiftFetchesInFlight = 4;
+// A picture fetch still running after this long fails and frees its slot:
+// a picture of tens of KB takes well under a second on any working link.
+constexpr int kGiftFetchTimeoutMs = 10000;
+// A failed address is asked for again after 2 s, then after twice the wait
+// before, at most 30 s, each address on its own; after four failed retries
+// it is skipped until the next start, so one broken address neither stalls
+// the other pictures nor floods the network.
 constexpr int kGiftRetryFirstMs = 2000;
 constexpr int kGiftRetryMaxMs = 30000;
 constexpr int kGiftRetries = 4;
+// A gift picture is some tens of KB; a larger body is not a gift picture and
+// is cut off before it fills the memory.
+constexpr qint64 kGiftMaxDownloadBytes = 2 * 1024 * 1024;
+// The most a picture may take decoded at its full size before it is scaled
+// to the shown size (1024 x 1024 at 4 bytes a pixel); a header that promises
+// more is refused before any decoding, whatever its file size.
+constexpr qint64 kGiftMaxDecodeBytes = 4 * 1024 * 1024;
+// Gift lists hold dozens of gifts: beyond this many pictures the rest show
+// none, so a hostile list cannot grow the held pictures without end...
+constexpr int kGiftMaxPictures = 512;
+// ...and all held pictures together (kept at the shown size, at most
+// kGiftPictureSize squared at 4 bytes a pixel each) stay within this.
+constexpr qint64 kGiftMaxHeldBytes = qint64(kGiftMaxPictures) * kGiftPictureSize * kGiftPictureSize * 4;
 
 // Copies of emotion pictures for other programs, in the user's private
 // temporary folder.

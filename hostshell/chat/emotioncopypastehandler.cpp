@@ -1,5 +1,7 @@
 #include "emotioncopypastehandler.h"
 
+#include "atomicfile.h"
+
 #include "chattuning.h"
 #include "emotiontable.h"
 
@@ -205,16 +207,12 @@ QString EmotionCopyPasteHandler::copyToTempFolder(const QString& path)
         return QString();
     const QString md5 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
     const QString target = folder + QLatin1Char('/') + md5 + QLatin1Char('.') + QFileInfo(path).suffix();
-    QFile::remove(target);
-    // Made anew, never through something already at that name.
-    QFile copy(target);
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-        || !copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || copy.write(bytes) != bytes.size()
-        || !copy.flush()) {
-        logError("EmotionCopyPasteHandler::copyToTempFolder target = %s cannot be written",
-                 target.toUtf8().constData());
-        copy.close();
-        QFile::remove(target);
+    // Made anew and renamed into place, never through something already at that name.
+    const kxplat::AtomicWriteStatus status =
+        kxplat::writeFileAtomically(QFile::encodeName(target).toStdString(), bytes.constData(), size_t(bytes.size()));
+    if (!kxplat::isWritten(status)) {
+        logError("EmotionCopyPasteHandler::copyToTempFolder target = %s cannot be written: %s",
+                 target.toUtf8().constData(), kxplat::atomicWriteStatusText(status));
         return QString();
     }
     return target;

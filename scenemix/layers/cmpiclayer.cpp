@@ -9,8 +9,11 @@
 #include "scenemixtuning.h"
 #include "settings.h"
 
+#include "atomicfile.h"
+
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 
 #include <libyuv/planar_functions.h>
 
@@ -39,11 +42,17 @@ QString cacheCopyOf(const QString& resourcePath)
     const std::string name = pubfunc::getHashString(digest.constData(), static_cast<int>(digest.size())) + "01";
     const QString file = QString::fromStdWString(pubfunc::getAppCacheDirPath()) + QLatin1Char('/') +
                          QString::fromStdString(name);
-    if (!QFile::exists(file)) {
-        if (QFile::copy(resourcePath, file))
-            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        else
-            logWarning("CMPicLayer::setPath cache copy failed path=%s", qUtf8Printable(resourcePath));
+    // A link planted at the name is replaced, never followed or written through.
+    const QFileInfo existing(file);
+    if (!existing.isFile() || existing.isSymLink()) {
+        QFile resource(resourcePath);
+        const kxplat::AtomicWriteStatus status =
+            resource.open(QIODevice::ReadOnly)
+                ? kxplat::writeFileAtomically(QFile::encodeName(file).toStdString(), resource.readAll().toStdString())
+                : kxplat::AtomicWriteStatus::CannotCreate;
+        if (!kxplat::isWritten(status) || status == kxplat::AtomicWriteStatus::ReplacedLink)
+            logWarning("CMPicLayer::setPath cache copy of path=%s: %s", qUtf8Printable(resourcePath),
+                       kxplat::atomicWriteStatusText(status));
     }
     return file;
 }

@@ -18,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,17 @@ TEST(PictureLayer, ResourcePictureIsCopiedIntoTheCacheOnce)
     QFile check(cached);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), QByteArray("kept"));
+
+    // A link planted at the name is replaced by the copy, not written through.
+    testsupport::TempDir elsewhere;
+    const QString outside = QString::fromStdString(elsewhere.file("planted.png"));
+    ASSERT_TRUE(QFile::remove(cached));
+    ASSERT_TRUE(QFile::link(outside, cached));
+    CMPicLayer third;
+    third.setPath(resource);
+    EXPECT_TRUE(third.hasPicture());
+    EXPECT_FALSE(QFileInfo(cached).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(outside));
 }
 
 TEST_F(LayersTest, NewLayersAreNamedAfterTheLargestNumber)

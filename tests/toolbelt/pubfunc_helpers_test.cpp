@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -119,6 +120,15 @@ TEST(Helpers, SaveAsBmpWritesHeadersAndReplacesOldFiles)
     struct stat st {};
     ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A link at the name is replaced, not written through.
+    TempDir elsewhere;
+    const std::string linked = dir.file("linked.bmp");
+    ASSERT_EQ(::symlink(elsewhere.file("planted.bmp").c_str(), linked.c_str()), 0);
+    ASSERT_TRUE(pubfunc::saveAsBMP(pixels.data(), pixels.size(), width, height, 32, kxplat::utf8ToWide(linked).c_str()));
+    ASSERT_EQ(::lstat(linked.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(::access(elsewhere.file("planted.bmp").c_str(), F_OK), 0);
 
     EXPECT_FALSE(pubfunc::saveAsBMP(pixels.data(), pixels.size(), width, height, 32,
                                     kxplat::utf8ToWide(dir.file("absent/frame.bmp")).c_str()));

@@ -31,13 +31,14 @@ public:
         bool ok = false;
         int status = 0;
         QByteArray data;
+        QString errorText;
     };
     QList<Result> results;
 
 public slots:
     void on_download_done(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
     {
-        results.append({reqDelegate->taskId(), bSucc, reqDelegate->httpStatus(), data});
+        results.append({reqDelegate->taskId(), bSucc, reqDelegate->httpStatus(), data, reqDelegate->errorText()});
     }
 };
 
@@ -185,6 +186,66 @@ TEST_F(HttpDownloaderTest, BrokenDownloadLeavesNothingUnderItsName)
 
     HttpDownloader::setRequestTimeoutMs(30000);
     HttpDownloader::setMaxDownloadBytes(16 * 1024 * 1024);
+}
+
+TEST_F(HttpDownloaderTest, ALinkAtTheNameIsReplacedAndNothingIsWrittenThroughIt)
+{
+    testsupport::TempDir elsewhere;
+    const QString outside = QString::fromStdString(elsewhere.file("theirs"));
+    struct Case {
+        const char* what;
+        bool targetExists;
+    };
+    for (const Case& c : {Case{"a dangling link", false}, Case{"a link to a file", true}}) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(outside);
+        if (c.targetExists) {
+            QFile file(outside);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("their file");
+        }
+        const QString target = folder + QStringLiteral("/gift_9.png");
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::link(outside, target));
+        receiver.results.clear();
+        ASSERT_NE(HttpDownloader::getToFile(server.url(QStringLiteral("/gift.png")), target, &receiver, kSlot),
+                  nullptr);
+        ASSERT_TRUE(waitFor([&] { return receiver.results.size() == 1; }, kWaitMs));
+        EXPECT_TRUE(receiver.results[0].ok);
+
+        EXPECT_FALSE(QFileInfo(target).isSymLink());
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), content);
+        if (c.targetExists)
+            EXPECT_EQ(QByteArray::fromStdString(testsupport::readFile(outside.toStdString())), "their file");
+        else
+            EXPECT_FALSE(QFileInfo::exists(outside));
+        EXPECT_EQ(strayFiles(folder, {QStringLiteral("gift_9.png")}), QStringList());
+    }
+}
+
+TEST_F(HttpDownloaderTest, ADownloadsOwnBoundsAreTighterThanThePools)
+{
+    struct Case {
+        const char* path;
+        DownloadLimits limits;
+        const char* errorText;
+    };
+    const Case cases[] = {
+        {"/hang", DownloadLimits{0, 300}, "time-out"},
+        {"/big", DownloadLimits{1000, 0}, "reply too large"},
+        {"/unsized", DownloadLimits{1000, 0}, "reply too large"},
+    };
+    ASSERT_GT(HttpDownloader::requestTimeoutMs(), 10000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        receiver.results.clear();
+        ASSERT_NE(HttpDownloader::get(server.url(QString::fromLatin1(c.path)), &receiver, kSlot, c.limits), nullptr);
+        ASSERT_TRUE(waitFor([&] { return receiver.results.size() == 1; }, kWaitMs));
+        EXPECT_FALSE(receiver.results[0].ok);
+        EXPECT_EQ(receiver.results[0].errorText, QString::fromLatin1(c.errorText));
+    }
 }
 
 TEST_F(HttpDownloaderTest, SlotThatDoesNotFitSendsNothing)

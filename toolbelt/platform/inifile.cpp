@@ -1,6 +1,6 @@
 #include "inifile.h"
 
-#include "fdio.h"
+#include "atomicfile.h"
 #include "paths.h"
 #include "regularfile.h"
 #include "uniquefd.h"
@@ -203,26 +203,6 @@ private:
     bool m_held = false;
 };
 
-// The temporary file of a save of `fileName`: "." + name + "." + the six
-// characters mkostemp puts in place of "XXXXXX".
-std::string tempFilePattern(const std::string& fileName)
-{
-    return "." + fileName + ".XXXXXX";
-}
-
-bool isTempFileOf(std::string_view entry, const std::string& fileName)
-{
-    const std::string pattern = tempFilePattern(fileName);
-    const size_t stem = pattern.size() - 6;
-    if (entry.size() != pattern.size() || entry.substr(0, stem) != std::string_view(pattern).substr(0, stem))
-        return false;
-    for (const char c : entry.substr(stem)) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            return false;
-    }
-    return true;
-}
-
 // Every writer of a file in this folder holds the folder lock from before it
 // creates its temporary file until it has renamed it; so, with the lock held,
 // a temporary file of ours that is still there belongs to a writer that was
@@ -240,7 +220,7 @@ void removeStaleTempFiles(const FolderWriteLock& lock, const std::string& fileNa
     }
     ::rewinddir(folder);
     while (const dirent* entry = ::readdir(folder)) {
-        if (!isTempFileOf(entry->d_name, fileName))
+        if (!isAtomicTempFileOf(entry->d_name, fileName))
             continue;
         struct stat info {};
         if (::fstatat(lock.folderFd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
@@ -257,18 +237,7 @@ bool saveIniText(const std::string& path, const IniText& ini)
         content += line;
         content += ini.lineBreak;
     }
-    const std::string folder = dirOfPath(path);
-    std::string temp = joinPath(folder.empty() ? "." : folder, tempFilePattern(fileNameOfPath(path)));
-    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));  // mode 0600
-    if (!fd)
-        return false;
-    const bool written = writeAll(fd.get(), content.data(), content.size()) && ::fsync(fd.get()) == 0;
-    fd.reset();
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return isWritten(writeFileAtomically(path, content));
 }
 
 int parseProfileInt(std::string_view value)

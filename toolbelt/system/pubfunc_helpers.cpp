@@ -1,12 +1,8 @@
 #include "pubfunc.h"
 
-#include "fdio.h"
+#include "atomicfile.h"
 #include "logger.h"
 #include "unicode.h"
-#include "uniquefd.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -95,15 +91,14 @@ bool pubfunc::saveAsBMP(const char* pixels, unsigned int size, int width, int he
     putLe16(headers + 28, static_cast<uint16_t>(bitCount));
 
     const std::string file = kxplat::wideToUtf8(path);
-    // O_TRUNC: a shorter picture must not keep the tail of an older, larger one.
-    kxplat::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd) {
-        logError("pubfunc::saveAsBMP cannot open, path = %s, error = %s", file.c_str(), std::strerror(errno));
-        return false;
-    }
-    if (!kxplat::writeAll(fd.get(), headers, sizeof headers) ||
-        !kxplat::writeAll(fd.get(), pixels, size) || ::close(fd.release()) != 0) {
-        logError("pubfunc::saveAsBMP write failed, path = %s, error = %s", file.c_str(), std::strerror(errno));
+    // The whole picture replaces the file: a shorter one keeps no tail of an
+    // older, larger one, and a link at the name is replaced, not written through.
+    std::string content(reinterpret_cast<const char*>(headers), sizeof headers);
+    content.append(pixels ? pixels : "", size);
+    const kxplat::AtomicWriteStatus status = kxplat::writeFileAtomically(file, content);
+    if (!kxplat::isWritten(status)) {
+        logError("pubfunc::saveAsBMP path = %s: %s, error = %s", file.c_str(), kxplat::atomicWriteStatusText(status),
+                 std::strerror(errno));
         return false;
     }
     return true;
