@@ -213,7 +213,7 @@ TEST_F(PreviewContainerTest, SettingsWindowsConfirmOrDiscardAPendingLayer)
         EXPECT_EQ(partner->geometry(), picture->geometry());
         EXPECT_EQ(partner->item(), picture);
     }
-    EXPECT_EQ(picture->name(), QStringLiteral("pic 1"));
+    EXPECT_EQ(picture->name(), QCoreApplication::translate("PreviewCombineLogic", "pic %1").arg(1));
 
     // Editing an existing layer: its live changes are undone by Cancel.
     container->on_editLayer(picture);
@@ -401,7 +401,7 @@ TEST_F(PreviewContainerTest, OrderRequestsAndTheLayerManagerRows)
     EXPECT_EQ(dialogs->managers.size(), 1u);
     ASSERT_EQ(dialogs->rows.size(), 3);
     EXPECT_EQ(dialogs->rows[0].type, 1);
-    EXPECT_EQ(dialogs->rows[0].name, QStringLiteral("pic 2"));
+    EXPECT_EQ(dialogs->rows[0].name, QCoreApplication::translate("PreviewCombineLogic", "pic %1").arg(2));
     EXPECT_EQ(dialogs->rows[2].type, 4);
     {
         KxCSAutoLocker guard(&combine()->compositionLock());
