@@ -21,6 +21,7 @@
 #include "scenetestsupport.h"
 #include "tempdir.h"
 #include "uibuttoncontrol.h"
+#include "uiframecontrol.h"
 #include "uidragdropdataformater.h"
 #include "uiscrollbarcontrol.h"
 #include "previewdefaultlistitem.h"
@@ -37,6 +38,7 @@
 #include <QCursor>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsView>
+#include <QImage>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
@@ -409,6 +411,17 @@ TEST_F(LayersMgrTest, ForeignDropsAndRowsOfOtherKindsAreNotLayerRows)
     EXPECT_EQ(qobject_cast<LayerMgrViewItem*>(plain), nullptr);
     EXPECT_NE(qobject_cast<PreviewDefaultListItem*>(plain), nullptr);
     EXPECT_EQ(plain->size().height(), 24);
+    // Its selection shows as the list's mask over the whole row.
+    auto* frame = plain->findChild<UIFrameControl*>(QStringLiteral("backgroundframeitem"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->imagePath(), QStringLiteral(":/theme/preview/item_selected_mask.png"));
+    EXPECT_FALSE(QImage(frame->imagePath()).isNull());
+    EXPECT_FALSE(frame->isVisible());
+    clickRow(3);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->geometry(), QRectF(QPointF(0, 0), plain->size()));
+    clickRow(0);
+    EXPECT_FALSE(frame->isVisible());
 }
 
 TEST_F(LayersMgrTest, AutoScrollWhileTheDragIsAboveStopsAtTheTop)
