@@ -20,6 +20,9 @@ constexpr const char* kCastkitFactory = "createCastkit";
 // shell's own texts and layout texts, in its resources.
 constexpr const char* kTranslationFile = "language/zh-CN.qm";
 constexpr const char* kShellTranslation = ":/i18n/zh-CN/hostshell.qm";
+// Qt's own texts (its file dialog, its standard buttons), from Qt's
+// translations folder.
+constexpr const char* kQtTranslation = "qtbase_zh_CN.qm";
 
 } // namespace shell::tuning
 

@@ -44,6 +44,8 @@ public:
     QPointer<UIBaseWindow> layerManager;
     std::unique_ptr<BasicLayerData> editRecord;  // the open settings window's
     QSizeF creationSize;
+    // sigAboutToClose went out (at the close, or else at destruction).
+    bool closingAnnounced = false;
 };
 
 namespace {
@@ -116,6 +118,17 @@ PreviewContainer::~PreviewContainer()
             window->close();
         }
     }
+    announceClosing();
+}
+
+void PreviewContainer::announceClosing()
+{
+    // Once: a closed container lives on until its deferred deletion, by
+    // which time a new one may be the scene logic's.
+    PreviewContainerPrivate* d = d_func();
+    if (d->closingAnnounced)
+        return;
+    d->closingAnnounced = true;
     Q_EMIT sigAboutToClose();
 }
 
@@ -831,5 +844,5 @@ void PreviewContainer::dropEvent(QGraphicsSceneDragDropEvent* event)
 void PreviewContainer::closeEvent(QCloseEvent* event)
 {
     UIControl::closeEvent(event);
-    Q_EMIT sigAboutToClose();
+    announceClosing();
 }

@@ -74,6 +74,7 @@ public:
     BasicLayerData* editRecord() const;
 
 signals:
+    // Once: when the container closes, or is destroyed without a close.
     void sigAboutToClose();
     void sigToFirstLayer(BasicLayer* layer);
     void sigToLastLayer(BasicLayer* layer);
@@ -104,6 +105,8 @@ protected:
 
 private:
     UI_DECLARE_PRIVATE(PreviewContainer)
+    // Emits sigAboutToClose the first time it is called.
+    void announceClosing();
     // Appends a new layer: parent, list, signals, z value (its index).
     void adopt(BasicLayer* layer);
     // Moves the layer inside, or failing that fits it to the container.

@@ -73,7 +73,9 @@ QString ImageSettingWindow::startFolder()
 
 QString ImageSettingWindow::fileFilter()
 {
-    return tr("Images (*.bmp *.rle *.dib *.jpeg *.jpe *.jpx *.jp2 *.j2c *.jpc *.jps *.pns *.png *.gif *.jpg)");
+    // The kinds the window's hint names (png, jpg, bmp, gif) under each of
+    // their names, and nothing the layers cannot read.
+    return tr("Images (*.bmp *.dib *.jpeg *.jpe *.png *.gif *.jpg)");
 }
 
 void ImageSettingWindow::on_transparenceSlider_valueChanged(int value)

@@ -65,6 +65,9 @@ void PreviewLogic::uninit()
         m_combine->stopPreview();
     }
     disconnect(m_setting, &PreviewSetting::sigLoadFromConfigFinished, this, &PreviewLogic::onLoadFromConfigFinished);
+    // Forgotten before it goes: its closing signal then finds no current container.
+    if (m_combine)
+        m_combine->detachItems();
     delete std::exchange(m_container, nullptr);
     m_center->resetSizes();
     delete m_combine;
@@ -220,6 +223,10 @@ QSize PreviewLogic::canvasSize() const
 
 void PreviewLogic::onContainerClosed()
 {
+    // Only the current container's closing: an old one that goes later
+    // (its deletion deferred past a new show) must not take the new one.
+    if (!m_container || sender() != m_container->containerObject())
+        return;
     m_container = nullptr;
     if (m_combine)
         m_combine->detachItems();

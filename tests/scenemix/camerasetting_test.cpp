@@ -169,4 +169,34 @@ TEST_F(CameraSettingTest, CancelHandsTheSavedCameraBackAndOkKeepsTheChoice)
     EXPECT_EQ(layer->cameraParam().deviceHeight, 360);
 }
 
+// The rows as built from the layout: 15 pixels below the camera row, 20
+// below the size row, and a button row 32 high whose buttons fit inside
+// the window's margins.
+TEST_F(CameraSettingTest, RowsKeepTheirSpacingAndTheButtonRowItsHeight)
+{
+    const auto rowWidget = [&](const char* child) {
+        return window->findChild<UIControl*>(QString::fromLatin1(child))->parentWidget();
+    };
+    const auto rowOf = [&](const char* child) { return rowWidget(child)->sceneBoundingRect(); };
+    struct Case {
+        const char* above;
+        const char* below;
+        qreal gap;
+    };
+    const Case cases[] = {{"cameraCombobox", "cameraSizeCombobox", 15}, {"cameraSizeCombobox", "okButton", 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.above);
+        EXPECT_EQ(rowOf(c.below).top() - rowOf(c.above).bottom(), c.gap);
+    }
+    EXPECT_EQ(rowOf("okButton").height(), 32);
+    // Inside the margins of 18 of the window's body.
+    const QRectF content = rowWidget("okButton")->parentWidget()->sceneBoundingRect().adjusted(18, 18, -18, -18);
+    for (const char* name : {"cancelButton", "okButton"}) {
+        SCOPED_TRACE(name);
+        const QRectF button = window->findChild<UIButtonControl*>(QString::fromLatin1(name))->sceneBoundingRect();
+        EXPECT_EQ(button.height(), 32);
+        EXPECT_TRUE(content.contains(button));
+    }
+}
+
 } // namespace

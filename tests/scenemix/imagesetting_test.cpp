@@ -1,7 +1,8 @@
 // The picture settings inside the engine: a typed path reaches the layer
 // only once it names a picture, the slider changes the opacity at once, OK
 // needs a picture (one tip window however often it is refused), Cancel
-// restores the layer. Offscreen, and on Xvfb for the screenshot.
+// restores the layer; the file dialog offers the pictures the window takes,
+// in Chinese. Offscreen, and on Xvfb for the screenshots.
 #include "cmpiclayer.h"
 #include "dialogtestsupport.h"
 #include "imagesettingwindow.h"
@@ -21,20 +22,37 @@
 #include "uislidercontrol.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGuiApplication>
-#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QListView>
+#include <QMap>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 using namespace scenetest;
 using viewkittest::SceneInput;
 
 namespace {
+
+// Reading a folder of a few files, on Qt's own thread.
+constexpr int kDialogWaitMs = 10000;
 
 class ImageSettingTest : public ::testing::Test {
 protected:
@@ -150,12 +168,117 @@ TEST_F(ImageSettingTest, TheSliderShowsAtOnceAndCancelRestoresTheLayer)
     EXPECT_EQ(composedPath(), red);
 }
 
-TEST(ImageSettingFilesTest, TheFileDialogStartsInThePicturesAndOffersEveryKind)
+// A small file of a kind the window's hint names ("png", "jpg", "bmp",
+// "gif"), by the extension given; false for any other extension. Qt writes
+// no GIF: a one-pixel one is spelled out.
+bool writeSample(const QString& path)
 {
+    const QString extension = QFileInfo(path).suffix();
+    const std::map<QString, const char*> writers = {{"png", "PNG"}, {"jpg", "JPEG"}, {"jpeg", "JPEG"},
+                                                    {"jpe", "JPEG"}, {"bmp", "BMP"}, {"dib", "BMP"}};
+    if (extension == QLatin1String("gif")) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) &&
+               file.write(QByteArray::fromBase64("R0lGODlhAQABAIAAAP8AAAAAACwAAAAAAQABAAACAkQBADs=")) > 0;
+    }
+    const auto writer = writers.find(extension);
+    if (writer == writers.end())
+        return false;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image.save(path, writer->second);
+}
+
+// The patterns between the filter's brackets.
+QStringList patternsOf(const QString& filter)
+{
+    const int open = filter.indexOf(QLatin1Char('('));
+    const int close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return {};
+    return filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The picture's file dialog as the application shows it, with Qt's own
+// translation beside the program's: Chinese texts, and of the start
+// folder's files only the pictures the window takes.
+TEST_F(ImageSettingTest, TheFileDialogSpeaksChineseAndListsOnlyThePictures)
+{
+    QTranslator qtTexts;
+    ASSERT_TRUE(qtTexts.load(QStringLiteral("qtbase_zh_CN.qm"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&qtTexts);
+    const QDir folder(ImageSettingWindow::startFolder());
+    const QStringList pictures = {"a.png", "b.jpg", "c.gif", "d.bmp"};
+    for (const QString& name : pictures)
+        ASSERT_TRUE(writeSample(folder.filePath(name)));
+    for (const char* other : {"notes.txt", "e.jp2", "f.rle"})
+        testsupport::writeFile(folder.filePath(QLatin1String(other)).toStdString(), "not a picture");
+
+    QStringList listed;
+    QMap<QString, QString> texts;
+    QTimer::singleShot(0, [&] {
+        // Runs in the dialog's own loop; the folder is read on Qt's thread.
+        QFileDialog* dialog = nullptr;
+        const bool onlyPictures = testsupport::waitFor(
+            [&] {
+                dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                auto* list = dialog ? dialog->findChild<QListView*>(QStringLiteral("listView")) : nullptr;
+                if (!list)
+                    return false;
+                listed.clear();
+                for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+                    const QString name = list->model()->index(row, 0, list->rootIndex()).data().toString();
+                    if (QFileInfo(folder.filePath(name)).isFile())  // folders are always listed
+                        listed << name;
+                }
+                listed.sort();
+                return listed == pictures;
+            },
+            kDialogWaitMs);
+        if (!dialog)
+            return;
+        EXPECT_TRUE(onlyPictures) << listed.join(QLatin1Char(' ')).toStdString();
+        for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+            texts[QLatin1String(name)] = dialog->findChild<QLabel*>(QLatin1String(name))->text();
+        texts[QStringLiteral("fileTypeCombo")] =
+            dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        texts[QStringLiteral("open")] = buttons->button(QDialogButtonBox::Open)->text();
+        texts[QStringLiteral("cancel")] = buttons->button(QDialogButtonBox::Cancel)->text();
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            testsupport::runEventsFor(200);
+            viewkittest::saveScreenshot(viewkittest::aroundWindow(dialog), QStringLiteral("imagesetting-filedialog.png"));
+        }
+        dialog->reject();
+    });
+    click("openFolderBtn");
+    ASSERT_FALSE(texts.isEmpty()) << "no file dialog";
+    EXPECT_EQ(texts.value("lookInLabel"), QStringLiteral("查找范围："));
+    EXPECT_EQ(texts.value("fileNameLabel"), QStringLiteral("文件名称(&N)："));
+    EXPECT_EQ(texts.value("fileTypeLabel"), QStringLiteral("文件类型："));
+    EXPECT_EQ(texts.value("fileTypeCombo"), ImageSettingWindow::fileFilter());
+    EXPECT_EQ(texts.value("open"), QStringLiteral("打开"));
+    EXPECT_EQ(texts.value("cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(child<UILineEditControl>("folderPath")->text(), red);  // nothing chosen
+}
+
+// The dialog offers what the window's hint names, under each name those
+// kinds go by, and nothing the window then refuses.
+TEST(ImageSettingFilesTest, TheFileDialogOffersTheHintsKindsOfPictureOnly)
+{
+    testsupport::TempDir dir;
     const QString filter = ImageSettingWindow::fileFilter();
-    for (const char* pattern : {"*.bmp", "*.dib", "*.png", "*.jpg", "*.gif"})
-        EXPECT_TRUE(filter.contains(QLatin1String(pattern))) << pattern;
-    EXPECT_FALSE(filter.contains(QLatin1String(" *dib")));
+    EXPECT_TRUE(filter.startsWith(QStringLiteral("图片 ("))) << filter.toStdString();  // as a Chinese user reads it
+    const QStringList patterns = patternsOf(filter);
+    for (const QString& pattern : patterns) {
+        SCOPED_TRACE(pattern.toStdString());
+        ASSERT_TRUE(pattern.startsWith(QLatin1String("*.")));
+        const QString path = QString::fromStdString(dir.path()) + QStringLiteral("/sample") + pattern.mid(1);
+        ASSERT_TRUE(writeSample(path)) << "a kind the window does not name";
+        EXPECT_TRUE(SettingBaseWindow::isLoadablePicture(path));
+    }
+    for (const char* named : {"*.png", "*.jpg", "*.bmp", "*.gif"})
+        EXPECT_TRUE(patterns.contains(QLatin1String(named))) << named;
     EXPECT_EQ(ImageSettingWindow::startFolder(),
               QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).exists()
                   ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)

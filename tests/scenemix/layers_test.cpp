@@ -1,5 +1,6 @@
-// The composition layers and their items: pictures, text lines, naming,
-// binding through the container, and the pictures sent to the GUI thread.
+// The composition layers and their items: pictures, text lines, naming (in
+// English and in the program's Chinese), binding through the container, and
+// the pictures sent to the GUI thread.
 #include "cmcameralayer.h"
 #include "cmgamepiclayer.h"
 #include "cmpiclayer.h"
@@ -15,6 +16,7 @@
 
 #include "qtwait.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -143,6 +145,32 @@ TEST(PictureLayer, ResourcePictureIsCopiedIntoTheCacheOnce)
     EXPECT_FALSE(QFileInfo::exists(outside));
 }
 
+// The engine loads the install folder's translation: the names a Chinese
+// user sees, numbered on from the translated names as from the English ones.
+TEST_F(LayersTest, NewLayersAreNamedInTheProgramsChinese)
+{
+    const QString none = QStringLiteral("/nonexistent.png");
+    const auto picture = [&] {
+        return combine()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QString())->name();
+    };
+    const auto text = [&] {
+        return combine()->addTextLayer(QFont(), Qt::red, QStringLiteral("x"), {}, true, QString())->name();
+    };
+    struct Case {
+        QString name;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {combine()->layers().front()->name(), "游戏画面"},  // the default scene's
+        {picture(), "图片 1"},
+        {picture(), "图片 2"},
+        {text(), "文字 1"},
+        {text(), "文字 2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.name, QString::fromUtf8(c.chinese));
+}
+
 TEST_F(LayersTest, NewLayersAreNamedAfterTheLargestNumber)
 {
     const QString none = QStringLiteral("/nonexistent.png");
@@ -151,11 +179,13 @@ TEST_F(LayersTest, NewLayersAreNamedAfterTheLargestNumber)
     combine()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QStringLiteral("pic x"));
     combine()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QStringLiteral("pic 07"));
     CMPicLayer* unnamed = combine()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QString());
-    EXPECT_EQ(unnamed->name(), QStringLiteral("pic 4"));
+    // In whichever language the engine's translation gives.
+    const auto named = [](const char* source) { return QCoreApplication::translate("PreviewCombineLogic", source); };
+    EXPECT_EQ(unnamed->name(), named("pic %1").arg(4));
     CMTextLayer* text = combine()->addTextLayer(QFont(), Qt::red, QStringLiteral("x"), {}, true, QString());
-    EXPECT_EQ(text->name(), QStringLiteral("text 1"));
+    EXPECT_EQ(text->name(), named("text %1").arg(1));
     // The default scene's game layer.
-    EXPECT_EQ(combine()->layers().front()->name(), QStringLiteral("gamepic"));
+    EXPECT_EQ(combine()->layers().front()->name(), named("gamepic"));
     // z order is the list size before the new layer was appended.
     EXPECT_EQ(combine()->layers().front()->zOrder(), -1);
     EXPECT_EQ(unnamed->zOrder(), 4);

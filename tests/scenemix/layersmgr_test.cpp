@@ -1,6 +1,7 @@
-// The layer manager inside the engine, offscreen: its rows, buttons, check
-// boxes and drags reach the preview container and the composition, and the
-// composed frames show the new order. Driven through the window's scene.
+// The layer manager inside the engine, offscreen: its rows (with the names
+// the engine gives, in Chinese), buttons, check boxes and drags reach the
+// preview container and the composition, and the composed frames show the
+// new order. Driven through the window's scene.
 #include "cmlayer.h"
 #include "dialogtestsupport.h"
 #include "kxcsautolocker.h"
@@ -20,6 +21,7 @@
 #include "scenetestsupport.h"
 #include "tempdir.h"
 #include "uibuttoncontrol.h"
+#include "uiframecontrol.h"
 #include "uidragdropdataformater.h"
 #include "uiscrollbarcontrol.h"
 #include "previewdefaultlistitem.h"
@@ -36,6 +38,7 @@
 #include <QCursor>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsView>
+#include <QImage>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
@@ -53,20 +56,21 @@ constexpr QRgb kDesktop = 0xFF2040C0;
 constexpr QRgb kRed = 0xFFE02020;
 constexpr QRgb kGreen = 0xFF20E020;
 
-// The game layer, a red picture and a green one over it, half overlapping.
-std::string sceneXml(const QString& red, const QString& green)
+// The game layer, a red picture and a green one over it, half overlapping;
+// named "gamepic", "red" and "green", or else by the engine.
+std::string sceneXml(const QString& red, const QString& green, bool named)
 {
-    auto picture = [](int index, const QString& path, const char* pos, const char* name) {
+    auto nameOf = [named](const char* name) { return named ? std::string("<name>") + name + "</name>" : ""; };
+    auto picture = [&](int index, const QString& path, const char* pos, const char* name) {
         return "<layer" + std::to_string(index) + "><type>1</type><path>" + path.toStdString() +
                "</path><alpha>100</alpha><caneditsize>1</caneditsize><pos>" + pos +
-               "</pos><size>160,90</size><combine>1</combine><name>" + name + "</name></layer" +
+               "</pos><size>160,90</size><combine>1</combine>" + nameOf(name) + "</layer" +
                std::to_string(index) + ">";
     };
     return "<config><layers>"
-           "<layer0><type>4</type><alpha>100</alpha><pos>0,0</pos><size>746,420</size><combine>1</combine>"
-           "<name>gamepic</name></layer0>" +
-           picture(1, red, "100,100", "red") + picture(2, green, "180,100", "green") +
-           "<layersnum>3</layersnum></layers></config>";
+           "<layer0><type>4</type><alpha>100</alpha><pos>0,0</pos><size>746,420</size><combine>1</combine>" +
+           nameOf("gamepic") + "</layer0>" + picture(1, red, "100,100", "red") +
+           picture(2, green, "180,100", "green") + "<layersnum>3</layersnum></layers></config>";
 }
 
 class LayersMgrTest : public ::testing::Test {
@@ -74,7 +78,8 @@ protected:
     void SetUp() override
     {
         writeSceneFile(sceneXml(writePicture(dir.path(), QStringLiteral("red.png"), 320, 180, QColor(kRed)),
-                                writePicture(dir.path(), QStringLiteral("green.png"), 320, 180, QColor(kGreen)))
+                                writePicture(dir.path(), QStringLiteral("green.png"), 320, 180, QColor(kGreen)),
+                                storedNames())
                            .c_str());
         engine = std::make_unique<Scenemix>();
         collector = std::make_unique<FrameCollector>(*engine);
@@ -93,6 +98,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Whether the scene file names its layers.
+    virtual bool storedNames() const { return true; }
     PreviewCombineLogic* combine() { return engine->logic()->combine(); }
     // The composition's layer names, bottom first, with "-" for a hidden one.
     QStringList composition()
@@ -305,13 +312,27 @@ TEST_F(LayersMgrTest, DraggingTheTopRowOntoTheBottomRowMovesItThereAndBesideTheR
     viewkittest::saveScreenshot(viewkittest::aroundWindow(window), QStringLiteral("layersmgr-after-drop.png"));
 }
 
-TEST_F(LayersMgrTest, ScreenshotOfTheLayerManager)
+// Layers the scene file leaves unnamed, as the user's new ones: the names
+// the engine gives them in the program's Chinese.
+class LayersMgrEngineNamesTest : public LayersMgrTest {
+protected:
+    bool storedNames() const override { return false; }
+};
+
+TEST_F(LayersMgrEngineNamesTest, RowsShowTheEnginesChineseNames)
 {
+    EXPECT_EQ(rowNames(), (QStringList{"图片 2", "图片 1", "游戏画面"}));
     if (!onRealDisplay())
-        GTEST_SKIP() << "screenshots need a real display";
+        return;
     clickRow(1);
     testsupport::runEventsFor(200);
     EXPECT_TRUE(viewkittest::saveScreenshot(viewkittest::aroundWindow(window), QStringLiteral("layersmgr.png")));
+    // A row of another kind, selected: the list's own item with its frame.
+    window->model()->appendRow(new QStandardItem(QStringLiteral("其他行")));
+    clickRow(3);
+    testsupport::runEventsFor(200);
+    EXPECT_TRUE(
+        viewkittest::saveScreenshot(viewkittest::aroundWindow(window), QStringLiteral("layersmgr-default-row.png")));
 }
 
 // The list control itself, with the window's list.
@@ -390,6 +411,17 @@ TEST_F(LayersMgrTest, ForeignDropsAndRowsOfOtherKindsAreNotLayerRows)
     EXPECT_EQ(qobject_cast<LayerMgrViewItem*>(plain), nullptr);
     EXPECT_NE(qobject_cast<PreviewDefaultListItem*>(plain), nullptr);
     EXPECT_EQ(plain->size().height(), 24);
+    // Its selection shows as the list's mask over the whole row.
+    auto* frame = plain->findChild<UIFrameControl*>(QStringLiteral("backgroundframeitem"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->imagePath(), QStringLiteral(":/theme/preview/item_selected_mask.png"));
+    EXPECT_FALSE(QImage(frame->imagePath()).isNull());
+    EXPECT_FALSE(frame->isVisible());
+    clickRow(3);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->geometry(), QRectF(QPointF(0, 0), plain->size()));
+    clickRow(0);
+    EXPECT_FALSE(frame->isVisible());
 }
 
 TEST_F(LayersMgrTest, AutoScrollWhileTheDragIsAboveStopsAtTheTop)

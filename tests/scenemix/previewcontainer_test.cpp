@@ -1,6 +1,7 @@
 // The preview container inside the engine: its limits, the settings
 // windows' answers, dropped pictures, resizing, selection and keys, order
 // requests and the layer manager's rows. Offscreen, with the real engine.
+#include "cmbasiclayer.h"
 #include "cmcameralayer.h"
 #include "cmlayer.h"
 #include "cmpiclayer.h"
@@ -22,6 +23,7 @@
 #include <QGraphicsSceneDragDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -146,6 +148,36 @@ TEST_F(PreviewContainerTest, LimitsOfTextsCamerasAndTheGameLayer)
     EXPECT_EQ(container->countLayersOfType(CMLayer::TypeGame), 1);
 }
 
+// A closed container goes at the next deferred deletion; the preview may be
+// shown again before that, and the old one's going must leave the new one be.
+TEST_F(PreviewContainerTest, ShownAgainBeforeTheClosedContainerIsDeletedKeepsTheNewContainer)
+{
+    QPointer<PreviewContainer> closed = show();
+    ASSERT_NE(closed, nullptr);
+    int closings = 0;
+    QObject::connect(closed.data(), &PreviewContainer::sigAboutToClose, [&] { ++closings; });
+    closed->close();
+    EXPECT_EQ(engine->logic()->container(), nullptr);
+    PreviewContainer* shown = show();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown, closed.data());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(closed.isNull());
+    EXPECT_EQ(closings, 1);
+    EXPECT_EQ(containerOf(*engine), shown);
+    // The composition still draws into the new container's items.
+    ASSERT_EQ(shown->layers().size(), 1);
+    EXPECT_TRUE(engine->logic()->hasLayerItem(shown->layers().front()));
+    {
+        KxCSAutoLocker guard(&combine()->compositionLock());
+        for (const auto& layer : combine()->layers())
+            EXPECT_EQ(static_cast<CMBasicLayer*>(layer.get())->item(), shown->layers().front());
+    }
+    engine->hidePreview();
+    EXPECT_EQ(show(), shown);  // no third container
+}
+
 TEST_F(PreviewContainerTest, SettingsWindowsConfirmOrDiscardAPendingLayer)
 {
     PreviewContainer* container = show();
@@ -181,7 +213,7 @@ TEST_F(PreviewContainerTest, SettingsWindowsConfirmOrDiscardAPendingLayer)
         EXPECT_EQ(partner->geometry(), picture->geometry());
         EXPECT_EQ(partner->item(), picture);
     }
-    EXPECT_EQ(picture->name(), QStringLiteral("pic 1"));
+    EXPECT_EQ(picture->name(), QCoreApplication::translate("PreviewCombineLogic", "pic %1").arg(1));
 
     // Editing an existing layer: its live changes are undone by Cancel.
     container->on_editLayer(picture);
@@ -369,7 +401,7 @@ TEST_F(PreviewContainerTest, OrderRequestsAndTheLayerManagerRows)
     EXPECT_EQ(dialogs->managers.size(), 1u);
     ASSERT_EQ(dialogs->rows.size(), 3);
     EXPECT_EQ(dialogs->rows[0].type, 1);
-    EXPECT_EQ(dialogs->rows[0].name, QStringLiteral("pic 2"));
+    EXPECT_EQ(dialogs->rows[0].name, QCoreApplication::translate("PreviewCombineLogic", "pic %1").arg(2));
     EXPECT_EQ(dialogs->rows[2].type, 4);
     {
         KxCSAutoLocker guard(&combine()->compositionLock());

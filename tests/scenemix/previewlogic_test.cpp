@@ -131,6 +131,11 @@ TEST_F(PreviewLogicTest, ItemsFollowALateSceneAndAClosedContainer)
     engine->showPreview(&host);
     EXPECT_EQ(created.size(), 2u);
     EXPECT_EQ(container->items.size(), 2u);
+
+    // The old one's closing, told again, leaves the new one with its items.
+    Q_EMIT closed->sigAboutToClose();
+    EXPECT_EQ(engine->logic()->container(), container);
+    EXPECT_TRUE(engine->logic()->hasLayerItem(container->items[1].get()));
 }
 
 } // namespace

@@ -32,6 +32,8 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 
+// The default scene's game layer carries the name the engine gives it, in
+// the install folder's translation.
 const char* const kGoldenScene =
     "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n"
     "<config>\n"
@@ -44,7 +46,7 @@ const char* const kGoldenScene =
     "\t\t\t<pos>0,0</pos>\n"
     "\t\t\t<size>700,420</size>\n"
     "\t\t\t<combine>1</combine>\n"
-    "\t\t\t<name>gamepic</name>\n"
+    "\t\t\t<name>游戏画面</name>\n"
     "\t\t</layer0>\n"
     "\t\t<layer1>\n"
     "\t\t\t<type>1</type>\n"

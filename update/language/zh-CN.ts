@@ -260,6 +260,21 @@
     </message>
 </context>
 <context>
+    <name>PreviewCombineLogic</name>
+    <message>
+        <source>pic %1</source>
+        <translation>图片 %1</translation>
+    </message>
+    <message>
+        <source>text %1</source>
+        <translation>文字 %1</translation>
+    </message>
+    <message>
+        <source>gamepic</source>
+        <translation>游戏画面</translation>
+    </message>
+</context>
+<context>
     <name>GamePicLayer</name>
     <message>
         <source>no process/desktop pic</source>

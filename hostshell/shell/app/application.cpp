@@ -6,6 +6,8 @@
 
 #include "logger.h"
 
+#include <QLibraryInfo>
+
 namespace {
 Application* s_instance = nullptr;
 }
@@ -20,7 +22,11 @@ Application::Application(int& argc, char** argv, const ShellOptions& options) : 
 {
     s_instance = this;
     registerShellResources();
-    // The shell's own texts, then the install folder's translation.
+    // Qt's texts first, so that every text of the program's own, installed
+    // after it and so asked before it, wins; then the shell's own texts and
+    // the install folder's translation.
+    installAppTranslator(QLatin1String(shell::tuning::kQtTranslation),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     installAppTranslator(QLatin1String(shell::tuning::kShellTranslation), QString());
     installAppTranslator(QLatin1String(shell::tuning::kTranslationFile), QString());
     setQuitOnLastWindowClosed(false);

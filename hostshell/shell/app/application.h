@@ -1,7 +1,8 @@
 #pragma once
 // The application object: the toolkit's application with the program's
-// translation, an event loop that only quitExe ends (closing windows never
-// does), and the composition root Sdk, made with it and destroyed with it.
+// translation and Qt's, an event loop that only quitExe ends (closing
+// windows never does), and the composition root Sdk, made with it and
+// destroyed with it.
 
 #include "uiapplication.h"
 

@@ -2,8 +2,8 @@
 """Draws the scene dialogs' pictures (placeholder art): the layer list's
 frame, the layer manager's four button frames (nine-piece strips of five
 looks: normal, hover, pressed, disabled, checked; the buttons write their
-text over them) and the row check box (the toolkit's twelve looks). Uses
-the toolkit's drawing helpers.
+text over them), the row check box (the toolkit's twelve looks) and the
+list's selection mask. Uses the toolkit's drawing helpers.
 Run from this folder; the PNGs are committed.
 """
 import os
@@ -86,6 +86,10 @@ if __name__ == "__main__":
         ((240, 240, 240), (220, 220, 220)), ((225, 95, 15), (205, 85, 10))]))
     save(HERE, "set_slider_background.png", nine_patch(3, 3, opaque(220, 220, 220), opaque(205, 205, 205)))
     save(HERE, "set_slider_selected_part.png", nine_patch(3, 3, opaque(255, 122, 35), opaque(240, 105, 20)))
+    # The layer list's selection mask, one piece stretched over the row:
+    # translucent orange with a firmer line above and below.
+    save(HERE, "item_selected_mask.png", [[(255, 122, 35, 200 if y in (0, 23) else 70) for x in range(6)]
+                                           for y in range(24)])
     save(HERE, "set_slider_thumb.png", [[opaque(255, 255, 255) if (x - 8.5) ** 2 + (y - 8.5) ** 2 <= 49 else
                                          (opaque(255, 122, 35) if (x - 8.5) ** 2 + (y - 8.5) ** 2 <= 81 else
                                           (0, 0, 0, 0)) for x in range(18)] for y in range(18)])

@@ -1,6 +1,7 @@
 // The application as mainEntry runs it: the single-instance lock, quit and
-// logout with the restart, automatic login, the login logic's tray and the
-// follow-up requests after a login.
+// logout with the restart, automatic login, the login logic's tray, the
+// follow-up requests after a login, and Qt's and the program's texts in
+// Chinese.
 #include "shellfixture.h"
 
 #include "application.h"
@@ -15,6 +16,10 @@
 #include "qtwait.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 #include <QFile>
 #include <QImage>
@@ -189,6 +194,42 @@ TEST_F(ApplicationTest, TrayOpensTheLoginOrMainWindowAndItsMenuFollowsTheLogin)
                   EXPECT_EQ(journal(), (std::vector<std::string>{
                                            "ui.popupTrayMenu :/layout/menu/maintraymenu_logined.xml",
                                            "ui.showMainWindow", "ui.showAboutWindow"}));
+              }),
+              kScenarioDidNotQuit);
+}
+
+// What a Chinese user reads: Qt's own file dialog (the picture layer's
+// choice of a file) and the game list's first entry, through the
+// translations the application installs.
+TEST_F(ApplicationTest, QtsFileDialogAndTheGameListsFirstEntryAreInChinese)
+{
+    EXPECT_EQ(run([&](Sdk& sdk) {
+                  QFileDialog dialog;
+                  dialog.setOption(QFileDialog::DontUseNativeDialog);
+                  dialog.setFileMode(QFileDialog::ExistingFiles);
+                  const auto label = [&](const char* name) {
+                      return dialog.findChild<QLabel*>(QLatin1String(name))->text();
+                  };
+                  const auto button = [&](QDialogButtonBox::StandardButton which) {
+                      return dialog.findChild<QDialogButtonBox*>()->button(which)->text();
+                  };
+                  struct Case {
+                      QString shown;
+                      const char* chinese;
+                  };
+                  const Case cases[] = {
+                      {label("lookInLabel"), "查找范围："},
+                      {label("fileNameLabel"), "文件名称(&N)："},
+                      {label("fileTypeLabel"), "文件类型："},
+                      {button(QDialogButtonBox::Open), "打开(&O)"},
+                      {button(QDialogButtonBox::Cancel), "取消"},
+                  };
+                  for (const Case& c : cases)
+                      EXPECT_EQ(c.shown, QString::fromUtf8(c.chinese));
+
+                  sdk.dataCenter()->resetGameList();
+                  ASSERT_FALSE(sdk.dataCenter()->gameList().isEmpty());
+                  EXPECT_EQ(sdk.dataCenter()->gameList().front().gameName, QStringLiteral("其他"));
               }),
               kScenarioDidNotQuit);
 }

@@ -247,6 +247,13 @@
     </message>
 </context>
 <context>
+    <name>DataCenter</name>
+    <message>
+        <source>others</source>
+        <translation>其他</translation>
+    </message>
+</context>
+<context>
     <name>mainEntry</name>
     <message>
         <source>only one instance can run</source>
