@@ -425,7 +425,7 @@ class Platform:
             return True
         return None
 
-    # -- room rules -------------------------------------------------------------
+    # -- room rules ---------------------------------------------------------
 
     def set_room_rules(self, on):
         """Called with the lock held."""
