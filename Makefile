@@ -24,8 +24,14 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The sandbox stops its servers and puts config.ini back when the program ends.
-run: build
+# make run builds only what it runs: the program with every library and
+# translation it loads, and the sandbox; the tests are make test's. The
+# sandbox stops its servers and puts config.ini back when the program, and
+# the one a logout starts again, have ended.
+RUN_TARGET := $(if $(filter config,$(PLATFORM)),velvane_program,velvane_run)
+
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGET)
 ifeq ($(PLATFORM),config)
 	$(BUILD)/bin/velvaneapp
 else

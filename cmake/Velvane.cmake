@@ -31,6 +31,13 @@ function(velvane_target_defaults target)
   target_link_options(${target} PRIVATE -Wl,--enable-new-dtags)
 endfunction()
 
+# Every deliverable, translation included, joins the list of what the
+# installed program is made of (the target velvane_program builds them all):
+# the program loads each library at run time, the engines through castkit.
+function(velvane_product target)
+  set_property(GLOBAL APPEND PROPERTY VELVANE_PRODUCT_TARGETS ${target})
+endfunction()
+
 # velvane_library(<Name> [PLUGIN] SOURCES ... [LIBS ...])
 # A deliverable: lib<name in lower case>.so in the output folder.
 function(velvane_library name)
@@ -43,6 +50,7 @@ function(velvane_library name)
   if(ARG_LIBS)
     target_link_libraries(${lower} PRIVATE ${ARG_LIBS})
   endif()
+  velvane_product(${lower})
 endfunction()
 
 # velvane_executable(<name> SOURCES ... [LIBS ...])
@@ -53,6 +61,7 @@ function(velvane_executable name)
   if(ARG_LIBS)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   endif()
+  velvane_product(${name})
 endfunction()
 
 # velvane_use_logwriter(<target>)
@@ -78,4 +87,5 @@ function(velvane_translation target)
     DEPENDS ${ARG_SOURCE}
     VERBATIM)
   add_custom_target(${target} DEPENDS ${ARG_OUTPUT})
+  velvane_product(${target})
 endfunction()

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,14 @@
 extern char** environ;
 
 namespace testsupport {
+
+void endWithParent(pid_t parent)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the line above.
+    if (::getppid() != parent)
+        ::_exit(127);
+}
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& outputDir,
                            const std::vector<std::string>& extraEnv)
@@ -41,8 +50,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
 
     const int out = ::open(m_stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = ::open(m_stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t parent = ::getpid();
     m_pid = ::fork();
     if (m_pid == 0) {
+        endWithParent(parent);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
         const int in = ::open("/dev/null", O_RDONLY);

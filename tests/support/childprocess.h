@@ -1,7 +1,8 @@
 #pragma once
 // A program started by a test: its standard output and error go to files,
 // it can be waited for with a time-out and is killed if still running when
-// the object goes.
+// the object goes, or when the thread that started it ends (a test killed
+// by its time-out included).
 
 #include <chrono>
 #include <string>
@@ -10,6 +11,11 @@
 #include <sys/types.h>
 
 namespace testsupport {
+
+// For a child between fork and exec: SIGKILL reaches it when the thread of
+// `parent` that forked it ends, so that nothing a test or the sandbox starts
+// outlives it. A parent already gone ends the child at once.
+void endWithParent(pid_t parent);
 
 class ChildProcess {
 public:
@@ -23,6 +29,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     // Waits for the end; false on time-out. The raw wait status is in status().
     bool wait(std::chrono::milliseconds timeout);
     void kill();

@@ -1,5 +1,6 @@
 #include "nginxrtmp.h"
 
+#include "childprocess.h"
 #include "loopback.h"
 #include "polluntil.h"
 #include "tempdir.h"
@@ -66,10 +67,13 @@ bool NginxRtmpServer::start()
         m_port = freeLoopbackPort();
     if (m_port == 0 || !writeConfig())
         return false;
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0)
         return false;
     if (pid == 0) {
+        // One process (master_process off), so the signal reaches all of nginx.
+        endWithParent(parent);
         const int devnull = ::open("/dev/null", O_RDWR);
         if (devnull >= 0) {
             ::dup2(devnull, 0);

@@ -1,5 +1,7 @@
 #include "runprogram.h"
 
+#include "childprocess.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@ int runProgram(const std::vector<std::string>& argv, std::string* output)
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);
@@ -24,6 +27,7 @@ int runProgram(const std::vector<std::string>& argv, std::string* output)
         return -1;
     }
     if (pid == 0) {
+        endWithParent(parent);
         const int devnull = ::open("/dev/null", O_RDWR);
         ::dup2(devnull, 0);
         ::dup2(fds[1], 1);

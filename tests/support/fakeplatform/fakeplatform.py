@@ -29,16 +29,25 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
       reply announces, null for the real count), filtered_words, keywords,
       keyword_switch, chat_ack, chat_relay, accounts ({name: password}: a
       password login with another pair is refused with status 50065; null,
-      the default, lets every login in)}
+      the default, lets every login in), room_rules (see below)}
   requests: every API request as {path, ok, errors, document, data, client, id}
   downloads: the paths of every GET (a path ending in .png is answered with a
       4 x 3 PNG, red unless a folder "rgb-RRGGBB" on the path names another
       colour; any other path with 404)
   chat_state: {connected, accepted, received: [{msgType, message, ok, errors}]}
   chat_push {messages: [objects], raw_hex: [frames], mode: separate |
-      coalesced | split | bytewise, compress, pause_ms}
+      coalesced | split | bytewise, compress, pause_ms}: answers with the
+      number of messages the room's rules "dropped"
   chat_drop: closes the newest chat connection
   scramble {hex, key, salt, type}: a frame made by the platform's scrambler
+
+Room rules (config room_rules true; off by default, when every ban request
+answers true and the ban list is made of the "bans" count): the platform
+keeps the room's bans per viewer, starting from the "bans" listed viewers,
+and a ban, an unban, the ban check and the ban list agree; a banned viewer's
+name is the one his pushed messages carried. Pushed chat lines of a banned
+viewer, and while the keyword switch is on those holding a keyword, are
+dropped, as the platform drops them; the anchor's own lines are relayed.
 """
 
 import argparse
@@ -325,6 +334,11 @@ class Platform:
         self.chat_ack = True
         self.chat_relay = True
         self.accounts = None
+        self.room_rules = False
+        # Under the room rules: kxid -> nickName of each banned viewer, in
+        # the order of the bans; the names pushed messages gave viewers.
+        self.banned = {}
+        self.nicknames = {}
 
     # -- API replies -------------------------------------------------------
 
@@ -384,6 +398,8 @@ class Platform:
             return None
         if action == "LivePcApiController/getPushInfo":
             return {"pushCode": "k1", "pushUrl": "rtmp://127.0.0.1/live"}
+        if action.startswith("BlackListPcApiAction/") and self.room_rules:
+            return self.ruled_ban_reply(action, data)
         if action == "BlackListPcApiAction/list":
             offset, size = data.get("offset", 0), data.get("size", 20)
             bans = [{"roomId": data.get("roomId", 0), "kxid": 3000 + i, "nickName": "viewer %d" % i}
@@ -408,6 +424,50 @@ class Platform:
                 self.keyword_switch = data.get("status") == 1
             return True
         return None
+
+    # -- room rules ---------------------------------------------------------
+
+    def set_room_rules(self, on):
+        """Called with the lock held."""
+        if on and not self.room_rules:
+            self.banned = {3000 + i: "viewer %d" % i for i in range(self.bans)}
+        self.room_rules = on
+
+    def ruled_ban_reply(self, action, data):
+        kxid = data.get("kxid")
+        with self.lock:
+            if action == "BlackListPcApiAction/list":
+                offset, size = data.get("offset", 0), data.get("size", 20)
+                bans = [{"roomId": data.get("roomId", 0), "kxid": viewer, "nickName": name}
+                        for viewer, name in self.banned.items()]
+                total = len(bans) if self.bans_total is None else self.bans_total
+                return {"total": total, "list": bans[offset:offset + size]}
+            if action == "BlackListPcApiAction/checkSilence":
+                return kxid in self.banned
+            if action == "BlackListPcApiAction/setSilence":
+                if kxid not in self.banned:
+                    self.banned[kxid] = self.nicknames.get(kxid, "viewer %s" % kxid)
+                return True
+            self.banned.pop(kxid, None)
+            return True
+
+    def passes_room_rules(self, message):
+        """Whether a pushed message reaches the room; learns viewers' names."""
+        data = message.get("data") if isinstance(message, dict) else None
+        if not isinstance(data, dict):
+            return True
+        uid = data.get("uid")
+        with self.lock:
+            if isinstance(data.get("nickname"), str):
+                self.nicknames[uid] = data["nickname"]
+            if not self.room_rules or data.get("msgType") != 3:
+                return True
+            if uid in self.banned:
+                return False
+            content = data.get("content")
+            if not self.keyword_switch or not isinstance(content, str):
+                return True
+            return not any(word and word in content for word in self.keywords.split("|"))
 
     def reply_body(self, action, data):
         """(HTTP status, body bytes, delay in seconds)."""
@@ -671,6 +731,8 @@ class ControlHandler(socketserver.StreamRequestHandler):
                             "keyword_switch", "chat_ack", "chat_relay", "accounts"):
                     if key in request:
                         setattr(platform, key, request[key])
+                if "room_rules" in request:
+                    platform.set_room_rules(bool(request["room_rules"]))
             return {"ok": True}
         if name == "requests":
             with platform.lock:
@@ -694,12 +756,16 @@ class ControlHandler(socketserver.StreamRequestHandler):
                 return {"ok": False, "error": "no chat connection"}
             compress = request.get("compress", False)
             frames = []
+            dropped = 0
             for item in request.get("messages", []):
-                frames.append(chat_frame(item, compress))
+                if platform.passes_room_rules(item):
+                    frames.append(chat_frame(item, compress))
+                else:
+                    dropped += 1
             for raw in request.get("raw_hex", []):
                 frames.append(bytes.fromhex(raw))
             sent = connection.push(frames, request.get("mode", "separate"), request.get("pause_ms", 30) / 1000.0)
-            return {"ok": sent}
+            return {"ok": sent, "dropped": dropped}
         if name == "chat_drop":
             connection = platform.current_chat()
             if connection is None:

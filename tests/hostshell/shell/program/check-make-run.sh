@@ -3,6 +3,9 @@
 # nothing, started on a private X display within a time limit; the login is
 # typed through the sandbox as a person types it, the main window must show,
 # and then the run is ended (the sandbox stops the program and its servers).
+# It says how long `make run` took to the login window and in how many
+# build steps. The login driver is no part of `make run`: it is built once
+# the login window is there.
 #
 #   tests/hostshell/shell/program/check-make-run.sh [REPOSITORY] [LIMIT_SECONDS]
 #
@@ -33,24 +36,26 @@ say "display $display"
 
 # make run in a session of its own, so that ending it ends all it started.
 cd "$work/clone"
+started=$(date +%s)
 HOME=$work/home XDG_DATA_HOME=$work/home/data DISPLAY=$display QT_QPA_PLATFORM=xcb \
     setsid timeout "$limit" make run JOBS="${JOBS:-6}" >"$out/make-run.log" 2>&1 &
 run=$!
 
-# The program is up once the sandbox has said how to log in.
-driver=$work/clone/build/tests-bin/velvane_login_driver
-until grep -q "log in as demo / demo1234" "$out/make-run.log" 2>/dev/null; do
+# The program is up once its login window ("登录") is on the display.
+until xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"登录"'; do
     if ! kill -0 "$run" 2>/dev/null; then
-        say "make run ended before the program started; see $out/make-run.log"
+        say "make run ended before the login window showed; see $out/make-run.log"
         tail -20 "$out/make-run.log"
         exit 1
     fi
-    sleep 5
+    sleep 1
 done
-say "the sandbox runs the program"
+steps=$(grep -o '^\[[0-9]*/[0-9]*\]' "$out/make-run.log" | tail -1 | tr -d '[]' | cut -d/ -f2)
+say "the login window after $(($(date +%s) - started)) s of make run, which built in ${steps:-no} steps"
 
+cmake --build build -j "${JOBS:-6}" --target velvane_login_driver >"$out/driver-build.log" 2>&1
 status=0
-"$driver" --display "$display" --output "$out" || status=$?
+build/tests-bin/velvane_login_driver --display "$display" --output "$out" || status=$?
 kill -TERM "-$run" 2>/dev/null || true
 wait "$run" || true
 tail -3 "$out/make-run.log"

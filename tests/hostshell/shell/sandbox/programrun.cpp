@@ -1,32 +1,43 @@
 #include "programrun.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <thread>
 
 namespace {
 
-// The logout exit code: the program has started itself again.
-constexpr int kRestartExitCode = 100;
-// How long a restarted program may take to show up as our child.
-constexpr auto kRestartAppearTimeout = std::chrono::seconds(5);
-// How long a stopped program gets before it is killed.
-constexpr auto kStopGrace = std::chrono::seconds(10);
+// How long stopped processes get before they are killed.
+constexpr unsigned kStopGraceSeconds = 10;
 
 std::atomic<bool> g_stopRequested{false};
 
 void requestStop(int)
 {
     g_stopRequested = true;
+}
+
+void say(const std::string& text)
+{
+    std::printf("velvane sandbox: %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+int exitCodeOf(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string realPath(const std::string& path)
@@ -59,23 +70,147 @@ ProcessStat statOf(pid_t pid)
     return stat;
 }
 
-// Whether `pid` runs `executable`; one that has ended already (a zombie,
-// without its executable) by its short name.
-bool runs(pid_t pid, const ProcessStat& stat, const std::string& executable)
+// Whether `pid` runs `executable`.
+bool runs(pid_t pid, const std::string& executable)
 {
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
     char target[PATH_MAX];
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (length > 0)
-        return std::string(target, static_cast<size_t>(length)) == executable;
-    return stat.name == executable.substr(executable.rfind('/') + 1, 15);
+    return length > 0 && std::string(target, static_cast<size_t>(length)) == executable;
+}
+
+std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return children;
+    while (dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid > 0 && *end == '\0' && statOf(static_cast<pid_t>(pid)).parent == parent)
+            children.push_back(static_cast<pid_t>(pid));
+    }
+    ::closedir(proc);
+    return children;
+}
+
+void signalChildren(int signal)
+{
+    for (pid_t child : childrenOf(::getpid()))
+        ::kill(child, signal);
+}
+
+// The keeper: starts the program once the sandbox says so, adopts what the
+// program leaves running and ends with the last of them. Single-threaded,
+// as the sandbox was when it forked.
+[[noreturn]] void keep(int startFd, const std::vector<std::string>& argv, pid_t sandbox)
+{
+    // The end of the sandbox, even by SIGKILL, is a stop request.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    sigset_t taken;
+    sigset_t before;
+    sigemptyset(&taken);
+    for (int signal : {SIGTERM, SIGCHLD, SIGALRM})
+        sigaddset(&taken, signal);
+    ::sigprocmask(SIG_BLOCK, &taken, &before);
+    // Ctrl-C reaches the terminal's whole group: the sandbox decides.
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+    if (::getppid() != sandbox)
+        ::_exit(1);
+
+    char start = 0;
+    ssize_t got;
+    do {
+        got = ::read(startFd, &start, 1);
+    } while (got < 0 && errno == EINTR);
+    ::close(startFd);
+    if (got != 1)
+        ::_exit(0);
+
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    const pid_t program = ::fork();
+    if (program < 0) {
+        say(std::string("cannot start the program: ") + std::strerror(errno));
+        ::_exit(1);
+    }
+    if (program == 0) {
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGHUP, SIG_DFL);
+        ::execv(args[0], args.data());
+        std::fprintf(stderr, "velvane sandbox: cannot start %s: %s\n", args[0], std::strerror(errno));
+        ::_exit(127);
+    }
+
+    const std::string executable = realPath(argv.front());
+    std::set<pid_t> followed{program};
+    int lastStatus = 0;
+    bool stopping = false;
+    bool killing = false;
+    for (;;) {
+        siginfo_t info;
+        const int signal = ::sigwaitinfo(&taken, &info);
+        if (signal == SIGTERM && !stopping) {
+            stopping = true;
+            ::alarm(kStopGraceSeconds);
+        } else if (signal == SIGALRM) {
+            killing = true;
+        }
+        // Also those adopted since the last signal.
+        if (stopping)
+            signalChildren(killing ? SIGKILL : SIGTERM);
+
+        int status = 0;
+        pid_t ended;
+        bool programEnded = false;
+        while ((ended = ::waitpid(-1, &status, WNOHANG)) > 0) {
+            lastStatus = status;
+            programEnded = programEnded || followed.count(ended) != 0;
+        }
+        if (ended < 0 && errno == ECHILD)
+            ::_exit(exitCodeOf(lastStatus));
+        if (!programEnded || stopping)
+            continue;
+        // A logout: the program started itself again before it ended, and
+        // the new process is ours now.
+        for (pid_t child : childrenOf(::getpid())) {
+            if (!followed.insert(child).second)
+                continue;
+            if (runs(child, executable))
+                say("the program started again after a logout (process " + std::to_string(child) + ")");
+            else
+                say("waiting for process " + std::to_string(child) + " (" + statOf(child).name +
+                    "), which the program left running");
+        }
+    }
 }
 
 } // namespace
 
-ProgramRun::ProgramRun()
+ProgramRun::ProgramRun(std::vector<std::string> argv)
 {
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    const pid_t sandbox = ::getpid();
+    std::fflush(stdout);
+    m_keeper = ::fork();
+    if (m_keeper == 0) {
+        ::close(fds[1]);
+        keep(fds[0], argv, sandbox);
+    }
+    ::close(fds[0]);
+    if (m_keeper < 0) {
+        ::close(fds[1]);
+        return;
+    }
+    m_startFd = fds[1];
     struct sigaction action {};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
@@ -83,85 +218,40 @@ ProgramRun::ProgramRun()
         ::sigaction(signal, &action, nullptr);
 }
 
-pid_t ProgramRun::adoptedRestart(const std::string& executable)
+ProgramRun::~ProgramRun()
 {
-    pid_t found = -1;
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return found;
-    while (dirent* entry = ::readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0')
-            continue;
-        const ProcessStat stat = statOf(static_cast<pid_t>(pid));
-        if (stat.parent == ::getpid() && runs(static_cast<pid_t>(pid), stat, executable)) {
-            found = static_cast<pid_t>(pid);
-            break;
-        }
-    }
-    ::closedir(proc);
-    return found;
+    if (m_startFd >= 0)
+        ::close(m_startFd);
+    if (m_keeper > 0)
+        ::waitpid(m_keeper, nullptr, 0);
 }
 
-int ProgramRun::waitFor(pid_t pid, const std::function<void()>& idle, std::chrono::milliseconds period)
+int ProgramRun::run(const std::function<void()>& idle, std::chrono::milliseconds period)
 {
+    if (m_keeper <= 0 || m_startFd < 0 || g_stopRequested)
+        return -1;
+    const char start = 1;
+    const bool started = ::write(m_startFd, &start, 1) == 1;
+    ::close(m_startFd);
+    m_startFd = -1;
+    if (!started)
+        return -1;
     bool stopSent = false;
-    std::chrono::steady_clock::time_point killAt;
     for (;;) {
         int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        const pid_t done = ::waitpid(m_keeper, &status, WNOHANG);
+        if (done == m_keeper) {
+            m_keeper = -1;
+            return exitCodeOf(status);
+        }
         if (done < 0)
             return -1;
         if (g_stopRequested && !stopSent) {
-            ::kill(pid, SIGTERM);
+            ::kill(m_keeper, SIGTERM);
             stopSent = true;
-            killAt = std::chrono::steady_clock::now() + kStopGrace;
         }
-        if (stopSent && std::chrono::steady_clock::now() > killAt)
-            ::kill(pid, SIGKILL);
         if (!g_stopRequested)
             idle();
         std::this_thread::sleep_for(period);
     }
-}
-
-int ProgramRun::run(const std::vector<std::string>& argv, const std::function<void()>& idle,
-                    std::chrono::milliseconds period)
-{
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        struct sigaction deflt {};
-        deflt.sa_handler = SIG_DFL;
-        for (int signal : {SIGINT, SIGTERM, SIGHUP})
-            ::sigaction(signal, &deflt, nullptr);
-        ::execv(args[0], args.data());
-        std::fprintf(stderr, "velvane sandbox: cannot start %s: %s\n", args[0], std::strerror(errno));
-        ::_exit(127);
-    }
-    const std::string executable = realPath(argv.front());
-    int exitCode = waitFor(child, idle, period);
-    // A logout: the program started itself again, as our adopted child.
-    while (exitCode == kRestartExitCode && !g_stopRequested) {
-        const auto deadline = std::chrono::steady_clock::now() + kRestartAppearTimeout;
-        pid_t restarted = adoptedRestart(executable);
-        while (restarted < 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(period);
-            restarted = adoptedRestart(executable);
-        }
-        if (restarted < 0)
-            break;
-        std::printf("velvane sandbox: the program started again after a logout (pid %d)\n", static_cast<int>(restarted));
-        std::fflush(stdout);
-        exitCode = waitFor(restarted, idle, period);
-    }
-    return exitCode;
 }

@@ -60,7 +60,13 @@ bool SandboxPlatform::script()
     for (const char* name : kGames)
         games.append(QJsonObject{{"gameId", gameId++}, {"gameName", name}});
     const QJsonObject push{{"status", 1}, {"pushUrl", QString::fromStdString(m_pushUrl)}, {"pushCode", kPushCode}};
-    bool ok = m_fake.configure({{"accounts", QJsonObject{{kAccount, kPassword}}}});
+    // The room starts with no bans and no keywords; the platform keeps both
+    // and applies them to the viewers' lines, so that the anchor sees them work.
+    bool ok = m_fake.configure({{"accounts", QJsonObject{{kAccount, kPassword}}},
+                                {"bans", 0},
+                                {"keywords", ""},
+                                {"keyword_switch", false},
+                                {"room_rules", true}});
     ok = m_fake.setReply("AnchorPcApiController/getAnchorInfo",
                          {{"data", QJsonObject{{"userName", kAccount}, {"avatar", base + "/a/demo.png"},
                                                {"fans", 1024}, {"roomId", kRoomId}}}}) && ok;
@@ -82,17 +88,24 @@ void SandboxPlatform::tick()
         return;
     const int n = m_viewerMessages++;
     const Viewer& viewer = kViewers[n % std::size(kViewers)];
-    QJsonObject data{{"roomId", kRoomId}, {"uid", viewer.uid}, {"nickname", viewer.nickname}};
     if (n % 4 == 3) {
-        data.insert("msgType", 5);
-        data.insert("onlineNum", 40 + (n * 7) % 60);
+        push({{"msgType", 5}, {"roomId", kRoomId}, {"uid", viewer.uid}, {"nickname", viewer.nickname},
+              {"onlineNum", 40 + (n * 7) % 60}});
     } else if (n % 3 == 2) {
-        data.insert("msgType", 6);
-        data.insert("giftId", 1 + n % 3);
-        data.insert("giftNum", 1 + n % 5);
+        push({{"msgType", 6}, {"roomId", kRoomId}, {"uid", viewer.uid}, {"nickname", viewer.nickname},
+              {"giftId", 1 + n % 3}, {"giftNum", 1 + n % 5}});
     } else {
-        data.insert("msgType", 3);
-        data.insert("content", kLines[n % std::size(kLines)]);
+        viewerSays(viewer.uid, viewer.nickname, kLines[n % std::size(kLines)]);
     }
-    m_fake.chatPush({notice(data)}, "separate");
+}
+
+bool SandboxPlatform::viewerSays(int uid, const QString& nickname, const QString& content)
+{
+    return push({{"msgType", 3}, {"roomId", kRoomId}, {"uid", uid}, {"nickname", nickname}, {"content", content}}) == 0;
+}
+
+int SandboxPlatform::push(const QJsonObject& data)
+{
+    const QJsonObject answer = m_fake.command({{"cmd", "chat_push"}, {"messages", QJsonArray{notice(data)}}});
+    return answer.value("ok").toBool() ? answer.value("dropped").toInt() : -1;
 }

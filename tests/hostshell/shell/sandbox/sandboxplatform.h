@@ -2,9 +2,14 @@
 // The platform of the sandbox: the fake platform with a demo anchor account
 // (demo / demo1234, room 777), a few games and gifts, push addresses on the
 // sandbox's RTMP server, and viewers who chat, send gifts and come and go
-// while the anchor's chat connection is open.
+// while the anchor's chat connection is open. The room's bans and keyword
+// filter hold as on the platform: a banned viewer's lines, and while the
+// filter is on those holding a keyword, do not reach the anchor.
 
 #include "fakeplatform.h"
+
+#include <QJsonObject>
+#include <QString>
 
 #include <chrono>
 #include <string>
@@ -29,8 +34,15 @@ public:
     // One viewer's message when its time has come and the anchor's chat is open.
     void tick();
 
+    // A viewer's chat line to the anchor's chat connection, as the
+    // platform's chat server sends it: false when there is none or the
+    // room's rules dropped the line.
+    bool viewerSays(int uid, const QString& nickname, const QString& content);
+
 private:
     bool script();
+    // Pushes one chat notice; the number of notices the room's rules dropped, or -1.
+    int push(const QJsonObject& data);
 
     testsupport::FakePlatform m_fake;
     std::string m_pushUrl;

@@ -1,10 +1,11 @@
 // What the sandbox test runs in place of the program: a client of the
 // session layer that reads config.ini as the program does and checks what
 // the sandbox offers (the demo account, the room, viewers' chat, a push
-// address on the sandbox's RTMP server, a speed-test sink on loopback). A first run ends as a logout does,
-// starting itself again; the second one checks the platform still answers.
+// address on the sandbox's RTMP server, a speed-test sink on loopback). A
+// first run ends as the program does after a logout: it starts itself again
+// with "-code:100" and ends with 0. The second one logs in again and says so.
 //
-//   sandbox_probe INSTALL_FOLDER [--restarted]
+//   sandbox_probe INSTALL_FOLDER [-code:100]
 #include "datacenter.h"
 #include "endpointsettings.h"
 #include "servercommu.h"
@@ -24,7 +25,8 @@
 namespace {
 
 constexpr int kWaitMs = 20000;
-constexpr int kLogoutExitCode = 100;
+// What the program adds to its command line when it starts itself again.
+const char* const kRestartOption = "-code:100";
 
 int fail(const char* what)
 {
@@ -40,8 +42,8 @@ int main(int argc, char** argv)
     initModuleLog(ModuleLog::Application);
     const QStringList args = app.arguments();
     if (args.size() < 2)
-        return fail("usage: sandbox_probe INSTALL_FOLDER [--restarted]");
-    const bool restarted = args.contains(QStringLiteral("--restarted"));
+        return fail("usage: sandbox_probe INSTALL_FOLDER [-code:100]");
+    const bool restarted = args.contains(QLatin1String(kRestartOption));
     resetEndpointSettingsForTesting(args.at(1));
     if (!isTestServerOn())
         return fail("config.ini does not select its test endpoints");
@@ -61,8 +63,10 @@ int main(int argc, char** argv)
     serverCommu.reqLogin(QStringLiteral("demo"), QStringLiteral("demo1234"), QString(), QString());
     if (!waitFor([&] { return dataCenter.isLogined(); }, kWaitMs))
         return fail("demo / demo1234 did not log in");
-    if (restarted)
+    if (restarted) {
+        std::printf("sandbox_probe: logged in again after the logout\n");
         return 0;
+    }
 
     int chatLines = 0;
     QObject::connect(&serverEvent, &ServerEvent::sigChatMessageNotice, [&] { ++chatLines; });
@@ -104,8 +108,8 @@ int main(int argc, char** argv)
     ::close(sink);
 
     serverCommu.disconnectDanmuServer();
-    // As a logout does: the program starts itself again and ends with 100.
-    if (!QProcess::startDetached(app.applicationFilePath(), {args.at(1), QStringLiteral("--restarted")}))
+    // As a logout does: the program starts itself again and ends with 0.
+    if (!QProcess::startDetached(app.applicationFilePath(), {args.at(1), QLatin1String(kRestartOption)}))
         return fail("cannot start again");
-    return kLogoutExitCode;
+    return 0;
 }

@@ -9,8 +9,10 @@
 // for the upload speed test, so that no test leaves the machine, points
 // the test half of the install folder's config.ini at them, runs the
 // program (by default velvaneapp in the install folder) until it ends, and
-// then stops both servers and puts config.ini back as it was. Its exit code
-// is the program's.
+// then stops both servers and puts config.ini back as it was. A program
+// that logs out starts itself again: the run lasts until the last of them
+// has ended, and its exit code is the last one's. The servers end with the
+// sandbox, however it ends.
 #include "installconfig.h"
 #include "programrun.h"
 #include "sandboxplatform.h"
@@ -81,8 +83,8 @@ int main(int argc, char** argv)
         return 2;
     // The fake platform's script lies in the source tree.
     ::setenv("VELVANE_TEST_SOURCE_DIR", VELVANE_SANDBOX_SOURCE_DIR, 0);
-    // The subreaper and the stop requests, before anything is started.
-    ProgramRun programRun;
+    // The keeper of the program and the stop requests, before anything is started.
+    ProgramRun programRun(arguments.program);
 
     std::filesystem::create_directories(arguments.work);
     testsupport::NginxRtmpServer rtmp(kxplat::joinPath(arguments.work, "rtmp"));
@@ -116,7 +118,7 @@ int main(int argc, char** argv)
     say("the upload speed test sends to http://" + speedTest);
     say(config.path() + " points its test endpoints at the sandbox until the program ends");
 
-    const int exitCode = programRun.run(arguments.program, [&] { platform.tick(); }, std::chrono::milliseconds(100));
+    const int exitCode = programRun.run([&] { platform.tick(); }, std::chrono::milliseconds(100));
     say("the program ended with exit code " + std::to_string(exitCode) + "; the servers stop");
     return exitCode < 0 ? 1 : exitCode;
 }
