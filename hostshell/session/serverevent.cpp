@@ -47,6 +47,25 @@ constexpr const char* kForcedUpdate = "1";
 
 std::string forLog(const QString& url) { return redactUrl(url.toStdString()); }
 
+// Reads a reply into its packet. A failed transfer is logged with the
+// reason the request carries, a body that cannot be read with its own; the
+// packet then holds code 1001 and its defaults, which every slot takes as a
+// failure.
+void readReply(protocol::HttpPacketBase& packet, const HttpRequestDelegate* request, bool transferred,
+               const QByteArray& data, const char* slot)
+{
+    const protocol::ReplyRead read = packet.unmarshal(data);
+    if (!transferred) {
+        const QString reason = request ? request->errorText() : QString();
+        logWarning("ServerEvent::%s the transfer failed: %s, http_status = %d, body: %s", slot,
+                   reason.isEmpty() ? "no reason given" : reason.toUtf8().constData(),
+                   request ? request->httpStatus() : 0, read.isRead() ? "read" : read.reason());
+    } else if (!read.isRead()) {
+        logWarning("ServerEvent::%s the reply cannot be read: %s (%lld bytes)", slot, read.reason(),
+                   static_cast<long long>(data.size()));
+    }
+}
+
 // An installer is taken only from the platform itself: plain or TLS HTTP on
 // the live API's host. Anything else would let a forged reply choose what
 // the start-up gate offers to install.
@@ -103,14 +122,14 @@ ServerEvent::~ServerEvent() = default;
 
 void ServerEvent::S2C_VersionInfoResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
-    if (data.isEmpty()) {
-        // A lost reply is not the news that there is nothing new.
-        logWarning("ServerEvent::S2C_VersionInfoResp the version request failed: %s",
-                   bSucc ? "empty reply" : "transfer failed");
+    // An empty reply is the platform's answer that there is nothing new; a
+    // lost one is not.
+    if (bSucc && data.isEmpty()) {
+        logInfo("ServerEvent::S2C_VersionInfoResp there is no new version");
         return;
     }
     protocol::VersionInfoRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_VersionInfoResp error_code = %u, versionCode = %s,  downloadUrl = %s, force = %s",
             packet.code(), packet.versionCode.toUtf8().constData(), forLog(packet.downloadUrl).c_str(),
             packet.force.toUtf8().constData());
@@ -143,7 +162,7 @@ void ServerEvent::S2C_AnchorInfoResp(HttpRequestDelegate* reqDelegate, bool bSuc
 {
     Q_D(ServerEvent);
     protocol::AnchorInfoRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess()) {
         logError("ServerEvent::S2C_AnchorInfoResp error_code = %u", packet.code());
         retryAnchorInfoLater();
@@ -181,7 +200,7 @@ void ServerEvent::S2C_UpdateAnchorInfoResp(HttpRequestDelegate* reqDelegate, boo
 {
     Q_D(ServerEvent);
     protocol::AnchorInfoRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
     UserInfo user = d->dataCenter->userInfo();
@@ -202,7 +221,7 @@ void ServerEvent::S2C_UpdateAnchorInfoResp(HttpRequestDelegate* reqDelegate, boo
 void ServerEvent::S2C_QueryKeyWordSwitchResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::QueryKeyWordSwitchRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
     d_func()->dataCenter->setKeyWordSwitchOn(packet.result);
@@ -213,7 +232,7 @@ void ServerEvent::S2C_KeyWordListSettingResp(HttpRequestDelegate* reqDelegate, b
 {
     Q_D(ServerEvent);
     protocol::KeyWordListSettingRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_KeyWordListSettingResp error_code = %u", packet.code());
     Q_EMIT sigKeyWordListSettingResp(packet.isSuccess());
     if (packet.isSuccess())
@@ -223,7 +242,7 @@ void ServerEvent::S2C_KeyWordListSettingResp(HttpRequestDelegate* reqDelegate, b
 void ServerEvent::S2C_VerifyKeyWordResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::VerifyKeyWordRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     const QString taskId = reqDelegate ? reqDelegate->taskId() : QString();
     if (!packet.isSuccess()) {
         Q_EMIT sigVerifyKeyWordFailed(taskId);
@@ -236,7 +255,7 @@ void ServerEvent::S2C_SwitchKeyWordResp(HttpRequestDelegate* reqDelegate, bool b
 {
     Q_D(ServerEvent);
     protocol::SwitchKeyWordRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     Q_EMIT sigSwitchKeyWordResp(packet.isSuccess());
     if (packet.isSuccess())
         d->serverCommu->reqQueryKeyWordSwitch(static_cast<quint32>(d->dataCenter->userInfo().roomId));
@@ -245,7 +264,7 @@ void ServerEvent::S2C_SwitchKeyWordResp(HttpRequestDelegate* reqDelegate, bool b
 void ServerEvent::S2C_QueryKeyWordListResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::QueryKeyWordListRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
     d_func()->dataCenter->setKeyWordList(packet.keywords);
@@ -258,7 +277,7 @@ void ServerEvent::S2C_StopLiveBeforeStartLiveResp(HttpRequestDelegate* reqDelega
                                                   const QByteArray& data)
 {
     protocol::SwitchLiveRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_StopLiveBeforeStartLiveResp error_code = %u", packet.code());
     Q_EMIT sigStopLiveBeforeStartLive(packet.isSuccess());
 }
@@ -266,7 +285,7 @@ void ServerEvent::S2C_StopLiveBeforeStartLiveResp(HttpRequestDelegate* reqDelega
 void ServerEvent::S2C_StartLiveResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::SwitchLiveRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_StartLiveResp error_code = %u", packet.code());
     Q_EMIT sigStartLive(packet.isSuccess(), QString::number(packet.code()), packet.pushUrl, packet.pushCode);
 }
@@ -274,7 +293,7 @@ void ServerEvent::S2C_StartLiveResp(HttpRequestDelegate* reqDelegate, bool bSucc
 void ServerEvent::S2C_StopLiveResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::SwitchLiveRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_StopLiveResp error_code = %u", packet.code());
     Q_EMIT sigStopLive(packet.isSuccess());
 }
@@ -282,7 +301,7 @@ void ServerEvent::S2C_StopLiveResp(HttpRequestDelegate* reqDelegate, bool bSucc,
 void ServerEvent::S2C_QueryStreamInfoResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::QueryStreamInfoRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_QueryStreamInfoResp error_code = %u", packet.code());
     Q_EMIT sigQueryStreamInfoResp(packet.isSuccess(), packet.pushUrl, packet.pushCode);
 }
@@ -290,7 +309,7 @@ void ServerEvent::S2C_QueryStreamInfoResp(HttpRequestDelegate* reqDelegate, bool
 void ServerEvent::S2C_SetLiveInfoResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::LiveInfoRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_SetLiveInfoResp error_code = %u", packet.code());
     Q_EMIT sigSetLiveInfoResp(packet.isSuccess());
 }
@@ -301,7 +320,7 @@ void ServerEvent::S2C_GameListResp(HttpRequestDelegate* reqDelegate, bool bSucc,
 {
     Q_D(ServerEvent);
     protocol::GameListRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
     for (const GameInfo& game : std::as_const(packet.list))
@@ -324,7 +343,7 @@ void ServerEvent::S2C_BanListResp(HttpRequestDelegate* reqDelegate, bool bSucc, 
 {
     Q_D(ServerEvent);
     protocol::BanListRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
     for (const BanInfo& ban : std::as_const(packet.list))
@@ -364,7 +383,7 @@ void ServerEvent::S2C_NormalLoginResp(HttpRequestDelegate* reqDelegate, bool bSu
     if (!isPendingLoginReply(reqDelegate, "S2C_NormalLoginResp"))
         return;
     protocol::NormalLoginRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     UserInfo user;
     user.uid = packet.uid;
     user.nickname = packet.nickname;
@@ -386,7 +405,7 @@ void ServerEvent::S2C_TicketLoginResp(HttpRequestDelegate* reqDelegate, bool bSu
     if (!isPendingLoginReply(reqDelegate, "S2C_TicketLoginResp"))
         return;
     protocol::TicketLoginRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     UserInfo user;
     user.uid = packet.uid;
     user.nickname = packet.nickname;
@@ -410,7 +429,7 @@ void ServerEvent::S2C_AccountVerifyCodeResp(HttpRequestDelegate* reqDelegate, bo
         return;
     }
     protocol::AccountVerifyCodeRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     LoginCache cache = d->dataCenter->loginCache();
     cache.captchaId = packet.captchaId;
     cache.captchaImage = packet.captchaImage;
@@ -422,7 +441,7 @@ void ServerEvent::S2C_AccountVerifyCodeResp(HttpRequestDelegate* reqDelegate, bo
 void ServerEvent::S2C_ReqBanStatusResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::BanStatusRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_ReqBanStatusResp error_code = %u", packet.code());
     Q_EMIT sigReqBanStatusResp(packet.result);
 }
@@ -430,7 +449,7 @@ void ServerEvent::S2C_ReqBanStatusResp(HttpRequestDelegate* reqDelegate, bool bS
 void ServerEvent::S2C_SetBanResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::SetBanRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_SetBanResp error_code = %u", packet.code());
     // A refusal counts as one whatever its data says.
     Q_EMIT sigSetBanResp(packet.isSuccess() && packet.result);
@@ -439,7 +458,7 @@ void ServerEvent::S2C_SetBanResp(HttpRequestDelegate* reqDelegate, bool bSucc, c
 void ServerEvent::S2C_CancelBanResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::CancelBanRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_CancelBanResp error_code = %u", packet.code());
     Q_EMIT sigCancelResp(packet.isSuccess() && packet.result);
 }
@@ -450,7 +469,7 @@ void ServerEvent::S2C_GiftListResp(HttpRequestDelegate* reqDelegate, bool bSucc,
 {
     Q_D(ServerEvent);
     protocol::GiftListRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess()) {
         logError("ServerEvent::S2C_GiftListResp resp error = %u", packet.code());
         return;
@@ -464,7 +483,7 @@ void ServerEvent::S2C_GiftListResp(HttpRequestDelegate* reqDelegate, bool bSucc,
 void ServerEvent::S2C_GiftVersionFlagResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::GiftVersionRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
     Q_EMIT sigGiftVersionFlagResp(packet.flag);

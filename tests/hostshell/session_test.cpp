@@ -6,6 +6,7 @@
 
 #include "sessionfixture.h"
 
+#include "protocoltuning.h"
 #include "tcpconnection.h"
 
 #include "qtwait.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <vector>
@@ -553,6 +555,114 @@ TEST_F(SessionTest, ChatLinesLeaveOnlyForAnAnchorWithARoomOnceTheLoginIsSent)
 
 // The remaining requests: what each reply stores, emits and asks next, on
 // success and when the platform refuses.
+// Every reply slot says why its request failed: the reason the transfer
+// carries, or why the body that came cannot be read.
+TEST_F(SessionTest, EveryReplySlotLogsWhyItsRequestFailed)
+{
+    struct Case {
+        const char* slot;
+        const char* action;
+        std::function<void()> ask;
+    };
+    ServerCommu* commu = serverCommu.get();
+    const std::vector<Case> unguarded = {
+        {"S2C_VersionInfoResp", "ClientInfoApiController/upgrade", [=] { commu->reqVersionInfo(); }},
+        {"S2C_AnchorInfoResp", "AnchorPcApiController/getAnchorInfo", [=] { commu->reqAnchorInfo(1001); }},
+        {"S2C_QueryKeyWordSwitchResp", "KeywordPcApiController/getKwdFilterStatus",
+         [=] { commu->reqQueryKeyWordSwitch(777); }},
+        {"S2C_KeyWordListSettingResp", "KeywordPcApiController/batchHandle",
+         [=] { commu->reqKeyWordListSetting(777, {"x"}); }},
+        {"S2C_VerifyKeyWordResp", "KeywordPcApiController/verifyKeyword",
+         [=] { commu->reqVerifyKeyWord(1001, "t", "task-1"); }},
+        {"S2C_SwitchKeyWordResp", "KeywordPcApiController/setKwdFilterStatus",
+         [=] { commu->reqSwitchKeyWord(777, true); }},
+        {"S2C_StartLiveResp", "LivePcApiController/liveSetting", [=] { commu->reqStartLive(1001); }},
+        {"S2C_QueryStreamInfoResp", "LivePcApiController/getPushInfo", [=] { commu->reqStreamInfo(1001); }},
+        {"S2C_QueryKeyWordListResp", "KeywordPcApiController/list", [=] { commu->reqQueryKeyWordList(777); }},
+        {"S2C_GameListResp", "GamePcApiController/list", [=] { commu->reqGameList(); }},
+        {"S2C_SetLiveInfoResp", "LivePcApiController/updateRoomInfo", [=] { commu->reqSetLiveInfo(777, "t", 1); }},
+        {"S2C_BanListResp", "BlackListPcApiAction/list", [=] { commu->reqBanList(777, 1001); }},
+        {"S2C_ReqBanStatusResp", "BlackListPcApiAction/checkSilence", [=] { commu->reqBanStatus(777, 1001, 2); }},
+        {"S2C_SetBanResp", "BlackListPcApiAction/setSilence", [=] { commu->reqSetBan(777, 1001, 2); }},
+        {"S2C_CancelBanResp", "BlackListPcApiAction/removeSilence", [=] { commu->reqCancelBan(777, 1001, 2); }},
+        {"S2C_GiftListResp", "GiftClientApiController/getGiftList", [=] { commu->reqGiftInfoList(); }},
+        {"S2C_GiftVersionFlagResp", "GiftClientApiController/getGiftVersionFlag",
+         [=] { commu->reqGiftVersionFlag(); }},
+        {"S2C_AccountVerifyCodeResp", "LoginApiAction/getCaptchaInfo", [=] { commu->reqAccountNewVerifyCode(); }},
+    };
+    // These share an action with a case above and ask once it is answered;
+    // the logins one after the other, as only one may be pending.
+    const std::vector<Case> afterwards = {
+        {"S2C_UpdateAnchorInfoResp", "AnchorPcApiController/getAnchorInfo", [=] { commu->reqUpdateAnchorInfo(1001); }},
+        {"S2C_StopLiveBeforeStartLiveResp", "LivePcApiController/liveSetting",
+         [=] { commu->reqStoptLiveBeforeStartLive(1001); }},
+        {"S2C_StopLiveResp", "LivePcApiController/liveSetting", [=] { commu->reqStopLive(1001); }},
+        {"S2C_NormalLoginResp", "LoginApiAction/getUserLoginInfo",
+         [=] { commu->reqLogin("anchor", "pw-123456", QString(), QString()); }},
+        {"S2C_TicketLoginResp", "LoginApiAction/getUserInfoByTicket", [=] { commu->reqLogin("ST-1"); }},
+    };
+    const size_t logStart = applicationLog().size();
+    const auto logged = [&](const Case& c) {
+        return applicationLog().find(std::string("ServerEvent::") + c.slot
+                                         + " the transfer failed: HTTP status 503, http_status = 503",
+                                     logStart)
+               != std::string::npos;
+    };
+    const QJsonObject unavailable{{"http_status", 503}, {"mode", "empty"}};
+    for (const Case& c : unguarded)
+        ASSERT_TRUE(fake().setReply(QString::fromLatin1(c.action), unavailable));
+    for (const Case& c : unguarded)
+        c.ask();
+    EXPECT_TRUE(waitFor([&] { return std::all_of(unguarded.begin(), unguarded.end(), logged); }, kWaitMs));
+    for (const Case& c : unguarded)
+        EXPECT_TRUE(logged(c)) << c.slot;
+    ASSERT_TRUE(fake().setReply(kPasswordLogin, unavailable));
+    ASSERT_TRUE(fake().setReply(kTicketLogin, unavailable));
+    for (const Case& c : afterwards) {
+        c.ask();
+        EXPECT_TRUE(waitFor([&] { return logged(c); }, kWaitMs)) << c.slot;
+        EXPECT_FALSE(dataCenter->isLogining());
+    }
+    // The lost version reply is not taken for "no new version".
+    EXPECT_EQ(applicationLog().find("S2C_VersionInfoResp there is no new version", logStart), std::string::npos);
+
+    // A body that came but cannot be read, with its reason.
+    ASSERT_TRUE(fake().resetReplies());
+    struct Unreadable {
+        QJsonObject script;
+        const char* reason;
+    };
+    const QString padding(static_cast<qsizetype>(protocol::tuning::kMaxReplyBodyBytes), QLatin1Char(' '));
+    const Unreadable unreadable[] = {
+        {{{"mode", "notjson"}}, "not JSON"},
+        {{{"mode", "notgzip"}}, "no complete gzip stream"},
+        {{{"mode", "badcheck"}}, "not a scrambled frame of the response key"},
+        {{{"mode", "rawtext"}, {"text", "{\"state\":{\"code\":2000000}}" + padding}}, "inflates beyond its bound"},
+    };
+    for (const Unreadable& u : unreadable) {
+        SCOPED_TRACE(u.reason);
+        QJsonObject script = u.script;
+        script.insert("times", 1);
+        ASSERT_TRUE(fake().setReply("LivePcApiController/liveSetting", script));
+        bool stopped = true;
+        bool answered = false;
+        const auto connection = QObject::connect(serverEvent.get(), &ServerEvent::sigStopLive, [&](bool ok) {
+            stopped = ok;
+            answered = true;
+        });
+        const size_t before = applicationLog().size();
+        serverCommu->reqStopLive(1001);
+        ASSERT_TRUE(waitFor([&] { return answered; }, kWaitMs));
+        QObject::disconnect(connection);
+        EXPECT_FALSE(stopped);
+        EXPECT_NE(applicationLog().find(std::string("ServerEvent::S2C_StopLiveResp the reply cannot be read: ")
+                                            + u.reason,
+                                        before),
+                  std::string::npos)
+            << applicationLog().substr(before);
+    }
+}
+
 TEST_F(SessionTest, EveryOtherReplyReachesItsSignalAndTheStore)
 {
     logIn();
