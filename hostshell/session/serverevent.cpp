@@ -1,6 +1,7 @@
 #include "serverevent.h"
 
 #include "datacenter.h"
+#include "listpager.h"
 #include "retrybackoff.h"
 #include "servercommu.h"
 
@@ -81,6 +82,37 @@ bool isPlatformDownloadUrl(const QString& text)
     return !host.isEmpty() && url.host().compare(host, Qt::CaseInsensitive) == 0;
 }
 
+quint32 gameIdOf(const GameInfo& game) { return game.gameId; }
+quint32 bannedKxidOf(const BanInfo& ban) { return ban.kxid; }
+
+// What a page dropped, and why a paged list ends where it does.
+template <typename Entry>
+void logPage(const char* slot, const TakenPage<Entry>& page, quint32 claimedTotal)
+{
+    if (page.repeated > 0)
+        logWarning("ServerEvent::%s %d entries already in the list are dropped", slot, page.repeated);
+    switch (page.step) {
+    case PagingStep::Complete:
+        logInfo("ServerEvent::%s count = %u", slot, page.count);
+        break;
+    case PagingStep::EntryBound:
+        logWarning("ServerEvent::%s the list keeps at most %d entries (%d more dropped, total = %u): paging stops",
+                   slot, session::tuning::kMaxListEntries, page.overBound, claimedTotal);
+        break;
+    case PagingStep::NothingNew:
+        logWarning("ServerEvent::%s a page added nothing new at count = %u of total = %u: paging stops", slot,
+                   page.count, claimedTotal);
+        break;
+    case PagingStep::PageBound:
+        logWarning("ServerEvent::%s %d pages were taken, the most asked for, at count = %u of total = %u: paging "
+                   "stops",
+                   slot, session::tuning::kMaxListPages, page.count, claimedTotal);
+        break;
+    case PagingStep::AskNext:
+        break;
+    }
+}
+
 } // namespace
 
 class ServerEventPrivate {
@@ -95,6 +127,9 @@ public:
 
     DataCenter* dataCenter;
     ServerCommu* serverCommu;
+    // The game list starts with the store's own {0, "others"}.
+    ListPager<GameInfo> gamePager{gameIdOf, 1};
+    ListPager<BanInfo> banPager{bannedKxidOf, 0};
     QMap<int, void (ServerEvent::*)(const protocol::DanMuMessageBody&)> danMuHandlers;
     protocol::DanMuFrameReader danMuFrames;
     // The anchor information is asked again until one reply gets through.
@@ -323,20 +358,13 @@ void ServerEvent::S2C_GameListResp(HttpRequestDelegate* reqDelegate, bool bSucc,
     readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
-    for (const GameInfo& game : std::as_const(packet.list))
+    const TakenPage<GameInfo> page = d->gamePager.take(d->dataCenter->gameList(), packet.list, packet.total);
+    for (const GameInfo& game : page.fresh)
         d->dataCenter->appendGameInfo(game);
     Q_EMIT sigGameListResp();
-    // The list starts with the {0, "others"} entry of the first request.
-    const auto received = static_cast<quint32>(std::max<qsizetype>(0, d->dataCenter->gameList().size() - 1));
-    if (received >= packet.total) {
-        logInfo("ServerEvent::S2C_GameListResp count = %u", received);
-    } else if (packet.list.isEmpty()) {
-        // Asking for the same offset again would loop for ever.
-        logWarning("ServerEvent::S2C_GameListResp a page added nothing at count = %u of total = %u: paging stops",
-                   received, packet.total);
-    } else {
-        d->serverCommu->reqGameList(received, session::tuning::kListPageSize);
-    }
+    logPage(__func__, page, packet.total);
+    if (page.step == PagingStep::AskNext)
+        d->serverCommu->reqGameList(page.nextOffset, session::tuning::kListPageSize);
 }
 
 void ServerEvent::S2C_BanListResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
@@ -346,18 +374,17 @@ void ServerEvent::S2C_BanListResp(HttpRequestDelegate* reqDelegate, bool bSucc, 
     readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
-    for (const BanInfo& ban : std::as_const(packet.list))
+    const TakenPage<BanInfo> page = d->banPager.take(d->dataCenter->banList(), packet.list, packet.total);
+    for (const BanInfo& ban : page.fresh)
         d->dataCenter->appendBanInfo(ban);
-    const auto count = static_cast<quint32>(d->dataCenter->banList().size());
-    logInfo("ServerEvent::S2C_BanListResp count = %u", count);
-    if (count < packet.total && !packet.list.isEmpty()) {
+    logPage(__func__, page, packet.total);
+    if (page.step == PagingStep::AskNext) {
+        logInfo("ServerEvent::S2C_BanListResp count = %u", page.count);
         const UserInfo user = d->dataCenter->userInfo();
-        d->serverCommu->reqBanList(static_cast<quint32>(user.roomId), user.uid, count, session::tuning::kListPageSize);
+        d->serverCommu->reqBanList(static_cast<quint32>(user.roomId), user.uid, page.nextOffset,
+                                   session::tuning::kListPageSize);
         return;
     }
-    if (count < packet.total)
-        logWarning("ServerEvent::S2C_BanListResp a page added nothing at count = %u of total = %u: paging stops",
-                   count, packet.total);
     Q_EMIT sigBanListResp();
 }
 
