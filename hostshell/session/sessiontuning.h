@@ -28,4 +28,11 @@ constexpr int kMaxListEntries = 5000;
 // ends costs this many requests, no more.
 constexpr int kMaxListPages = 300;
 
+// A remembered service ticket is at most this many UTF-8 bytes: the
+// platform's are a few dozen characters, and sealed (Base64 of the ticket
+// with 40 bytes of nonce and tag, after the marker) it must fit with a
+// 100-character name into the 1023 bytes an account file value may hold. A
+// longer one is not remembered.
+constexpr int kMaxServiceTicketBytes = 256;
+
 } // namespace session::tuning
