@@ -1,6 +1,7 @@
 #include "mainentry.h"
 
 #include "application.h"
+#include "qtmessagelog.h"
 #include "hostshellclasses.h"
 #include "sdk.h"
 #include "shelloptions.h"
@@ -54,6 +55,7 @@ void restart(const ShellOptions& options, int exitCode)
 
 int runApplication(int argc, char** argv, const ShellOptions& options)
 {
+    const QtMessageLog qtMessages;
     registerHostshellClasses();
     Application app(argc, argv, options);
     Sdk* sdk = app.sdk();

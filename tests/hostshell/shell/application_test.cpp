@@ -14,6 +14,7 @@
 #include "shelltuning.h"
 
 #include "paths.h"
+#include "qtmessagecapture.h"
 #include "qtwait.h"
 
 #include <QCoreApplication>
@@ -143,6 +144,37 @@ TEST_F(ApplicationTest, AFolderOrALinkAtTheLocksPlaceStopsTheStartWithItsTip)
     // Once it is gone, the program starts.
     EXPECT_EQ(run([](Sdk&) {}), kScenarioDidNotQuit);
     EXPECT_EQ(journalCount("ui.showLoginWindow"), 1);
+}
+
+// Qt's messages reach the log; debug ones the log alone, so the terminal
+// (the handler before the application's) hears no line per request.
+TEST_F(ApplicationTest, QtDebugMessagesGoToTheLogOnly)
+{
+    testsupport::QtMessageCapture terminal;
+    const size_t logStart = shelltest::applicationLog().size();
+    EXPECT_EQ(run([&](Sdk& sdk) {
+                  // A request and its answer.
+                  ASSERT_TRUE(settle(sdk));
+                  ASSERT_TRUE(testsupport::waitFor(
+                      [&] {
+                          return shelltest::applicationLog().find(":debug HttpConnection::on_http_done", logStart)
+                                 != std::string::npos;
+                      },
+                      shelltest::kWaitMs));
+                  qWarning("ApplicationTest a warning for the terminal");
+              }),
+              kScenarioDidNotQuit);
+    const std::string log = shelltest::applicationLog().substr(logStart);
+    EXPECT_NE(log.find(":debug HttpConnectionPrivate::startRequest"), std::string::npos) << log;
+    EXPECT_NE(log.find(":debug HttpConnection::on_http_done"), std::string::npos) << log;
+    EXPECT_NE(log.find(":warning ApplicationTest a warning for the terminal"), std::string::npos) << log;
+    EXPECT_FALSE(terminal.contains(QStringLiteral("HttpConnection"))) << terminal.messages().join('\n').toStdString();
+    EXPECT_TRUE(terminal.contains(QStringLiteral("ApplicationTest a warning for the terminal")));
+
+    // Once the application has gone, the handler before it is back.
+    qDebug("ApplicationTest after the run");
+    EXPECT_TRUE(terminal.contains(QStringLiteral("ApplicationTest after the run")));
+    EXPECT_EQ(shelltest::applicationLog().find("ApplicationTest after the run"), std::string::npos);
 }
 
 TEST_F(ApplicationTest, WithoutALoginWindowTheProgramEndsByItself)
