@@ -88,8 +88,9 @@ int UpdateEntry::_startVelvane(int argc, char** argv)
         return kExitApplicationMissing;
     }
     logInfo("UpdateEntry::_startVelvane load hostshell.dll ok");
-    mainEntry(argc, argv);  // its result is the application's own business
-    return kExitOk;
+    // The application's other results (a logout's restart) are its own business.
+    const int retCode = mainEntry(argc, argv);
+    return retCode == kExitApplicationRefused ? kExitApplicationRefused : kExitOk;
 }
 
 void UpdateEntry::_showForceUpdateInfo(int argc, char** argv)

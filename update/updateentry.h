@@ -20,12 +20,16 @@ public:
     // Exit codes of start().
     static constexpr int kExitOk = 0;
     static constexpr int kExitApplicationMissing = 1;
+    // The application refused to start (what stands at its single-instance
+    // lock's place is no file): the one result of mainEntry passed on.
+    static constexpr int kExitApplicationRefused = 2;
 
     explicit UpdateEntry(QObject* parent = nullptr);
     ~UpdateEntry() override;
 
-    // The gate. Returns kExitOk, or kExitApplicationMissing when the
-    // application library or its entry point cannot be had.
+    // The gate. Returns kExitOk, kExitApplicationMissing when the
+    // application library or its entry point cannot be had, or
+    // kExitApplicationRefused when the application refused to start.
     int start(int argc, char** argv);
 
 private:

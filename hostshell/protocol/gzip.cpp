@@ -49,12 +49,17 @@ bool compress(const QByteArray& input, QByteArray& output)
 
 bool uncompress(const QByteArray& input, QByteArray& output, size_t maxOutputBytes)
 {
+    return uncompressBounded(input, output, maxOutputBytes) == InflateResult::Done;
+}
+
+InflateResult uncompressBounded(const QByteArray& input, QByteArray& output, size_t maxOutputBytes)
+{
     output.clear();
     if (input.isEmpty())
-        return false;
+        return InflateResult::Damaged;
     z_stream stream{};
     if (inflateInit2(&stream, kInflateAutoWindowBits) != Z_OK)
-        return false;
+        return InflateResult::Damaged;
     std::unique_ptr<z_stream, InflateEnd> guard(&stream);
     size_t capacity = static_cast<size_t>(input.size()) * kInflateGuessFactor;
     if (capacity < kInflateFirstGuessBytes)
@@ -71,11 +76,11 @@ bool uncompress(const QByteArray& input, QByteArray& output, size_t maxOutputByt
         if (status == Z_STREAM_END)
             break;
         if (status != Z_OK && status != Z_BUF_ERROR)
-            return false;
+            return InflateResult::Damaged;
         if (stream.avail_out > 0)
-            return false;  // input ran out before the end of the stream
+            return InflateResult::Damaged;  // input ran out before the end of the stream
         if (static_cast<size_t>(result.size()) >= maxOutputBytes)
-            return false;
+            return InflateResult::OverBound;
         size_t grown = static_cast<size_t>(result.size()) * 2;
         if (grown > maxOutputBytes)
             grown = maxOutputBytes;
@@ -83,7 +88,7 @@ bool uncompress(const QByteArray& input, QByteArray& output, size_t maxOutputByt
     }
     result.truncate(static_cast<qsizetype>(stream.total_out));
     output = result;
-    return true;
+    return InflateResult::Done;
 }
 
 } // namespace GZip

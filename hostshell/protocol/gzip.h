@@ -15,4 +15,10 @@ bool compress(const QByteArray& input, QByteArray& output);
 // result would exceed `maxOutputBytes`.
 bool uncompress(const QByteArray& input, QByteArray& output, size_t maxOutputBytes);
 
+// How an inflate ended, for callers that report why a body was refused.
+enum class InflateResult { Done, Damaged, OverBound };
+// As uncompress, telling a damaged or cut stream from one that would exceed
+// `maxOutputBytes`.
+InflateResult uncompressBounded(const QByteArray& input, QByteArray& output, size_t maxOutputBytes);
+
 } // namespace GZip

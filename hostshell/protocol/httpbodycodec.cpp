@@ -61,3 +61,42 @@ QByteArray gzipUncompress(const QByteArray& data)
     }
     return plain;
 }
+
+namespace protocol {
+
+const char* replyFaultText(ReplyFault fault)
+{
+    switch (fault) {
+    case ReplyFault::None: return "none";
+    case ReplyFault::EmptyBody: return "empty body";
+    case ReplyFault::BadScramble: return "not a scrambled frame of the response key";
+    case ReplyFault::BadGzip: return "no complete gzip stream";
+    case ReplyFault::OverBound: return "inflates beyond its bound";
+    case ReplyFault::BadJson: return "not JSON";
+    }
+    return "unknown";
+}
+
+DecodedReplyBody decodeReplyBody(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return {ReplyFault::EmptyBody, {}};
+    const QByteArray payload = decodeHttpBody(data);
+    if (payload.isEmpty())
+        return {ReplyFault::BadScramble, {}};
+    DecodedReplyBody body;
+    switch (GZip::uncompressBounded(payload, body.text, tuning::kMaxReplyBodyBytes)) {
+    case GZip::InflateResult::Done: break;
+    case GZip::InflateResult::Damaged: body.fault = ReplyFault::BadGzip; break;
+    case GZip::InflateResult::OverBound:
+        logWarning("decodeReplyBody a reply of %lld bytes inflates beyond %zu bytes: refused",
+                   static_cast<long long>(data.size()), tuning::kMaxReplyBodyBytes);
+        body.fault = ReplyFault::OverBound;
+        break;
+    }
+    if (body.fault != ReplyFault::None)
+        body.text.clear();
+    return body;
+}
+
+} // namespace protocol

@@ -23,14 +23,20 @@ void HttpPacketBase::marshal()
     setJsonString(json, "client/ex", QString());
 }
 
-void HttpPacketBase::unmarshal(const QByteArray& data)
+ReplyRead HttpPacketBase::unmarshal(const QByteArray& data)
 {
-    const QByteArray plain = gzipUncompress(decodeHttpBody(data));
-    json.parse(plain.constData());
+    DecodedReplyBody body = decodeReplyBody(data);
+    ReplyRead read{body.fault};
+    if (!json.parse(body.text.constData()) && read.isRead())
+        read.fault = ReplyFault::BadJson;
     const QString codeText = jsonText(json, "state/code");
     resultCode = codeText.isEmpty() ? kUndecodableCode : textToUnsigned(codeText);
     msg = jsonText(json, "state/msg");
+    readFields();
+    return read;
 }
+
+void HttpPacketBase::readFields() {}
 
 bool HttpPacketBase::isSuccess() const
 {

@@ -4,6 +4,7 @@
 #include "httpbodycodec.h"
 #include "httppacketbase.h"
 #include "protocolsettings.h"
+#include "protocoltuning.h"
 #include "secretmask.h"
 
 #include "logger.h"
@@ -15,6 +16,8 @@ namespace protocol {
 HttpRequestDelegateBase::HttpRequestDelegateBase()
 {
     setPort(getLiveServerPort());
+    // A reply body is bounded on the wire as it is once inflated.
+    setMaxReplyBytes(static_cast<qint64>(tuning::kMaxReplyBodyBytes));
 }
 
 HttpRequestDelegateBase::~HttpRequestDelegateBase() = default;

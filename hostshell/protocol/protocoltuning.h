@@ -31,11 +31,17 @@ constexpr unsigned kSaltMixShift2 = 15;
 // Frame type of every request body.
 constexpr unsigned kRequestFrameType = 14;
 
-// Decompressed bodies (replies, chat frames) larger than this are refused
+// Decompressed chat bodies (gzipUncompress) larger than this are refused
 // with a log line: far above any real reply (a gift list of a thousand
 // gifts is a few hundred KiB), low enough that a compressed bomb cannot
 // fill the memory.
 constexpr size_t kMaxInflatedBytes = 32u * 1024u * 1024u;
+
+// A reply body of the HTTP API that inflates beyond this is refused, and
+// the transfer itself may carry no more: the largest real reply (a gift
+// list of a thousand gifts) is a few hundred KiB, so this leaves a wide
+// margin while a compressed bomb costs at most this much memory.
+constexpr size_t kMaxReplyBodyBytes = 4u * 1024u * 1024u;
 
 // A chat frame announcing more than this is impossible: the stream is out of
 // step, and the connection is closed rather than read as garbage.

@@ -1,5 +1,6 @@
 #include "accountinfomanager.h"
 
+#include "sessiontuning.h"
 #include "userdataprotection.h"
 
 #include "ansicodepage.h"
@@ -13,7 +14,15 @@
 namespace {
 
 const QString kSeparator = QStringLiteral("[Account]");
-const QString kProtectedMarker = QStringLiteral("{kxprotect1}");
+// A ticket sealed for its account: it opens only in that account's entry.
+const QString kAccountSealMarker = QStringLiteral("{kxprotect2}");
+// A ticket sealed by an earlier version for the user alone: nothing in it
+// says whose it is, so moved to another account it would open there. It is
+// dropped; the account logs in with its password once and is sealed anew.
+const QString kUserSealMarker = QStringLiteral("{kxprotect1}");
+// What only a marker, whole or damaged, holds: no clear ticket has braces or
+// the marker's word, so a damaged marker never makes its sealed text a ticket.
+const QString kMarkerWord = QStringLiteral("kxprotect");
 const std::wstring kListSection = L"AccountList";
 const std::wstring kListKey = L"account_list";
 const std::wstring kLastAccountKey = L"last_account";
@@ -48,34 +57,55 @@ bool writeValue(const std::wstring& section, const std::wstring& key, const QStr
     return false;
 }
 
+// What a sealed ticket belongs to: its account's entry.
+QByteArray sealContext(const QString& account)
+{
+    return QByteArrayLiteral("accountinfo.ini user_") + account.toUtf8();
+}
+
+bool looksLikeMarker(const QString& stored)
+{
+    return stored.contains(QLatin1Char('{')) || stored.contains(QLatin1Char('}'))
+           || stored.contains(kMarkerWord, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 class AccountInfoManagerPrivate {
 public:
-    // The ticket of a stored entry; nothing when a protected one cannot be read.
-    std::optional<QString> ticketFromFile(const QString& stored) const
+    // The ticket stored in `account`'s entry; nothing when it cannot be
+    // read back for that account.
+    std::optional<QString> ticketFromFile(const QString& account, const QString& stored) const
     {
-        if (!stored.startsWith(kProtectedMarker))
+        if (stored.startsWith(kUserSealMarker)) {
+            logWarning("AccountInfoManager::load a ticket sealed without its account is dropped");
+            return std::nullopt;
+        }
+        if (!stored.startsWith(kAccountSealMarker)) {
+            // A clear ticket of an earlier version, sealed at the next save.
+            if (looksLikeMarker(stored))
+                return std::nullopt;
             return stored;
-        const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kProtectedMarker.size()).toLatin1(),
+        }
+        const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kAccountSealMarker.size()).toLatin1(),
                                                             QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return std::nullopt;
-        const std::optional<QByteArray> plain = protection.unprotect(*decoded);
+        const std::optional<QByteArray> plain = protection.unprotect(*decoded, sealContext(account));
         if (!plain)
             return std::nullopt;
         return QString::fromUtf8(*plain);
     }
 
-    // The protected form of a ticket; nothing when it cannot be protected.
-    std::optional<QString> ticketForFile(const QString& ticket) const
+    // The sealed form of `account`'s ticket; nothing when it cannot be sealed.
+    std::optional<QString> ticketForFile(const QString& account, const QString& ticket) const
     {
         if (ticket.isEmpty())
             return QString();
-        const std::optional<QByteArray> sealed = protection.protect(ticket.toUtf8());
+        const std::optional<QByteArray> sealed = protection.protect(ticket.toUtf8(), sealContext(account));
         if (!sealed)
             return std::nullopt;
-        return kProtectedMarker + QString::fromLatin1(sealed->toBase64());
+        return kAccountSealMarker + QString::fromLatin1(sealed->toBase64());
     }
 
     int indexOf(const QString& name) const
@@ -140,6 +170,17 @@ bool AccountInfoManager::saveAccount(const AccountInfo& info)
     std::vector<AccountInfo> kept;
     kept.reserve(d->accounts.size() + 1);
     kept.push_back(info);
+    AccountInfo& saved = kept.front();
+    // The ticket is kept only when the account remembers it.
+    if (!saved.rememberPassword)
+        saved.serviceTicket.clear();
+    if (saved.serviceTicket.toUtf8().size() > session::tuning::kMaxServiceTicketBytes) {
+        logWarning("AccountInfoManager::saveAccount a ticket of %lld characters is over the bound: not remembered",
+                   static_cast<long long>(saved.serviceTicket.size()));
+        saved.serviceTicket.clear();
+        saved.rememberPassword = false;
+        saved.autoLogin = false;
+    }
     for (const AccountInfo& account : d->accounts) {
         if (storageKey(account.account) != key)
             kept.push_back(account);
@@ -207,11 +248,13 @@ void AccountInfoManager::load()
             continue;
         info.rememberPassword = fields[2] == kFlagOn;
         info.autoLogin = fields[3] == kFlagOn;
-        if (const std::optional<QString> ticket = d->ticketFromFile(fields[1])) {
-            info.serviceTicket = *ticket;
+        if (const std::optional<QString> ticket = d->ticketFromFile(info.account, fields[1])) {
+            // A ticket is kept only for an account that remembers it.
+            if (info.rememberPassword)
+                info.serviceTicket = *ticket;
         } else {
-            logWarning("AccountInfoManager::load a remembered ticket cannot be read back (not protected for this "
-                       "user, or changed): the account logs in with its password");
+            logWarning("AccountInfoManager::load a remembered ticket cannot be read back (not sealed for this user "
+                       "and account, or changed): the account logs in with its password");
             info.rememberPassword = false;
             info.autoLogin = false;
         }
@@ -228,7 +271,7 @@ void AccountInfoManager::save()
     QStringList names;
     for (const AccountInfo& info : d->accounts) {
         AccountInfo stored = info;
-        const std::optional<QString> ticket = d->ticketForFile(info.serviceTicket);
+        const std::optional<QString> ticket = d->ticketForFile(info.account, info.serviceTicket);
         if (!ticket) {
             logWarning("AccountInfoManager::save the ticket cannot be protected: it is not remembered");
             stored.rememberPassword = false;

@@ -8,11 +8,18 @@
 //   [AccountInfo] user_<name>  = name, ticket, remember, auto joined by
 //                                "[Account]", flags "1" or "0"
 //
-// Tickets are stored protected for the current user (UserDataProtection):
-// "{kxprotect1}" then Base64. A ticket without that marker was written by an
-// earlier version and is taken as it stands; it is stored protected at the
-// next save. A protected ticket that cannot be read back (another user's, or
-// changed) reads as no ticket, with the remember and auto flags off.
+// A ticket is kept only for an account that remembers it ("remember
+// password", which the login window sets for "auto login" too), stored
+// sealed for the current user and its own account (UserDataProtection,
+// with the account's entry as associated data): "{kxprotect2}" then Base64.
+// Moved to another account's entry it does not open. A ticket sealed by an
+// earlier version ("{kxprotect1}", bound to no account) is dropped: the
+// account logs in with its password once. A ticket without a marker was
+// written in the clear by an earlier version and is taken as it stands,
+// unless it holds anything of a marker (braces, the marker's word): then it
+// is a damaged sealed one. A clear ticket is sealed at the next save. A
+// ticket that cannot be read back reads as no ticket, with the remember and
+// auto flags off.
 //
 // A name that would break the file's layout (empty, surrounding blanks, a
 // line break or other control character, "[", "]", "=", '"') is refused, so

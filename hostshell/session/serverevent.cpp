@@ -1,6 +1,7 @@
 #include "serverevent.h"
 
 #include "datacenter.h"
+#include "listpager.h"
 #include "retrybackoff.h"
 #include "servercommu.h"
 
@@ -47,6 +48,25 @@ constexpr const char* kForcedUpdate = "1";
 
 std::string forLog(const QString& url) { return redactUrl(url.toStdString()); }
 
+// Reads a reply into its packet. A failed transfer is logged with the
+// reason the request carries, a body that cannot be read with its own; the
+// packet then holds code 1001 and its defaults, which every slot takes as a
+// failure.
+void readReply(protocol::HttpPacketBase& packet, const HttpRequestDelegate* request, bool transferred,
+               const QByteArray& data, const char* slot)
+{
+    const protocol::ReplyRead read = packet.unmarshal(data);
+    if (!transferred) {
+        const QString reason = request ? request->errorText() : QString();
+        logWarning("ServerEvent::%s the transfer failed: %s, http_status = %d, body: %s", slot,
+                   reason.isEmpty() ? "no reason given" : reason.toUtf8().constData(),
+                   request ? request->httpStatus() : 0, read.isRead() ? "read" : read.reason());
+    } else if (!read.isRead()) {
+        logWarning("ServerEvent::%s the reply cannot be read: %s (%lld bytes)", slot, read.reason(),
+                   static_cast<long long>(data.size()));
+    }
+}
+
 // An installer is taken only from the platform itself: plain or TLS HTTP on
 // the live API's host. Anything else would let a forged reply choose what
 // the start-up gate offers to install.
@@ -60,6 +80,37 @@ bool isPlatformDownloadUrl(const QString& text)
         return false;
     const QString host = getLiveServerHost();
     return !host.isEmpty() && url.host().compare(host, Qt::CaseInsensitive) == 0;
+}
+
+quint32 gameIdOf(const GameInfo& game) { return game.gameId; }
+quint32 bannedKxidOf(const BanInfo& ban) { return ban.kxid; }
+
+// What a page dropped, and why a paged list ends where it does.
+template <typename Entry>
+void logPage(const char* slot, const TakenPage<Entry>& page, quint32 claimedTotal)
+{
+    if (page.repeated > 0)
+        logWarning("ServerEvent::%s %d entries already in the list are dropped", slot, page.repeated);
+    switch (page.step) {
+    case PagingStep::Complete:
+        logInfo("ServerEvent::%s count = %u", slot, page.count);
+        break;
+    case PagingStep::EntryBound:
+        logWarning("ServerEvent::%s the list keeps at most %d entries (%d more dropped, total = %u): paging stops",
+                   slot, session::tuning::kMaxListEntries, page.overBound, claimedTotal);
+        break;
+    case PagingStep::NothingNew:
+        logWarning("ServerEvent::%s a page added nothing new at count = %u of total = %u: paging stops", slot,
+                   page.count, claimedTotal);
+        break;
+    case PagingStep::PageBound:
+        logWarning("ServerEvent::%s %d pages were taken, the most asked for, at count = %u of total = %u: paging "
+                   "stops",
+                   slot, session::tuning::kMaxListPages, page.count, claimedTotal);
+        break;
+    case PagingStep::AskNext:
+        break;
+    }
 }
 
 } // namespace
@@ -76,6 +127,9 @@ public:
 
     DataCenter* dataCenter;
     ServerCommu* serverCommu;
+    // The game list starts with the store's own {0, "others"}.
+    ListPager<GameInfo> gamePager{gameIdOf, 1};
+    ListPager<BanInfo> banPager{bannedKxidOf, 0};
     QMap<int, void (ServerEvent::*)(const protocol::DanMuMessageBody&)> danMuHandlers;
     protocol::DanMuFrameReader danMuFrames;
     // The anchor information is asked again until one reply gets through.
@@ -103,14 +157,14 @@ ServerEvent::~ServerEvent() = default;
 
 void ServerEvent::S2C_VersionInfoResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
-    if (data.isEmpty()) {
-        // A lost reply is not the news that there is nothing new.
-        logWarning("ServerEvent::S2C_VersionInfoResp the version request failed: %s",
-                   bSucc ? "empty reply" : "transfer failed");
+    // An empty reply is the platform's answer that there is nothing new; a
+    // lost one is not.
+    if (bSucc && data.isEmpty()) {
+        logInfo("ServerEvent::S2C_VersionInfoResp there is no new version");
         return;
     }
     protocol::VersionInfoRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_VersionInfoResp error_code = %u, versionCode = %s,  downloadUrl = %s, force = %s",
             packet.code(), packet.versionCode.toUtf8().constData(), forLog(packet.downloadUrl).c_str(),
             packet.force.toUtf8().constData());
@@ -143,7 +197,7 @@ void ServerEvent::S2C_AnchorInfoResp(HttpRequestDelegate* reqDelegate, bool bSuc
 {
     Q_D(ServerEvent);
     protocol::AnchorInfoRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess()) {
         logError("ServerEvent::S2C_AnchorInfoResp error_code = %u", packet.code());
         retryAnchorInfoLater();
@@ -181,7 +235,7 @@ void ServerEvent::S2C_UpdateAnchorInfoResp(HttpRequestDelegate* reqDelegate, boo
 {
     Q_D(ServerEvent);
     protocol::AnchorInfoRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
     UserInfo user = d->dataCenter->userInfo();
@@ -202,7 +256,7 @@ void ServerEvent::S2C_UpdateAnchorInfoResp(HttpRequestDelegate* reqDelegate, boo
 void ServerEvent::S2C_QueryKeyWordSwitchResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::QueryKeyWordSwitchRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
     d_func()->dataCenter->setKeyWordSwitchOn(packet.result);
@@ -213,7 +267,7 @@ void ServerEvent::S2C_KeyWordListSettingResp(HttpRequestDelegate* reqDelegate, b
 {
     Q_D(ServerEvent);
     protocol::KeyWordListSettingRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_KeyWordListSettingResp error_code = %u", packet.code());
     Q_EMIT sigKeyWordListSettingResp(packet.isSuccess());
     if (packet.isSuccess())
@@ -223,7 +277,7 @@ void ServerEvent::S2C_KeyWordListSettingResp(HttpRequestDelegate* reqDelegate, b
 void ServerEvent::S2C_VerifyKeyWordResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::VerifyKeyWordRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     const QString taskId = reqDelegate ? reqDelegate->taskId() : QString();
     if (!packet.isSuccess()) {
         Q_EMIT sigVerifyKeyWordFailed(taskId);
@@ -236,7 +290,7 @@ void ServerEvent::S2C_SwitchKeyWordResp(HttpRequestDelegate* reqDelegate, bool b
 {
     Q_D(ServerEvent);
     protocol::SwitchKeyWordRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     Q_EMIT sigSwitchKeyWordResp(packet.isSuccess());
     if (packet.isSuccess())
         d->serverCommu->reqQueryKeyWordSwitch(static_cast<quint32>(d->dataCenter->userInfo().roomId));
@@ -245,7 +299,7 @@ void ServerEvent::S2C_SwitchKeyWordResp(HttpRequestDelegate* reqDelegate, bool b
 void ServerEvent::S2C_QueryKeyWordListResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::QueryKeyWordListRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
     d_func()->dataCenter->setKeyWordList(packet.keywords);
@@ -258,7 +312,7 @@ void ServerEvent::S2C_StopLiveBeforeStartLiveResp(HttpRequestDelegate* reqDelega
                                                   const QByteArray& data)
 {
     protocol::SwitchLiveRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_StopLiveBeforeStartLiveResp error_code = %u", packet.code());
     Q_EMIT sigStopLiveBeforeStartLive(packet.isSuccess());
 }
@@ -266,7 +320,7 @@ void ServerEvent::S2C_StopLiveBeforeStartLiveResp(HttpRequestDelegate* reqDelega
 void ServerEvent::S2C_StartLiveResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::SwitchLiveRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_StartLiveResp error_code = %u", packet.code());
     Q_EMIT sigStartLive(packet.isSuccess(), QString::number(packet.code()), packet.pushUrl, packet.pushCode);
 }
@@ -274,7 +328,7 @@ void ServerEvent::S2C_StartLiveResp(HttpRequestDelegate* reqDelegate, bool bSucc
 void ServerEvent::S2C_StopLiveResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::SwitchLiveRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_StopLiveResp error_code = %u", packet.code());
     Q_EMIT sigStopLive(packet.isSuccess());
 }
@@ -282,7 +336,7 @@ void ServerEvent::S2C_StopLiveResp(HttpRequestDelegate* reqDelegate, bool bSucc,
 void ServerEvent::S2C_QueryStreamInfoResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::QueryStreamInfoRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_QueryStreamInfoResp error_code = %u", packet.code());
     Q_EMIT sigQueryStreamInfoResp(packet.isSuccess(), packet.pushUrl, packet.pushCode);
 }
@@ -290,7 +344,7 @@ void ServerEvent::S2C_QueryStreamInfoResp(HttpRequestDelegate* reqDelegate, bool
 void ServerEvent::S2C_SetLiveInfoResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::LiveInfoRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_SetLiveInfoResp error_code = %u", packet.code());
     Q_EMIT sigSetLiveInfoResp(packet.isSuccess());
 }
@@ -301,44 +355,36 @@ void ServerEvent::S2C_GameListResp(HttpRequestDelegate* reqDelegate, bool bSucc,
 {
     Q_D(ServerEvent);
     protocol::GameListRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
-    for (const GameInfo& game : std::as_const(packet.list))
+    const TakenPage<GameInfo> page = d->gamePager.take(d->dataCenter->gameList(), packet.list, packet.total);
+    for (const GameInfo& game : page.fresh)
         d->dataCenter->appendGameInfo(game);
     Q_EMIT sigGameListResp();
-    // The list starts with the {0, "others"} entry of the first request.
-    const auto received = static_cast<quint32>(std::max<qsizetype>(0, d->dataCenter->gameList().size() - 1));
-    if (received >= packet.total) {
-        logInfo("ServerEvent::S2C_GameListResp count = %u", received);
-    } else if (packet.list.isEmpty()) {
-        // Asking for the same offset again would loop for ever.
-        logWarning("ServerEvent::S2C_GameListResp a page added nothing at count = %u of total = %u: paging stops",
-                   received, packet.total);
-    } else {
-        d->serverCommu->reqGameList(received, session::tuning::kListPageSize);
-    }
+    logPage(__func__, page, packet.total);
+    if (page.step == PagingStep::AskNext)
+        d->serverCommu->reqGameList(page.nextOffset, session::tuning::kListPageSize);
 }
 
 void ServerEvent::S2C_BanListResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     Q_D(ServerEvent);
     protocol::BanListRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
-    for (const BanInfo& ban : std::as_const(packet.list))
+    const TakenPage<BanInfo> page = d->banPager.take(d->dataCenter->banList(), packet.list, packet.total);
+    for (const BanInfo& ban : page.fresh)
         d->dataCenter->appendBanInfo(ban);
-    const auto count = static_cast<quint32>(d->dataCenter->banList().size());
-    logInfo("ServerEvent::S2C_BanListResp count = %u", count);
-    if (count < packet.total && !packet.list.isEmpty()) {
+    logPage(__func__, page, packet.total);
+    if (page.step == PagingStep::AskNext) {
+        logInfo("ServerEvent::S2C_BanListResp count = %u", page.count);
         const UserInfo user = d->dataCenter->userInfo();
-        d->serverCommu->reqBanList(static_cast<quint32>(user.roomId), user.uid, count, session::tuning::kListPageSize);
+        d->serverCommu->reqBanList(static_cast<quint32>(user.roomId), user.uid, page.nextOffset,
+                                   session::tuning::kListPageSize);
         return;
     }
-    if (count < packet.total)
-        logWarning("ServerEvent::S2C_BanListResp a page added nothing at count = %u of total = %u: paging stops",
-                   count, packet.total);
     Q_EMIT sigBanListResp();
 }
 
@@ -364,7 +410,7 @@ void ServerEvent::S2C_NormalLoginResp(HttpRequestDelegate* reqDelegate, bool bSu
     if (!isPendingLoginReply(reqDelegate, "S2C_NormalLoginResp"))
         return;
     protocol::NormalLoginRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     UserInfo user;
     user.uid = packet.uid;
     user.nickname = packet.nickname;
@@ -386,7 +432,7 @@ void ServerEvent::S2C_TicketLoginResp(HttpRequestDelegate* reqDelegate, bool bSu
     if (!isPendingLoginReply(reqDelegate, "S2C_TicketLoginResp"))
         return;
     protocol::TicketLoginRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     UserInfo user;
     user.uid = packet.uid;
     user.nickname = packet.nickname;
@@ -410,7 +456,7 @@ void ServerEvent::S2C_AccountVerifyCodeResp(HttpRequestDelegate* reqDelegate, bo
         return;
     }
     protocol::AccountVerifyCodeRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     LoginCache cache = d->dataCenter->loginCache();
     cache.captchaId = packet.captchaId;
     cache.captchaImage = packet.captchaImage;
@@ -422,7 +468,7 @@ void ServerEvent::S2C_AccountVerifyCodeResp(HttpRequestDelegate* reqDelegate, bo
 void ServerEvent::S2C_ReqBanStatusResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::BanStatusRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_ReqBanStatusResp error_code = %u", packet.code());
     Q_EMIT sigReqBanStatusResp(packet.result);
 }
@@ -430,7 +476,7 @@ void ServerEvent::S2C_ReqBanStatusResp(HttpRequestDelegate* reqDelegate, bool bS
 void ServerEvent::S2C_SetBanResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::SetBanRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_SetBanResp error_code = %u", packet.code());
     // A refusal counts as one whatever its data says.
     Q_EMIT sigSetBanResp(packet.isSuccess() && packet.result);
@@ -439,7 +485,7 @@ void ServerEvent::S2C_SetBanResp(HttpRequestDelegate* reqDelegate, bool bSucc, c
 void ServerEvent::S2C_CancelBanResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::CancelBanRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_CancelBanResp error_code = %u", packet.code());
     Q_EMIT sigCancelResp(packet.isSuccess() && packet.result);
 }
@@ -450,7 +496,7 @@ void ServerEvent::S2C_GiftListResp(HttpRequestDelegate* reqDelegate, bool bSucc,
 {
     Q_D(ServerEvent);
     protocol::GiftListRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess()) {
         logError("ServerEvent::S2C_GiftListResp resp error = %u", packet.code());
         return;
@@ -464,7 +510,7 @@ void ServerEvent::S2C_GiftListResp(HttpRequestDelegate* reqDelegate, bool bSucc,
 void ServerEvent::S2C_GiftVersionFlagResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
     protocol::GiftVersionRespPacket packet;
-    packet.unmarshal(data);
+    readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
     Q_EMIT sigGiftVersionFlagResp(packet.flag);

@@ -21,9 +21,9 @@
 namespace {
 
 constexpr const char* kKeyFileName = "userdata.key";
-constexpr size_t kKeyBytes = crypto_secretbox_KEYBYTES;
-constexpr size_t kNonceBytes = crypto_secretbox_NONCEBYTES;
-constexpr size_t kMacBytes = crypto_secretbox_MACBYTES;
+constexpr size_t kKeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+constexpr size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr size_t kMacBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 
 // Wiped when it goes out of scope.
 struct Key {
@@ -101,6 +101,8 @@ bool createKey(const std::string& path)
     return linked;
 }
 
+const unsigned char* bytesOf(const QByteArray& data) { return reinterpret_cast<const unsigned char*>(data.constData()); }
+
 } // namespace
 
 UserDataProtection::UserDataProtection() : UserDataProtection(defaultKeyFilePath()) {}
@@ -113,7 +115,7 @@ std::string UserDataProtection::defaultKeyFilePath()
     return data.empty() ? std::string() : kxplat::joinPath(kxplat::joinPath(data, "configure"), kKeyFileName);
 }
 
-std::optional<QByteArray> UserDataProtection::protect(const QByteArray& data) const
+std::optional<QByteArray> UserDataProtection::protect(const QByteArray& data, const QByteArray& associatedData) const
 {
     if (m_keyFilePath.empty() || !sodiumReady())
         return std::nullopt;
@@ -126,12 +128,16 @@ std::optional<QByteArray> UserDataProtection::protect(const QByteArray& data) co
     QByteArray sealed(static_cast<qsizetype>(kNonceBytes + kMacBytes) + data.size(), Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(nonce, kNonceBytes);
-    crypto_secretbox_easy(nonce + kNonceBytes, reinterpret_cast<const unsigned char*>(data.constData()),
-                          static_cast<unsigned long long>(data.size()), nonce, key.bytes.data());
+    unsigned long long sealedBytes = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonceBytes, &sealedBytes, bytesOf(data),
+                                               static_cast<unsigned long long>(data.size()), bytesOf(associatedData),
+                                               static_cast<unsigned long long>(associatedData.size()), nullptr, nonce,
+                                               key.bytes.data());
     return sealed;
 }
 
-std::optional<QByteArray> UserDataProtection::unprotect(const QByteArray& protectedData) const
+std::optional<QByteArray> UserDataProtection::unprotect(const QByteArray& protectedData,
+                                                        const QByteArray& associatedData) const
 {
     if (m_keyFilePath.empty() || !sodiumReady())
         return std::nullopt;
@@ -140,11 +146,16 @@ std::optional<QByteArray> UserDataProtection::unprotect(const QByteArray& protec
     Key key;
     if (loadKey(m_keyFilePath, key) != KeyLoad::Loaded)
         return std::nullopt;
-    const auto* nonce = reinterpret_cast<const unsigned char*>(protectedData.constData());
+    const unsigned char* nonce = bytesOf(protectedData);
     const qsizetype sealedBytes = protectedData.size() - static_cast<qsizetype>(kNonceBytes);
     QByteArray data(sealedBytes - static_cast<qsizetype>(kMacBytes), Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(data.data()), nonce + kNonceBytes,
-                                   static_cast<unsigned long long>(sealedBytes), nonce, key.bytes.data())
+    unsigned long long openedBytes = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(data.data()), &openedBytes,
+                                                   nullptr, nonce + kNonceBytes,
+                                                   static_cast<unsigned long long>(sealedBytes),
+                                                   bytesOf(associatedData),
+                                                   static_cast<unsigned long long>(associatedData.size()), nonce,
+                                                   key.bytes.data())
         != 0)
         return std::nullopt;
     return data;

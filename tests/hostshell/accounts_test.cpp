@@ -3,6 +3,7 @@
 // cannot be read back.
 
 #include "accountinfomanager.h"
+#include "sessiontuning.h"
 #include "userdataprotection.h"
 
 #include "pubfunc.h"
@@ -83,7 +84,7 @@ TEST_F(AccountsTest, SavedAccountsComeBackMostRecentFirstWithTheirTicketsProtect
     // Protected on disk, private files in a private folder.
     const std::string text = readFile(accountFile());
     EXPECT_EQ(text.find("ST-alice"), std::string::npos) << text;
-    EXPECT_NE(text.find("user_alice=alice[Account]{kxprotect1}"), std::string::npos) << text;
+    EXPECT_NE(text.find("user_alice=alice[Account]{kxprotect2}"), std::string::npos) << text;
     EXPECT_NE(text.find("account_list=alice[Account]\xe5\xbc\xa0\xe4\xb8\x89"), std::string::npos) << text;
     EXPECT_EQ(modeOf(accountFile()), 0600u);
     const std::string key = UserDataProtection::defaultKeyFilePath();
@@ -128,9 +129,10 @@ TEST_F(AccountsTest, HandWrittenAndLegacyFilesLoadAsTheirEntriesSay)
         EXPECT_EQ(manager.currentAccount(), QStringLiteral("a"));
         manager.setCurrentAccount(QStringLiteral("legacy"));
     }
-    // ...and is stored protected once the file is saved.
+    // ...and is stored sealed for its account once the file is saved.
     const std::string text = readFile(accountFile());
     EXPECT_EQ(text.find("TGT-clear-9"), std::string::npos) << text;
+    EXPECT_NE(text.find("user_legacy=legacy[Account]{kxprotect2}"), std::string::npos) << text;
     EXPECT_NE(text.find("account_list=a[Account]legacy\n"), std::string::npos) << text;
     AccountInfoManager reloaded;
     EXPECT_EQ(reloaded.currentAccountInfo().serviceTicket, QStringLiteral("TGT-clear-9"));
@@ -153,6 +155,108 @@ TEST_F(AccountsTest, NamesThatWouldBreakTheFileAreRefused)
     AccountInfoManager reloaded;
     ASSERT_EQ(reloaded.accountList().size(), 1);
     EXPECT_TRUE(sameRecord(reloaded.accountList()[0], {QStringLiteral("victim"), QStringLiteral("ST-v"), true, true}));
+}
+
+// The ticket field of one entry of the account file, and the file with
+// that field replaced.
+std::string ticketField(const std::string& text, const std::string& name)
+{
+    const std::string head = "user_" + name + "=" + name + "[Account]";
+    const size_t from = text.find(head);
+    EXPECT_NE(from, std::string::npos) << text;
+    const size_t start = from + head.size();
+    return text.substr(start, text.find("[Account]", start) - start);
+}
+
+// A sealed ticket opens only unchanged and only in the entry of the account
+// it was sealed for; a clear ticket of an earlier version opens unless it
+// looks like a marker; whatever does not open leaves the account without
+// ticket and flags.
+TEST_F(AccountsTest, ASealedTicketOpensOnlyUnchangedInItsOwnAccountsEntry)
+{
+    {
+        AccountInfoManager manager;
+        ASSERT_TRUE(manager.saveAccount({QStringLiteral("alice"), QStringLiteral("ST-alice"), true, true}));
+        ASSERT_TRUE(manager.saveAccount({QStringLiteral("bob"), QStringLiteral("ST-bob"), true, true}));
+    }
+    const std::string stored = readFile(accountFile());
+    const std::string alice = ticketField(stored, "alice");
+    const std::string bob = ticketField(stored, "bob");
+    ASSERT_EQ(alice.rfind("{kxprotect2}", 0), 0u) << alice;
+    const std::string sealedPart = alice.substr(12);
+    std::string flipped = alice;
+    flipped[20] = flipped[20] == 'A' ? 'B' : 'A';
+
+    struct Case {
+        const char* name;
+        std::string aliceField;
+        std::string bobField;
+        const char* aliceTicket;  // what alice's entry opens to; "" none
+        const char* bobTicket;
+    };
+    const std::vector<Case> cases = {
+        {"as stored", alice, bob, "ST-alice", "ST-bob"},
+        {"swapped", bob, alice, "", ""},
+        {"copied into the other entry", alice, alice, "ST-alice", ""},
+        {"one character changed", flipped, bob, "", "ST-bob"},
+        {"truncated", alice.substr(0, alice.size() - 4), bob, "", "ST-bob"},
+        {"marker without its closing brace", "{kxprotect2" + sealedPart, bob, "", "ST-bob"},
+        {"marker without its opening brace", alice.substr(1), bob, "", "ST-bob"},
+        {"marker in capitals", "{KXPROTECT2}" + sealedPart, bob, "", "ST-bob"},
+        {"sealed without its account by an earlier version", "{kxprotect1}" + sealedPart, bob, "", "ST-bob"},
+        {"a clear ticket of an earlier version", "TGT-clear-9", bob, "TGT-clear-9", "ST-bob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAccountFile("alice[Account]bob", "alice",
+                         {"user_alice=alice[Account]" + c.aliceField + "[Account]1[Account]1",
+                          "user_bob=bob[Account]" + c.bobField + "[Account]1[Account]1"});
+        AccountInfoManager manager;
+        for (const auto& [name, ticket] : {std::pair{"alice", c.aliceTicket}, std::pair{"bob", c.bobTicket}}) {
+            const bool opens = *ticket != '\0';
+            EXPECT_TRUE(sameRecord(manager.accountInfo(QString::fromLatin1(name)),
+                                   {QString::fromLatin1(name), QString::fromLatin1(ticket), opens, opens}))
+                << name;
+        }
+    }
+
+    // The clear ticket is sealed for its account at the next save.
+    {
+        AccountInfoManager manager;
+        manager.setCurrentAccount(QStringLiteral("bob"));
+    }
+    const std::string resealed = ticketField(readFile(accountFile()), "alice");
+    EXPECT_EQ(resealed.rfind("{kxprotect2}", 0), 0u) << resealed;
+    EXPECT_TRUE(sameRecord(AccountInfoManager().accountInfo(QStringLiteral("alice")),
+                           {QStringLiteral("alice"), QStringLiteral("TGT-clear-9"), true, true}));
+}
+
+// With neither "remember password" nor "auto login", no ticket is kept: none
+// is written, and one that an earlier version wrote is not taken.
+TEST_F(AccountsTest, AnAccountThatDoesNotRememberItsTicketKeepsNone)
+{
+    {
+        AccountInfoManager manager;
+        ASSERT_TRUE(manager.saveAccount({QStringLiteral("dora"), QStringLiteral("ST-dora"), false, false}));
+        EXPECT_TRUE(manager.accountInfo(QStringLiteral("dora")).serviceTicket.isEmpty());
+    }
+    EXPECT_NE(readFile(accountFile()).find("user_dora=dora[Account][Account]0[Account]0\n"), std::string::npos)
+        << readFile(accountFile());
+
+    writeAccountFile("dora", "dora", {"user_dora=dora[Account]TGT-clear-9[Account]0[Account]0"});
+    AccountInfoManager manager;
+    EXPECT_TRUE(sameRecord(manager.currentAccountInfo(), {QStringLiteral("dora"), QString(), false, false}));
+
+    // A ticket longer than any the platform gives is not remembered; the
+    // longest kept comes back, also in characters of three UTF-8 bytes.
+    const int longest = session::tuning::kMaxServiceTicketBytes;
+    const QString longTicket = QString(longest / 3, QChar(0x4e2d)) + QString(longest % 3, QLatin1Char('x'));
+    ASSERT_EQ(longTicket.toUtf8().size(), longest);
+    ASSERT_TRUE(manager.saveAccount({QStringLiteral("erin"), longTicket + QLatin1Char('x'), true, true}));
+    EXPECT_TRUE(sameRecord(manager.accountInfo(QStringLiteral("erin")), {QStringLiteral("erin"), QString(), false, false}));
+    ASSERT_TRUE(manager.saveAccount({QStringLiteral("fred"), longTicket, true, true}));
+    EXPECT_TRUE(sameRecord(AccountInfoManager().accountInfo(QStringLiteral("fred")),
+                           {QStringLiteral("fred"), longTicket, true, true}));
 }
 
 // A ticket protected for someone else, one changed on disk, or a key that is
@@ -179,7 +283,7 @@ TEST_F(AccountsTest, TicketsThatCannotBeReadBackAreNoTickets)
     }
 
     std::string changed = otherUsersFile;
-    const size_t marker = changed.find("{kxprotect1}");
+    const size_t marker = changed.find("{kxprotect2}");
     ASSERT_NE(marker, std::string::npos);
     writeFile(accountFile(), changed.insert(marker + 12, "!!"));
     {
@@ -214,36 +318,39 @@ TEST_F(AccountsTest, TicketsThatCannotBeReadBackAreNoTickets)
         ASSERT_EQ(foreign.accountList().size(), 1);
         EXPECT_TRUE(sameRecord(foreign.accountList()[0], withoutTicket));
         UserDataProtection protection;
-        EXPECT_FALSE(protection.protect("x").has_value());
+        EXPECT_FALSE(protection.protect("x", "carol").has_value());
     }
 }
 
-TEST(UserDataProtectionTest, SealedBytesOpenOnlyUnchangedAndUnderTheirOwnKey)
+TEST(UserDataProtectionTest, SealedBytesOpenOnlyUnchangedUnderTheirOwnKeyAndForWhatTheyWereSealedFor)
 {
     testsupport::TempDir folder;
     const UserDataProtection mine(folder.file("keys/mine.key"));
     const UserDataProtection other(folder.file("keys/other.key"));
-    EXPECT_FALSE(mine.unprotect(QByteArray(60, 'x')).has_value());  // no key yet, and none is made for reading
+    const QByteArray owner = "alice";
+    EXPECT_FALSE(mine.unprotect(QByteArray(60, 'x'), owner).has_value());  // no key yet, and none is made for reading
     EXPECT_NE(::access(folder.file("keys/mine.key").c_str(), F_OK), 0);
     for (const QByteArray& data : {QByteArray(), QByteArray("ST-1"), QByteArray(5000, '\xff')}) {
-        const auto sealed = mine.protect(data);
+        const auto sealed = mine.protect(data, owner);
         ASSERT_TRUE(sealed.has_value());
         EXPECT_EQ(sealed->size(), data.size() + 40);
-        EXPECT_NE(*sealed, *mine.protect(data));  // a fresh nonce each time
-        EXPECT_EQ(mine.unprotect(*sealed), data);
-        EXPECT_FALSE(other.unprotect(*sealed).has_value());
+        EXPECT_NE(*sealed, *mine.protect(data, owner));  // a fresh nonce each time
+        EXPECT_EQ(mine.unprotect(*sealed, owner), data);
+        EXPECT_FALSE(other.unprotect(*sealed, owner).has_value());
+        for (const QByteArray& notTheOwner : {QByteArray("bob"), QByteArray("alicE"), QByteArray()})
+            EXPECT_FALSE(mine.unprotect(*sealed, notTheOwner).has_value()) << notTheOwner.constData();
         for (const qsizetype at : {qsizetype(0), qsizetype(24), sealed->size() - 1}) {
             QByteArray changed = *sealed;
             changed[at] = static_cast<char>(changed[at] ^ 0x01);
-            EXPECT_FALSE(mine.unprotect(changed).has_value()) << at;
+            EXPECT_FALSE(mine.unprotect(changed, owner).has_value()) << at;
         }
-        EXPECT_FALSE(mine.unprotect(sealed->left(39)).has_value());
+        EXPECT_FALSE(mine.unprotect(sealed->left(39), owner).has_value());
     }
     writeFile(folder.file("keys/short.key"), std::string(31, 'k'));
     ::chmod(folder.file("keys/short.key").c_str(), 0600);
-    EXPECT_FALSE(UserDataProtection(folder.file("keys/short.key")).protect("x").has_value());
+    EXPECT_FALSE(UserDataProtection(folder.file("keys/short.key")).protect("x", owner).has_value());
     ASSERT_EQ(::symlink(folder.file("keys/mine.key").c_str(), folder.file("keys/link.key").c_str()), 0);
-    EXPECT_FALSE(UserDataProtection(folder.file("keys/link.key")).protect("x").has_value());
+    EXPECT_FALSE(UserDataProtection(folder.file("keys/link.key")).protect("x", owner).has_value());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "keywordtext.h"
 #include "normalloginpackets.h"
 #include "scopedprotocolsettings.h"
+#include "protocoltuning.h"
 #include "querykeywordlistpackets.h"
 #include "secretmask.h"
 #include "switchlivepackets.h"
@@ -156,32 +157,41 @@ TEST_F(BodyCodecTest, ARequestBodyIsTheScrambledGzipOfItsDocumentWhateverItsSize
 
 TEST_F(BodyCodecTest, ReplyTable)
 {
+    using protocol::ReplyFault;
     struct Case {
         const char* name;
         QByteArray body;
         quint32 code;
         const char* msg;
+        ReplyFault fault;
     };
     const QByteArray good = R"({"state":{"code":2000000,"msg":"fine"},"data":{}})";
     QByteArray badCheck = reply(good);
     badCheck[badCheck.size() - 1] = static_cast<char>(badCheck[badCheck.size() - 1] ^ 1);
+    // A real reply padded to just within, and just beyond, what a reply may inflate to.
+    const auto padded = [&](size_t bytes) { return good + QByteArray(static_cast<qsizetype>(bytes) - good.size(), ' '); };
+    const size_t bound = protocol::tuning::kMaxReplyBodyBytes;
     const Case cases[] = {
-        {"number code", reply(good), 2000000, "fine"},
-        {"text code", reply(R"({"state":{"code":"2000000","msg":"ok"}})"), 2000000, "ok"},
-        {"error code", reply(R"({"state":{"code":5000123,"msg":"\u9519"}})"), 5000123, "\xe9\x94\x99"},
-        {"code not a number", reply(R"({"state":{"code":"abc"}})"), 0, ""},
-        {"no state", reply(R"({"data":{"x":1}})"), 1001, ""},
-        {"array root", reply(R"([1,2])"), 1001, ""},
-        {"empty body", QByteArray(), 1001, ""},
-        {"bad check bytes", badCheck, 1001, ""},
-        {"request key", scramble(kRequestKey, gzipCompress(good)), 1001, ""},
-        {"not gzip", scramble(kResponseKey, good), 1001, ""},
-        {"not JSON", reply("<html>oops</html>"), 1001, ""},
-        {"garbage", QByteArray("m90\x0e garbage that is long enough"), 1001, ""},
+        {"number code", reply(good), 2000000, "fine", ReplyFault::None},
+        {"text code", reply(R"({"state":{"code":"2000000","msg":"ok"}})"), 2000000, "ok", ReplyFault::None},
+        {"error code", reply(R"({"state":{"code":5000123,"msg":"\u9519"}})"), 5000123, "\xe9\x94\x99", ReplyFault::None},
+        {"code not a number", reply(R"({"state":{"code":"abc"}})"), 0, "", ReplyFault::None},
+        {"no state", reply(R"({"data":{"x":1}})"), 1001, "", ReplyFault::None},
+        {"array root", reply(R"([1,2])"), 1001, "", ReplyFault::None},
+        {"empty body", QByteArray(), 1001, "", ReplyFault::EmptyBody},
+        {"bad check bytes", badCheck, 1001, "", ReplyFault::BadScramble},
+        {"request key", scramble(kRequestKey, gzipCompress(good)), 1001, "", ReplyFault::BadScramble},
+        {"not gzip", scramble(kResponseKey, good), 1001, "", ReplyFault::BadGzip},
+        {"cut gzip", scramble(kResponseKey, gzipCompress(good).chopped(9)), 1001, "", ReplyFault::BadGzip},
+        {"not JSON", reply("<html>oops</html>"), 1001, "", ReplyFault::BadJson},
+        {"garbage", QByteArray("m90\x0e garbage that is long enough"), 1001, "", ReplyFault::BadScramble},
+        {"within the bound", reply(padded(bound - 1024)), 2000000, "fine", ReplyFault::None},
+        {"beyond the bound", reply(padded(bound + 1)), 1001, "", ReplyFault::OverBound},
     };
     for (const Case& c : cases) {
         protocol::HttpPacketBase packet;
-        packet.unmarshal(c.body);
+        const protocol::ReplyRead read = packet.unmarshal(c.body);
+        EXPECT_EQ(read.fault, c.fault) << c.name << ": " << read.reason();
         EXPECT_EQ(packet.code(), c.code) << c.name;
         EXPECT_EQ(packet.isSuccess(), c.code == 2000000) << c.name;
         EXPECT_EQ(packet.msg, QString::fromUtf8(c.msg)) << c.name;
@@ -239,38 +249,38 @@ TEST_F(BodyCodecTest, ReplyFieldsOfEachKind)
                     {"false", false}};
     for (const auto& c : booleans) {
         protocol::BanStatusRespPacket packet;
-        packet.unmarshal(reply(QByteArray(R"({"state":{"code":2000000},"data":)") + c.data + "}"));
+        ASSERT_TRUE(packet.unmarshal(reply(QByteArray(R"({"state":{"code":2000000},"data":)") + c.data + "}")).isRead());
         EXPECT_EQ(packet.result, c.result) << c.data;
     }
 
     protocol::QueryKeyWordListRespPacket keywords;
-    keywords.unmarshal(reply(R"({"state":{"code":2000000},"data":{"keywords":"x||y"}})"));
+    ASSERT_TRUE(keywords.unmarshal(reply(R"({"state":{"code":2000000},"data":{"keywords":"x||y"}})")).isRead());
     EXPECT_EQ(keywords.keywords, QStringList({"x", "", "y"}));
     protocol::QueryKeyWordListRespPacket noKeywords;
-    noKeywords.unmarshal(reply(R"({"state":{"code":2000000},"data":{"keywords":""}})"));
+    ASSERT_TRUE(noKeywords.unmarshal(reply(R"({"state":{"code":2000000},"data":{"keywords":""}})")).isRead());
     EXPECT_EQ(noKeywords.keywords, QStringList({""}));
 
     protocol::GameListRespPacket games;
-    games.unmarshal(reply(R"({"state":{"code":2000000},"data":{"total":"45"}})"));
+    ASSERT_TRUE(games.unmarshal(reply(R"({"state":{"code":2000000},"data":{"total":"45"}})")).isRead());
     EXPECT_EQ(games.total, 45u);
     EXPECT_TRUE(games.list.isEmpty());
     protocol::GameListRespPacket somegames;
-    somegames.unmarshal(reply(R"({"state":{"code":2000000},"data":{"total":2,"list":[{"gameId":"5","gameName":"G\/5"},{}]}})"));
+    ASSERT_TRUE(somegames.unmarshal(reply(R"({"state":{"code":2000000},"data":{"total":2,"list":[{"gameId":"5","gameName":"G\/5"},{}]}})")).isRead());
     ASSERT_EQ(somegames.list.size(), 2);
     EXPECT_EQ(somegames.list[0].gameId, 5u);
     EXPECT_EQ(somegames.list[0].gameName, QStringLiteral("G/5"));
     EXPECT_EQ(somegames.list[1].gameId, 0u);
 
     protocol::VersionInfoRespPacket refused;
-    refused.unmarshal(reply(R"({"state":{"code":5000000},"data":{"versionCode":"2.0.0.0","force":"1"}})"));
+    ASSERT_TRUE(refused.unmarshal(reply(R"({"state":{"code":5000000},"data":{"versionCode":"2.0.0.0","force":"1"}})")).isRead());
     EXPECT_TRUE(refused.versionCode.isEmpty());
     EXPECT_TRUE(refused.force.isEmpty());
     protocol::AnchorInfoRespPacket anchorRefused;
-    anchorRefused.unmarshal(reply(R"({"state":{"code":5000000},"data":{"roomId":777}})"));
+    ASSERT_TRUE(anchorRefused.unmarshal(reply(R"({"state":{"code":5000000},"data":{"roomId":777}})")).isRead());
     EXPECT_EQ(anchorRefused.roomId, 0);
 
     protocol::SwitchLiveRespPacket live;
-    live.unmarshal(reply(R"({"state":{"code":2000000},"data":{"status":1,"pushUrl":"rtmp:\/\/h\/live","pushCode":"k1"}})"));
+    ASSERT_TRUE(live.unmarshal(reply(R"({"state":{"code":2000000},"data":{"status":1,"pushUrl":"rtmp:\/\/h\/live","pushCode":"k1"}})")).isRead());
     EXPECT_EQ(live.status, 1u);
     EXPECT_EQ(live.pushUrl, QStringLiteral("rtmp://h/live"));
     EXPECT_EQ(live.pushCode, QStringLiteral("k1"));
@@ -279,20 +289,20 @@ TEST_F(BodyCodecTest, ReplyFieldsOfEachKind)
 TEST_F(BodyCodecTest, LoginStatusRules)
 {
     protocol::NormalLoginRespPacket normal;
-    normal.unmarshal(reply(R"({"state":{"code":2000000},"data":{"status":"20002","data":{"uid":1001}}})"));
+    ASSERT_TRUE(normal.unmarshal(reply(R"({"state":{"code":2000000},"data":{"status":"20002","data":{"uid":1001}}})")).isRead());
     EXPECT_EQ(normal.status, QStringLiteral("20002"));
     EXPECT_FALSE(normal.isLoginSuccess());
     EXPECT_EQ(normal.uid, 1001u);
     protocol::TicketLoginRespPacket ticket;
-    ticket.unmarshal(reply(R"({"state":{"code":2000000},"data":{"status":"20002","data":{"gender":"male"}}})"));
+    ASSERT_TRUE(ticket.unmarshal(reply(R"({"state":{"code":2000000},"data":{"status":"20002","data":{"gender":"male"}}})")).isRead());
     EXPECT_TRUE(ticket.isLoginSuccess());
     EXPECT_EQ(ticket.gender, QStringLiteral("male"));
 
     protocol::NormalLoginRespPacket undecodable;
-    undecodable.unmarshal(QByteArray());
+    EXPECT_EQ(undecodable.unmarshal(QByteArray()).fault, protocol::ReplyFault::EmptyBody);
     EXPECT_EQ(undecodable.status, QStringLiteral("1001"));
     protocol::TicketLoginRespPacket noStatus;
-    noStatus.unmarshal(reply(R"({"state":{"code":5001}})"));
+    ASSERT_TRUE(noStatus.unmarshal(reply(R"({"state":{"code":5001}})")).isRead());
     EXPECT_EQ(noStatus.status, QStringLiteral("5001"));
 
     QImage picture(5, 4, QImage::Format_RGB32);
@@ -302,12 +312,12 @@ TEST_F(BodyCodecTest, LoginStatusRules)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     protocol::AccountVerifyCodeRespPacket captcha;
-    captcha.unmarshal(reply(R"({"state":{"code":2000000},"data":{"status":"52000","data":{"captcha_id":"C-1","captcha_image":")"
-                            + png.toBase64() + "\"}}}"));
+    ASSERT_TRUE(captcha.unmarshal(reply(R"({"state":{"code":2000000},"data":{"status":"52000","data":{"captcha_id":"C-1","captcha_image":")"
+                                        + png.toBase64() + "\"}}}")).isRead());
     EXPECT_EQ(captcha.captchaId, QStringLiteral("C-1"));
     EXPECT_EQ(captcha.captchaImage.size(), QSize(5, 4));
     protocol::AccountVerifyCodeRespPacket badCaptcha;
-    badCaptcha.unmarshal(reply(R"({"state":{"code":2000000},"data":{"data":{"captcha_image":"!!notbase64"}}})"));
+    ASSERT_TRUE(badCaptcha.unmarshal(reply(R"({"state":{"code":2000000},"data":{"data":{"captcha_image":"!!notbase64"}}})")).isRead());
     EXPECT_TRUE(badCaptcha.captchaImage.isNull());
 }
 

@@ -103,10 +103,11 @@ protected:
         return outcome;
     }
 
+    // Why the reply could not be read, if it could not.
     template <typename Delegate, typename Reply>
-    void roundTrip(protocol::HttpPacketBase& request, Reply& reply)
+    protocol::ReplyFault roundTrip(protocol::HttpPacketBase& request, Reply& reply)
     {
-        reply.unmarshal(send<Delegate>(request).data);
+        return reply.unmarshal(send<Delegate>(request).data).fault;
     }
 
     // The platform's record of the last request: it must have found nothing
@@ -236,7 +237,8 @@ TEST_F(CatalogueTest, ProfileRoomAndLiveRequests)
 
     protocol::VersionInfoReqPacket versionRequest;
     protocol::VersionInfoRespPacket noVersion;
-    roundTrip<protocol::VersionInfoHttpRequestDelegate>(versionRequest, noVersion);
+    EXPECT_EQ(roundTrip<protocol::VersionInfoHttpRequestDelegate>(versionRequest, noVersion),
+              protocol::ReplyFault::EmptyBody);
     EXPECT_EQ(lastData("ClientInfoApiController/upgrade"), (QJsonObject{{"emptytag", 0}}));
     EXPECT_EQ(noVersion.code(), 1001u);  // an empty body: no new version
     QJsonObject offered{{"id", "9"}, {"versionCode", "2.0.0.1"}, {"downloadUrl", "http://127.0.0.1/v.exe"},
@@ -307,7 +309,7 @@ TEST_F(CatalogueTest, ListsAndCatalogues)
     ASSERT_TRUE(fake().configure({{"gifts", 600}}));
     protocol::GiftListReqPacket bigRequest;
     protocol::GiftListRespPacket bigList;
-    roundTrip<protocol::GiftListHttpRequestDelegate>(bigRequest, bigList);
+    EXPECT_EQ(roundTrip<protocol::GiftListHttpRequestDelegate>(bigRequest, bigList), protocol::ReplyFault::None);
     EXPECT_EQ(bigList.list.size(), 600);
     ASSERT_TRUE(fake().configure({{"gifts", 3}}));
 }
@@ -384,31 +386,33 @@ TEST_F(CatalogueTest, BanAndKeywordRequests)
         EXPECT_EQ(lastData("KeywordPcApiController/verifyKeyword"),
                   (QJsonObject{{"kxid", 1001}, {"keyword", QString::fromLatin1(keyword)}}));
         protocol::VerifyKeyWordRespPacket verdict;
-        verdict.unmarshal(outcome.data);
+        ASSERT_TRUE(verdict.unmarshal(outcome.data).isRead());
         EXPECT_EQ(verdict.result, clean) << keyword;
     }
 }
 
 TEST_F(CatalogueTest, EveryReplyKindReadsBack)
 {
+    using protocol::ReplyFault;
     struct Case {
         const char* name;
         QJsonObject script;
         quint32 code;
         int roomId;
+        ReplyFault fault;
     };
     const Case cases[] = {
-        {"success", {}, 2000000, 777},
-        {"error code", {{"code", 5000123}, {"msg", "refused"}}, 5000123, 0},
-        {"code as text", {{"code", "2000000"}}, 2000000, 777},
-        {"code not a number", {{"code", "oops"}}, 0, 0},
-        {"no state", {{"mode", "nostate"}}, 1001, 0},
-        {"empty body", {{"mode", "empty"}}, 1001, 0},
-        {"garbage", {{"mode", "garbage"}, {"size", 300}}, 1001, 0},
-        {"bad check bytes", {{"mode", "badcheck"}}, 1001, 0},
-        {"not gzip", {{"mode", "notgzip"}}, 1001, 0},
-        {"not JSON", {{"mode", "notjson"}}, 1001, 0},
-        {"server error with a body", {{"http_status", 500}, {"code", 5000500}}, 5000500, 0},
+        {"success", {}, 2000000, 777, ReplyFault::None},
+        {"error code", {{"code", 5000123}, {"msg", "refused"}}, 5000123, 0, ReplyFault::None},
+        {"code as text", {{"code", "2000000"}}, 2000000, 777, ReplyFault::None},
+        {"code not a number", {{"code", "oops"}}, 0, 0, ReplyFault::None},
+        {"no state", {{"mode", "nostate"}}, 1001, 0, ReplyFault::None},
+        {"empty body", {{"mode", "empty"}}, 1001, 0, ReplyFault::EmptyBody},
+        {"garbage", {{"mode", "garbage"}, {"size", 300}}, 1001, 0, ReplyFault::BadScramble},
+        {"bad check bytes", {{"mode", "badcheck"}}, 1001, 0, ReplyFault::BadScramble},
+        {"not gzip", {{"mode", "notgzip"}}, 1001, 0, ReplyFault::BadGzip},
+        {"not JSON", {{"mode", "notjson"}}, 1001, 0, ReplyFault::BadJson},
+        {"server error with a body", {{"http_status", 500}, {"code", 5000500}}, 5000500, 0, ReplyFault::None},
     };
     for (const Case& c : cases) {
         QJsonObject script = c.script;
@@ -417,7 +421,7 @@ TEST_F(CatalogueTest, EveryReplyKindReadsBack)
         protocol::AnchorInfoReqPacket request;
         request.kxid = 1001;
         protocol::AnchorInfoRespPacket reply;
-        roundTrip<protocol::AnchorInfoHttpRequestDelegate>(request, reply);
+        EXPECT_EQ(roundTrip<protocol::AnchorInfoHttpRequestDelegate>(request, reply), c.fault) << c.name;
         EXPECT_EQ(reply.code(), c.code) << c.name;
         EXPECT_EQ(reply.roomId, c.roomId) << c.name;
         if (c.code == 5000123) {
@@ -434,7 +438,7 @@ TEST_F(CatalogueTest, ASlowAnswerPastTheTimeOutReadsAsUndecodable)
     const Outcome outcome = send<protocol::GiftVersionHttpRequestDelegate>(request);
     EXPECT_FALSE(outcome.transferOk);
     protocol::GiftVersionRespPacket reply;
-    reply.unmarshal(outcome.data);
+    EXPECT_EQ(reply.unmarshal(outcome.data).fault, protocol::ReplyFault::EmptyBody);
     EXPECT_EQ(reply.code(), 1001u);
     EXPECT_TRUE(reply.flag.isEmpty());
 }

@@ -204,9 +204,10 @@ TEST(FuzzTest, ScrambledReplyDecoder)
         }
         // And the whole reply path on top of it.
         protocol::HttpPacketBase packet;
-        packet.unmarshal(bytes(input));
+        const protocol::ReplyRead read = packet.unmarshal(bytes(input));
         if (result != ScrambleOk) {
             ASSERT_EQ(packet.code(), protocol::kUndecodableCode);
+            ASSERT_FALSE(read.isRead());
         }
     }
     EXPECT_GT(decoded, 10);
@@ -285,7 +286,7 @@ TEST(FuzzTest, NestingBeyondReason)
         protocol::DanMuMessageBody body;
         body.unmarshal(bytes(*text + "\n"));
         protocol::HttpPacketBase packet;
-        packet.unmarshal(bytes(scrambledReply(*text)));
+        (void)packet.unmarshal(bytes(scrambledReply(*text)));  // whatever it reads, it must not crash
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include "sessionfixture.h"
 
+#include "listpager.h"
+#include "protocoltuning.h"
 #include "tcpconnection.h"
 
 #include "qtwait.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <vector>
@@ -295,6 +298,17 @@ TEST_F(SessionTest, ACaptchaRefreshAppliesOnlyWhileNoLoginIsPending)
     EXPECT_EQ(dataCenter->loginCache().errorCode, QStringLiteral("50065"));
 }
 
+// Waits for the reply to a request sent after everything else: a page that
+// the list asked for before it would have been recorded by then.
+void waitForALaterReply(ServerCommu& serverCommu, ServerEvent& serverEvent)
+{
+    bool answered = false;
+    const auto connection = QObject::connect(&serverEvent, &ServerEvent::sigGiftVersionFlagResp, [&] { answered = true; });
+    serverCommu.reqGiftVersionFlag();
+    EXPECT_TRUE(waitFor([&] { return answered; }, kWaitMs));
+    QObject::disconnect(connection);
+}
+
 TEST_F(SessionTest, ListsArePagedByTwentyAndStopWhenAPageAddsNothing)
 {
     struct Case {
@@ -316,8 +330,9 @@ TEST_F(SessionTest, ListsArePagedByTwentyAndStopWhenAPageAddsNothing)
         serverCommu->reqGameList();
         EXPECT_EQ(dataCenter->gameList().size(), 1);  // "others" until the first page
         ASSERT_TRUE(waitFor([&] { return pages == static_cast<int>(c.offsets.size()); }, kWaitMs));
-        runEventsFor(300);  // no further page is asked for
+        waitForALaterReply(*serverCommu, *serverEvent);  // no further page is asked for
         QObject::disconnect(connection);
+        EXPECT_EQ(pages, static_cast<int>(c.offsets.size()));
         const QJsonArray asked = requestsOf(kGameList);
         ASSERT_EQ(asked.size(), static_cast<qsizetype>(c.offsets.size()));
         for (size_t i = 0; i < c.offsets.size(); ++i) {
@@ -347,7 +362,7 @@ TEST_F(SessionTest, ListsArePagedByTwentyAndStopWhenAPageAddsNothing)
         serverCommu->reqBanList(777, 1001);
         EXPECT_TRUE(dataCenter->banList().isEmpty());
         ASSERT_TRUE(waitFor([&] { return done == 1; }, kWaitMs));
-        runEventsFor(300);
+        waitForALaterReply(*serverCommu, *serverEvent);
         QObject::disconnect(connection);
         EXPECT_EQ(done, 1);
         const QJsonArray asked = requestsOf(kBanList);
@@ -360,6 +375,124 @@ TEST_F(SessionTest, ListsArePagedByTwentyAndStopWhenAPageAddsNothing)
         }
         EXPECT_EQ(dataCenter->banList().size(), c.entries);
         EXPECT_EQ(dataCenter->banList().last().kxid, static_cast<quint32>(3000 + c.entries - 1));
+    }
+}
+
+// A platform that announces a huge total and sends the same page whatever
+// is asked: the second page brings no new id, so paging ends there; ids that
+// repeat within a page are dropped.
+TEST_F(SessionTest, AListThatNeverEndsIsPagedTwiceAndKeepsEachIdOnce)
+{
+    QJsonArray games;
+    QJsonArray bans;
+    for (int i = 0; i < 20; ++i) {
+        const int id = i < 15 ? i + 1 : i - 14;  // the last five repeat the first five
+        games.append(QJsonObject{{"gameId", id}, {"gameName", QStringLiteral("game %1").arg(id)}});
+        bans.append(QJsonObject{{"roomId", 777}, {"kxid", 3000 + id}, {"nickName", QStringLiteral("v%1").arg(id)}});
+    }
+    ASSERT_TRUE(fake().setReply(kGameList, {{"data", QJsonObject{{"total", 1000000000}, {"list", games}}}}));
+    ASSERT_TRUE(fake().setReply(kBanList, {{"data", QJsonObject{{"total", 1000000000}, {"list", bans}}}}));
+    UserInfo anchor;
+    anchor.uid = 1001;
+    anchor.roomId = 777;
+    anchor.isAnchor = true;
+    dataCenter->setUserInfo(anchor);
+
+    int gamePages = 0;
+    int banListsDone = 0;
+    QObject::connect(serverEvent.get(), &ServerEvent::sigGameListResp, [&] { ++gamePages; });
+    QObject::connect(serverEvent.get(), &ServerEvent::sigBanListResp, [&] { ++banListsDone; });
+    const size_t logStart = applicationLog().size();
+    serverCommu->reqGameList();
+    serverCommu->reqBanList(777, 1001);
+    const auto stopped = [&](const char* slot) {
+        return applicationLog().find(std::string("ServerEvent::") + slot
+                                         + " a page added nothing new at count = 15 of total = 1000000000: paging stops",
+                                     logStart)
+               != std::string::npos;
+    };
+    ASSERT_TRUE(waitFor([&] { return stopped("S2C_GameListResp") && stopped("S2C_BanListResp"); }, kWaitMs))
+        << applicationLog().substr(logStart);
+    waitForALaterReply(*serverCommu, *serverEvent);
+
+    ASSERT_EQ(requestsOf(kGameList).size(), 2);
+    EXPECT_EQ(dataOf(requestsOf(kGameList)[1]).value("offset").toInt(), 20);  // the platform's positions
+    EXPECT_EQ(gamePages, 2);
+    ASSERT_EQ(requestsOf(kBanList).size(), 2);
+    EXPECT_EQ(dataOf(requestsOf(kBanList)[1]).value("offset").toInt(), 20);
+    EXPECT_EQ(banListsDone, 1);
+    std::set<quint32> gameIds;
+    for (const GameInfo& game : dataCenter->gameList())
+        gameIds.insert(game.gameId);
+    EXPECT_EQ(gameIds.size(), 16u);  // "others" and games 1 to 15, each once
+    EXPECT_EQ(dataCenter->gameList().size(), 16);
+    std::set<quint32> banned;
+    for (const BanInfo& ban : dataCenter->banList())
+        banned.insert(ban.kxid);
+    EXPECT_EQ(banned.size(), 15u);
+    EXPECT_EQ(dataCenter->banList().size(), 15);
+    EXPECT_NE(applicationLog().find("ServerEvent::S2C_GameListResp 5 entries already in the list are dropped", logStart),
+              std::string::npos);
+}
+
+// The paging rules on their own, down to the two bounds that no real list
+// reaches.
+TEST(ListPagerTest, EachPageEitherAsksForTheNextOrSaysWhyPagingEnds)
+{
+    using Pager = ListPager<BanInfo>;
+    const auto idOf = [](const BanInfo& ban) { return ban.kxid; };
+    const auto page = [](quint32 first, int count) {
+        QList<BanInfo> entries;
+        for (int i = 0; i < count; ++i)
+            entries.append(BanInfo{777, first + static_cast<quint32>(i), QString()});
+        return entries;
+    };
+    struct Step {
+        quint32 first;  // the page's first id
+        int count;
+        quint32 total;
+        PagingStep step;
+        int fresh;
+        int repeated;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const int maxPages = session::tuning::kMaxListPages;
+    std::vector<Step> shortPages;
+    for (int i = 1; i < maxPages; ++i)
+        shortPages.push_back({static_cast<quint32>(i), 1, 1000000, PagingStep::AskNext, 1, 0});
+    shortPages.push_back({static_cast<quint32>(maxPages), 1, 1000000, PagingStep::PageBound, 1, 0});
+    const int maxEntries = session::tuning::kMaxListEntries;
+    std::vector<Step> bigPages;
+    for (int i = 0; i + 1000 < maxEntries; i += 1000)
+        bigPages.push_back({static_cast<quint32>(i), 1000, 1000000, PagingStep::AskNext, 1000, 0});
+    bigPages.push_back({static_cast<quint32>(maxEntries - 1000), 1010, 1000000, PagingStep::EntryBound, 1000, 0});
+    const std::vector<Case> cases = {
+        {"the total is reached", {{0, 20, 25, PagingStep::AskNext, 20, 0}, {20, 5, 25, PagingStep::Complete, 5, 0}}},
+        {"the same page again", {{0, 20, 1000000, PagingStep::AskNext, 20, 0}, {0, 20, 1000000, PagingStep::NothingNew, 0, 20}}},
+        {"a page that overlaps", {{0, 20, 30, PagingStep::AskNext, 20, 0}, {10, 20, 30, PagingStep::Complete, 10, 10}}},
+        {"an empty page", {{0, 20, 30, PagingStep::AskNext, 20, 0}, {0, 0, 30, PagingStep::NothingNew, 0, 0}}},
+        {"pages of one entry for ever", shortPages},
+        {"more entries than are kept", bigPages},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pager pager(idOf, 0);
+        QList<BanInfo> held;
+        quint32 sent = 0;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            const TakenPage<BanInfo> taken = pager.take(held, page(s.first, s.count), s.total);
+            ASSERT_EQ(taken.step, s.step) << "page " << i;
+            EXPECT_EQ(taken.fresh.size(), s.fresh) << "page " << i;
+            EXPECT_EQ(taken.repeated, s.repeated) << "page " << i;
+            held += taken.fresh;
+            sent += static_cast<quint32>(s.count);
+            EXPECT_EQ(taken.count, static_cast<quint32>(held.size()));
+            EXPECT_EQ(taken.nextOffset, sent);
+        }
     }
 }
 
@@ -553,6 +686,114 @@ TEST_F(SessionTest, ChatLinesLeaveOnlyForAnAnchorWithARoomOnceTheLoginIsSent)
 
 // The remaining requests: what each reply stores, emits and asks next, on
 // success and when the platform refuses.
+// Every reply slot says why its request failed: the reason the transfer
+// carries, or why the body that came cannot be read.
+TEST_F(SessionTest, EveryReplySlotLogsWhyItsRequestFailed)
+{
+    struct Case {
+        const char* slot;
+        const char* action;
+        std::function<void()> ask;
+    };
+    ServerCommu* commu = serverCommu.get();
+    const std::vector<Case> unguarded = {
+        {"S2C_VersionInfoResp", "ClientInfoApiController/upgrade", [=] { commu->reqVersionInfo(); }},
+        {"S2C_AnchorInfoResp", "AnchorPcApiController/getAnchorInfo", [=] { commu->reqAnchorInfo(1001); }},
+        {"S2C_QueryKeyWordSwitchResp", "KeywordPcApiController/getKwdFilterStatus",
+         [=] { commu->reqQueryKeyWordSwitch(777); }},
+        {"S2C_KeyWordListSettingResp", "KeywordPcApiController/batchHandle",
+         [=] { commu->reqKeyWordListSetting(777, {"x"}); }},
+        {"S2C_VerifyKeyWordResp", "KeywordPcApiController/verifyKeyword",
+         [=] { commu->reqVerifyKeyWord(1001, "t", "task-1"); }},
+        {"S2C_SwitchKeyWordResp", "KeywordPcApiController/setKwdFilterStatus",
+         [=] { commu->reqSwitchKeyWord(777, true); }},
+        {"S2C_StartLiveResp", "LivePcApiController/liveSetting", [=] { commu->reqStartLive(1001); }},
+        {"S2C_QueryStreamInfoResp", "LivePcApiController/getPushInfo", [=] { commu->reqStreamInfo(1001); }},
+        {"S2C_QueryKeyWordListResp", "KeywordPcApiController/list", [=] { commu->reqQueryKeyWordList(777); }},
+        {"S2C_GameListResp", "GamePcApiController/list", [=] { commu->reqGameList(); }},
+        {"S2C_SetLiveInfoResp", "LivePcApiController/updateRoomInfo", [=] { commu->reqSetLiveInfo(777, "t", 1); }},
+        {"S2C_BanListResp", "BlackListPcApiAction/list", [=] { commu->reqBanList(777, 1001); }},
+        {"S2C_ReqBanStatusResp", "BlackListPcApiAction/checkSilence", [=] { commu->reqBanStatus(777, 1001, 2); }},
+        {"S2C_SetBanResp", "BlackListPcApiAction/setSilence", [=] { commu->reqSetBan(777, 1001, 2); }},
+        {"S2C_CancelBanResp", "BlackListPcApiAction/removeSilence", [=] { commu->reqCancelBan(777, 1001, 2); }},
+        {"S2C_GiftListResp", "GiftClientApiController/getGiftList", [=] { commu->reqGiftInfoList(); }},
+        {"S2C_GiftVersionFlagResp", "GiftClientApiController/getGiftVersionFlag",
+         [=] { commu->reqGiftVersionFlag(); }},
+        {"S2C_AccountVerifyCodeResp", "LoginApiAction/getCaptchaInfo", [=] { commu->reqAccountNewVerifyCode(); }},
+    };
+    // These share an action with a case above and ask once it is answered;
+    // the logins one after the other, as only one may be pending.
+    const std::vector<Case> afterwards = {
+        {"S2C_UpdateAnchorInfoResp", "AnchorPcApiController/getAnchorInfo", [=] { commu->reqUpdateAnchorInfo(1001); }},
+        {"S2C_StopLiveBeforeStartLiveResp", "LivePcApiController/liveSetting",
+         [=] { commu->reqStoptLiveBeforeStartLive(1001); }},
+        {"S2C_StopLiveResp", "LivePcApiController/liveSetting", [=] { commu->reqStopLive(1001); }},
+        {"S2C_NormalLoginResp", "LoginApiAction/getUserLoginInfo",
+         [=] { commu->reqLogin("anchor", "pw-123456", QString(), QString()); }},
+        {"S2C_TicketLoginResp", "LoginApiAction/getUserInfoByTicket", [=] { commu->reqLogin("ST-1"); }},
+    };
+    const size_t logStart = applicationLog().size();
+    const auto logged = [&](const Case& c) {
+        return applicationLog().find(std::string("ServerEvent::") + c.slot
+                                         + " the transfer failed: HTTP status 503, http_status = 503",
+                                     logStart)
+               != std::string::npos;
+    };
+    const QJsonObject unavailable{{"http_status", 503}, {"mode", "empty"}};
+    for (const Case& c : unguarded)
+        ASSERT_TRUE(fake().setReply(QString::fromLatin1(c.action), unavailable));
+    for (const Case& c : unguarded)
+        c.ask();
+    EXPECT_TRUE(waitFor([&] { return std::all_of(unguarded.begin(), unguarded.end(), logged); }, kWaitMs));
+    for (const Case& c : unguarded)
+        EXPECT_TRUE(logged(c)) << c.slot;
+    ASSERT_TRUE(fake().setReply(kPasswordLogin, unavailable));
+    ASSERT_TRUE(fake().setReply(kTicketLogin, unavailable));
+    for (const Case& c : afterwards) {
+        c.ask();
+        EXPECT_TRUE(waitFor([&] { return logged(c); }, kWaitMs)) << c.slot;
+        EXPECT_FALSE(dataCenter->isLogining());
+    }
+    // The lost version reply is not taken for "no new version".
+    EXPECT_EQ(applicationLog().find("S2C_VersionInfoResp there is no new version", logStart), std::string::npos);
+
+    // A body that came but cannot be read, with its reason.
+    ASSERT_TRUE(fake().resetReplies());
+    struct Unreadable {
+        QJsonObject script;
+        const char* reason;
+    };
+    const QString padding(static_cast<qsizetype>(protocol::tuning::kMaxReplyBodyBytes), QLatin1Char(' '));
+    const Unreadable unreadable[] = {
+        {{{"mode", "notjson"}}, "not JSON"},
+        {{{"mode", "notgzip"}}, "no complete gzip stream"},
+        {{{"mode", "badcheck"}}, "not a scrambled frame of the response key"},
+        {{{"mode", "rawtext"}, {"text", "{\"state\":{\"code\":2000000}}" + padding}}, "inflates beyond its bound"},
+    };
+    for (const Unreadable& u : unreadable) {
+        SCOPED_TRACE(u.reason);
+        QJsonObject script = u.script;
+        script.insert("times", 1);
+        ASSERT_TRUE(fake().setReply("LivePcApiController/liveSetting", script));
+        bool stopped = true;
+        bool answered = false;
+        const auto connection = QObject::connect(serverEvent.get(), &ServerEvent::sigStopLive, [&](bool ok) {
+            stopped = ok;
+            answered = true;
+        });
+        const size_t before = applicationLog().size();
+        serverCommu->reqStopLive(1001);
+        ASSERT_TRUE(waitFor([&] { return answered; }, kWaitMs));
+        QObject::disconnect(connection);
+        EXPECT_FALSE(stopped);
+        EXPECT_NE(applicationLog().find(std::string("ServerEvent::S2C_StopLiveResp the reply cannot be read: ")
+                                            + u.reason,
+                                        before),
+                  std::string::npos)
+            << applicationLog().substr(before);
+    }
+}
+
 TEST_F(SessionTest, EveryOtherReplyReachesItsSignalAndTheStore)
 {
     logIn();

@@ -69,9 +69,10 @@ TEST_F(VersionOfferTest, OnlyACompleteOfferFromThePlatformHostIsKept)
         const char* logLine;
     };
     const std::vector<Case> cases = {
-        {"empty reply", {{"mode", "empty"}}, false, "the version request failed: empty reply"},
+        // An empty reply is the platform's "nothing new", a failed transfer not.
+        {"empty reply", {{"mode", "empty"}}, false, ":info ServerEvent::S2C_VersionInfoResp there is no new version"},
         {"transfer failed", {{"mode", "empty"}, {"http_status", 503}}, false,
-         "the version request failed: transfer failed"},
+         ":warning ServerEvent::S2C_VersionInfoResp the transfer failed: HTTP status 503"},
         {"refused", {{"code", 5000003}, {"data", offer(platform)}}, false,
          "the version request failed: error_code = 5000003"},
         {"no description", {{"data", offer(platform, "1", "")}}, false, "there is no new version"},
@@ -92,8 +93,9 @@ TEST_F(VersionOfferTest, OnlyACompleteOfferFromThePlatformHostIsKept)
         }
         EXPECT_EQ(readVersionValue("new_version_url", QString()), c.kept ? platform : QString());
     }
-    // Failures are never logged as the absence of a new version.
-    EXPECT_EQ(countIn(applicationLog(), "there is no new version"), 1u);
+    // Failures are never logged as the absence of a new version: only the
+    // empty reply and the offer without a description are.
+    EXPECT_EQ(countIn(applicationLog(), "there is no new version"), 2u);
     EXPECT_EQ(readVersionValue("new_version_code", QString()), QStringLiteral("1.1.2.0"));
     EXPECT_EQ(readVersionValue("new_version_force", QString()), QStringLiteral("1"));
     EXPECT_EQ(readVersionValue("new_version_description", QString()), QStringLiteral("faster|safer"));

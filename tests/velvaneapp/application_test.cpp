@@ -108,3 +108,22 @@ TEST(Application, OneInstancePerUser)
         child->kill();
     }
 }
+
+// A folder at the lock's place: the program says so where it was started
+// and in its log, and starts nothing (its tip then waits for a person).
+TEST(Application, AFolderAtTheLocksPlaceStopsTheStart)
+{
+    Launch launch(AppLibrary::Real);
+    const std::string lockFile = launch.dataFolder() + "/velvaneapp.lock";
+    std::filesystem::create_directories(lockFile);
+    auto child = launch.start();
+    EXPECT_TRUE(waitForText([&] { return child->standardError(); },
+                            "velvaneapp: the program cannot start: " + lockFile + " is not a file, please remove it\n"))
+        << child->standardError();
+    EXPECT_TRUE(waitForText([&] { return launch.log(); },
+                            ":error mainEntry single instance error: " + lockFile + " is not a file"))
+        << launch.log();
+    EXPECT_EQ(launch.log().find("Application::start"), std::string::npos) << launch.log();
+    child->kill();
+    EXPECT_TRUE(std::filesystem::is_directory(lockFile));
+}

@@ -104,6 +104,26 @@ TEST(Gate, StartsTheApplicationWithTheArgumentsUnchanged)
         << launch.log();
 }
 
+// The application's own results (a quit, a logout's 100) end the program
+// with 0; only a start the application refused ends it with that code.
+TEST(Gate, PassesOnOnlyARefusedStart)
+{
+    const struct {
+        const char* argument;
+        int exitCode;
+    } cases[] = {{"--return=0", 0}, {"--return=100", 0}, {"--return=42", 0}, {"--return=2", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        Launch launch(AppLibrary::Fake);
+        auto child = launch.start({c.argument});
+        ASSERT_TRUE(child->wait(20s));
+        EXPECT_EQ(child->exitCode(), c.exitCode);
+        EXPECT_TRUE(logHasInOrder(launch.log(), {":info velvaneapp.exe end with retCode = "
+                                                 + std::to_string(c.exitCode) + "\r\n"}))
+            << launch.log();
+    }
+}
+
 TEST(Gate, ReportsAMissingApplicationLibrary)
 {
     struct Case {

@@ -12,9 +12,8 @@ void AccountVerifyCodeReqPacket::marshal()
     writeLoginFields(json, LoginMachine::WithWindowsPrefix, macAddress());
 }
 
-void AccountVerifyCodeRespPacket::unmarshal(const QByteArray& data)
+void AccountVerifyCodeRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     status = jsonText(json, "data/status");
     captchaId = jsonText(json, "data/data/captcha_id");
     captchaImage = captchaImageOf(json);

@@ -13,11 +13,12 @@ struct AccountVerifyCodeReqPacket : HttpPacketBase {
 };
 
 struct AccountVerifyCodeRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     QString status;
     QString captchaId;
     QImage captchaImage;
+
+protected:
+    void readFields() override;
 };
 
 class AccountVerifyCodeHttpRequestDelegate : public HttpRequestDelegateBase {

@@ -10,9 +10,8 @@ void AnchorInfoReqPacket::marshal()
     setJsonNumber(json, "data/kxid", kxid);
 }
 
-void AnchorInfoRespPacket::unmarshal(const QByteArray& data)
+void AnchorInfoRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     if (!isSuccess())
         return;
     userName = jsonText(json, "data/userName");

@@ -13,12 +13,13 @@ struct AnchorInfoReqPacket : HttpPacketBase {
 };
 
 struct AnchorInfoRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     QString userName;
     QString avatar;
     int fans = 0;
     int roomId = 0;
+
+protected:
+    void readFields() override;
 };
 
 class AnchorInfoHttpRequestDelegate : public HttpRequestDelegateBase {

@@ -13,9 +13,8 @@ void BanListReqPacket::marshal()
     setJsonNumber(json, "data/size", size);
 }
 
-void BanListRespPacket::unmarshal(const QByteArray& data)
+void BanListRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     total = jsonUnsigned(json, "data/total");
     const int count = json.getArraySize("data/list");
     for (int i = 0; i < count; ++i) {

@@ -19,10 +19,11 @@ struct BanListReqPacket : HttpPacketBase {
 };
 
 struct BanListRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     quint32 total = 0;
     QList<BanInfo> list;
+
+protected:
+    void readFields() override;
 };
 
 class BanListHttpRequestDelegate : public HttpRequestDelegateBase {

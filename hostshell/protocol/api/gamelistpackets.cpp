@@ -11,9 +11,8 @@ void GameListReqPacket::marshal()
     setJsonNumber(json, "data/size", size);
 }
 
-void GameListRespPacket::unmarshal(const QByteArray& data)
+void GameListRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     total = jsonUnsigned(json, "data/total");
     const int count = json.getArraySize("data/list");
     for (int i = 0; i < count; ++i) {

@@ -17,10 +17,11 @@ struct GameListReqPacket : HttpPacketBase {
 };
 
 struct GameListRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     quint32 total = 0;
     QList<GameInfo> list;
+
+protected:
+    void readFields() override;
 };
 
 class GameListHttpRequestDelegate : public HttpRequestDelegateBase {

@@ -4,9 +4,8 @@
 
 namespace protocol {
 
-void GiftListRespPacket::unmarshal(const QByteArray& data)
+void GiftListRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     const int count = json.getArraySize("data/list");
     for (int i = 0; i < count; ++i) {
         GiftInfo gift;

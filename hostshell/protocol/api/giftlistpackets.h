@@ -14,9 +14,10 @@ struct GiftListReqPacket : HttpPacketBase {
 };
 
 struct GiftListRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     QList<GiftInfo> list;
+
+protected:
+    void readFields() override;
 };
 
 class GiftListHttpRequestDelegate : public HttpRequestDelegateBase {

@@ -4,9 +4,8 @@
 
 namespace protocol {
 
-void GiftVersionRespPacket::unmarshal(const QByteArray& data)
+void GiftVersionRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     flag = jsonText(json, "data/flag");
 }
 

@@ -11,9 +11,10 @@ struct GiftVersionReqPacket : HttpPacketBase {
 };
 
 struct GiftVersionRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     QString flag;
+
+protected:
+    void readFields() override;
 };
 
 class GiftVersionHttpRequestDelegate : public HttpRequestDelegateBase {

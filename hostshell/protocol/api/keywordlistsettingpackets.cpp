@@ -12,12 +12,6 @@ void KeyWordListSettingReqPacket::marshal()
     setJsonString(json, "data/keywords", joinKeywords(keywords));
 }
 
-void KeyWordListSettingRespPacket::unmarshal(const QByteArray& data)
-{
-    HttpPacketBase::unmarshal(data);
-    // The reply carries nothing beyond its result.
-}
-
 KeyWordListSettingHttpRequestDelegate::KeyWordListSettingHttpRequestDelegate()
 {
     setUrl(apiUrl("KeywordPcApiController/batchHandle"));

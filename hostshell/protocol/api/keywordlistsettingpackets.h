@@ -15,9 +15,8 @@ struct KeyWordListSettingReqPacket : HttpPacketBase {
     QStringList keywords;
 };
 
-struct KeyWordListSettingRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-};
+// The reply carries nothing beyond its result.
+struct KeyWordListSettingRespPacket : HttpPacketBase {};
 
 class KeyWordListSettingHttpRequestDelegate : public HttpRequestDelegateBase {
 public:

@@ -26,9 +26,8 @@ void NormalLoginReqPacket::marshal()
     writeLoginFields(json, LoginMachine::DescriptionOnly, mac);
 }
 
-void NormalLoginRespPacket::unmarshal(const QByteArray& data)
+void NormalLoginRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     status = jsonText(json, "data/status");
     logInfo("protocol::NormalLoginRespPacket::unmarshal BEFORE error_code = %s", status.toUtf8().constData());
     if (status.isEmpty())

@@ -18,7 +18,6 @@ struct NormalLoginReqPacket : HttpPacketBase {
 };
 
 struct NormalLoginRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
     // The platform's "20000": logged in.
     bool isLoginSuccess() const;
 
@@ -29,6 +28,9 @@ struct NormalLoginRespPacket : HttpPacketBase {
     QString nickname;
     QString captchaId;
     QImage captchaImage;
+
+protected:
+    void readFields() override;
 };
 
 class NormalLoginHttpRequestDelegate : public HttpRequestDelegateBase {

@@ -10,9 +10,8 @@ void QueryKeyWordListReqPacket::marshal()
     setJsonNumber(json, "data/roomId", roomId);
 }
 
-void QueryKeyWordListRespPacket::unmarshal(const QByteArray& data)
+void QueryKeyWordListRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     keywords = jsonText(json, "data/keywords").split(QLatin1Char('|'), Qt::KeepEmptyParts);
 }
 

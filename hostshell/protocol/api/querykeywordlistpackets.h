@@ -15,9 +15,10 @@ struct QueryKeyWordListReqPacket : HttpPacketBase {
 };
 
 struct QueryKeyWordListRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     QStringList keywords;
+
+protected:
+    void readFields() override;
 };
 
 class QueryKeyWordListHttpRequestDelegate : public HttpRequestDelegateBase {

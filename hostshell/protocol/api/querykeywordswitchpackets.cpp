@@ -10,9 +10,8 @@ void QueryKeyWordSwitchReqPacket::marshal()
     setJsonNumber(json, "data/roomId", roomId);
 }
 
-void QueryKeyWordSwitchRespPacket::unmarshal(const QByteArray& data)
+void QueryKeyWordSwitchRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     result = jsonIsTrue(json, "data");
 }
 

@@ -13,9 +13,10 @@ struct QueryKeyWordSwitchReqPacket : HttpPacketBase {
 };
 
 struct QueryKeyWordSwitchRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     bool result = false;
+
+protected:
+    void readFields() override;
 };
 
 class QueryKeyWordSwitchHttpRequestDelegate : public HttpRequestDelegateBase {

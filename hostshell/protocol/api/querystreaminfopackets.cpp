@@ -10,9 +10,8 @@ void QueryStreamInfoReqPacket::marshal()
     setJsonNumber(json, "data/kxid", kxid);
 }
 
-void QueryStreamInfoRespPacket::unmarshal(const QByteArray& data)
+void QueryStreamInfoRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     pushCode = jsonText(json, "data/pushCode");
     pushUrl = jsonText(json, "data/pushUrl");
 }

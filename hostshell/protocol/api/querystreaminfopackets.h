@@ -13,10 +13,11 @@ struct QueryStreamInfoReqPacket : HttpPacketBase {
 };
 
 struct QueryStreamInfoRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     QString pushCode;
     QString pushUrl;
+
+protected:
+    void readFields() override;
 };
 
 class QueryStreamInfoHttpRequestDelegate : public HttpRequestDelegateBase {

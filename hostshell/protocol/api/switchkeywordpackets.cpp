@@ -11,9 +11,8 @@ void SwitchKeyWordReqPacket::marshal()
     setJsonNumber(json, "data/status", status);
 }
 
-void SwitchKeyWordRespPacket::unmarshal(const QByteArray& data)
+void SwitchKeyWordRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     result = jsonIsTrue(json, "data");
 }
 

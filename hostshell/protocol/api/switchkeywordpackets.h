@@ -14,9 +14,10 @@ struct SwitchKeyWordReqPacket : HttpPacketBase {
 };
 
 struct SwitchKeyWordRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     bool result = false;
+
+protected:
+    void readFields() override;
 };
 
 class SwitchKeyWordHttpRequestDelegate : public HttpRequestDelegateBase {

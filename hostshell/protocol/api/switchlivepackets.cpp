@@ -11,9 +11,8 @@ void SwitchLiveReqPacket::marshal()
     setJsonNumber(json, "data/status", status);
 }
 
-void SwitchLiveRespPacket::unmarshal(const QByteArray& data)
+void SwitchLiveRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     status = jsonUnsigned(json, "data/status");
     pushUrl = jsonText(json, "data/pushUrl");
     pushCode = jsonText(json, "data/pushCode");

@@ -14,11 +14,12 @@ struct SwitchLiveReqPacket : HttpPacketBase {
 };
 
 struct SwitchLiveRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     quint32 status = 0;
     QString pushCode;
     QString pushUrl;
+
+protected:
+    void readFields() override;
 };
 
 class SwitchLiveHttpRequestDelegate : public HttpRequestDelegateBase {

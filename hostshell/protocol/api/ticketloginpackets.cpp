@@ -13,9 +13,8 @@ void TicketLoginReqPacket::marshal()
     writeLoginFields(json, LoginMachine::WithWindowsPrefix, macAddress());
 }
 
-void TicketLoginRespPacket::unmarshal(const QByteArray& data)
+void TicketLoginRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     status = jsonText(json, "data/status");
     if (status.isEmpty())
         status = QString::number(code());

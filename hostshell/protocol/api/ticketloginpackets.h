@@ -13,7 +13,6 @@ struct TicketLoginReqPacket : HttpPacketBase {
 };
 
 struct TicketLoginRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
     // "20000" or "20002": logged in.
     bool isLoginSuccess() const;
 
@@ -23,6 +22,9 @@ struct TicketLoginRespPacket : HttpPacketBase {
     QString nickname;
     QString avatarUri;
     QString gender;
+
+protected:
+    void readFields() override;
 };
 
 class TicketLoginHttpRequestDelegate : public HttpRequestDelegateBase {

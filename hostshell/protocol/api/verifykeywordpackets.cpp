@@ -11,9 +11,8 @@ void VerifyKeyWordReqPacket::marshal()
     setJsonString(json, "data/keyword", keyword);
 }
 
-void VerifyKeyWordRespPacket::unmarshal(const QByteArray& data)
+void VerifyKeyWordRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     result = jsonIsTrue(json, "data");
 }
 

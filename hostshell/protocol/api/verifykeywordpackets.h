@@ -14,9 +14,10 @@ struct VerifyKeyWordReqPacket : HttpPacketBase {
 };
 
 struct VerifyKeyWordRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     bool result = false;  // true: no filtered word
+
+protected:
+    void readFields() override;
 };
 
 class VerifyKeyWordHttpRequestDelegate : public HttpRequestDelegateBase {

@@ -10,9 +10,8 @@ void VersionInfoReqPacket::marshal()
     json.setValue("data/emptytag", JsonKindNumber, L"0");
 }
 
-void VersionInfoRespPacket::unmarshal(const QByteArray& data)
+void VersionInfoRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     if (!isSuccess())
         return;
     id = jsonText(json, "data/id");

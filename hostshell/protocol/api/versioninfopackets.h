@@ -11,8 +11,6 @@ struct VersionInfoReqPacket : HttpPacketBase {
 };
 
 struct VersionInfoRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     QString id;
     QString versionCode;
     QString versionName;
@@ -27,6 +25,9 @@ struct VersionInfoRespPacket : HttpPacketBase {
     QString hashSize;
     QString createTime;
     QString modifyTime;
+
+protected:
+    void readFields() override;
 };
 
 class VersionInfoHttpRequestDelegate : public HttpRequestDelegateBase {

@@ -12,9 +12,8 @@ void ViewerBanReqPacket::marshal()
     setJsonNumber(json, "data/kxid", kxid);
 }
 
-void ViewerBanRespPacket::unmarshal(const QByteArray& data)
+void ViewerBanRespPacket::readFields()
 {
-    HttpPacketBase::unmarshal(data);
     result = jsonIsTrue(json, "data");
 }
 

@@ -15,9 +15,10 @@ struct ViewerBanReqPacket : HttpPacketBase {
 };
 
 struct ViewerBanRespPacket : HttpPacketBase {
-    void unmarshal(const QByteArray& data) override;
-
     bool result = false;
+
+protected:
+    void readFields() override;
 };
 
 } // namespace protocol

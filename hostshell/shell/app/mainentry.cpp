@@ -1,6 +1,7 @@
 #include "mainentry.h"
 
 #include "application.h"
+#include "qtmessagelog.h"
 #include "hostshellclasses.h"
 #include "sdk.h"
 #include "shelloptions.h"
@@ -15,14 +16,27 @@
 
 namespace {
 
-void showSingleInstanceTip(ShellWindows* windows)
+// Also where the user who started us from a terminal sees it, as the
+// program's other messages there: untranslated.
+void showInstanceTip(ShellWindows* windows, const QString& terminalText, const QString& windowText)
 {
-    // Also where the user who started us from a terminal sees it, as the
-    // program's other messages there: untranslated.
-    std::fprintf(stderr, "velvaneapp: only one instance can run\n");
+    std::fprintf(stderr, "velvaneapp: %s\n", terminalText.toUtf8().constData());
     std::fflush(stderr);
     if (windows)
-        windows->showSingleInstanceTip();
+        windows->showSingleInstanceTip(windowText);
+}
+
+void showAnotherInstanceTip(ShellWindows* windows)
+{
+    const char* text = QT_TRANSLATE_NOOP("mainEntry", "only one instance can run");
+    showInstanceTip(windows, QString::fromLatin1(text), QCoreApplication::translate("mainEntry", text));
+}
+
+void showUnusableLockTip(ShellWindows* windows, const QString& lockFile)
+{
+    const char* text = QT_TRANSLATE_NOOP("mainEntry", "the program cannot start: %1 is not a file, please remove it");
+    showInstanceTip(windows, QString::fromLatin1(text).arg(lockFile),
+                    QCoreApplication::translate("mainEntry", text).arg(lockFile));
 }
 
 // Starts the program (the launcher, so that the update gate runs again).
@@ -41,23 +55,30 @@ void restart(const ShellOptions& options, int exitCode)
 
 int runApplication(int argc, char** argv, const ShellOptions& options)
 {
+    const QtMessageLog qtMessages;
     registerHostshellClasses();
     Application app(argc, argv, options);
     Sdk* sdk = app.sdk();
     if (options.createWindows)
         sdk->setWindows(options.createWindows());
 
-    SingleInstanceGuard guard(options.instanceLockFile.isEmpty() ? SingleInstanceGuard::defaultLockFile()
-                                                                  : options.instanceLockFile);
+    const QString lockFile =
+        options.instanceLockFile.isEmpty() ? SingleInstanceGuard::defaultLockFile() : options.instanceLockFile;
+    SingleInstanceGuard guard(lockFile);
     switch (guard.tryAcquire()) {
     case SingleInstanceGuard::Result::Acquired:
         break;
     case SingleInstanceGuard::Result::HeldElsewhere:
-        showSingleInstanceTip(sdk->windows());
+        showAnotherInstanceTip(sdk->windows());
         return 0;
     case SingleInstanceGuard::Result::Failed:
         logError("mainEntry single instance error");
         return 0;
+    case SingleInstanceGuard::Result::NotALockFile:
+        logError("mainEntry single instance error: %s is not a file; the program does not start",
+                 lockFile.toUtf8().constData());
+        showUnusableLockTip(sdk->windows(), lockFile);
+        return shell::tuning::kLockUnusableExitCode;
     }
 
     logInfo("Application::start littleEndian = %d", pubfunc::isLittleEndian() ? 1 : 0);

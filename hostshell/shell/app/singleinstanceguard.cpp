@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 SingleInstanceGuard::SingleInstanceGuard(QString lockFile) : m_lockFile(std::move(lockFile)) {}
@@ -37,11 +38,18 @@ SingleInstanceGuard::Result SingleInstanceGuard::tryAcquire()
         logError("SingleInstanceGuard::tryAcquire no folder for lockFile = %s", path.c_str());
         return Result::Failed;
     }
-    // Never through a link: the lock is a file of our own.
-    kxplat::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    // Never through a link: the lock is a file of our own. Not blocking, so
+    // that a pipe at its place cannot hold the start up.
+    kxplat::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (!fd) {
-        logError("SingleInstanceGuard::tryAcquire lockFile = %s, error = %s", path.c_str(), std::strerror(errno));
-        return Result::Failed;
+        const int error = errno;
+        logError("SingleInstanceGuard::tryAcquire lockFile = %s, error = %s", path.c_str(), std::strerror(error));
+        return error == ELOOP || error == EISDIR || error == ENXIO ? Result::NotALockFile : Result::Failed;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        logError("SingleInstanceGuard::tryAcquire lockFile = %s is no regular file", path.c_str());
+        return Result::NotALockFile;
     }
     int locked;
     do {

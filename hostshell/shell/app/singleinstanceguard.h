@@ -15,6 +15,7 @@ public:
         Acquired = 1,
         HeldElsewhere = 2,  // another instance of this user runs
         Failed = 3,         // no lock file could be had
+        NotALockFile = 4,   // a folder, a link or another non-file is at its place
     };
 
     explicit SingleInstanceGuard(QString lockFile);
@@ -26,7 +27,9 @@ public:
     static QString defaultLockFile();
 
     // Creates the file's folder (0700) and the file (0600) as needed; a
-    // guard that holds the lock already answers Acquired.
+    // guard that holds the lock already answers Acquired. What is at the
+    // file's place is never followed or replaced: only the user can tell
+    // why it is there.
     Result tryAcquire();
     void release();
     bool isHeld() const { return m_lock.isValid(); }

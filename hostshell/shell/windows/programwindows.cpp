@@ -223,9 +223,8 @@ private:
 
 ProgramWindows::ProgramWindows(CompanionWindowMakers makers) : m_makers(std::move(makers)) {}
 
-void ProgramWindows::showSingleInstanceTip()
+void ProgramWindows::showSingleInstanceTip(const QString& text)
 {
-    const QString text = QCoreApplication::translate("mainEntry", "only one instance can run");
     TipMessageWindow* tip = TipMessageWindow::createWindow(nullptr);
     if (!tip) {
         logError("ProgramWindows::showSingleInstanceTip the tip cannot be built");

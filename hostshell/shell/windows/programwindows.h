@@ -13,7 +13,7 @@ class ProgramWindows : public ShellWindows {
 public:
     explicit ProgramWindows(CompanionWindowMakers makers);
 
-    void showSingleInstanceTip() override;
+    void showSingleInstanceTip(const QString& text) override;
     std::unique_ptr<LoginLogicWindows> createLoginLogicWindows(Sdk& sdk) override;
     std::unique_ptr<LiveLogicWindows> createLiveLogicWindows(Sdk& sdk) override;
 

@@ -64,8 +64,9 @@ class ShellWindows {
 public:
     virtual ~ShellWindows() = default;
 
-    // "only one instance can run", modal; returns when it is closed.
-    virtual void showSingleInstanceTip() = 0;
+    // The tip of a start that the single-instance lock refused ("only one
+    // instance can run"), modal; returns when it is closed.
+    virtual void showSingleInstanceTip(const QString& text) = 0;
     // Called once each, by Sdk::start, before the logic starts.
     virtual std::unique_ptr<LoginLogicWindows> createLoginLogicWindows(Sdk& sdk) = 0;
     virtual std::unique_ptr<LiveLogicWindows> createLiveLogicWindows(Sdk& sdk) = 0;

@@ -12,7 +12,10 @@
 #include "datacenter.h"
 #include "servercommu.h"
 
+#include "shelltuning.h"
+
 #include "paths.h"
+#include "qtmessagecapture.h"
 #include "qtwait.h"
 
 #include <QCoreApplication>
@@ -24,6 +27,8 @@
 #include <QFile>
 #include <QImage>
 #include <QXmlStreamReader>
+
+#include <filesystem>
 
 using shelltest::kScenarioDidNotQuit;
 using shelltest::ShellFixture;
@@ -87,7 +92,7 @@ TEST_F(ApplicationTest, AnotherInstanceOfTheUserIsRefusedWithItsTip)
     const size_t logStart = shelltest::applicationLog().size();
     EXPECT_EQ(run([&](Sdk&) { scenarioRan = true; }), 0);
     EXPECT_FALSE(scenarioRan) << "no event loop runs";
-    EXPECT_EQ(journal(), std::vector<std::string>{"ui.showSingleInstanceTip"});
+    EXPECT_EQ(journal(), std::vector<std::string>{"ui.showSingleInstanceTip \u7a0b\u5e8f\u5df2\u7ecf\u5728\u8fd0\u884c"});
     EXPECT_EQ(shelltest::applicationLog().substr(logStart).find("Application::start"), std::string::npos);
     EXPECT_EQ(fake().requests().size(), 0);
     EXPECT_TRUE(first.isHeld());
@@ -96,6 +101,85 @@ TEST_F(ApplicationTest, AnotherInstanceOfTheUserIsRefusedWithItsTip)
     first.release();
     EXPECT_EQ(run([](Sdk&) {}), kScenarioDidNotQuit);
     EXPECT_EQ(journalCount("ui.showLoginWindow"), 1);
+}
+
+// Something other than a file at the lock's place: no instance can tell
+// whether another runs, so the program says so and ends with its own code,
+// and it never follows, fills or replaces what is there.
+TEST_F(ApplicationTest, AFolderOrALinkAtTheLocksPlaceStopsTheStartWithItsTip)
+{
+    testsupport::TempDir elsewhere;
+    const std::string target = elsewhere.file("target");
+    testsupport::writeFile(target, "not ours");
+    std::filesystem::create_directory(elsewhere.file("folder"));
+    const std::string lock = lockFile().toStdString();
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { std::filesystem::create_directory(lock); }},
+        {"a link to a file", [&] { std::filesystem::create_symlink(target, lock); }},
+        {"a link to a folder", [&] { std::filesystem::create_directory_symlink(elsewhere.file("folder"), lock); }},
+        {"a link to nothing", [&] { std::filesystem::create_symlink(elsewhere.file("missing"), lock); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeJournal::instance().clear();
+        std::filesystem::create_directories(std::filesystem::path(lock).parent_path());
+        c.place();
+        const size_t logStart = shelltest::applicationLog().size();
+        bool scenarioRan = false;
+        EXPECT_EQ(run([&](Sdk&) { scenarioRan = true; }), shell::tuning::kLockUnusableExitCode);
+        EXPECT_NE(shell::tuning::kLockUnusableExitCode, 0);
+        EXPECT_FALSE(scenarioRan) << "no event loop runs";
+        // "the program cannot start: %1 is not a file, please remove it", translated.
+        EXPECT_EQ(journal(), std::vector<std::string>{"ui.showSingleInstanceTip \u7a0b\u5e8f\u65e0\u6cd5\u542f\u52a8\uff1a"
+                                                      + lock + " \u4e0d\u662f\u666e\u901a\u6587\u4ef6\uff0c\u8bf7\u5c06\u5176\u5220\u9664"});
+        const std::string log = shelltest::applicationLog().substr(logStart);
+        EXPECT_NE(log.find(":error mainEntry single instance error: " + lock + " is not a file"), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Application::start"), std::string::npos);
+        EXPECT_EQ(fake().requests().size(), 0);
+        EXPECT_EQ(testsupport::readFile(target), "not ours");
+        EXPECT_FALSE(std::filesystem::exists(elsewhere.file("missing")));
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere.file("folder")));
+        std::filesystem::remove(lock);
+    }
+    // Once it is gone, the program starts.
+    EXPECT_EQ(run([](Sdk&) {}), kScenarioDidNotQuit);
+    EXPECT_EQ(journalCount("ui.showLoginWindow"), 1);
+}
+
+// Qt's messages reach the log; debug ones the log alone, so the terminal
+// (the handler before the application's) hears no line per request.
+TEST_F(ApplicationTest, QtDebugMessagesGoToTheLogOnly)
+{
+    testsupport::QtMessageCapture terminal;
+    const size_t logStart = shelltest::applicationLog().size();
+    EXPECT_EQ(run([&](Sdk& sdk) {
+                  // A request and its answer.
+                  ASSERT_TRUE(settle(sdk));
+                  ASSERT_TRUE(testsupport::waitFor(
+                      [&] {
+                          return shelltest::applicationLog().find(":debug HttpConnection::on_http_done", logStart)
+                                 != std::string::npos;
+                      },
+                      shelltest::kWaitMs));
+                  qWarning("ApplicationTest a warning for the terminal");
+              }),
+              kScenarioDidNotQuit);
+    const std::string log = shelltest::applicationLog().substr(logStart);
+    EXPECT_NE(log.find(":debug HttpConnectionPrivate::startRequest"), std::string::npos) << log;
+    EXPECT_NE(log.find(":debug HttpConnection::on_http_done"), std::string::npos) << log;
+    EXPECT_NE(log.find(":warning ApplicationTest a warning for the terminal"), std::string::npos) << log;
+    EXPECT_FALSE(terminal.contains(QStringLiteral("HttpConnection"))) << terminal.messages().join('\n').toStdString();
+    EXPECT_TRUE(terminal.contains(QStringLiteral("ApplicationTest a warning for the terminal")));
+
+    // Once the application has gone, the handler before it is back.
+    qDebug("ApplicationTest after the run");
+    EXPECT_TRUE(terminal.contains(QStringLiteral("ApplicationTest after the run")));
+    EXPECT_EQ(shelltest::applicationLog().find("ApplicationTest after the run"), std::string::npos);
 }
 
 TEST_F(ApplicationTest, WithoutALoginWindowTheProgramEndsByItself)

@@ -318,6 +318,30 @@ TEST_F(LoginWindowTest, RemembersTheTicketNotThePasswordAndLogsInWithIt)
     }
 }
 
+// With neither "remember password" nor "auto login" the platform's ticket
+// is not kept, in memory or in the file: only the name is remembered.
+TEST_F(LoginWindowTest, ALoginThatRemembersNothingStoresNoTicket)
+{
+    EXPECT_EQ(run([&](Sdk& sdk) {
+                  fill(QStringLiteral("anchor"), QStringLiteral("pw-123456"));
+                  check("rememberPasswordCheckBox", false);
+                  check("autoLoginCheckBox", false);
+                  pressReturn();
+                  ASSERT_TRUE(waitFor([&] { return sdk.dataCenter()->isLogined(); }, kWaitMs));
+                  EXPECT_TRUE(waitFor([&] { return window() == nullptr; }, kWaitMs));
+              }),
+              kScenarioDidNotQuit);
+    const std::string accountFile =
+        testsupport::readFile(QString::fromStdWString(pubfunc::getAccountInfoFileName()).toStdString());
+    EXPECT_NE(accountFile.find("user_anchor=anchor[Account][Account]0[Account]0"), std::string::npos) << accountFile;
+    EXPECT_EQ(accountFile.find("kxprotect"), std::string::npos) << accountFile;
+    AccountInfoManager accounts;
+    const AccountInfo saved = accounts.currentAccountInfo();
+    EXPECT_EQ(saved.account, QStringLiteral("anchor"));
+    EXPECT_TRUE(saved.serviceTicket.isEmpty());
+    EXPECT_FALSE(saved.rememberPassword);
+}
+
 TEST_F(LoginWindowTest, AnyEditOfThePasswordEndsTicketModeAndANewNameClearsTheBoxes)
 {
     {

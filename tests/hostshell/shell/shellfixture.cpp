@@ -84,7 +84,7 @@ private:
 
 class FakeShellWindows : public ShellWindows {
 public:
-    void showSingleInstanceTip() override { note("showSingleInstanceTip"); }
+    void showSingleInstanceTip(const QString& text) override { note("showSingleInstanceTip " + text.toStdString()); }
     std::unique_ptr<LoginLogicWindows> createLoginLogicWindows(Sdk&) override
     {
         return std::make_unique<FakeLoginWindows>();

@@ -61,10 +61,25 @@ TEST(SingleInstanceGuard, NoLockWithoutAFileOfItsOwn)
     testsupport::TempDir dir;
     testsupport::writeFile(dir.file("file"), "x");
     ASSERT_EQ(::symlink(dir.file("elsewhere").c_str(), dir.file("link.lock").c_str()), 0);
-    for (const std::string& path : {dir.file("file/velvaneapp.lock"), dir.file("link.lock"), std::string()}) {
-        SingleInstanceGuard guard(QString::fromStdString(path));
-        EXPECT_EQ(guard.tryAcquire(), Result::Failed) << path;
+    ASSERT_EQ(::symlink(dir.file("file").c_str(), dir.file("filelink.lock").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder.lock").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(dir.file("pipe.lock").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        Result result;
+    } cases[] = {
+        {dir.file("file/velvaneapp.lock"), Result::Failed},
+        {std::string(), Result::Failed},
+        {dir.file("link.lock"), Result::NotALockFile},
+        {dir.file("filelink.lock"), Result::NotALockFile},
+        {dir.file("folder.lock"), Result::NotALockFile},
+        {dir.file("pipe.lock"), Result::NotALockFile},
+    };
+    for (const auto& c : cases) {
+        SingleInstanceGuard guard(QString::fromStdString(c.path));
+        EXPECT_EQ(guard.tryAcquire(), c.result) << c.path;
         EXPECT_FALSE(guard.isHeld());
     }
     EXPECT_NE(::access(dir.file("elsewhere").c_str(), F_OK), 0) << "a link is never followed";
+    EXPECT_EQ(testsupport::readFile(dir.file("file")), "x");
 }

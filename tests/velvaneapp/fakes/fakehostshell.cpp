@@ -1,7 +1,7 @@
 // A stand-in for the application library: its mainEntry records what the
 // gate handed it into the file named by VELVANE_FAKE_RECORD, one argument a
 // line after the count. "--crash-on-thread" and "--abort" make it crash the
-// way a real fault would.
+// way a real fault would; "--return=N" makes it return N.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -43,14 +43,17 @@ FAKE_EXPORT int mainEntry(int argc, char** argv)
     char count[32];
     std::snprintf(count, sizeof count, "argc=%d", argc);
     appendRecord(count);
+    int result = 42;
     for (int i = 0; i < argc; ++i) {
         appendRecord(argv[i]);
+        if (std::strncmp(argv[i], "--return=", 9) == 0)
+            result = std::atoi(argv[i] + 9);
         if (std::strcmp(argv[i], "--crash-on-thread") == 0)
             std::thread(writeThroughNull).join();
         if (std::strcmp(argv[i], "--abort") == 0)
             std::abort();
     }
-    return 42;  // the gate ignores it
+    return result;
 }
 #else
 FAKE_EXPORT int notTheEntry()

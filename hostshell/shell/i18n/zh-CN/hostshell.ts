@@ -260,6 +260,10 @@
         <translation>程序已经在运行</translation>
     </message>
     <message>
+        <source>the program cannot start: %1 is not a file, please remove it</source>
+        <translation>程序无法启动：%1 不是普通文件，请将其删除</translation>
+    </message>
+    <message>
         <source>live tip</source>
         <translation>直播提示</translation>
     </message>
