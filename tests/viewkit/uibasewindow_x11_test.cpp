@@ -163,6 +163,26 @@ UIBaseWindow* buildRoomWindow()
     return XmlUIBuilder::createFromFile(file, static_cast<UIBaseWindow*>(nullptr));
 }
 
+// The room window shown at `at`, once the X server has it there (and the
+// window manager has taken it, when one runs); null when it does not get
+// there.
+QPointer<UIBaseWindow> showRoomWindow(const XClient& x, const QPoint& at,
+                                      const testsupport::OpenboxWindowManager* manager = nullptr)
+{
+    QPointer<UIBaseWindow> window = buildRoomWindow();
+    if (!window)
+        return window;
+    window->move(at);
+    window->show();
+    const bool shown =
+        testsupport::waitFor([&] { return window->windowHandle()->isExposed(); }, kWaitMs) &&
+        (!manager || testsupport::waitFor([&] { return manager->manages(window->winId()); }, kWaitMs)) &&
+        testsupport::waitFor([&] { return x.serverPosition(window->winId()) == at; }, kWaitMs);
+    if (!shown)
+        delete window;
+    return window;
+}
+
 QRgb screenPixel(const QPoint& global)
 {
     return QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixel(0, 0);
@@ -234,12 +254,8 @@ TEST(UIBaseWindowX11, DragWithoutAWindowManagerMovesTheWindowByHand)
 {
     XClient x;
     ASSERT_NE(x.display(), nullptr);
-    QPointer<UIBaseWindow> window = buildRoomWindow();
+    QPointer<UIBaseWindow> window = showRoomWindow(x, QPoint(200, 150));
     ASSERT_NE(window, nullptr);
-    window->move(200, 150);
-    window->show();
-    ASSERT_TRUE(testsupport::waitFor([&] { return window->windowHandle()->isExposed(); }, kWaitMs));
-    ASSERT_TRUE(testsupport::waitFor([&] { return x.serverPosition(window->winId()) == QPoint(200, 150); }, kWaitMs));
 
     // On the body (drags with its parent) the window follows the mouse.
     x.drag(QPoint(200 + 180, 150 + 120), QPoint(60, 40));
@@ -337,16 +353,8 @@ TEST_P(FramelessWindowPointer, WindowStaysOnceTheButtonIsUp)
     }
     XClient x;
     ASSERT_NE(x.display(), nullptr);
-    QPointer<UIBaseWindow> window = buildRoomWindow();
+    QPointer<UIBaseWindow> window = showRoomWindow(x, QPoint(200, 150), manager.get());
     ASSERT_NE(window, nullptr);
-    window->move(200, 150);
-    window->show();
-    ASSERT_TRUE(testsupport::waitFor([&] { return window->windowHandle()->isExposed(); }, kWaitMs));
-    if (manager) {
-        ASSERT_TRUE(testsupport::waitFor([&] { return manager->manages(window->winId()); }, kWaitMs));
-    }
-    ASSERT_TRUE(testsupport::waitFor([&] { return x.serverPosition(window->winId()) == QPoint(200, 150); }, kWaitMs))
-        << x.serverPosition(window->winId()).x() << "," << x.serverPosition(window->winId()).y();
     PointerWatch watch(window->viewport());
 
     // On the body, which drags with its parent.
