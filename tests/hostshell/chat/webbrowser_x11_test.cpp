@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using testsupport::HttpAnswer;
 using testsupport::HttpExchange;
 using testsupport::HttpTestServer;
@@ -237,7 +239,9 @@ TEST_P(WebPageLeavingTest, AnotherOriginsPageGetsNoChannelAndNoToken)
 INSTANTIATE_TEST_SUITE_P(Ways, WebPageLeavingTest,
                          ::testing::Values("/leave-link.html", "/leave-script.html", "/leave-redirect"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
-                             return std::string(param.param + 7, std::strcspn(param.param + 7, "."));
+                             // "/leave-link.html" -> "link"
+                             const char* way = param.param + std::strlen("/leave-");
+                             return std::string(way, std::strcspn(way, "."));
                          });
 
 // A library that is not installed, or does not load (as when Qt WebEngine
