@@ -19,6 +19,18 @@ constexpr qint64 webImageMaxBodyBytes = 8 * 1024 * 1024;
 // Image hosts redirect to their CDN once or twice; more is a loop.
 constexpr int webImageMaxRedirects = 5;
 
+// An avatar that has not arrived whole in this time will not: the host
+// hangs or trickles, and the control keeps its default picture.
+constexpr int webImageTransferTimeoutMs = 30000;
+
+// A small body can claim any size in its header: a picture above this many
+// pixels (64 MiB decoded) is refused before it is decoded.
+constexpr qint64 webImageMaxPixels = 4096 * 4096;
+
+// Avatars and gift pictures show at a hundred pixels or so: a larger
+// picture is scaled down to this edge while it is read (4 MiB at most held).
+constexpr int webImageMaxEdgePx = 1024;
+
 // Resize border of a frameless window whose size is not fixed.
 constexpr int frameBorderWidth = 3;
 

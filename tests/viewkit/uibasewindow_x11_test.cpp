@@ -6,10 +6,12 @@
 #include "windowsystem.h"
 #include "xmluibuilder.h"
 
+#include "openboxwm.h"
 #include "qtwait.h"
 #include "testpaths.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QDir>
 #include <QGraphicsLinearLayout>
 #include <QGuiApplication>
@@ -20,6 +22,9 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -65,6 +70,56 @@ public:
         pump();
     }
 
+    // The left button down and up at `at` with nothing between, as a
+    // touchpad's tap sends them; with a wiggle the pointer moves a pixel
+    // while the button is down.
+    void quickClick(const QPoint& at, bool wiggle)
+    {
+        moveTo(at);
+        XTestFakeButtonEvent(m_display, 1, True, 0);
+        if (wiggle)
+            XTestFakeMotionEvent(m_display, -1, at.x() + 1, at.y(), 0);
+        XTestFakeButtonEvent(m_display, 1, False, 0);
+        XSync(m_display, False);
+    }
+
+    void moveTo(const QPoint& at)
+    {
+        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), 0);
+        XSync(m_display, False);
+        pump();
+    }
+
+    // True once a window manager has handled every event that reached it
+    // before this call: it answers a frame-extents request of a fresh window
+    // in the order of its events.
+    bool windowManagerCaughtUp()
+    {
+        const ::Window probe = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 8, 8, 0, 0, 0);
+        const Atom extents = XInternAtom(m_display, "_NET_FRAME_EXTENTS", False);
+        XEvent request = {};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = probe;
+        request.xclient.message_type = XInternAtom(m_display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        request.xclient.format = 32;
+        XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &request);
+        XSync(m_display, False);
+        const bool answered = testsupport::waitFor(
+            [&] {
+                int count = 0;
+                Atom* properties = XListProperties(m_display, probe, &count);
+                const bool found = std::find(properties, properties + count, extents) != properties + count;
+                if (properties)
+                    XFree(properties);
+                return found;
+            },
+            kWaitMs);
+        XDestroyWindow(m_display, probe);
+        XSync(m_display, False);
+        return answered;
+    }
+
     // Where the X server has the window's top-left corner.
     QPoint serverPosition(WId window) const
     {
@@ -106,6 +161,26 @@ UIBaseWindow* buildRoomWindow()
 {
     const QString file = QString::fromStdString(testsupport::sourceDir()) + "/tests/viewkit/data/roomwindow.xml";
     return XmlUIBuilder::createFromFile(file, static_cast<UIBaseWindow*>(nullptr));
+}
+
+// The room window shown at `at`, once the X server has it there (and the
+// window manager has taken it, when one runs); null when it does not get
+// there.
+QPointer<UIBaseWindow> showRoomWindow(const XClient& x, const QPoint& at,
+                                      const testsupport::OpenboxWindowManager* manager = nullptr)
+{
+    QPointer<UIBaseWindow> window = buildRoomWindow();
+    if (!window)
+        return window;
+    window->move(at);
+    window->show();
+    const bool shown =
+        testsupport::waitFor([&] { return window->windowHandle()->isExposed(); }, kWaitMs) &&
+        (!manager || testsupport::waitFor([&] { return manager->manages(window->winId()); }, kWaitMs)) &&
+        testsupport::waitFor([&] { return x.serverPosition(window->winId()) == at; }, kWaitMs);
+    if (!shown)
+        delete window;
+    return window;
 }
 
 QRgb screenPixel(const QPoint& global)
@@ -179,12 +254,8 @@ TEST(UIBaseWindowX11, DragWithoutAWindowManagerMovesTheWindowByHand)
 {
     XClient x;
     ASSERT_NE(x.display(), nullptr);
-    QPointer<UIBaseWindow> window = buildRoomWindow();
+    QPointer<UIBaseWindow> window = showRoomWindow(x, QPoint(200, 150));
     ASSERT_NE(window, nullptr);
-    window->move(200, 150);
-    window->show();
-    ASSERT_TRUE(testsupport::waitFor([&] { return window->windowHandle()->isExposed(); }, kWaitMs));
-    ASSERT_TRUE(testsupport::waitFor([&] { return x.serverPosition(window->winId()) == QPoint(200, 150); }, kWaitMs));
 
     // On the body (drags with its parent) the window follows the mouse.
     x.drag(QPoint(200 + 180, 150 + 120), QPoint(60, 40));
@@ -229,3 +300,99 @@ TEST(UIBaseWindowX11, ShadowFollowsOnlyWhileACompositorRuns)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
 }
+
+
+namespace {
+
+// What a window's view saw of the pointer: the last release and move.
+class PointerWatch : public QObject {
+public:
+    explicit PointerWatch(QWidget* viewport) { viewport->installEventFilter(this); }
+    int releases = 0;
+    QPoint lastMove;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            ++releases;
+        else if (event->type() == QEvent::MouseMove)
+            lastMove = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        return false;
+    }
+};
+
+enum class Gesture {
+    Tap,     // press and release at once
+    Wiggle,  // press, a pixel's move, release, at once
+    Drag,    // press, moves in steps, release
+};
+
+struct PointerCase {
+    const char* name;
+    Gesture gesture;
+    bool windowManager;
+    QPoint moved;  // how far the gesture moves the window
+};
+
+class FramelessWindowPointer : public testing::TestWithParam<PointerCase> {};
+
+} // namespace
+
+// A press and release with no time between on an empty part of a frameless
+// window leaves it where it is: the pointer that moves on afterwards, with
+// no button held, does not carry it along, with a window manager (that
+// moves it for us) or without one (the window moves itself).
+TEST_P(FramelessWindowPointer, WindowStaysOnceTheButtonIsUp)
+{
+    const PointerCase& row = GetParam();
+    std::unique_ptr<testsupport::OpenboxWindowManager> manager;
+    if (row.windowManager) {
+        manager = std::make_unique<testsupport::OpenboxWindowManager>(qEnvironmentVariable("DISPLAY").toStdString());
+        ASSERT_TRUE(manager->isRunning()) << manager->log();
+    }
+    XClient x;
+    ASSERT_NE(x.display(), nullptr);
+    QPointer<UIBaseWindow> window = showRoomWindow(x, QPoint(200, 150), manager.get());
+    ASSERT_NE(window, nullptr);
+    PointerWatch watch(window->viewport());
+
+    // On the body, which drags with its parent.
+    const QPoint body(200 + 180, 150 + 120);
+    if (row.gesture == Gesture::Drag) {
+        x.drag(body, QPoint(60, 40));
+    } else {
+        x.quickClick(body, row.gesture == Gesture::Wiggle);
+        ASSERT_TRUE(testsupport::waitFor([&] { return watch.releases == 1; }, kWaitMs));
+    }
+    if (manager) {
+        ASSERT_TRUE(x.windowManagerCaughtUp());
+    }
+    const QPoint placed = QPoint(200, 150) + row.moved;
+    EXPECT_EQ(x.serverPosition(window->winId()), placed);
+
+    // The pointer goes on over the window, no button held.
+    const QPoint away = body + row.moved + QPoint(80, 60);
+    for (int step = 1; step <= 4; ++step)
+        x.moveTo(body + row.moved + QPoint(20, 15) * step);
+    if (manager) {
+        ASSERT_TRUE(x.windowManagerCaughtUp());
+    } else {
+        ASSERT_TRUE(testsupport::waitFor([&] { return watch.lastMove == away; }, kWaitMs));
+    }
+    EXPECT_EQ(x.serverPosition(window->winId()), placed)
+        << "at " << x.serverPosition(window->winId()).x() << "," << x.serverPosition(window->winId()).y();
+    EXPECT_TRUE(testsupport::waitFor([&] { return window->pos() == placed; }, kWaitMs));
+    window->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UIBaseWindowX11, FramelessWindowPointer,
+    testing::Values(PointerCase{"TapWithoutWindowManager", Gesture::Tap, false, QPoint()},
+                    PointerCase{"WiggleWithoutWindowManager", Gesture::Wiggle, false, QPoint(1, 0)},
+                    PointerCase{"DragWithoutWindowManager", Gesture::Drag, false, QPoint(60, 40)},
+                    PointerCase{"TapUnderOpenbox", Gesture::Tap, true, QPoint()},
+                    PointerCase{"WiggleUnderOpenbox", Gesture::Wiggle, true, QPoint()},
+                    // The manager moves the window from the drag's first step on.
+                    PointerCase{"DragUnderOpenbox", Gesture::Drag, true, QPoint(45, 30)}),
+    [](const testing::TestParamInfo<PointerCase>& param) { return std::string(param.param.name); });

@@ -1,6 +1,7 @@
 #include "uiwebimagecontrol.h"
 
 #include "httptestserver.h"
+#include "qtmessagecapture.h"
 #include "qtwait.h"
 #include "testcertificates.h"
 #include "viewkittesthelpers.h"
@@ -26,13 +27,22 @@ QByteArray pngBytes(int width, int height)
     return bytes;
 }
 
-// The answers of an image host: a picture, a slow picture, a web page, a
-// body above the bound, a redirect to the picture, and 404 for the rest.
+// The answers of an image host: a picture, a slow picture, a wide picture,
+// a web page, a body above the bound, a small body that claims a huge
+// picture, a redirect to the picture, a host that never answers, and 404
+// for the rest.
 HttpAnswer imageHost(const HttpExchange& request)
 {
     HttpAnswer answer;
     const QByteArray path = request.path();
-    if (path == "/pic.png" || path == "/slow.png") {
+    if (path == "/wide.png") {
+        answer.body = pngBytes(2 * viewkittuning::webImageMaxEdgePx, viewkittuning::webImageMaxEdgePx);
+    } else if (path == "/huge.ppm") {
+        // 5000 x 5000 in its header: 100 MB decoded, from a few bytes.
+        answer.body = QByteArray("P6\n5000 5000\n255\n") + QByteArray(64, '\0');
+    } else if (path == "/hung.png") {
+        answer.mode = HttpAnswer::Mode::Never;
+    } else if (path == "/pic.png" || path == "/slow.png") {
         answer.body = pngBytes(12, 8);
         answer.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/png")));
         answer.delayMs = path == "/slow.png" ? 600 : 0;
@@ -111,7 +121,8 @@ TEST_F(WebImageTest, FailuresAreReportedAndNeverAsDone)
     };
     const Case cases[] = {
         {"/page", "no image"},
-        {"/big", "larger than"},
+        {"/big", "the body is larger than"},
+        {"/huge.ppm", "the picture of 5000 x 5000 is larger than"},
         {"/missing", "ContentNotFoundError"},
     };
     for (const Case& c : cases) {
@@ -125,6 +136,38 @@ TEST_F(WebImageTest, FailuresAreReportedAndNeverAsDone)
         EXPECT_EQ(done.count(), 0) << c.path;
         EXPECT_TRUE(control.pixmap().isNull()) << c.path;
     }
+}
+
+TEST_F(WebImageTest, LargePictureIsScaledDownWhileRead)
+{
+    UIWebImageControl control;
+    QSignalSpy done(&control, &UIWebImageControl::downloadDone);
+    control.setImageUrl(url("/wide.png"));
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(control.pixmap().size(), QSize(viewkittuning::webImageMaxEdgePx, viewkittuning::webImageMaxEdgePx / 2));
+}
+
+// A host that takes the request and never answers: after the transfer
+// time-out the control gives up, says why and keeps its default picture.
+TEST_F(WebImageTest, HungHostTimesOutAndTheDefaultPictureStays)
+{
+    EXPECT_EQ(UIWebImageControl().transferTimeoutMs(), viewkittuning::webImageTransferTimeoutMs);
+    viewkittest::FixtureDir dir;
+    const QString fallback = dir.save("default.png", viewkittest::filledImage(5, 5, Qt::green));
+    testsupport::QtMessageCapture messages;
+    UIWebImageControl control;
+    control.setImagePath(fallback);
+    control.setTransferTimeoutMs(300);
+    QSignalSpy done(&control, &UIWebImageControl::downloadDone);
+    QSignalSpy failed(&control, &UIWebImageControl::downloadFailed);
+    control.setImageUrl(url("/hung.png"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return requestsFor(server, "/hung.png") == 1; }, 5000));
+    ASSERT_TRUE(failed.wait(10000));
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("no picture within 300 ms"));
+    EXPECT_TRUE(messages.contains(QStringLiteral("/hung.png not shown: no picture within 300 ms")));
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_EQ(control.pixmap().size(), QSize(5, 5));
+    EXPECT_EQ(server.answeredCount(), 0);
 }
 
 TEST_F(WebImageTest, RedirectIsFollowedToTheImage)

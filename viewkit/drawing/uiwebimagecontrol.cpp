@@ -4,17 +4,23 @@
 #include "viewkitlog.h"
 #include "viewkittuning.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 
 class UIWebImageControlPrivate : public UIImageControlPrivate {
 public:
     QString imageUrl;
     QNetworkAccessManager* network = nullptr;
     QPointer<QNetworkReply> reply;
+    QTimer* deadline = nullptr;  // runs while a download does
+    int transferTimeoutMs = viewkittuning::webImageTransferTimeoutMs;
 };
 
 TypeElement<UIControlCreator> UIWebImageControl::s_creatorUIWebImageControl(
@@ -33,7 +39,11 @@ bool hasWebScheme(const QString& url)
 UIWebImageControl::UIWebImageControl(QGraphicsItem* parent)
     : UIImageControl(*new UIWebImageControlPrivate, parent)
 {
-    d_func()->network = new QNetworkAccessManager(this);
+    UIWebImageControlPrivate* d = d_func();
+    d->network = new QNetworkAccessManager(this);
+    d->deadline = new QTimer(this);
+    d->deadline->setSingleShot(true);
+    connect(d->deadline, &QTimer::timeout, this, &UIWebImageControl::onTransferTimedOut);
 }
 
 UIWebImageControl::~UIWebImageControl()
@@ -61,6 +71,7 @@ void UIWebImageControl::setImageUrl(const QString& url)
     d->reply = d->network->get(request);
     connect(d->reply, &QNetworkReply::finished, this, &UIWebImageControl::on_downloadDone);
     connect(d->reply, &QNetworkReply::downloadProgress, this, &UIWebImageControl::onDownloadProgress);
+    d->deadline->start(d->transferTimeoutMs);
 }
 
 QString UIWebImageControl::imageUrl() const
@@ -74,6 +85,16 @@ void UIWebImageControl::setImagePath(const QString& path)
     UIImageControl::setImagePath(path);
 }
 
+void UIWebImageControl::setTransferTimeoutMs(int timeoutMs)
+{
+    d_func()->transferTimeoutMs = timeoutMs;
+}
+
+int UIWebImageControl::transferTimeoutMs() const
+{
+    return d_func()->transferTimeoutMs;
+}
+
 void UIWebImageControl::on_downloadDone()
 {
     UIWebImageControlPrivate* d = d_func();
@@ -81,6 +102,7 @@ void UIWebImageControl::on_downloadDone()
     if (!reply || sender() != reply)
         return;
     d->reply = nullptr;
+    d->deadline->stop();
     reply->deleteLater();
     disconnect(reply, nullptr, this, nullptr);
 
@@ -92,11 +114,42 @@ void UIWebImageControl::on_downloadDone()
                  .arg(status));
         return;
     }
-    if (!setImageData(reply->readAll())) {
-        fail(QStringLiteral("the body is no image"));
+    QString reason;
+    if (!showBody(reply->readAll(), reason)) {
+        fail(reason);
         return;
     }
     Q_EMIT downloadDone();
+}
+
+bool UIWebImageControl::showBody(const QByteArray& body, QString& reason)
+{
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        reason = QStringLiteral("the body is no image");
+        return false;
+    }
+    if (qint64(size.width()) * size.height() > viewkittuning::webImageMaxPixels) {
+        reason = QStringLiteral("the picture of %1 x %2 is larger than %3 pixels")
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(viewkittuning::webImageMaxPixels);
+        return false;
+    }
+    const QSize bound(viewkittuning::webImageMaxEdgePx, viewkittuning::webImageMaxEdgePx);
+    if (size.width() > bound.width() || size.height() > bound.height())
+        reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio));
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        reason = QStringLiteral("the picture does not decode: %1").arg(reader.errorString());
+        return false;
+    }
+    setPixmap(QPixmap::fromImage(picture));
+    return true;
 }
 
 void UIWebImageControl::onDownloadProgress(qint64 received, qint64 total)
@@ -107,9 +160,18 @@ void UIWebImageControl::onDownloadProgress(qint64 received, qint64 total)
     fail(QStringLiteral("the body is larger than %1 bytes").arg(viewkittuning::webImageMaxBodyBytes));
 }
 
+void UIWebImageControl::onTransferTimedOut()
+{
+    if (!d_func()->reply)
+        return;
+    cancelDownload();
+    fail(QStringLiteral("no picture within %1 ms").arg(d_func()->deadline->interval()));
+}
+
 void UIWebImageControl::cancelDownload()
 {
     UIWebImageControlPrivate* d = d_func();
+    d->deadline->stop();
     QNetworkReply* reply = d->reply;
     if (!reply)
         return;

@@ -1,6 +1,10 @@
 #pragma once
 // An image control whose picture comes from an http or https address, one
-// download at a time.
+// download at a time. A download that is not done within the transfer
+// time-out, a body above the size bound and a picture above the pixel bound
+// fail with a log line and leave the picture shown as it was; a picture
+// with a longer edge than the edge bound is scaled down while it is read
+// (viewkittuning).
 
 #include "uiimagecontrol.h"
 
@@ -24,6 +28,10 @@ public:
     // A local picture cancels the running download.
     void setImagePath(const QString& path) override;
 
+    // For downloads started from now on (viewkittuning's by default).
+    void setTransferTimeoutMs(int timeoutMs);
+    int transferTimeoutMs() const;
+
     static TypeElement<UIControlCreator> s_creatorUIWebImageControl;
 
 signals:
@@ -37,9 +45,11 @@ public slots:
 
 private slots:
     void onDownloadProgress(qint64 received, qint64 total);
+    void onTransferTimedOut();
 
 private:
     UI_DECLARE_PRIVATE(UIWebImageControl)
     void cancelDownload();
+    bool showBody(const QByteArray& body, QString& reason);
     void fail(const QString& reason);
 };

@@ -268,6 +268,10 @@ void UIBaseWindow::nonClientPressed(HitArea)
 
 bool UIBaseWindow::beginFrameDrag(QMouseEvent* event)
 {
+    UIBaseWindowPrivate* d = m_d.get();
+    // Whatever the last press began has ended: the window system may have
+    // had the release.
+    d->frameDrag = UIBaseWindowPrivate::FrameDrag::None;
     if (event->button() != Qt::LeftButton)
         return false;
     const HitArea area = nonClientHitTest(viewport()->mapTo(this, event->position().toPoint()));
@@ -275,21 +279,25 @@ bool UIBaseWindow::beginFrameDrag(QMouseEvent* event)
         return false;
     nonClientPressed(area);
 
-    UIBaseWindowPrivate* d = m_d.get();
-    QWindow* handle = windowHandle();
-    const Qt::Edges edges = edgesOf(area);
-    if (edges) {
-        if (!(handle && handle->startSystemResize(edges))) {
-            d->frameDrag = UIBaseWindowPrivate::FrameDrag::Resize;
-            d->dragEdges = edges;
-        }
-    } else if (!(handle && handle->startSystemMove()) && !isMaximized()) {
-        d->frameDrag = UIBaseWindowPrivate::FrameDrag::Move;
-    }
+    d->frameDrag = UIBaseWindowPrivate::FrameDrag::Pressed;
+    d->dragEdges = edgesOf(area);
     d->dragStartGlobal = event->globalPosition().toPoint();
     d->dragStartGeometry = geometry();
     event->accept();
     return true;
+}
+
+void UIBaseWindow::startFrameDrag()
+{
+    UIBaseWindowPrivate* d = m_d.get();
+    QWindow* handle = windowHandle();
+    using FrameDrag = UIBaseWindowPrivate::FrameDrag;
+    if (d->dragEdges)
+        d->frameDrag = handle && handle->startSystemResize(d->dragEdges) ? FrameDrag::System : FrameDrag::Resize;
+    else if (handle && handle->startSystemMove())
+        d->frameDrag = FrameDrag::System;
+    else
+        d->frameDrag = isMaximized() ? FrameDrag::None : FrameDrag::Move;
 }
 
 void UIBaseWindow::updateEdgeCursor(const QPoint& pos)
@@ -318,14 +326,17 @@ void UIBaseWindow::mouseDoubleClickEvent(QMouseEvent* event)
 void UIBaseWindow::mouseMoveEvent(QMouseEvent* event)
 {
     UIBaseWindowPrivate* d = m_d.get();
-    if (d->frameDrag != UIBaseWindowPrivate::FrameDrag::None) {
+    using FrameDrag = UIBaseWindowPrivate::FrameDrag;
+    if (d->frameDrag != FrameDrag::None) {
         if (!(event->buttons() & Qt::LeftButton)) {
-            d->frameDrag = UIBaseWindowPrivate::FrameDrag::None;
+            d->frameDrag = FrameDrag::None;
         } else {
+            if (d->frameDrag == FrameDrag::Pressed)
+                startFrameDrag();
             const QPoint delta = event->globalPosition().toPoint() - d->dragStartGlobal;
-            if (d->frameDrag == UIBaseWindowPrivate::FrameDrag::Move)
+            if (d->frameDrag == FrameDrag::Move)
                 move(d->dragStartGeometry.topLeft() + delta);
-            else
+            else if (d->frameDrag == FrameDrag::Resize)
                 setGeometry(resizedGeometry(d->dragStartGeometry, d->dragEdges, delta, minimumSize(), maximumSize()));
             event->accept();
             return;
@@ -346,6 +357,12 @@ void UIBaseWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     UIBaseWindowPrivate* d = m_d.get();
     if (d->frameDrag != UIBaseWindowPrivate::FrameDrag::None && event->button() == Qt::LeftButton) {
+        // The release reached us, so the button was up before the window
+        // manager took the pointer for its move: it would wait for a release
+        // that has passed, and the window would follow the pointer until the
+        // next click.
+        if (d->frameDrag == UIBaseWindowPrivate::FrameDrag::System)
+            windowsystem::cancelSystemMoveResize(this);
         d->frameDrag = UIBaseWindowPrivate::FrameDrag::None;
         event->accept();
         return;

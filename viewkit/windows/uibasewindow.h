@@ -103,6 +103,7 @@ private:
     int borderWidth() const;
     HitArea controlHitTest(const QPoint& pos) const;
     bool beginFrameDrag(QMouseEvent* event);
+    void startFrameDrag();
     void updateEdgeCursor(const QPoint& pos);
     void endModalLoop();
     void placeForState(Qt::WindowStates oldState);

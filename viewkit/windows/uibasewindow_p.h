@@ -30,9 +30,11 @@ public:
     QPointer<UIWindowShadow> shadow;
     QPointer<QEventLoop> modalLoop;
 
-    // Moving and resizing by hand, when the window system will not do it
-    // (no window manager, or a platform without system moves).
-    enum class FrameDrag { None, Move, Resize };
+    // A press on the caption or a border moves or resizes the window only
+    // once the pointer moves with the button held, so a tap (press and
+    // release at once) starts nothing. Then the window system does it where
+    // it can (System), else the window does it by hand (Move, Resize).
+    enum class FrameDrag { None, Pressed, System, Move, Resize };
     FrameDrag frameDrag = FrameDrag::None;
     Qt::Edges dragEdges;
     QPoint dragStartGlobal;

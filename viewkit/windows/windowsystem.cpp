@@ -78,6 +78,9 @@ xcb_window_t rootWindow(xcb_connection_t* connection)
     return screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
+// The action of a _NET_WM_MOVERESIZE message that ends the move.
+constexpr uint32_t kMoveResizeCancel = 11;
+
 bool selectionOwned(xcb_connection_t* connection, const QByteArray& name)
 {
     const xcb_atom_t selection = selectionAtom(connection, name);
@@ -155,6 +158,27 @@ void moveWindowNow(QWidget* widget, const QRect& geometry)
 {
     if (widget)
         widget->setGeometry(geometry);
+}
+
+void cancelSystemMoveResize(QWidget* window)
+{
+#ifdef VIEWKIT_HAVE_XCB
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window || !window->windowHandle())
+        return;
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = internAtom(connection, "_NET_WM_MOVERESIZE", false);
+    message.data.data32[2] = kMoveResizeCancel;
+    xcb_send_event(connection, false, rootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+#endif
 }
 
 } // namespace windowsystem

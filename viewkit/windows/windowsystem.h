@@ -27,6 +27,11 @@ VIEWKIT_EXPORT bool menuAnimationEnabled();
 
 VIEWKIT_EXPORT void moveWindowNow(QWidget* widget, const QRect& geometry);
 
+// Ends a move or resize that QWindow::startSystemMove/startSystemResize
+// handed to the window manager (EWMH's _NET_WM_MOVERESIZE_CANCEL); nothing
+// where no window manager runs or off X11.
+VIEWKIT_EXPORT void cancelSystemMoveResize(QWidget* window);
+
 // Whether something other than the program puts a maximised window on the
 // work area and back: a window manager on X11 (one that announces itself
 // through EWMH's _NET_SUPPORTING_WM_CHECK), the platform itself elsewhere.

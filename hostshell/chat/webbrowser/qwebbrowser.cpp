@@ -64,16 +64,43 @@ QString externalScript(const QString& channelSource, const QString& token)
         .arg(channelSource, token, kHostObject);
 }
 
-// A page that shows nothing of its own: no message boxes, no console.
-class QuietPage : public QWebEnginePage {
+// The address without path, query, fragment and user: what a log line
+// may say of a page.
+QByteArray originText(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toString()
+        .toUtf8();
+}
+
+// A page that holds only documents of the origin it was sent to, so that
+// no other site's document ever gets the web channel and the injected
+// script with its token: a link, a form, a script or a redirect that leads
+// the top-level document elsewhere is refused (frames inside a page load,
+// but get neither). It shows nothing of its own: no message boxes, no
+// console.
+class BoundPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
 
+    void bindTo(const QUrl& url) { m_bound = url; }
+
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame || sameOrigin(url, m_bound))
+            return true;
+        logWarning("QWebBrowser::acceptNavigationRequest leaving the page's origin refused, origin = %s, to = %s",
+                   originText(m_bound).constData(), originText(url).constData());
+        return false;
+    }
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+
+private:
+    QUrl m_bound;
 };
 
 } // namespace
@@ -99,7 +126,7 @@ class QWebBrowserPrivate {
 public:
     // The view may become a child of a window, which then deletes it.
     QPointer<QWebEngineView> view;
-    QPointer<QuietPage> page;  // child of the view
+    QPointer<BoundPage> page;  // child of the view
     QWebChannel* channel = nullptr;
     QString channelSource;
     QString url;
@@ -115,7 +142,7 @@ QWebBrowser::QWebBrowser(QObject* parent)
     QWebBrowserPrivate* d = m_d.get();
     d->view = new QWebEngineView;
     d->view->setContextMenuPolicy(Qt::NoContextMenu);
-    d->page = new QuietPage(d->view);
+    d->page = new BoundPage(d->view);
     d->view->setPage(d->page);
     d->page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     d->channel = new QWebChannel(this);
@@ -150,6 +177,7 @@ void QWebBrowser::navigate(const QString& url)
     d->token = QUuid::createUuid().toString(QUuid::Id128);
     if (!d->page)
         return;
+    d->page->bindTo(d->navigated);
     QWebEngineScriptCollection& scripts = d->page->scripts();
     for (const QWebEngineScript& old : scripts.find(kScriptName))
         scripts.remove(old);
@@ -189,11 +217,7 @@ void QWebBrowser::receiveData(const QString& token, const QString& data)
     }
     if (!d->page || !sameOrigin(d->page->url(), d->navigated)) {
         logWarning("QWebBrowser::receiveData data from another origin dropped, origin = %s",
-                   (d->page ? d->page->url() : QUrl()).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                           QUrl::RemoveUserInfo)
-                       .toString()
-                       .toUtf8()
-                       .constData());
+                   originText(d->page ? d->page->url() : QUrl()).constData());
         return;
     }
     if (data.size() > kMaxDataLength) {

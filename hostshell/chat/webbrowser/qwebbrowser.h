@@ -1,12 +1,13 @@
 #pragma once
 // A web page in a widget (Qt WebEngine), with one way for the page to talk
 // to the host: its scripts call window.external.setData(text), and
-// dataArrived(text) follows. Only the top-level document may call it, and
-// only while it comes from the origin that was navigated to (scheme, host
-// and port): frames, and pages that a link or redirect took elsewhere,
-// cannot. What arrives is untrusted text, handed on as it is and never
-// interpreted here. The page shows no context menu, no message box and no
-// script error dialog. GUI thread only.
+// dataArrived(text) follows. The page stays on the origin that was
+// navigated to (scheme, host and port): a link, form, script or redirect
+// that would take the top-level document elsewhere is refused with a log
+// line. Only the top-level document may call setData; frames cannot. What
+// arrives is untrusted text, handed on as it is and never interpreted
+// here. The page shows no context menu, no message box and no script error
+// dialog. GUI thread only.
 
 #include <QObject>
 #include <QString>
@@ -19,6 +20,7 @@ class QWidget;
 
 class QWebBrowser : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool loaded READ isLoaded)
 public:
     // The view is made at once, without parent: the caller places it.
     explicit QWebBrowser(QObject* parent = nullptr);

@@ -6,9 +6,6 @@
 
 #include <QWidget>
 
-TypeElement<UIControlCreator> WebBrowserControl::s_creatorWebBrowserControl(
-    L"WebBrowserControl", &WebBrowserControl::creatorOfWebBrowserControl);
-
 WebBrowserControl::WebBrowserControl(QGraphicsItem* parent)
     : UIControl(parent)
     , m_browser(new QWebBrowser(this))

@@ -4,7 +4,9 @@
 // its property `url` and reports the end of each load (documentReady) and
 // each text the page hands over through window.external.setData
 // (dataArrived), both from the event loop after the page's call returned.
-// See QWebBrowser for what a page may send. GUI thread only.
+// See QWebBrowser for what a page may show and send. It lives in
+// libwebbrowser.so, which the application loads on first use
+// (WebBrowserLibrary registers the name). GUI thread only.
 
 #include "uicontrol.h"
 
@@ -23,10 +25,6 @@ public:
     QString url() const;
     void setUrl(const QString& url);
     QWebBrowser* browser() const { return m_browser; }
-
-    // Registered when the library loads (the part is linked whole), so the
-    // rest of the application need not link the browser engine.
-    static TypeElement<UIControlCreator> s_creatorWebBrowserControl;
 
 signals:
     void documentReady();

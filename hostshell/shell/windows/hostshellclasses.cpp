@@ -12,6 +12,7 @@
 #include "companionresources.h"
 #include "richtextclasses.h"
 #include "typeelement.h"
+#include "webbrowserlibrary.h"
 
 void registerHostshellClasses()
 {
@@ -35,6 +36,7 @@ void registerHostshellClasses()
     richtext::registerRichTextClasses();
     chat::registerChatClasses();
     companions::registerCompanionClasses();
-    // "WebBrowserControl" registers itself when the library loads, so that
-    // the shell does not link the browser engine.
+    // The web page control, made by its own library on first use.
+    static const TypeElement<UIControlCreator> webBrowserControl(
+        L"WebBrowserControl", &WebBrowserLibrary::creatorOfWebBrowserControl);
 }

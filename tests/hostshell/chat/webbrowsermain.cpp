@@ -1,7 +1,9 @@
 // The web page control's tests run on a real display (the browser engine
 // does not run on the offscreen platform): a private Xvfb, no GPU, and the
 // engine's sandbox off when the tests run as root, which it refuses
-// otherwise; all of it set before the application object exists.
+// otherwise; all of it set before the application object exists. The
+// application object is made as the program makes it: the control's
+// library prepares what Qt WebEngine needs of it when it loads.
 #include "uiapplication.h"
 
 #include "logger.h"
@@ -27,7 +29,6 @@ int main(int argc, char** argv)
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
     if (::geteuid() == 0)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     initModuleLog(ModuleLog::Application);
     int result = 0;
     {
