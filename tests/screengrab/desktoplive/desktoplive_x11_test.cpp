@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11windows.h"
@@ -427,6 +428,59 @@ TEST_F(DesktopLiveX11Test, PickerUnderRealInput)
         }
         ASSERT_TRUE(testsupport::waitFor([&] { return alive.isNull(); }, kWaitMs)) << escape;
         EXPECT_EQ(finished, std::vector<bool>{false}) << escape;
+    }
+}
+
+// A drag that starts inside another program's window spans from the press,
+// also when its first step leaves that window (under a window manager, as
+// the anchor's desktop has one).
+TEST_F(DesktopLiveX11Test, PickerDragStartsWhereTheButtonWentDown)
+{
+    testsupport::OpenboxWindowManager windowManager(qEnvironmentVariable("DISPLAY").toStdString());
+    ASSERT_TRUE(windowManager.isRunning()) << windowManager.log();
+    HelperWindows helper({"Under the press@300,300,200,100"});
+    ASSERT_TRUE(helper.isReady());
+    ASSERT_TRUE(testsupport::waitFor([&] { return windowManager.manages(helper.id(0)); }, kWaitMs));
+    Display11 x;
+    const QRect under = x.rootRect(helper.id(0));
+    X11Windows* windows = manager()->x11Windows();
+    ASSERT_NE(windows, nullptr);
+
+    const struct {
+        const char* what;
+        QPoint press;
+        std::vector<QPoint> moves;
+        QPoint confirmAt; // a click inside an open selection; (0, 0): the release confirms
+        QRect expected;
+    } cases[] = {
+        {"the first step leaves the window", {380, 350}, {{630, 500}}, {}, QRect(380, 350, 251, 151)},
+        {"steps inside, then out", {380, 350}, {{420, 370}, {630, 500}}, {}, QRect(380, 350, 251, 151)},
+        {"up and left out of the window", {450, 380}, {{100, 120}}, {200, 200}, QRect(101, 121, 349, 259)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(under.contains(c.press)) << c.what;
+        auto* picker = new ScreenCapture(windows);
+        QPointer<ScreenCapture> alive(picker);
+        std::vector<bool> finished;
+        QRect chosen;
+        QObject::connect(picker, &ScreenCapture::sigFinished, [&finished, &chosen, picker](bool ok) {
+            finished.push_back(ok);
+            chosen = picker->selectedRect();
+        });
+        ASSERT_TRUE(picker->startCapture());
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return picker->windowHandle()->isExposed() && picker->isActiveWindow(); }, kWaitMs));
+        // Hovering first: the window under the press is highlighted.
+        m_input.moveTo(c.press);
+        m_input.press();
+        for (const QPoint& step : c.moves)
+            m_input.moveTo(step);
+        m_input.release();
+        if (!c.confirmAt.isNull())
+            m_input.click(c.confirmAt);
+        ASSERT_TRUE(testsupport::waitFor([&] { return alive.isNull(); }, kWaitMs)) << c.what;
+        EXPECT_EQ(finished, std::vector<bool>{true}) << c.what;
+        EXPECT_EQ(chosen, c.expected) << c.what;
     }
 }
 
