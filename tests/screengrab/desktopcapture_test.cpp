@@ -9,6 +9,7 @@
 #include "pubfunc.h"
 #include "qtwait.h"
 #include "tempdir.h"
+#include "x11patternwindow.h"
 #include "xvfbserver.h"
 
 #include <gtest/gtest.h>
@@ -188,32 +189,50 @@ TEST_P(CaptureContentTest, AreaBeyondTheScreenComesOutBlack)
 INSTANTIATE_TEST_SUITE_P(Copies, CaptureContentTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Shm" : "Plain"; });
 
+// Over a region and over a followed window's own picture alike: the frame's
+// top-left is where it lies on the screen.
 TEST_F(CaptureTest, CursorIsDrawnAtItsPositionMinusItsHotSpot)
 {
     startServer();
-    const QRect rect(101, 51, 600, 400);
     const QPoint pointer(400, 300);
     const QPoint hotSpot(3, 5);
     constexpr int side = 8;
+    constexpr uint32_t kWindowColour = 0x2060A0;
     m_x->setSquareCursor(side, hotSpot, 0xFFFF00);
     m_x->warpPointer(pointer);
-
-    m_capture.setCaptureRect(rect);
-    m_capture.startCapture();
-    ASSERT_TRUE(m_probe.waitForFrames(2));
-    const std::vector<uint8_t> pixels = m_probe.lastPixels();
-
-    const QPoint corner = pointer - hotSpot - rect.topLeft();
-    int wrong = 0;
-    for (int y = -1; y <= side; ++y) {
-        for (int x = -1; x <= side; ++x) {
-            const bool inside = x >= 0 && x < side && y >= 0 && y < side;
-            const uint32_t expected = inside ? 0xFFFF00 : kRootColour;
-            if (rgbAt(pixels, rect.width(), corner.x() + x, corner.y() + y) != expected)
-                ++wrong;
-        }
+    const QRect windowArea(250, 150, 500, 350);
+    const struct {
+        const char* what;
+        QRect frameOnScreen;
+        bool follow;
+        uint32_t around;
+    } cases[] = {
+        {"a region", QRect(101, 51, 600, 400), false, kRootColour},
+        {"a followed window", windowArea, true, kWindowColour},
+    };
+    for (const auto& c : cases) {
+        const Window window = c.follow ? m_x->createWindow(windowArea, kWindowColour) : 0;
+        m_capture.setFollowWindow(static_cast<WId>(window));
+        // A followed window is found where it lies, whatever the rectangle's corner.
+        m_capture.setCaptureRect(c.follow ? QRect(QPoint(0, 0), windowArea.size()) : c.frameOnScreen);
+        m_capture.startCapture();
+        const QPoint corner = pointer - hotSpot - c.frameOnScreen.topLeft();
+        const auto cursorThere = [&](const FrameProbe::Seen& s, const std::vector<uint8_t>& pixels) {
+            int wrong = 0;
+            for (int y = -1; y <= side; ++y) {
+                for (int x = -1; x <= side; ++x) {
+                    const bool inside = x >= 0 && x < side && y >= 0 && y < side;
+                    if (rgbAt(pixels, s.width, corner.x() + x, corner.y() + y) != (inside ? 0xFFFF00 : c.around))
+                        ++wrong;
+                }
+            }
+            return wrong == 0;
+        };
+        EXPECT_TRUE(m_probe.waitForFrame(cursorThere)) << c.what;
+        m_capture.stopCapture();
+        if (window != 0)
+            m_x->destroyWindow(window);
     }
-    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(CaptureTest, FollowedWindowIsCapturedWhereItIsUntilItIsGone)
@@ -264,6 +283,90 @@ TEST_F(CaptureTest, FollowedWindowIsCapturedWhereItIsUntilItIsGone)
     ASSERT_TRUE(waitForCycles(4));
     for (const FrameProbe::Seen& s : m_probe.seen())
         EXPECT_LE(s.stampMs, destroyedMs) << "a frame copied after the window was gone";
+}
+
+// A followed window half covered by another: the window's own picture goes
+// out where the server offers Composite; without it, the screen where the
+// window lies, cover and all.
+class FollowedWindowTest : public CaptureTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        CaptureTest::SetUp();
+        startServer(composite() ? std::vector<std::string> {} : std::vector<std::string> {"-extension", "Composite"});
+    }
+    static bool composite() { return GetParam(); }
+};
+
+TEST_P(FollowedWindowTest, HalfCoveredWindowGoesOutAsItsOwnPicture)
+{
+    LogTail log;
+    const QRect area(300, 200, 400, 300);
+    testsupport::X11PatternWindow pattern(m_server->display(), {area.x(), area.y(), area.width(), area.height()});
+    ASSERT_TRUE(pattern.isOpen());
+    constexpr uint32_t kCover = 0xA0A0A0;
+    const QRect cover(500, 150, 400, 400); // the right half, and beyond
+    m_x->createWindow(cover, kCover);
+
+    m_capture.setFollowWindow(static_cast<WId>(pattern.windowId()));
+    m_capture.setCaptureRect(area);
+    m_capture.startCapture();
+    // One point in each quadrant of each half, off the moving box's rows.
+    const QPoint probes[] = {{40, 40}, {160, 40}, {40, 260}, {160, 260}, {240, 40}, {360, 40}, {240, 260}, {360, 260}};
+    const auto expected = [&](QPoint at) {
+        return !composite() && cover.contains(area.topLeft() + at) ? kCover : pattern.quadrantColourAt(at.x(), at.y());
+    };
+    std::string seen;
+    const bool matched = m_probe.waitForFrame([&](const FrameProbe::Seen& s, const std::vector<uint8_t>& pixels) {
+        seen.clear();
+        bool all = s.width == area.width() && s.height == area.height();
+        for (const QPoint& at : probes) {
+            const uint32_t rgb = rgbAt(pixels, s.width, at.x(), at.y());
+            char text[48];
+            std::snprintf(text, sizeof text, "(%d, %d) %06x ", at.x(), at.y(), rgb);
+            seen += text;
+            all = all && rgb == expected(at);
+        }
+        return all;
+    });
+    EXPECT_TRUE(matched) << "last frame: " << seen;
+    EXPECT_EQ(log.count("Composite is missing"), composite() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FollowedWindowTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Composite" : "NoComposite";
+                         });
+
+// The server gives a resized or remapped window new storage: frames follow
+// it there, and an unmapped window goes out as its last picture.
+TEST_F(CaptureTest, FollowedWindowResizedOrMappedAgainShowsItsNewPicture)
+{
+    startServer();
+    const QRect area(300, 200, 200, 150);
+    const Window window = m_x->createWindow(area, 0x2060A0);
+    m_capture.setFollowWindow(static_cast<WId>(window));
+    m_capture.setCaptureRect(QRect(area.topLeft(), QSize(400, 300)));
+    m_capture.startCapture();
+    const auto shows = [](uint32_t inside, uint32_t beyond) {
+        return [inside, beyond](const FrameProbe::Seen& s, const std::vector<uint8_t>& pixels) {
+            return s.width == 400 && rgbAt(pixels, s.width, 10, 10) == inside &&
+                   rgbAt(pixels, s.width, 350, 250) == beyond;
+        };
+    };
+    ASSERT_TRUE(m_probe.waitForFrame(shows(0x2060A0, 0))) << "beyond the window: black";
+
+    m_x->resizeWindow(window, QSize(400, 300));
+    m_x->repaintWindow(window, 0xC04010);
+    ASSERT_TRUE(m_probe.waitForFrame(shows(0xC04010, 0xC04010))) << "resized";
+
+    m_x->unmapWindow(window);
+    m_x->repaintWindow(window, 0x30C060); // nothing to paint while unmapped
+    const size_t framesBefore = m_probe.count();
+    ASSERT_TRUE(m_probe.waitForFrames(framesBefore + 3));
+    EXPECT_TRUE(shows(0xC04010, 0xC04010)(m_probe.last(), m_probe.lastPixels())) << "its last picture";
+    m_x->mapWindow(window);
+    ASSERT_TRUE(m_probe.waitForFrame(shows(0x30C060, 0x30C060))) << "mapped again";
 }
 
 TEST_F(CaptureTest, BusyReceiverHoldsBothBuffersAndFramesResumeInOrder)

@@ -48,6 +48,25 @@ void X11TestDisplay::unmapWindow(Window window)
     sync();
 }
 
+void X11TestDisplay::mapWindow(Window window)
+{
+    XMapWindow(m_display, window);
+    sync();
+}
+
+void X11TestDisplay::resizeWindow(Window window, QSize size)
+{
+    XResizeWindow(m_display, window, static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height()));
+    sync();
+}
+
+void X11TestDisplay::repaintWindow(Window window, uint32_t rgb)
+{
+    XSetWindowBackground(m_display, window, rgb);
+    XClearWindow(m_display, window);
+    sync();
+}
+
 void X11TestDisplay::setRootColour(uint32_t rgb)
 {
     XSetWindowBackground(m_display, root(), rgb);

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <X11/Xlib.h>
 
@@ -27,6 +28,10 @@ public:
     void destroyWindow(Window window);
     void moveWindow(Window window, QPoint topLeft);
     void unmapWindow(Window window);
+    void mapWindow(Window window);
+    void resizeWindow(Window window, QSize size);
+    // Fills the window with 0xRRGGBB from now on.
+    void repaintWindow(Window window, uint32_t rgb);
     void setRootColour(uint32_t rgb);
     void warpPointer(QPoint position);
     // A square cursor of one colour on the root window (and so on every
