@@ -9,6 +9,7 @@
 #include "pubfunc.h"
 #include "qtwait.h"
 #include "tempdir.h"
+#include "openboxwm.h"
 #include "x11patternwindow.h"
 #include "xvfbserver.h"
 
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
 
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11testdisplay.h"
@@ -286,33 +288,68 @@ TEST_F(CaptureTest, FollowedWindowIsCapturedWhereItIsUntilItIsGone)
 }
 
 // A followed window half covered by another: the window's own picture goes
-// out where the server offers Composite; without it, the screen where the
-// window lies, cover and all.
-class FollowedWindowTest : public CaptureTest, public ::testing::WithParamInterface<bool> {
+// out where the server offers Composite (also inside a window manager's
+// frame); without it, the screen where the window lies, cover and all.
+struct FollowedServer {
+    const char* name;
+    bool composite;
+    bool windowManager;
+};
+
+void PrintTo(const FollowedServer& server, std::ostream* out)
+{
+    *out << server.name;
+}
+
+class FollowedWindowTest : public CaptureTest, public ::testing::WithParamInterface<FollowedServer> {
 protected:
     void SetUp() override
     {
         CaptureTest::SetUp();
         startServer(composite() ? std::vector<std::string> {} : std::vector<std::string> {"-extension", "Composite"});
+        if (GetParam().windowManager) {
+            m_windowManager = std::make_unique<testsupport::OpenboxWindowManager>(m_server->display());
+            ASSERT_TRUE(m_windowManager->isRunning()) << m_windowManager->log();
+        }
     }
-    static bool composite() { return GetParam(); }
+    static bool composite() { return GetParam().composite; }
+
+    // Where the window is once a window manager has placed it.
+    QRect restingArea(Window window)
+    {
+        QRect area;
+        testsupport::pollUntil(
+            [&] {
+                const QRect before = m_x->rootRect(window);
+                m_x->sync();
+                area = m_x->rootRect(window);
+                return area == before && (!m_windowManager || m_windowManager->manages(window));
+            },
+            5000);
+        return area;
+    }
+
+    std::unique_ptr<testsupport::OpenboxWindowManager> m_windowManager;
 };
 
 TEST_P(FollowedWindowTest, HalfCoveredWindowGoesOutAsItsOwnPicture)
 {
     LogTail log;
-    const QRect area(300, 200, 400, 300);
-    testsupport::X11PatternWindow pattern(m_server->display(), {area.x(), area.y(), area.width(), area.height()});
+    testsupport::X11PatternWindow pattern(m_server->display(), {300, 200, 400, 300});
     ASSERT_TRUE(pattern.isOpen());
+    const QRect area = restingArea(pattern.windowId());
+    ASSERT_EQ(area.size(), QSize(400, 300));
     constexpr uint32_t kCover = 0xA0A0A0;
-    const QRect cover(500, 150, 400, 400); // the right half, and beyond
-    m_x->createWindow(cover, kCover);
+    // Over the right half, and beyond.
+    const QRect cover = restingArea(m_x->createWindow(QRect(area.x() + 200, area.y(), 400, 400), kCover));
+    const QRect rightHalf(area.x() + 200, area.y(), 200, 300);
+    ASSERT_TRUE(cover.contains(rightHalf.adjusted(20, 20, 0, 0))) << "the cover lies elsewhere";
 
     m_capture.setFollowWindow(static_cast<WId>(pattern.windowId()));
     m_capture.setCaptureRect(area);
     m_capture.startCapture();
     // One point in each quadrant of each half, off the moving box's rows.
-    const QPoint probes[] = {{40, 40}, {160, 40}, {40, 260}, {160, 260}, {240, 40}, {360, 40}, {240, 260}, {360, 260}};
+    const QPoint probes[] = {{40, 40}, {160, 40}, {40, 260}, {160, 260}, {250, 50}, {360, 50}, {250, 260}, {360, 260}};
     const auto expected = [&](QPoint at) {
         return !composite() && cover.contains(area.topLeft() + at) ? kCover : pattern.quadrantColourAt(at.x(), at.y());
     };
@@ -333,10 +370,11 @@ TEST_P(FollowedWindowTest, HalfCoveredWindowGoesOutAsItsOwnPicture)
     EXPECT_EQ(log.count("Composite is missing"), composite() ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, FollowedWindowTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& param) {
-                             return param.param ? "Composite" : "NoComposite";
-                         });
+INSTANTIATE_TEST_SUITE_P(Servers, FollowedWindowTest,
+                         ::testing::Values(FollowedServer{"Composite", true, false},
+                                           FollowedServer{"CompositeWithAWindowManager", true, true},
+                                           FollowedServer{"NoComposite", false, false}),
+                         [](const ::testing::TestParamInfo<FollowedServer>& param) { return param.param.name; });
 
 // The server gives a resized or remapped window new storage: frames follow
 // it there, and an unmapped window goes out as its last picture.

@@ -25,6 +25,14 @@ Window X11TestDisplay::createWindow(const QRect& area, uint32_t rgb, const std::
                       CWBackPixel, &attributes);
     if (!title.empty())
         XStoreName(m_display, window, title.c_str());
+    // A window manager honours a position the user asked for.
+    XSizeHints hints {};
+    hints.flags = USPosition | USSize;
+    hints.x = area.x();
+    hints.y = area.y();
+    hints.width = area.width();
+    hints.height = area.height();
+    XSetWMNormalHints(m_display, window, &hints);
     XMapWindow(m_display, window);
     sync();
     return window;
@@ -65,6 +73,18 @@ void X11TestDisplay::repaintWindow(Window window, uint32_t rgb)
     XSetWindowBackground(m_display, window, rgb);
     XClearWindow(m_display, window);
     sync();
+}
+
+QRect X11TestDisplay::rootRect(Window window)
+{
+    XWindowAttributes attributes {};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(m_display, window, &attributes) ||
+        !XTranslateCoordinates(m_display, window, root(), 0, 0, &x, &y, &child))
+        return {};
+    return QRect(x, y, attributes.width, attributes.height);
 }
 
 void X11TestDisplay::setRootColour(uint32_t rgb)

@@ -1,7 +1,7 @@
 #pragma once
-// A test's own connection to its Xvfb display: plain coloured windows (no
-// window manager runs, so they appear exactly where asked), the root
-// window's colour, the pointer and its cursor.
+// A test's own connection to its Xvfb display: plain coloured windows
+// (where asked, also under a window manager), the root window's colour,
+// the pointer and its cursor.
 
 #include <QPoint>
 #include <QRect>
@@ -32,6 +32,8 @@ public:
     void resizeWindow(Window window, QSize size);
     // Fills the window with 0xRRGGBB from now on.
     void repaintWindow(Window window, uint32_t rgb);
+    // The window's inside on the root window.
+    QRect rootRect(Window window);
     void setRootColour(uint32_t rgb);
     void warpPointer(QPoint position);
     // A square cursor of one colour on the root window (and so on every
