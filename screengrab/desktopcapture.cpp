@@ -56,7 +56,7 @@ public:
             return;
         m_cursor = std::make_unique<X11Cursor>(m_screen.display());
         if (m_followWindow != 0)
-            m_windowPixmap = std::make_unique<X11WindowPixmap>(m_screen.display(), m_followWindow);
+            m_windowPixmap = std::make_unique<X11WindowPixmap>(m_screen.connection(), m_followWindow);
     }
 
     bool isUsable() const { return m_cursor != nullptr; }

@@ -42,6 +42,7 @@ public:
     bool isUsable() const { return m_usable && !m_connection.isLost(); }
     bool usesShm() const { return m_useShm; }
     Display* display() const { return m_connection.display(); }
+    const X11Connection& connection() const { return m_connection; }
     QSize size() const { return m_size; }
     X11Windows& windows() { return *m_windows; }
     X11Source rootSource() const;

@@ -1,6 +1,7 @@
 #include "x11windowpixmap.h"
 
 #include "logger.h"
+#include "x11connection.h"
 #include "x11errortrap.h"
 #include "x11windows.h"
 
@@ -20,16 +21,17 @@ bool offersNamedPixmaps(Display* display)
 
 } // namespace
 
-X11WindowPixmap::X11WindowPixmap(Display* display, Window window) : m_display(display), m_window(window)
+X11WindowPixmap::X11WindowPixmap(const X11Connection& connection, Window window)
+    : m_connection(connection), m_display(connection.display()), m_window(window)
 {
-    if (!offersNamedPixmaps(display)) {
+    if (!offersNamedPixmaps(m_display)) {
         logInfo("X11WindowPixmap Composite is missing: the followed window is copied from the screen");
         return;
     }
-    X11ErrorTrap trap(display);
+    X11ErrorTrap trap(m_display);
     // Structure events tell when the window is mapped again.
-    XSelectInput(display, window, StructureNotifyMask);
-    XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
+    XSelectInput(m_display, window, StructureNotifyMask);
+    XCompositeRedirectWindow(m_display, window, CompositeRedirectAutomatic);
     const int error = trap.sync();
     m_redirected = error == 0;
     if (!m_redirected)
@@ -38,6 +40,9 @@ X11WindowPixmap::X11WindowPixmap(Display* display, Window window) : m_display(di
 
 X11WindowPixmap::~X11WindowPixmap()
 {
+    // A server that went away took the pixmap and the redirect with it.
+    if (m_connection.isLost())
+        return;
     freePixmap();
     if (m_redirected) {
         // A window destroyed meanwhile answers BadWindow: nothing to undo then.

@@ -13,13 +13,14 @@
 
 #include <X11/Xlib.h>
 
+class X11Connection;
 struct X11WindowGeometry;
 
 class X11WindowPixmap {
 public:
     // Redirects the window when the server offers Composite 0.2 or later
     // (naming pixmaps came with it); otherwise isRedirected() stays false.
-    X11WindowPixmap(Display* display, Window window);
+    X11WindowPixmap(const X11Connection& connection, Window window);
     ~X11WindowPixmap();
     X11WindowPixmap(const X11WindowPixmap&) = delete;
     X11WindowPixmap& operator=(const X11WindowPixmap&) = delete;
@@ -36,6 +37,7 @@ public:
 private:
     void freePixmap();
 
+    const X11Connection& m_connection;
     Display* m_display;
     Window m_window;
     bool m_redirected = false;

@@ -376,6 +376,31 @@ INSTANTIATE_TEST_SUITE_P(Servers, FollowedWindowTest,
                                            FollowedServer{"NoComposite", false, false}),
                          [](const ::testing::TestParamInfo<FollowedServer>& param) { return param.param.name; });
 
+// Windows of the screen's depth and of the server's A, R, G, B visual alike,
+// under a window that covers them whole.
+TEST_F(CaptureTest, FollowedWindowOfEitherDepthGoesOutAsItsOwnPicture)
+{
+    startServer();
+    const QRect area(300, 200, 320, 240);
+    for (const int depth : {24, 32}) {
+        const Window window = m_x->createWindow(area, 0x2060A0, {}, depth);
+        XWindowAttributes attributes {};
+        ASSERT_TRUE(XGetWindowAttributes(m_x->display(), window, &attributes));
+        ASSERT_EQ(attributes.depth, depth);
+        const Window cover = m_x->createWindow(area.adjusted(-10, -10, 10, 10), 0xA0A0A0);
+        m_capture.setFollowWindow(static_cast<WId>(window));
+        m_capture.setCaptureRect(area);
+        m_capture.startCapture();
+        EXPECT_TRUE(m_probe.waitForFrame([](const FrameProbe::Seen& s, const std::vector<uint8_t>& pixels) {
+            return s.width == 320 && rgbAt(pixels, s.width, 10, 10) == 0x2060A0 &&
+                   rgbAt(pixels, s.width, 310, 230) == 0x2060A0;
+        })) << "depth " << depth;
+        m_capture.stopCapture();
+        m_x->destroyWindow(cover);
+        m_x->destroyWindow(window);
+    }
+}
+
 // The server gives a resized or remapped window new storage: frames follow
 // it there, and an unmapped window goes out as its last picture.
 TEST_F(CaptureTest, FollowedWindowResizedOrMappedAgainShowsItsNewPicture)

@@ -15,14 +15,26 @@ X11TestDisplay::~X11TestDisplay()
         XCloseDisplay(m_display);
 }
 
-Window X11TestDisplay::createWindow(const QRect& area, uint32_t rgb, const std::string& title)
+Window X11TestDisplay::createWindow(const QRect& area, uint32_t rgb, const std::string& title, int depth)
 {
     XSetWindowAttributes attributes {};
-    attributes.background_pixel = rgb; // 24-bit TrueColor: the pixel is 0xRRGGBB
+    attributes.background_pixel = rgb; // TrueColor: the pixel is 0xRRGGBB
+    unsigned long mask = CWBackPixel;
+    Visual* visual = CopyFromParent;
+    XVisualInfo argb {};
+    if (depth == 32 && XMatchVisualInfo(m_display, DefaultScreen(m_display), 32, TrueColor, &argb)) {
+        // Another depth than the parent's needs its own colour map and border.
+        visual = argb.visual;
+        attributes.background_pixel = 0xFF000000u | rgb;
+        attributes.colormap = XCreateColormap(m_display, root(), visual, AllocNone);
+        attributes.border_pixel = 0;
+        mask |= CWColormap | CWBorderPixel;
+    } else {
+        depth = static_cast<int>(CopyFromParent);
+    }
     const Window window =
         XCreateWindow(m_display, root(), area.x(), area.y(), static_cast<unsigned>(area.width()),
-                      static_cast<unsigned>(area.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWBackPixel, &attributes);
+                      static_cast<unsigned>(area.height()), 0, depth, InputOutput, visual, mask, &attributes);
     if (!title.empty())
         XStoreName(m_display, window, title.c_str());
     // A window manager honours a position the user asked for.

@@ -23,8 +23,9 @@ public:
     Display* display() const { return m_display; }
     Window root() const { return DefaultRootWindow(m_display); }
 
-    // A mapped window filled with 0xRRGGBB; painted once this returns.
-    Window createWindow(const QRect& area, uint32_t rgb, const std::string& title = {});
+    // A mapped window filled with 0xRRGGBB; painted once this returns. A
+    // depth of 32 gives it the server's A, R, G, B visual (opaque).
+    Window createWindow(const QRect& area, uint32_t rgb, const std::string& title = {}, int depth = 24);
     void destroyWindow(Window window);
     void moveWindow(Window window, QPoint topLeft);
     void unmapWindow(Window window);
