@@ -152,7 +152,7 @@ void DesktopCapture::CaptureRun::copyFrame()
     FrameBuffer& buffer = m_owner.m_buffers[static_cast<size_t>(index)];
 
     const QRect rect = m_owner.captureRect();
-    if (rect.isEmpty())
+    if (rect.isEmpty() || !m_screen.isUsable()) // a lost server answers nothing more
         return;
     const uint64_t stampMs = pubfunc::getQPCTimeMS();
     takeEvents();
