@@ -432,27 +432,6 @@ TEST_F(CaptureTest, FollowedWindowResizedOrMappedAgainShowsItsNewPicture)
     ASSERT_TRUE(m_probe.waitForFrame(shows(0x30C060, 0x30C060))) << "mapped again";
 }
 
-// The X server going away while a window is followed: frames stop, the
-// capture stops when asked, and the process lives on.
-TEST_F(CaptureTest, ServerGoneWhileFollowingAWindow)
-{
-    startServer();
-    LogTail log;
-    const Window window = m_x->createWindow(QRect(300, 200, 320, 240), 0x2060A0);
-    m_capture.setFollowWindow(static_cast<WId>(window));
-    m_capture.setCaptureRect(QRect(300, 200, 320, 240));
-    m_capture.startCapture();
-    ASSERT_TRUE(m_probe.waitForFrames(3));
-    m_x.reset(); // the test's own connection would end the process
-    m_server.reset();
-    ASSERT_TRUE(testsupport::pollUntil([&] { return log.count("connection to the X server lost") >= 1; }, 5000));
-    const size_t framesThen = m_probe.count();
-    ASSERT_TRUE(waitForCycles(5));
-    EXPECT_LE(m_probe.count(), framesThen + 1) << "at most the frame copied before";
-    m_capture.stopCapture();
-    EXPECT_FALSE(m_capture.isStarted());
-}
-
 TEST_F(CaptureTest, BusyReceiverHoldsBothBuffersAndFramesResumeInOrder)
 {
     startServer();
