@@ -101,7 +101,7 @@ void DEngineMgr::prepareStartDesktopLive(int mode, WId window)
     // The part of the window on the desktop; the box and the capture
     // follow the window from there on.
     const QRect onDesktop = regiongeometry::onDesktop(*where, QRect(QPoint(0, 0), windows->screenSize()));
-    box->setGeometry(regiongeometry::boxAround(onDesktop));
+    box->setCaptureArea(onDesktop);
     box->show();
     m_d->topmostTimer.start();
     box->setFollowWindow(window);
@@ -180,7 +180,7 @@ void DEngineMgr::onLocalRecordResult(int code)
         if (m_d->toolbar)
             m_d->toolbar->setRecordState(true);
         if (RecordingStatusWindow* recording = m_d->recordingStatus) {
-            placeRecordingStatus();
+            showRecordingStatus();
             recording->start();
         }
         return;

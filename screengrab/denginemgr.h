@@ -38,6 +38,8 @@ class DEngineMgr : public QObject, public sigslot::has_slots {
 
 public:
     enum CaptureMode { RegionMode = 0, WindowMode = 1 };
+    // Whether placing the windows may move the box's band to another side.
+    enum BandChoice { KeepBandSide = 1, ChooseBandSide = 2 };
 
     struct GameEntry {
         int gameId = 0;
@@ -78,6 +80,11 @@ public:
     void prepareStartDesktopLive(int mode, WId window);
 
     // For the region box.
+    // Places the box's band, the toolbar or mini bar, the recording
+    // indicator and the status tip around what is captured, on its screen,
+    // none over another (overlaylayout.h).
+    void layoutWindows(BandChoice choice);
+    // The box moved by hand: the others follow, the band stays on its side.
     void repositionWindows();
     // The box moved: its rectangle is handed on once it has rested.
     void restartPostTimer();
@@ -126,10 +133,7 @@ private:
     void showStartLiveSettingWindow();
     void prepareOverlayWindows();
     void showToolbar();
-    void placeToolbar();
-    void placeMinBar();
-    void placeRecordingStatus();
-    void placeStatusTip();
+    void showRecordingStatus();
     void tip(const QString& text, bool warning, int showMs);
     void askToConfirm(const QString& text, const char* okSlot, const char* cancelSlot);
     void forgetConfirmDialog();

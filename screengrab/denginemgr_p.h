@@ -28,7 +28,8 @@ public:
     QTimer topmostTimer;
     bool living = false;
     bool fullScreen = false;
-    QRect savedRect;
+    QRect savedRect; // what was captured before full screen
+    bool layingOut = false;
     int mode = DEngineMgr::RegionMode;
     int userId = 0;
 

@@ -8,6 +8,7 @@
 #include "screengrabtuning.h"
 #include "x11cursor.h"
 #include "x11screen.h"
+#include "x11windowpixmap.h"
 
 #include <pthread.h>
 
@@ -45,14 +46,17 @@ int firstFreeBuffer(const std::array<FrameBuffer, 2>& buffers)
 } // namespace
 
 // What the capture thread owns for one capture: its own X connection, the
-// pointer, and the frames' copy order.
+// pointer, the followed window's own pixels, and the frames' copy order.
 class DesktopCapture::CaptureRun final : public CaptureCycle {
 public:
     CaptureRun(DesktopCapture& owner, WId followWindow)
         : m_owner(owner), m_followWindow(static_cast<Window>(followWindow))
     {
-        if (m_screen.isUsable())
-            m_cursor = std::make_unique<X11Cursor>(m_screen.display());
+        if (!m_screen.isUsable())
+            return;
+        m_cursor = std::make_unique<X11Cursor>(m_screen.display());
+        if (m_followWindow != 0)
+            m_windowPixmap = std::make_unique<X11WindowPixmap>(m_screen.connection(), m_followWindow);
     }
 
     bool isUsable() const { return m_cursor != nullptr; }
@@ -66,15 +70,79 @@ public:
     void copyFrame() override;
 
 private:
+    // Where the frame comes from, and where its top-left lies in there and
+    // on the screen; false when there is nothing to copy this time.
+    struct Where {
+        X11Source source;
+        QPoint inSource;
+        QPoint onScreen;
+        bool withCursor = true;
+    };
+    bool locate(const QRect& rect, Where& where);
+    bool locateWindow(Where& where);
+    void takeEvents();
     void reportWindowGone();
 
     DesktopCapture& m_owner;
     X11Screen m_screen;
     std::unique_ptr<X11Cursor> m_cursor;
     const Window m_followWindow;
+    std::unique_ptr<X11WindowPixmap> m_windowPixmap; // while following a window
     bool m_windowGoneReported = false;
+    bool m_foreignFormatReported = false;
     uint64_t m_sequence = 0;
 };
+
+void DesktopCapture::CaptureRun::takeEvents()
+{
+    // Only the cursor and the followed window select events on this connection.
+    Display* display = m_screen.display();
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        m_cursor->handleEvent(event);
+        if (m_windowPixmap)
+            m_windowPixmap->handleEvent(event);
+    }
+}
+
+bool DesktopCapture::CaptureRun::locate(const QRect& rect, Where& where)
+{
+    where = Where{m_screen.rootSource(), rect.topLeft(), rect.topLeft(), true};
+    return m_followWindow == 0 || locateWindow(where);
+}
+
+bool DesktopCapture::CaptureRun::locateWindow(Where& where)
+{
+    const std::optional<X11WindowGeometry> now = m_screen.windows().geometryOf(m_followWindow);
+    if (!now) {
+        reportWindowGone();
+        return false;
+    }
+    // What is left or above the screen is not shown, as the region box does.
+    const QRect& inside = now->rootRect;
+    where.onScreen = QPoint(std::max(0, inside.x()), std::max(0, inside.y()));
+    where.inSource = where.onScreen; // the screen where the window lies, unless its own pixels can be had
+    if (!m_windowPixmap->isRedirected())
+        return true;
+    if (!m_screen.isBgrx(now->visual, now->depth)) {
+        if (!m_foreignFormatReported) {
+            m_foreignFormatReported = true;
+            logWarning("DesktopCapture the followed window's pixels are not B,G,R,X (depth = %d); it is copied "
+                       "from the screen",
+                       now->depth);
+        }
+        return true;
+    }
+    const Pixmap pixmap = m_windowPixmap->pixmapFor(*now);
+    if (pixmap == 0)
+        return false; // no picture of the window yet
+    where.source = X11Source{pixmap, m_windowPixmap->size(), now->depth, now->visual};
+    where.inSource = where.onScreen - inside.topLeft() + QPoint(now->borderWidth, now->borderWidth);
+    // An unmapped window shows its last picture, without a pointer over it.
+    where.withCursor = now->viewable;
+    return true;
+}
 
 void DesktopCapture::CaptureRun::copyFrame()
 {
@@ -84,23 +152,17 @@ void DesktopCapture::CaptureRun::copyFrame()
     FrameBuffer& buffer = m_owner.m_buffers[static_cast<size_t>(index)];
 
     const QRect rect = m_owner.captureRect();
-    if (rect.isEmpty())
+    if (rect.isEmpty() || !m_screen.isUsable()) // a lost server answers nothing more
         return;
     const uint64_t stampMs = pubfunc::getQPCTimeMS();
-    QPoint origin = rect.topLeft();
-    if (m_followWindow != 0) {
-        // Where the window is now; what is left or above the screen is not
-        // shown, as the region box does.
-        const std::optional<QRect> where = m_screen.windows().rootRect(m_followWindow);
-        if (!where) {
-            reportWindowGone();
-            return;
-        }
-        origin = QPoint(std::max(0, where->x()), std::max(0, where->y()));
-    }
-    if (!buffer.resize(rect.width(), rect.height()) || !m_screen.grab(index, buffer, origin))
+    takeEvents();
+    Where where;
+    if (!locate(rect, where))
         return;
-    m_cursor->drawInto(buffer, origin);
+    if (!buffer.resize(rect.width(), rect.height()) || !m_screen.grab(index, buffer, where.source, where.inSource))
+        return;
+    if (where.withCursor)
+        m_cursor->drawInto(buffer, where.onScreen);
     buffer.timestampMs = stampMs;
     buffer.sequence = ++m_sequence;
     buffer.filled.store(true, std::memory_order_release);

@@ -1,7 +1,8 @@
 #pragma once
 // Desktop capture: a capture thread paces itself to the frame rate and
-// copies a screen rectangle, or the root area that a followed window covers,
-// with the pointer drawn in, into one of two frame buffers; a send thread,
+// copies a screen rectangle, or a followed window's own pixels (whatever
+// lies over it; the screen area it covers where the server lacks
+// Composite), with the pointer drawn in, into one of two frame buffers; a send thread,
 // woken by an event, lends each filled buffer to the frame signal, oldest
 // first, and frees it. The two threads share no lock: buffers pass between
 // them through their filled flags.

@@ -21,15 +21,10 @@ X11Cursor::X11Cursor(Display* display) : m_display(display), m_root(DefaultRootW
     m_available = true;
 }
 
-void X11Cursor::takeChangeEvents()
+void X11Cursor::handleEvent(const XEvent& event)
 {
-    // Nothing else is selected on this connection: every event is ours.
-    while (XPending(m_display) > 0) {
-        XEvent event;
-        XNextEvent(m_display, &event);
-        if (event.type == m_eventBase + XFixesCursorNotify)
-            m_changed = true;
-    }
+    if (m_available && event.type == m_eventBase + XFixesCursorNotify)
+        m_changed = true;
 }
 
 void X11Cursor::fetchImage()
@@ -55,7 +50,6 @@ void X11Cursor::drawInto(FrameBuffer& buffer, QPoint frameOrigin)
 {
     if (!m_available)
         return;
-    takeChangeEvents();
     if (m_changed)
         fetchImage();
     if (m_width == 0 || m_height == 0)

@@ -84,23 +84,32 @@ bool X11Screen::checkPixelFormat()
     const int screen = DefaultScreen(display);
     m_visual = DefaultVisual(display, screen);
     m_depth = DefaultDepth(display, screen);
+    const bool bgrx = isBgrx(m_visual, m_depth);
+    if (!bgrx)
+        logError("X11Screen the screen is not 32-bit B,G,R,X (depth = %d); nothing is captured", m_depth);
+    return bgrx;
+}
+
+bool X11Screen::isBgrx(const Visual* visual, int depth) const
+{
+    Display* display = m_connection.display();
     int bitsPerPixel = 0;
     int formatCount = 0;
     if (XPixmapFormatValues* formats = XListPixmapFormats(display, &formatCount)) {
         for (int i = 0; i < formatCount; ++i) {
-            if (formats[i].depth == m_depth)
+            if (formats[i].depth == depth)
                 bitsPerPixel = formats[i].bits_per_pixel;
         }
         XFree(formats);
     }
-    const bool bgrx = m_visual->c_class == TrueColor && (m_depth == 24 || m_depth == 32) && bitsPerPixel == 32 &&
-                      m_visual->red_mask == 0xFF0000 && m_visual->green_mask == 0xFF00 &&
-                      m_visual->blue_mask == 0xFF && ImageByteOrder(display) == LSBFirst;
-    if (!bgrx) {
-        logError("X11Screen the screen is not 32-bit B,G,R,X (depth = %d, bits per pixel = %d); nothing is captured",
-                 m_depth, bitsPerPixel);
-    }
-    return bgrx;
+    return visual && visual->c_class == TrueColor && (depth == 24 || depth == 32) && bitsPerPixel == 32 &&
+           visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF &&
+           ImageByteOrder(display) == LSBFirst;
+}
+
+X11Source X11Screen::rootSource() const
+{
+    return {m_connection.root(), m_size, m_depth, m_visual};
 }
 
 bool X11Screen::attach(Image& image, FrameBuffer& buffer)
@@ -140,46 +149,50 @@ void X11Screen::detach(Image& image)
     image.segment = {};
 }
 
-bool X11Screen::grab(int index, FrameBuffer& buffer, QPoint origin)
+bool X11Screen::grab(int index, FrameBuffer& buffer, const X11Source& source, QPoint origin)
 {
-    if (!isUsable() || index < 0 || index >= kImageCount || !buffer.pixels.isValid())
+    if (!isUsable() || index < 0 || index >= kImageCount || !buffer.pixels.isValid() || source.drawable == 0)
         return false;
     const QRect area(origin, QSize(buffer.width, buffer.height));
-    const QRect visible = area & QRect(QPoint(0, 0), m_size);
+    const QRect visible = area & QRect(QPoint(0, 0), source.size);
     if (visible.isEmpty()) {
         std::memset(buffer.pixels.data(), 0, buffer.sizeBytes());
         return true;
     }
     const QRect visibleInFrame = visible.translated(-origin);
     Image& image = m_images[index];
-    const bool copied = m_useShm && attach(image, buffer) ? grabShm(image, buffer, visible, visibleInFrame)
-                                                          : grabPlain(buffer, visible, visibleInFrame);
+    const bool copied = m_useShm && attach(image, buffer)
+                            ? grabShm(image, buffer, source, visible, visibleInFrame)
+                            : grabPlain(buffer, source, visible, visibleInFrame);
     if (copied && visible != area)
         blackenOutside(buffer.pixels.data(), buffer.width, buffer.height, visibleInFrame);
     return copied;
 }
 
-bool X11Screen::grabShm(Image& image, FrameBuffer& buffer, const QRect& visible, const QRect& visibleInFrame)
+bool X11Screen::grabShm(Image& image, FrameBuffer& buffer, const X11Source& source, const QRect& visible,
+                        const QRect& visibleInFrame)
 {
-    // The header covers what is on the screen; when that is less than the
+    // The header covers what lies in the source; when that is less than the
     // frame, the rows come packed and are spread out afterwards.
     Display* display = m_connection.display();
     uint8_t* pixels = buffer.pixels.data();
     const int width = visible.width();
     const int height = visible.height();
-    if (!image.header || image.header->width != width || image.header->height != height) {
-        image.header.reset(XShmCreateImage(display, m_visual, static_cast<unsigned>(m_depth), ZPixmap,
+    if (!image.header || image.header->width != width || image.header->height != height ||
+        image.header->depth != source.depth) {
+        image.header.reset(XShmCreateImage(display, source.visual, static_cast<unsigned>(source.depth), ZPixmap,
                                            reinterpret_cast<char*>(pixels), &image.segment,
                                            static_cast<unsigned>(width), static_cast<unsigned>(height)));
         if (image.header && image.header->bytes_per_line != width * kBytesPerPixel)
             image.header.reset();
         if (!image.header) {
-            logError("X11Screen XShmCreateImage failed, width = %d, height = %d", width, height);
+            logError("X11Screen XShmCreateImage failed, width = %d, height = %d, depth = %d", width, height,
+                     source.depth);
             return false;
         }
     }
     X11ErrorTrap trap(display);
-    if (!XShmGetImage(display, m_connection.root(), image.header.get(), visible.x(), visible.y(), AllPlanes) ||
+    if (!XShmGetImage(display, source.drawable, image.header.get(), visible.x(), visible.y(), AllPlanes) ||
         trap.errorCode() != 0)
         return false;
     if (width != buffer.width || height != buffer.height)
@@ -187,13 +200,14 @@ bool X11Screen::grabShm(Image& image, FrameBuffer& buffer, const QRect& visible,
     return true;
 }
 
-bool X11Screen::grabPlain(FrameBuffer& buffer, const QRect& visible, const QRect& visibleInFrame)
+bool X11Screen::grabPlain(FrameBuffer& buffer, const X11Source& source, const QRect& visible,
+                          const QRect& visibleInFrame)
 {
     // Xlib allocates the image of every plain copy; only servers without
     // MIT-SHM take this road.
     Display* display = m_connection.display();
     X11ErrorTrap trap(display);
-    const OwnedImage copy(XGetImage(display, m_connection.root(), visible.x(), visible.y(),
+    const OwnedImage copy(XGetImage(display, source.drawable, visible.x(), visible.y(),
                                     static_cast<unsigned>(visible.width()), static_cast<unsigned>(visible.height()),
                                     AllPlanes, ZPixmap));
     if (!copy || trap.errorCode() != 0)

@@ -1,9 +1,9 @@
 #pragma once
 // The capture thread's view of the screen, on a connection of its own: the
 // frame buffers' pixel memory made into XShm images that the server copies
-// the root window into, or, when the server lacks MIT-SHM, plain XGetImage
-// copies. Only 32-bit B, G, R, X screens are captured: that is the byte
-// order that the frame signal promises.
+// the root window (or a window's own pixmap) into, or, when the server
+// lacks MIT-SHM, plain XGetImage copies. Only 32-bit B, G, R, X pixels are
+// captured: that is the byte order that the frame signal promises.
 
 // Qt's headers come before Xlib's, whose macros (None, Bool, ...) clash with Qt's names.
 #include <QPoint>
@@ -21,6 +21,14 @@
 
 struct FrameBuffer;
 
+// What a frame is copied from: the root window, or a window's own pixmap.
+struct X11Source {
+    Drawable drawable = 0;
+    QSize size;
+    int depth = 0;
+    Visual* visual = nullptr;
+};
+
 class X11Screen {
 public:
     static constexpr int kImageCount = 2;
@@ -34,13 +42,19 @@ public:
     bool isUsable() const { return m_usable && !m_connection.isLost(); }
     bool usesShm() const { return m_useShm; }
     Display* display() const { return m_connection.display(); }
+    const X11Connection& connection() const { return m_connection; }
     QSize size() const { return m_size; }
     X11Windows& windows() { return *m_windows; }
+    X11Source rootSource() const;
+    // Drawables of this visual and depth hold B, G, R, X pixels.
+    bool isBgrx(const Visual* visual, int depth) const;
 
-    // Copies the root area of the buffer's size whose top-left is `origin`
-    // into buffer `index` (0 or 1); what lies outside the screen comes out
-    // black. False when nothing was copied.
-    bool grab(int index, FrameBuffer& buffer, QPoint origin);
+    // Copies the area of the buffer's size whose top-left is `origin` in
+    // `source` (the root window when not given) into buffer `index` (0 or
+    // 1); what lies outside the source comes out black. False when nothing
+    // was copied.
+    bool grab(int index, FrameBuffer& buffer, QPoint origin) { return grab(index, buffer, rootSource(), origin); }
+    bool grab(int index, FrameBuffer& buffer, const X11Source& source, QPoint origin);
 
 private:
     // An image header over pixels that a frame buffer owns: freed without them.
@@ -49,7 +63,7 @@ private:
     };
     // The X side of one frame buffer.
     struct Image {
-        std::unique_ptr<XImage, BorrowedPixelsFree> header;  // over the buffer's pixels, at the size last grabbed
+        std::unique_ptr<XImage, BorrowedPixelsFree> header;  // over the buffer's pixels, at the size and depth last grabbed
         XShmSegmentInfo segment {};
         uint64_t generation = 0; // of the pixel memory attached, 0 for none
     };
@@ -58,8 +72,9 @@ private:
     bool attach(Image& image, FrameBuffer& buffer);
     void detach(Image& image);
     // visible: the part of the frame on the screen, in root and in frame coordinates.
-    bool grabShm(Image& image, FrameBuffer& buffer, const QRect& visible, const QRect& visibleInFrame);
-    bool grabPlain(FrameBuffer& buffer, const QRect& visible, const QRect& visibleInFrame);
+    bool grabShm(Image& image, FrameBuffer& buffer, const X11Source& source, const QRect& visible,
+                 const QRect& visibleInFrame);
+    bool grabPlain(FrameBuffer& buffer, const X11Source& source, const QRect& visible, const QRect& visibleInFrame);
 
     X11Connection m_connection;
     std::unique_ptr<X11Windows> m_windows;

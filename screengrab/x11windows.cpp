@@ -75,6 +75,12 @@ bool X11Windows::exists(Window window)
 
 std::optional<QRect> X11Windows::rootRect(Window window)
 {
+    const std::optional<X11WindowGeometry> geometry = geometryOf(window);
+    return geometry ? std::optional<QRect>(geometry->rootRect) : std::nullopt;
+}
+
+std::optional<X11WindowGeometry> X11Windows::geometryOf(Window window)
+{
     if (window == 0)
         return std::nullopt;
     X11ErrorTrap trap(m_display);
@@ -86,7 +92,13 @@ std::optional<QRect> X11Windows::rootRect(Window window)
     Window child = 0;
     if (!XTranslateCoordinates(m_display, window, m_root, 0, 0, &x, &y, &child) || trap.errorCode() != 0)
         return std::nullopt;
-    return QRect(x, y, attributes.width, attributes.height);
+    X11WindowGeometry geometry;
+    geometry.rootRect = QRect(x, y, attributes.width, attributes.height);
+    geometry.borderWidth = attributes.border_width;
+    geometry.depth = attributes.depth;
+    geometry.visual = attributes.visual;
+    geometry.viewable = attributes.map_state == IsViewable;
+    return geometry;
 }
 
 Atom X11Windows::atom(const char* name)

@@ -26,6 +26,15 @@ struct X11WindowInfo {
     bool desktopOrDock = false; // the desktop itself, a panel or a dock
 };
 
+// Where a window lies and how its pixels are made, as read in one go.
+struct X11WindowGeometry {
+    QRect rootRect;       // the inside on the root window, without the border
+    int borderWidth = 0;
+    int depth = 0;
+    Visual* visual = nullptr;
+    bool viewable = false; // mapped, and every ancestor too
+};
+
 // The top-level window seen at a point of the root window.
 struct X11WindowAtPoint {
     Window window = 0; // the top-level (a window manager's frame, if any)
@@ -43,6 +52,8 @@ public:
     bool exists(Window window);
     // The area the window covers on the root window, or nothing when it is gone.
     std::optional<QRect> rootRect(Window window);
+    // All of it, or nothing when the window is gone.
+    std::optional<X11WindowGeometry> geometryOf(Window window);
     // The application windows: the window manager's client list
     // (_NET_CLIENT_LIST), else the children of the root window.
     std::vector<X11WindowInfo> topLevelWindows();

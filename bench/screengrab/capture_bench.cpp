@@ -3,7 +3,8 @@
 // -f null -`, one after the other on the same private Xvfb display. Both
 // copy through MIT-SHM and draw the pointer; the X server's share of the
 // work (the copy into shared memory) is counted for both, from its own
-// run-time statistics.
+// run-time statistics. A third run follows a window of the screen's size
+// and copies its own pixels (Composite), as a window live does.
 //
 //   build/bench-bin/screengrab_capture_bench
 
@@ -25,6 +26,9 @@
 #include <string>
 #include <thread>
 
+// After the other headers: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
+
 namespace {
 
 constexpr int kFps = 30;
@@ -33,6 +37,7 @@ constexpr int kFrames = 300; // ten seconds of each
 testsupport::XvfbServer* g_server = nullptr;
 double g_oursMsPerFrame = 0.0;
 double g_ffmpegMsPerFrame = 0.0;
+double g_windowMsPerFrame = 0.0;
 
 double processCpuMs()
 {
@@ -74,7 +79,8 @@ struct CountingReceiver : sigslot::has_slots {
     std::atomic<int> frames {0};
 };
 
-void BM_Screengrab1080p30(benchmark::State& state)
+// Our capture of the screen, or of `follow`'s own pixels.
+void runCapture(benchmark::State& state, WId follow, double* msPerFrame)
 {
     for (auto _ : state) {
         DesktopCapture::FrameSignal signal;
@@ -83,6 +89,7 @@ void BM_Screengrab1080p30(benchmark::State& state)
         DesktopCapture capture(signal);
         capture.setVideoFps(kFps);
         capture.setCaptureRect(QRect(0, 0, 1920, 1080));
+        capture.setFollowWindow(follow);
 
         const double clientStart = processCpuMs();
         const double serverStart = serverCpuMs();
@@ -92,11 +99,31 @@ void BM_Screengrab1080p30(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(50)); // rarely: this thread is measured too
         capture.stopCapture();
         state.SetIterationTime(wallSeconds(wallStart));
-        report(state, receiver.frames.load(), processCpuMs() - clientStart, serverCpuMs() - serverStart,
-               &g_oursMsPerFrame);
+        report(state, receiver.frames.load(), processCpuMs() - clientStart, serverCpuMs() - serverStart, msPerFrame);
     }
 }
+
+void BM_Screengrab1080p30(benchmark::State& state)
+{
+    runCapture(state, 0, &g_oursMsPerFrame);
+}
 BENCHMARK(BM_Screengrab1080p30)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_ScreengrabWindow1080p30(benchmark::State& state)
+{
+    Display* display = XOpenDisplay(g_server->display().c_str());
+    if (!display) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1920, 1080, 0, 0, 0x3070B0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    runCapture(state, static_cast<WId>(window), &g_windowMsPerFrame);
+    XCloseDisplay(display);
+}
+BENCHMARK(BM_ScreengrabWindow1080p30)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_FfmpegX11grab1080p30(benchmark::State& state)
 {
@@ -142,5 +169,8 @@ int main(int argc, char** argv)
     if (g_oursMsPerFrame > 0 && g_ffmpegMsPerFrame > 0)
         std::printf("CPU per frame: ours %.3f ms, ffmpeg %.3f ms, ratio %.2f\n", g_oursMsPerFrame,
                     g_ffmpegMsPerFrame, g_oursMsPerFrame / g_ffmpegMsPerFrame);
+    if (g_oursMsPerFrame > 0 && g_windowMsPerFrame > 0)
+        std::printf("CPU per frame of a followed window's own pixels: %.3f ms, %.2f of the screen's\n",
+                    g_windowMsPerFrame, g_windowMsPerFrame / g_oursMsPerFrame);
     return 0;
 }

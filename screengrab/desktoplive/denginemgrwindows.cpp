@@ -11,6 +11,7 @@
 #include "desktoplivetuning.h"
 #include "desktopvelvanebarwindow.h"
 #include "logger.h"
+#include "overlaylayout.h"
 #include "overlaywindow.h"
 #include "pubfunc.h"
 #include "recordingstatuswindow.h"
@@ -53,13 +54,25 @@ Window* createWindow(const QString& layout, QWidget* owner)
     return window;
 }
 
-// The desktop the windows are kept on: every screen together.
-QRect desktopArea()
+// The screen the windows around `captured` are kept on.
+QRect screenOf(const QRect& captured)
 {
-    QRect area;
+    QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
-        area |= screen->geometry();
-    return area;
+        screens << screen->geometry();
+    return regiongeometry::screenOf(captured, screens);
+}
+
+// A window's size for the layout while it is shown, else nothing.
+QSize shownSize(const QWidget* window)
+{
+    return window && window->isVisible() ? window->size() : QSize();
+}
+
+void moveTo(QWidget* window, const QRect& place)
+{
+    if (window && !place.isNull())
+        window->move(place.topLeft());
 }
 
 template <typename Window>
@@ -147,63 +160,50 @@ void DEngineMgr::showToolbar()
         connect(toolbar, &DesktopVelvaneBarWindow::sigFullscreenBtnClicked, this, &DEngineMgr::onSwitchRegionBoxTo);
         connect(toolbar, &DesktopVelvaneBarWindow::sigRecordStatusText, this, &DEngineMgr::on_sigRecordStatusText);
     }
-    placeToolbar();
+    if (m_d->minBar)
+        m_d->minBar->hide();
+    m_d->toolbar->show();
+    layoutWindows(ChooseBandSide);
 }
 
-void DEngineMgr::placeToolbar()
-{
-    if (DesktopVelvaneBarWindow* toolbar = m_d->toolbar) {
-        toolbar->move(regiongeometry::above(boxRect(), toolbar->height(), desktopArea().top()));
-        toolbar->show();
-    }
-}
-
-void DEngineMgr::placeMinBar()
-{
-    if (DesktopLiveMinBarWindow* minBar = m_d->minBar) {
-        minBar->move(regiongeometry::above(boxRect(), minBar->height(), desktopArea().top()));
-        minBar->show();
-    }
-}
-
-void DEngineMgr::placeRecordingStatus()
+void DEngineMgr::showRecordingStatus()
 {
     if (RecordingStatusWindow* recording = m_d->recordingStatus) {
-        recording->move(regiongeometry::below(boxRect()));
         recording->show();
+        layoutWindows(KeepBandSide);
         pubfunc::forceWindowToTop(recording);
     }
 }
 
-void DEngineMgr::placeStatusTip()
+void DEngineMgr::layoutWindows(BandChoice choice)
 {
-    StatusTipWindow* tipWindow = m_d->statusTip;
-    if (!tipWindow)
+    DesktopLiveRegionBoxWidget* box = m_d->regionBox;
+    // Moving the box sends move events that ask for this again: the layout
+    // under way already takes them in.
+    if (!box || m_d->layingOut)
         return;
-    // Beside the toolbar (or mini bar) above the box, else beside the
-    // recording indicator below it: never over the captured area.
-    int besideAbove = 0;
-    if (m_d->toolbar && m_d->toolbar->isVisible())
-        besideAbove = m_d->toolbar->width() + regiongeometry::kTipGap;
-    else if (m_d->minBar && m_d->minBar->isVisible())
-        besideAbove = m_d->minBar->width() + regiongeometry::kTipGap;
-    const int besideBelow = m_d->recordingStatus && m_d->recordingStatus->isVisible()
-                                ? m_d->recordingStatus->width() + regiongeometry::kTipGap
-                                : 0;
-    tipWindow->move(regiongeometry::statusTip(boxRect(), tipWindow->size(), desktopArea(), besideAbove, besideBelow));
-    tipWindow->show();
+    m_d->layingOut = true;
+    overlaylayout::Request request;
+    request.captured = box->captureRect();
+    request.screen = screenOf(request.captured);
+    request.fullScreen = box->fullScreenMode();
+    if (choice == KeepBandSide)
+        request.keep = box->placement();
+    const bool toolbarShown = m_d->toolbar && m_d->toolbar->isVisible();
+    request.bar = toolbarShown ? m_d->toolbar->size() : shownSize(m_d->minBar);
+    request.recording = shownSize(m_d->recordingStatus);
+    request.tip = shownSize(m_d->statusTip);
+    const overlaylayout::Layout layout = overlaylayout::plan(request);
+    box->setPlacement(layout.placement);
+    moveTo(toolbarShown ? static_cast<QWidget*>(m_d->toolbar) : m_d->minBar, layout.bar);
+    moveTo(m_d->recordingStatus, layout.recording);
+    moveTo(m_d->statusTip, layout.tip);
+    m_d->layingOut = false;
 }
 
 void DEngineMgr::repositionWindows()
 {
-    if (m_d->toolbar && m_d->toolbar->isVisible())
-        placeToolbar();
-    if (m_d->minBar && m_d->minBar->isVisible())
-        placeMinBar();
-    if (m_d->recordingStatus && m_d->recordingStatus->isVisible())
-        placeRecordingStatus();
-    if (m_d->statusTip && m_d->statusTip->isVisible())
-        placeStatusTip();
+    layoutWindows(KeepBandSide);
 }
 
 void DEngineMgr::restartPostTimer()
@@ -218,7 +218,8 @@ void DEngineMgr::tip(const QString& text, bool warning, int showMs)
     if (!m_d->statusTip)
         return;
     m_d->statusTip->showTip(text, warning, showMs);
-    placeStatusTip();
+    m_d->statusTip->show();
+    layoutWindows(KeepBandSide);
 }
 
 void DEngineMgr::on_sigSelectRegionFinish(bool isFinished)
@@ -245,6 +246,8 @@ void DEngineMgr::onDelayToPostWidgetSize()
     DesktopLiveRegionBoxWidget* box = m_d->regionBox;
     if (!box)
         return;
+    // At rest: the band may go where the screen has room for it.
+    layoutWindows(ChooseBandSide);
     m_d->capture->setCaptureRect(box->captureRect());
     m_d->engine.sigRegionRectChanged.emit(box->frameGeometry());
 }
@@ -257,14 +260,12 @@ void DEngineMgr::onSwitchRegionBoxTo(bool fullScreen)
     m_d->fullScreen = fullScreen;
     QRect target = m_d->savedRect;
     if (fullScreen) {
-        m_d->savedRect = box->frameGeometry();
-        const QScreen* screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
-        target = screen ? screen->geometry() : m_d->savedRect;
+        m_d->savedRect = box->captureRect();
+        target = screenOf(m_d->savedRect);
     }
     box->setFullScreenMode(fullScreen);
-    box->setGeometry(target);
-    if (m_d->recordingStatus && m_d->recordingStatus->isVisible())
-        placeRecordingStatus();
+    box->setCaptureArea(target);
+    layoutWindows(ChooseBandSide);
 }
 
 void DEngineMgr::onToolBarMinBtnClicked()
@@ -278,15 +279,16 @@ void DEngineMgr::onToolBarMinBtnClicked()
         m_d->minBar->init();
         connect(m_d->minBar, &DesktopLiveMinBarWindow::clicked, this, &DEngineMgr::onToolBarMaxBtnClicked);
     }
-    placeMinBar();
+    m_d->minBar->show();
+    layoutWindows(ChooseBandSide);
 }
 
 void DEngineMgr::onToolBarMaxBtnClicked()
 {
-    if (m_d->minBar)
-        m_d->minBar->hide();
     if (m_d->toolbar)
-        placeToolbar();
+        showToolbar();
+    else if (m_d->minBar)
+        m_d->minBar->hide();
 }
 
 void DEngineMgr::onSetAllWindowToTop()

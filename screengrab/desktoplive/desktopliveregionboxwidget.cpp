@@ -29,8 +29,6 @@ const QColor kLiveColour(155, 66, 3);
 const QString kFontFamily = QStringLiteral("Microsoft YaHei");
 const QString kUploadIcon = QStringLiteral(":/theme/screengrab/net_upload.png");
 constexpr QSize kInitialSize(800, 600);
-// The full-screen information box.
-constexpr QRect kFullScreenBand(5, 40, 105, 20);
 
 // Where the upload icon and rate go: further left the more digits.
 struct UploadPlace {
@@ -60,7 +58,7 @@ public:
     QPointer<CalLiveTimeHelper> liveTimeCounter;
     WId followWnd = 0;
     QRect lastFollowRect;
-    bool fullScreenMode = false;
+    regiongeometry::BoxPlacement placement;
     bool selecting = false;
     int viewerCount = 0;
     // The last sample of the CPU timer: a repaint between two samples shows
@@ -115,8 +113,41 @@ DesktopLiveRegionBoxWidget::~DesktopLiveRegionBoxWidget()
 
 QRect DesktopLiveRegionBoxWidget::captureRect() const
 {
-    const QRect frame = frameGeometry();
-    return m_d->fullScreenMode ? frame : regiongeometry::insideOf(frame);
+    return regiongeometry::insideOf(frameGeometry(), m_d->placement);
+}
+
+void DesktopLiveRegionBoxWidget::setCaptureArea(const QRect& captured)
+{
+    applyFrame(regiongeometry::boxAround(captured, m_d->placement));
+}
+
+void DesktopLiveRegionBoxWidget::applyFrame(const QRect& frame)
+{
+    // A pick smaller than the box's own minimum still captures exactly the pick.
+    const int side = screengrab::tuning::kRegionBoxMinimumSide;
+    setMinimumSize(std::min(side, frame.width()), std::min(side, frame.height()));
+    setGeometry(frame);
+}
+
+void DesktopLiveRegionBoxWidget::setPlacement(const regiongeometry::BoxPlacement& placement)
+{
+    if (placement == m_d->placement)
+        return;
+    const QRect captured = captureRect();
+    m_d->placement = placement;
+    applyFrame(regiongeometry::boxAround(captured, placement));
+    updateShape();
+    update();
+}
+
+regiongeometry::BoxPlacement DesktopLiveRegionBoxWidget::placement() const
+{
+    return m_d->placement;
+}
+
+QRect DesktopLiveRegionBoxWidget::bandOnScreen() const
+{
+    return regiongeometry::bandIn(size(), m_d->placement).translated(frameGeometry().topLeft());
 }
 
 void DesktopLiveRegionBoxWidget::setFollowWindow(WId window)
@@ -144,14 +175,14 @@ bool DesktopLiveRegionBoxWidget::isFollowing() const
 
 void DesktopLiveRegionBoxWidget::setFullScreenMode(bool fullScreen)
 {
-    m_d->fullScreenMode = fullScreen;
+    m_d->placement.fullScreen = fullScreen;
     updateShape();
     update();
 }
 
 bool DesktopLiveRegionBoxWidget::fullScreenMode() const
 {
-    return m_d->fullScreenMode;
+    return m_d->placement.fullScreen;
 }
 
 void DesktopLiveRegionBoxWidget::startCpuCheck()
@@ -203,7 +234,8 @@ bool DesktopLiveRegionBoxWidget::startRegionSelect()
     }
     d->lastFollowRect = QRect();
     setFollowWindow(0);
-    setFullScreenMode(false);
+    d->placement = regiongeometry::BoxPlacement();
+    updateShape();
     d->selecting = true;
     return d->picker->startCapture();
 }
@@ -235,12 +267,7 @@ void DesktopLiveRegionBoxWidget::onScreenCaptureFinished(bool isFinished)
 {
     DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
     if (isFinished && d->picker) {
-        const QRect picked = d->picker->selectedRect();
-        const QRect box = regiongeometry::boxAround(picked);
-        // A pick smaller than the box's own minimum still captures exactly the pick.
-        const int side = screengrab::tuning::kRegionBoxMinimumSide;
-        setMinimumSize(std::min(side, box.width()), std::min(side, box.height()));
-        setGeometry(box);
+        setCaptureArea(d->picker->selectedRect());
         startCpuCheck();
     }
     // Also after a cancel: the box paints again when it is shown for a window.
@@ -272,22 +299,23 @@ void DesktopLiveRegionBoxWidget::onTraceFollowWndRect()
     X11Windows* windows = d->manager ? d->manager->x11Windows() : nullptr;
     if (!windows || d->followWnd == 0)
         return;
-    const Window window = static_cast<Window>(d->followWnd);
     // Only a destroyed window ends the live: a minimised one, or one on
     // another workspace, keeps the box where it was.
-    const std::optional<QRect> where = windows->rootRect(window);
+    const std::optional<X11WindowGeometry> where = windows->geometryOf(static_cast<Window>(d->followWnd));
     if (!where) {
         followGone();
         return;
     }
-    if (!windows->isViewable(window))
+    if (!where->viewable)
         return;
-    const QRect onDesktop = regiongeometry::onDesktop(*where, QRect(QPoint(0, 0), windows->screenSize()));
+    const QRect onDesktop = regiongeometry::onDesktop(where->rootRect, QRect(QPoint(0, 0), windows->screenSize()));
     if (onDesktop.isEmpty() || onDesktop == d->lastFollowRect)
         return;
     d->lastFollowRect = onDesktop;
-    setGeometry(regiongeometry::boxAround(onDesktop));
-    tellManagerMoved();
+    setCaptureArea(onDesktop);
+    // Placed by the window, not by hand: the band may go where there is room.
+    if (d->manager)
+        d->manager->layoutWindows(DEngineMgr::ChooseBandSide);
 }
 
 void DesktopLiveRegionBoxWidget::onCheckCPUUsage()
@@ -325,15 +353,15 @@ void DesktopLiveRegionBoxWidget::resizeEvent(QResizeEvent* event)
 
 void DesktopLiveRegionBoxWidget::updateShape()
 {
-    setMask(shapeOf(size(), m_d->fullScreenMode));
+    setMask(shapeOf(size(), m_d->placement));
 }
 
-QRegion DesktopLiveRegionBoxWidget::shapeOf(const QSize& size, bool fullScreen)
+QRegion DesktopLiveRegionBoxWidget::shapeOf(const QSize& size, const regiongeometry::BoxPlacement& placement)
 {
-    const QRegion whole(QRect(QPoint(0, 0), size));
-    const QRect inside = QRect(QPoint(0, 0), size).adjusted(kBorderWidth, kBorderWidth, -kBorderWidth, -kBorderWidth);
-    QRegion shape = whole.subtracted(QRegion(inside));
-    shape += fullScreen ? kFullScreenBand : QRect(0, 0, size.width(), kBandHeight);
+    const QRect border = regiongeometry::borderIn(size, placement);
+    const QRect inside = border.adjusted(kBorderWidth, kBorderWidth, -kBorderWidth, -kBorderWidth);
+    QRegion shape = QRegion(border).subtracted(QRegion(inside));
+    shape += regiongeometry::bandIn(size, placement);
     return shape;
 }
 
@@ -371,43 +399,45 @@ HitArea DesktopLiveRegionBoxWidget::hitTest(const QSize& size, const QPoint& poi
 RegionBoxPaintInfo DesktopLiveRegionBoxWidget::paintInfoFor(const RegionBoxLook& look)
 {
     RegionBoxPaintInfo info;
-    const int w = look.size.width();
-    const int h = look.size.height();
+    const QRect border = regiongeometry::borderIn(look.size, look.placement);
+    const QRect band = regiongeometry::bandIn(look.size, look.placement);
     info.lineColour = kOrange;
     // Along the middle of the 5-pixel border, so that a 5-pixel pen fills
     // the whole border and nothing inside it.
-    const int in = kBorderWidth / 2;
-    info.borderLines = {QLine(in, in, w - 1 - in, in), QLine(in, in, in, h - 1 - in),
-                        QLine(in, h - 1 - in, w - 1 - in, h - 1 - in), QLine(w - 1 - in, h - 1 - in, w - 1 - in, in)};
+    const QRect middle = border.adjusted(kBorderWidth / 2, kBorderWidth / 2, -(kBorderWidth / 2), -(kBorderWidth / 2));
+    info.borderLines = {QLine(middle.topLeft(), middle.topRight()), QLine(middle.topLeft(), middle.bottomLeft()),
+                        QLine(middle.bottomLeft(), middle.bottomRight()), QLine(middle.bottomRight(), middle.topRight())};
     info.statusColour = kStatusColour;
     const QString viewers = QString::number(look.viewerCount);
     info.statusText = look.cpuLoad < 0 ? tr("viewer count: %1 cpu: detected failed").arg(viewers)
                                        : tr("viewer count: %1 cpu: %2").arg(viewers).arg(look.cpuLoad);
-    if (look.fullScreen) {
+    info.bandRect = band;
+    if (look.placement.compact()) {
         info.fillColour = kFullScreenGrey;
-        info.bandRect = kFullScreenBand;
         info.font = QFont(kFontFamily);
         info.font.setPointSize(7);
         info.font.setBold(true);
-        info.statusPos = QPoint(10, 53);
+        info.statusPos = band.topLeft() + QPoint(5, 13);
         return info;
     }
+    // Text positions from the band's corner; the live parts from its right end.
+    const QPoint at = band.topLeft();
+    const int w = band.width();
     info.fillColour = kOrange;
-    info.bandRect = QRect(0, 0, w, kBandHeight);
     info.font = QFont(kFontFamily);
     info.font.setPointSize(10);
     info.titleText = tr("screen capture");
-    info.titlePos = QPoint(10, 20);
-    info.statusPos = QPoint(73, 20);
+    info.titlePos = at + QPoint(10, 20);
+    info.statusPos = at + QPoint(73, 20);
     if (!look.live)
         return info;
     info.liveColour = kLiveColour;
-    info.liveTimePos = QPoint(w - 70, 20);
+    info.liveTimePos = at + QPoint(w - 70, 20);
     info.liveTimeText = QStringLiteral("(%1)").arg(look.liveTimeText);
     const UploadPlace place = uploadPlaceFor(look.uploadKbps);
     info.icon = look.uploadIcon;
-    info.iconPos = QPoint(w - place.iconFromRight, 9);
-    info.uploadPos = QPoint(w - place.textFromRight, 20);
+    info.iconPos = at + QPoint(w - place.iconFromRight, 9);
+    info.uploadPos = at + QPoint(w - place.textFromRight, 20);
     info.uploadText = QStringLiteral("%1kb/s").arg(look.uploadKbps);
     return info;
 }
@@ -417,7 +447,7 @@ RegionBoxPaintInfo DesktopLiveRegionBoxWidget::paintInfo() const
     const DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
     RegionBoxLook look;
     look.size = size();
-    look.fullScreen = d->fullScreenMode;
+    look.placement = d->placement;
     look.live = d->isLive();
     look.viewerCount = d->viewerCount;
     look.cpuLoad = d->cpuLoad;
@@ -471,7 +501,7 @@ void DesktopLiveRegionBoxWidget::mousePressEvent(QMouseEvent* event)
     // A followed window places the box; the anchor does not.
     if (event->button() != Qt::LeftButton || d->followWnd != 0)
         return;
-    const HitArea area = hitTest(size(), event->position().toPoint(), d->fullScreenMode);
+    const HitArea area = hitTest(size(), event->position().toPoint(), d->placement.fullScreen);
     if (area == HitArea::Client)
         return;
     QWindow* handle = windowHandle();

@@ -1,9 +1,11 @@
 #pragma once
 // The region box: the orange frame around what is broadcast, with a band
-// above it showing "screen capture", the viewer count, the CPU load and,
-// while live, the live time and the upload rate. It is a shaped window:
-// only the border and the band exist, so the inside is neither painted nor
-// captured, and clicks there reach the windows beneath.
+// showing "screen capture", the viewer count, the CPU load and, while live,
+// the live time and the upload rate; the band lies above the frame, or
+// where the manager puts it when the screen leaves no room there
+// (regiongeometry.h). It is a shaped window: only the border and the band
+// exist, so the inside is neither painted nor captured, and clicks there
+// reach the windows beneath.
 //
 // The anchor drags it anywhere on the border or band and resizes it on its
 // 5-pixel edges; or it follows a chosen window ten times a second. A
@@ -13,6 +15,7 @@
 
 #include "iscreengrab.h"
 #include "framehittest.h"
+#include "regiongeometry.h"
 
 #include <QColor>
 #include <QFont>
@@ -55,7 +58,7 @@ struct RegionBoxPaintInfo {
 // What the paint record is made from.
 struct RegionBoxLook {
     QSize size;
-    bool fullScreen = false;
+    regiongeometry::BoxPlacement placement;
     bool live = false;
     int viewerCount = 0;
     int cpuLoad = 0; // percent; below 0 when unknown
@@ -68,8 +71,8 @@ class DesktopLiveRegionBoxWidget : public QWidget, public sigslot::has_slots {
     Q_OBJECT
 
 public:
-    static constexpr int kBorderWidth = 5;
-    static constexpr int kBandHeight = 30;
+    static constexpr int kBorderWidth = regiongeometry::kBorderWidth;
+    static constexpr int kBandHeight = regiongeometry::kBandHeight;
     // Rates from here on are not believed and shown as 0.
     static constexpr unsigned int kImplausibleKbps = 10000;
 
@@ -78,11 +81,19 @@ public:
     explicit DesktopLiveRegionBoxWidget(DEngineMgr* manager = nullptr);
     ~DesktopLiveRegionBoxWidget() override;
 
-    // The inside of the border, below the band; the whole box in full screen.
+    // The inside of the border; the whole box in full screen.
     QRect captureRect() const;
+    // The box around `captured` with its band where it is now.
+    void setCaptureArea(const QRect& captured);
+    // The band somewhere else; what is captured stays.
+    void setPlacement(const regiongeometry::BoxPlacement& placement);
+    regiongeometry::BoxPlacement placement() const;
+    // The band on the screen.
+    QRect bandOnScreen() const;
     // Follows the window (0: none) from its present area on.
     void setFollowWindow(WId window);
     WId followWindow() const;
+    // The box keeps its frame, which it then captures whole.
     void setFullScreenMode(bool fullScreen);
     bool fullScreenMode() const;
     void startCpuCheck();
@@ -102,7 +113,7 @@ public:
     // the caption (drag anywhere), or nothing (Client) in full screen.
     static HitArea hitTest(const QSize& size, const QPoint& point, bool fullScreen);
     // The part of a box of `size` that exists: border and band.
-    static QRegion shapeOf(const QSize& size, bool fullScreen);
+    static QRegion shapeOf(const QSize& size, const regiongeometry::BoxPlacement& placement);
     static RegionBoxPaintInfo paintInfoFor(const RegionBoxLook& look);
     static void paintBox(QPainter& painter, const RegionBoxPaintInfo& info);
     // The record the next paint draws (reads the CPU load).
@@ -127,6 +138,7 @@ protected:
 
 private:
     void tellManagerMoved();
+    void applyFrame(const QRect& frame);
     void updateShape();
     void followGone();
 

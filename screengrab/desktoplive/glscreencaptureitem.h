@@ -43,8 +43,6 @@ public:
     void setSelection(const QRect& selection);
     // The selection spanned by start and end, the smaller coordinates top left.
     void setSpan(QPoint start, QPoint end);
-    // The selection spanned by the last start and a new end.
-    void setEnd(QPoint end) { setSpan(m_start, end); }
     QRect windowRect() const { return m_windowRect; }
     void setWindowRect(const QRect& rect) { m_windowRect = rect; }
     bool hasWindow() const { return m_hasWindow; }

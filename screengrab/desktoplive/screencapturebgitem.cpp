@@ -55,6 +55,7 @@ void ScreenCapturebgItem::mousePress(QMouseEvent* event)
         m_state = Adjusting;
         m_selection->pressAt(p);
     } else if (m_selection->selection().isEmpty()) {
+        m_dragStart = p;
         m_selection->setSpan(p, p);
         if (m_state != Hovering)
             m_state = Drawing;
@@ -68,8 +69,10 @@ void ScreenCapturebgItem::mouseMove(QMouseEvent* event)
     if (m_state == Hovering || m_state == Drawing) {
         m_state = Drawing;
         m_selection->setHasWindow(false);
+        // From the press, not from what the selection holds: leaving the
+        // highlighted window clears the selection before this move arrives.
         // One past the cursor: the pixel under it belongs to the selection.
-        m_selection->setEnd(p + QPoint(1, 1));
+        m_selection->setSpan(m_dragStart, p + QPoint(1, 1));
     } else if (m_state == Adjusting) {
         m_selection->dragTo(p);
     }

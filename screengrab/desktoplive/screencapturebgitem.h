@@ -55,6 +55,7 @@ private:
     std::unique_ptr<GLScreenCaptureItem> m_selection;
     QRect m_sceneRect;
     ScreenCapture* m_owner;
+    QPoint m_dragStart; // where the button went down for a new selection
     int m_state = Hovering;
     bool m_confirmed = false;
 };

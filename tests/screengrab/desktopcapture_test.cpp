@@ -9,6 +9,8 @@
 #include "pubfunc.h"
 #include "qtwait.h"
 #include "tempdir.h"
+#include "openboxwm.h"
+#include "x11patternwindow.h"
 #include "xvfbserver.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
 
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11testdisplay.h"
@@ -188,32 +191,50 @@ TEST_P(CaptureContentTest, AreaBeyondTheScreenComesOutBlack)
 INSTANTIATE_TEST_SUITE_P(Copies, CaptureContentTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Shm" : "Plain"; });
 
+// Over a region and over a followed window's own picture alike: the frame's
+// top-left is where it lies on the screen.
 TEST_F(CaptureTest, CursorIsDrawnAtItsPositionMinusItsHotSpot)
 {
     startServer();
-    const QRect rect(101, 51, 600, 400);
     const QPoint pointer(400, 300);
     const QPoint hotSpot(3, 5);
     constexpr int side = 8;
+    constexpr uint32_t kWindowColour = 0x2060A0;
     m_x->setSquareCursor(side, hotSpot, 0xFFFF00);
     m_x->warpPointer(pointer);
-
-    m_capture.setCaptureRect(rect);
-    m_capture.startCapture();
-    ASSERT_TRUE(m_probe.waitForFrames(2));
-    const std::vector<uint8_t> pixels = m_probe.lastPixels();
-
-    const QPoint corner = pointer - hotSpot - rect.topLeft();
-    int wrong = 0;
-    for (int y = -1; y <= side; ++y) {
-        for (int x = -1; x <= side; ++x) {
-            const bool inside = x >= 0 && x < side && y >= 0 && y < side;
-            const uint32_t expected = inside ? 0xFFFF00 : kRootColour;
-            if (rgbAt(pixels, rect.width(), corner.x() + x, corner.y() + y) != expected)
-                ++wrong;
-        }
+    const QRect windowArea(250, 150, 500, 350);
+    const struct {
+        const char* what;
+        QRect frameOnScreen;
+        bool follow;
+        uint32_t around;
+    } cases[] = {
+        {"a region", QRect(101, 51, 600, 400), false, kRootColour},
+        {"a followed window", windowArea, true, kWindowColour},
+    };
+    for (const auto& c : cases) {
+        const Window window = c.follow ? m_x->createWindow(windowArea, kWindowColour) : 0;
+        m_capture.setFollowWindow(static_cast<WId>(window));
+        // A followed window is found where it lies, whatever the rectangle's corner.
+        m_capture.setCaptureRect(c.follow ? QRect(QPoint(0, 0), windowArea.size()) : c.frameOnScreen);
+        m_capture.startCapture();
+        const QPoint corner = pointer - hotSpot - c.frameOnScreen.topLeft();
+        const auto cursorThere = [&](const FrameProbe::Seen& s, const std::vector<uint8_t>& pixels) {
+            int wrong = 0;
+            for (int y = -1; y <= side; ++y) {
+                for (int x = -1; x <= side; ++x) {
+                    const bool inside = x >= 0 && x < side && y >= 0 && y < side;
+                    if (rgbAt(pixels, s.width, corner.x() + x, corner.y() + y) != (inside ? 0xFFFF00 : c.around))
+                        ++wrong;
+                }
+            }
+            return wrong == 0;
+        };
+        EXPECT_TRUE(m_probe.waitForFrame(cursorThere)) << c.what;
+        m_capture.stopCapture();
+        if (window != 0)
+            m_x->destroyWindow(window);
     }
-    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(CaptureTest, FollowedWindowIsCapturedWhereItIsUntilItIsGone)
@@ -264,6 +285,151 @@ TEST_F(CaptureTest, FollowedWindowIsCapturedWhereItIsUntilItIsGone)
     ASSERT_TRUE(waitForCycles(4));
     for (const FrameProbe::Seen& s : m_probe.seen())
         EXPECT_LE(s.stampMs, destroyedMs) << "a frame copied after the window was gone";
+}
+
+// A followed window half covered by another: the window's own picture goes
+// out where the server offers Composite (also inside a window manager's
+// frame); without it, the screen where the window lies, cover and all.
+struct FollowedServer {
+    const char* name;
+    bool composite;
+    bool windowManager;
+};
+
+void PrintTo(const FollowedServer& server, std::ostream* out)
+{
+    *out << server.name;
+}
+
+class FollowedWindowTest : public CaptureTest, public ::testing::WithParamInterface<FollowedServer> {
+protected:
+    void SetUp() override
+    {
+        CaptureTest::SetUp();
+        startServer(composite() ? std::vector<std::string> {} : std::vector<std::string> {"-extension", "Composite"});
+        if (GetParam().windowManager) {
+            m_windowManager = std::make_unique<testsupport::OpenboxWindowManager>(m_server->display());
+            ASSERT_TRUE(m_windowManager->isRunning()) << m_windowManager->log();
+        }
+    }
+    static bool composite() { return GetParam().composite; }
+
+    // Where the window is once a window manager has placed it.
+    QRect restingArea(Window window)
+    {
+        QRect area;
+        testsupport::pollUntil(
+            [&] {
+                const QRect before = m_x->rootRect(window);
+                m_x->sync();
+                area = m_x->rootRect(window);
+                return area == before && (!m_windowManager || m_windowManager->manages(window));
+            },
+            5000);
+        return area;
+    }
+
+    std::unique_ptr<testsupport::OpenboxWindowManager> m_windowManager;
+};
+
+TEST_P(FollowedWindowTest, HalfCoveredWindowGoesOutAsItsOwnPicture)
+{
+    LogTail log;
+    testsupport::X11PatternWindow pattern(m_server->display(), {300, 200, 400, 300});
+    ASSERT_TRUE(pattern.isOpen());
+    const QRect area = restingArea(pattern.windowId());
+    ASSERT_EQ(area.size(), QSize(400, 300));
+    constexpr uint32_t kCover = 0xA0A0A0;
+    // Over the right half, and beyond.
+    const QRect cover = restingArea(m_x->createWindow(QRect(area.x() + 200, area.y(), 400, 400), kCover));
+    const QRect rightHalf(area.x() + 200, area.y(), 200, 300);
+    ASSERT_TRUE(cover.contains(rightHalf.adjusted(20, 20, 0, 0))) << "the cover lies elsewhere";
+
+    m_capture.setFollowWindow(static_cast<WId>(pattern.windowId()));
+    m_capture.setCaptureRect(area);
+    m_capture.startCapture();
+    // One point in each quadrant of each half, off the moving box's rows.
+    const QPoint probes[] = {{40, 40}, {160, 40}, {40, 260}, {160, 260}, {250, 50}, {360, 50}, {250, 260}, {360, 260}};
+    const auto expected = [&](QPoint at) {
+        return !composite() && cover.contains(area.topLeft() + at) ? kCover : pattern.quadrantColourAt(at.x(), at.y());
+    };
+    std::string seen;
+    const bool matched = m_probe.waitForFrame([&](const FrameProbe::Seen& s, const std::vector<uint8_t>& pixels) {
+        seen.clear();
+        bool all = s.width == area.width() && s.height == area.height();
+        for (const QPoint& at : probes) {
+            const uint32_t rgb = rgbAt(pixels, s.width, at.x(), at.y());
+            char text[48];
+            std::snprintf(text, sizeof text, "(%d, %d) %06x ", at.x(), at.y(), rgb);
+            seen += text;
+            all = all && rgb == expected(at);
+        }
+        return all;
+    });
+    EXPECT_TRUE(matched) << "last frame: " << seen;
+    EXPECT_EQ(log.count("Composite is missing"), composite() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FollowedWindowTest,
+                         ::testing::Values(FollowedServer{"Composite", true, false},
+                                           FollowedServer{"CompositeWithAWindowManager", true, true},
+                                           FollowedServer{"NoComposite", false, false}),
+                         [](const ::testing::TestParamInfo<FollowedServer>& param) { return param.param.name; });
+
+// Windows of the screen's depth and of the server's A, R, G, B visual alike,
+// under a window that covers them whole.
+TEST_F(CaptureTest, FollowedWindowOfEitherDepthGoesOutAsItsOwnPicture)
+{
+    startServer();
+    const QRect area(300, 200, 320, 240);
+    for (const int depth : {24, 32}) {
+        const Window window = m_x->createWindow(area, 0x2060A0, {}, depth);
+        XWindowAttributes attributes {};
+        ASSERT_TRUE(XGetWindowAttributes(m_x->display(), window, &attributes));
+        ASSERT_EQ(attributes.depth, depth);
+        const Window cover = m_x->createWindow(area.adjusted(-10, -10, 10, 10), 0xA0A0A0);
+        m_capture.setFollowWindow(static_cast<WId>(window));
+        m_capture.setCaptureRect(area);
+        m_capture.startCapture();
+        EXPECT_TRUE(m_probe.waitForFrame([](const FrameProbe::Seen& s, const std::vector<uint8_t>& pixels) {
+            return s.width == 320 && rgbAt(pixels, s.width, 10, 10) == 0x2060A0 &&
+                   rgbAt(pixels, s.width, 310, 230) == 0x2060A0;
+        })) << "depth " << depth;
+        m_capture.stopCapture();
+        m_x->destroyWindow(cover);
+        m_x->destroyWindow(window);
+    }
+}
+
+// The server gives a resized or remapped window new storage: frames follow
+// it there, and an unmapped window goes out as its last picture.
+TEST_F(CaptureTest, FollowedWindowResizedOrMappedAgainShowsItsNewPicture)
+{
+    startServer();
+    const QRect area(300, 200, 200, 150);
+    const Window window = m_x->createWindow(area, 0x2060A0);
+    m_capture.setFollowWindow(static_cast<WId>(window));
+    m_capture.setCaptureRect(QRect(area.topLeft(), QSize(400, 300)));
+    m_capture.startCapture();
+    const auto shows = [](uint32_t inside, uint32_t beyond) {
+        return [inside, beyond](const FrameProbe::Seen& s, const std::vector<uint8_t>& pixels) {
+            return s.width == 400 && rgbAt(pixels, s.width, 10, 10) == inside &&
+                   rgbAt(pixels, s.width, 350, 250) == beyond;
+        };
+    };
+    ASSERT_TRUE(m_probe.waitForFrame(shows(0x2060A0, 0))) << "beyond the window: black";
+
+    m_x->resizeWindow(window, QSize(400, 300));
+    m_x->repaintWindow(window, 0xC04010);
+    ASSERT_TRUE(m_probe.waitForFrame(shows(0xC04010, 0xC04010))) << "resized";
+
+    m_x->unmapWindow(window);
+    m_x->repaintWindow(window, 0x30C060); // nothing to paint while unmapped
+    const size_t framesBefore = m_probe.count();
+    ASSERT_TRUE(m_probe.waitForFrames(framesBefore + 3));
+    EXPECT_TRUE(shows(0xC04010, 0xC04010)(m_probe.last(), m_probe.lastPixels())) << "its last picture";
+    m_x->mapWindow(window);
+    ASSERT_TRUE(m_probe.waitForFrame(shows(0x30C060, 0x30C060))) << "mapped again";
 }
 
 TEST_F(CaptureTest, BusyReceiverHoldsBothBuffersAndFramesResumeInOrder)

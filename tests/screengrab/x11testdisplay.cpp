@@ -15,16 +15,36 @@ X11TestDisplay::~X11TestDisplay()
         XCloseDisplay(m_display);
 }
 
-Window X11TestDisplay::createWindow(const QRect& area, uint32_t rgb, const std::string& title)
+Window X11TestDisplay::createWindow(const QRect& area, uint32_t rgb, const std::string& title, int depth)
 {
     XSetWindowAttributes attributes {};
-    attributes.background_pixel = rgb; // 24-bit TrueColor: the pixel is 0xRRGGBB
+    attributes.background_pixel = rgb; // TrueColor: the pixel is 0xRRGGBB
+    unsigned long mask = CWBackPixel;
+    Visual* visual = CopyFromParent;
+    XVisualInfo argb {};
+    if (depth == 32 && XMatchVisualInfo(m_display, DefaultScreen(m_display), 32, TrueColor, &argb)) {
+        // Another depth than the parent's needs its own colour map and border.
+        visual = argb.visual;
+        attributes.background_pixel = 0xFF000000u | rgb;
+        attributes.colormap = XCreateColormap(m_display, root(), visual, AllocNone);
+        attributes.border_pixel = 0;
+        mask |= CWColormap | CWBorderPixel;
+    } else {
+        depth = static_cast<int>(CopyFromParent);
+    }
     const Window window =
         XCreateWindow(m_display, root(), area.x(), area.y(), static_cast<unsigned>(area.width()),
-                      static_cast<unsigned>(area.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWBackPixel, &attributes);
+                      static_cast<unsigned>(area.height()), 0, depth, InputOutput, visual, mask, &attributes);
     if (!title.empty())
         XStoreName(m_display, window, title.c_str());
+    // A window manager honours a position the user asked for.
+    XSizeHints hints {};
+    hints.flags = USPosition | USSize;
+    hints.x = area.x();
+    hints.y = area.y();
+    hints.width = area.width();
+    hints.height = area.height();
+    XSetWMNormalHints(m_display, window, &hints);
     XMapWindow(m_display, window);
     sync();
     return window;
@@ -46,6 +66,37 @@ void X11TestDisplay::unmapWindow(Window window)
 {
     XUnmapWindow(m_display, window);
     sync();
+}
+
+void X11TestDisplay::mapWindow(Window window)
+{
+    XMapWindow(m_display, window);
+    sync();
+}
+
+void X11TestDisplay::resizeWindow(Window window, QSize size)
+{
+    XResizeWindow(m_display, window, static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height()));
+    sync();
+}
+
+void X11TestDisplay::repaintWindow(Window window, uint32_t rgb)
+{
+    XSetWindowBackground(m_display, window, rgb);
+    XClearWindow(m_display, window);
+    sync();
+}
+
+QRect X11TestDisplay::rootRect(Window window)
+{
+    XWindowAttributes attributes {};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(m_display, window, &attributes) ||
+        !XTranslateCoordinates(m_display, window, root(), 0, 0, &x, &y, &child))
+        return {};
+    return QRect(x, y, attributes.width, attributes.height);
 }
 
 void X11TestDisplay::setRootColour(uint32_t rgb)

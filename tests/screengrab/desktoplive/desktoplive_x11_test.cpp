@@ -6,6 +6,8 @@
 // screenshots of the settings window, the box and the toolbar.
 
 #include "denginemgr.h"
+#include "pubfunc.h"
+#include "recordingstatuswindow.h"
 #include "desktopcapture.h"
 #include "desktopliveregionboxwidget.h"
 #include "desktopvelvanebarwindow.h"
@@ -39,6 +41,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11windows.h"
@@ -427,6 +432,177 @@ TEST_F(DesktopLiveX11Test, PickerUnderRealInput)
         }
         ASSERT_TRUE(testsupport::waitFor([&] { return alive.isNull(); }, kWaitMs)) << escape;
         EXPECT_EQ(finished, std::vector<bool>{false}) << escape;
+    }
+}
+
+// Regions picked at the screen's edges, under a window manager: the band,
+// the toolbar, the recording indicator and the tip stay on the screen, off
+// the captured area (frames show what lies beneath, never the toolbar) and
+// apart; a region covering the whole screen holds them inside, apart.
+TEST_F(DesktopLiveX11Test, WindowsAroundARegionAtTheScreensEdgeStayOnItAndOutOfTheFrames)
+{
+    testsupport::OpenboxWindowManager windowManager(qEnvironmentVariable("DISPLAY").toStdString());
+    ASSERT_TRUE(windowManager.isRunning()) << windowManager.log();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    testsupport::X11PatternWindow pattern(qEnvironmentVariable("DISPLAY").toStdString(),
+                                          {0, 0, screen.width(), screen.height()});
+    ASSERT_TRUE(pattern.isOpen());
+    ASSERT_TRUE(testsupport::waitFor([&] { return windowManager.manages(pattern.windowId()); }, kWaitMs));
+    Display11 x;
+    // Below the window manager's title bar: what the pattern shows at a point of the screen.
+    QRect patternArea;
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            const QRect before = x.rootRect(pattern.windowId());
+            testsupport::runEventsFor(150);
+            patternArea = x.rootRect(pattern.windowId());
+            return patternArea == before;
+        },
+        kWaitMs));
+    const auto patternAt = [&](QPoint onScreen) {
+        const QPoint local = onScreen - patternArea.topLeft();
+        return pattern.quadrantColourAt(local.x(), local.y());
+    };
+    FrameProbe frames;
+    m_engine->sigVideoFrame.connect(&frames, &FrameProbe::onFrame);
+
+    const struct {
+        const char* what;
+        QPoint from;
+        QPoint to;
+        bool inside; // no side of the screen has room
+        const char* screenshot;
+    } cases[] = {
+        {"at the top", {100, 0}, {740, 360}, false, "regionbox-top.png"},
+        {"the full height on the left", {0, 0}, {700, 799}, false, "regionbox-fullheight.png"},
+        {"the whole screen", {0, 0}, {1279, 799}, true, "regionbox-wholescreen.png"},
+    };
+    for (const auto& c : cases) {
+        StartLiveSettingsWindow* settings = openSettings();
+        ASSERT_NE(settings, nullptr) << c.what;
+        settings->findChild<UIControl*>(QStringLiteral("gameIntroTextEdit"))
+            ->setProperty("plainText", QStringLiteral("at the edge"));
+        m_input.click(centreOf(settings->findChild<UIButtonControl*>(QStringLiteral("okButton"))));
+        m_probe->clear();
+        m_engine->onSetLiveInfoResult(0);
+        DesktopLiveRegionBoxWidget* box = manager()->regionBox();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return box->picker() && box->picker()->isVisible() && box->picker()->windowHandle()->isExposed(); },
+            kWaitMs));
+        m_input.drag(c.from, c.to - c.from);
+        ASSERT_TRUE(testsupport::waitFor([&] { return m_probe->count("captureStarted") == 1; }, kWaitMs)) << c.what;
+        const QRect captured(c.from, c.to);
+        EXPECT_EQ(box->captureRect(), captured) << c.what;
+
+        m_engine->onStartLiveResult(0, "");
+        m_engine->setViewerCount(1024);
+        m_engine->setUploadBitrate(2480);
+        m_engine->onLocalRecordResult(0);
+        DesktopVelvaneBarWindow* toolbar = manager()->toolbar();
+        RecordingStatusWindow* recording = manager()->recordingStatus();
+        StatusTipWindow* tip = manager()->statusTip();
+        ASSERT_TRUE(toolbar && recording && tip);
+        // Where the window manager has put them, once they rest.
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] {
+                return toolbar->isVisible() && recording->isVisible() && tip->isVisible() &&
+                       box->liveTimeText() != "00:00:00";
+            },
+            3000));
+        testsupport::runEventsFor(200);
+        EXPECT_EQ(box->captureRect(), captured) << c.what;
+        const int b = DesktopLiveRegionBoxWidget::kBorderWidth;
+        EXPECT_TRUE(screen.contains(box->bandOnScreen().adjusted(b, 0, -b, 0))) << c.what;
+        const std::pair<const char*, QRect> shown[] = {{"band", box->bandOnScreen()},
+                                                       {"toolbar", toolbar->frameGeometry()},
+                                                       {"recording", recording->frameGeometry()},
+                                                       {"tip", tip->frameGeometry()}};
+        for (size_t i = 0; i < std::size(shown); ++i) {
+            if (i > 0) {
+                EXPECT_TRUE(screen.contains(shown[i].second)) << c.what << ": " << shown[i].first;
+            }
+            EXPECT_EQ(shown[i].second.intersects(captured), c.inside) << c.what << ": " << shown[i].first;
+            for (size_t j = i + 1; j < std::size(shown); ++j) {
+                EXPECT_FALSE(shown[i].second.intersects(shown[j].second))
+                    << c.what << ": " << shown[i].first << " and " << shown[j].first;
+            }
+        }
+        // What goes out is the pattern beneath, also in the frame's top-left
+        // corner, where a toolbar kept on the screen would have gone.
+        if (!c.inside) {
+            std::vector<QPoint> probes;
+            for (const QPoint& at : {QPoint(10, 38), QPoint(150, 38), QPoint(270, 38)}) {
+                if (patternArea.contains(captured.topLeft() + at))
+                    probes.push_back(at);
+            }
+            ASSERT_FALSE(probes.empty()) << c.what;
+            const uint64_t shownMs = pubfunc::getQPCTimeMS();
+            EXPECT_TRUE(frames.waitForFrame([&](const FrameProbe::Seen& seen, const std::vector<uint8_t>& pixels) {
+                if (seen.stampMs <= shownMs || seen.width != (captured.width() & ~1))
+                    return false;
+                for (const QPoint& at : probes) {
+                    if (rgbAt(pixels, seen.width, at.x(), at.y()) != patternAt(captured.topLeft() + at))
+                        return false;
+                }
+                return true;
+            })) << c.what;
+        }
+        EXPECT_TRUE(viewkittest::saveScreenshot(screen, QString::fromLatin1(c.screenshot)));
+        m_engine->stopCapture();
+    }
+}
+
+// A drag that starts inside another program's window spans from the press,
+// also when its first step leaves that window (under a window manager, as
+// the anchor's desktop has one).
+TEST_F(DesktopLiveX11Test, PickerDragStartsWhereTheButtonWentDown)
+{
+    testsupport::OpenboxWindowManager windowManager(qEnvironmentVariable("DISPLAY").toStdString());
+    ASSERT_TRUE(windowManager.isRunning()) << windowManager.log();
+    HelperWindows helper({"Under the press@300,300,200,100"});
+    ASSERT_TRUE(helper.isReady());
+    ASSERT_TRUE(testsupport::waitFor([&] { return windowManager.manages(helper.id(0)); }, kWaitMs));
+    Display11 x;
+    const QRect under = x.rootRect(helper.id(0));
+    X11Windows* windows = manager()->x11Windows();
+    ASSERT_NE(windows, nullptr);
+
+    const struct {
+        const char* what;
+        QPoint press;
+        std::vector<QPoint> moves;
+        QPoint confirmAt; // a click inside an open selection; (0, 0): the release confirms
+        QRect expected;
+    } cases[] = {
+        {"the first step leaves the window", {380, 350}, {{630, 500}}, {}, QRect(380, 350, 251, 151)},
+        {"steps inside, then out", {380, 350}, {{420, 370}, {630, 500}}, {}, QRect(380, 350, 251, 151)},
+        {"up and left out of the window", {450, 380}, {{100, 120}}, {200, 200}, QRect(101, 121, 349, 259)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(under.contains(c.press)) << c.what;
+        auto* picker = new ScreenCapture(windows);
+        QPointer<ScreenCapture> alive(picker);
+        std::vector<bool> finished;
+        QRect chosen;
+        QObject::connect(picker, &ScreenCapture::sigFinished, [&finished, &chosen, picker](bool ok) {
+            finished.push_back(ok);
+            chosen = picker->selectedRect();
+        });
+        ASSERT_TRUE(picker->startCapture());
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return picker->windowHandle()->isExposed() && picker->isActiveWindow(); }, kWaitMs));
+        // Hovering first: the window under the press is highlighted.
+        m_input.moveTo(c.press);
+        m_input.press();
+        for (const QPoint& step : c.moves)
+            m_input.moveTo(step);
+        m_input.release();
+        if (!c.confirmAt.isNull())
+            m_input.click(c.confirmAt);
+        ASSERT_TRUE(testsupport::waitFor([&] { return alive.isNull(); }, kWaitMs)) << c.what;
+        EXPECT_EQ(finished, std::vector<bool>{true}) << c.what;
+        EXPECT_EQ(chosen, c.expected) << c.what;
     }
 }
 

@@ -26,12 +26,17 @@
 #include "uitexteditcontrolex.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -70,13 +75,14 @@ protected:
     // A region picked and captured, as after the picker's confirmation.
     void pickRegion(const QRect& region)
     {
+        const int started = m_probe->count("captureStarted");
         m_engine->startCapture(desktopStartInfo());
         manager()->prepareStartDesktopLive(DEngineMgr::RegionMode, 0);
         ScreenCapture* picker = manager()->regionBox()->picker();
         ASSERT_NE(picker, nullptr);
         picker->setSelectedRect(region.translated(-picker->geometry().topLeft()));
         picker->confirmCapture();
-        ASSERT_EQ(m_probe->count("captureStarted"), 1);
+        ASSERT_EQ(m_probe->count("captureStarted"), started + 1);
         ASSERT_NE(manager()->toolbar(), nullptr);
     }
 
@@ -340,6 +346,63 @@ TEST_F(ManagerTest, LocalRecordingResultsAndItsStop)
     EXPECT_FALSE(recording->isVisible());
     EXPECT_FALSE(recording->isCounting());
     EXPECT_EQ(recording->timeText(), QStringLiteral("00:00:00"));
+}
+
+// The band, the toolbar, the recording indicator and the status tips as
+// the anchor sees them during a live and a recording: on the screen, off
+// the captured area and apart, also for a region at the screen's top, and
+// whichever of them shows first.
+TEST_F(ManagerTest, WindowsAroundTheRegionKeepApartAndOffIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const struct {
+        const char* what;
+        QRect region;
+    } cases[] = {
+        {"in the middle", QRect(100, 120, 400, 240)},
+        {"at the top", QRect(100, 0, 400, 240)},
+        {"at the bottom", QRect(100, screen.height() - 240, 400, 240)},
+    };
+    for (const auto& c : cases) {
+        pickRegion(c.region);
+        DesktopLiveRegionBoxWidget* box = manager()->regionBox();
+        DesktopVelvaneBarWindow* toolbar = manager()->toolbar();
+        StatusTipWindow* tip = manager()->statusTip();
+        RecordingStatusWindow* recording = manager()->recordingStatus();
+        ASSERT_TRUE(box && toolbar && tip && recording) << c.what;
+        EXPECT_EQ(box->captureRect(), c.region) << c.what;
+        const auto check = [&](const char* when) {
+            const int b = DesktopLiveRegionBoxWidget::kBorderWidth;
+            EXPECT_TRUE(screen.contains(box->bandOnScreen().adjusted(b, 0, -b, 0))) << c.what << ", " << when;
+            std::vector<std::pair<const char*, QRect>> shown = {{"band", box->bandOnScreen()},
+                                                                {"toolbar", toolbar->frameGeometry()}};
+            if (tip->isVisible())
+                shown.push_back({"tip", tip->frameGeometry()});
+            if (recording->isVisible())
+                shown.push_back({"recording", recording->frameGeometry()});
+            for (size_t i = 0; i < shown.size(); ++i) {
+                EXPECT_FALSE(shown[i].second.intersects(c.region)) << c.what << ", " << when << ": " << shown[i].first;
+                if (i > 0) {
+                    EXPECT_TRUE(screen.contains(shown[i].second)) << c.what << ", " << when << ": " << shown[i].first;
+                }
+                for (size_t j = i + 1; j < shown.size(); ++j) {
+                    EXPECT_FALSE(shown[i].second.intersects(shown[j].second))
+                        << c.what << ", " << when << ": " << shown[i].first << " and " << shown[j].first;
+                }
+            }
+        };
+        desktoplivetest::click(toolbar->button(QStringLiteral("play_btn")));
+        m_engine->onStartLiveResult(0, "");
+        check("live");
+        desktoplivetest::click(toolbar->button(QStringLiteral("record_btn")));
+        m_engine->onLocalRecordResult(0);
+        ASSERT_TRUE(recording->isVisible() && tip->isVisible()) << c.what;
+        EXPECT_EQ(tip->text(), managerText("Local record successfully started."));
+        check("recording");
+        m_engine->setNetworkTooSlow(1); // a longer tip
+        check("a longer tip");
+        m_engine->stopCapture();
+    }
 }
 
 TEST_F(ManagerTest, OneRegionNoticeOnceTheBoxHasRested)

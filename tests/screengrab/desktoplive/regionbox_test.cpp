@@ -1,16 +1,19 @@
 // The region box's rules as pure functions (where a press lands, what one
 // paint draws, which part of the window exists) and the placement of the
-// windows around it, plus the box itself: what it captures, small picks
-// and implausible upload rates.
+// windows around it on its screen, plus the box itself: what it captures,
+// small picks and implausible upload rates.
 
 #include "desktopliveregionboxwidget.h"
+#include "overlaylayout.h"
 #include "regiongeometry.h"
 #include "screencapture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,19 +50,35 @@ TEST(RegionBox, PressesOnTheBorderResizeAndElsewhereDrag)
 
 TEST(RegionBox, OnlyTheBorderAndTheBandExist)
 {
+    using regiongeometry::BandSide;
+    using regiongeometry::BoxPlacement;
     const QSize size(400, 300);
-    const QRegion normal = DesktopLiveRegionBoxWidget::shapeOf(size, false);
-    const QRegion full = DesktopLiveRegionBoxWidget::shapeOf(size, true);
-    for (const QPoint& border : {QPoint(0, 0), QPoint(4, 150), QPoint(395, 150), QPoint(200, 299)}) {
-        EXPECT_TRUE(normal.contains(border)) << border.x() << "," << border.y();
-        EXPECT_TRUE(full.contains(border)) << border.x() << "," << border.y();
+    // Beside: a 300-pixel band right of a 100 x 290 border (the captured area 90 wide).
+    const QSize beside(400, 300);
+    const struct {
+        const char* what;
+        BoxPlacement placement;
+        std::vector<QPoint> present;
+        std::vector<QPoint> absent;
+    } cases[] = {
+        {"band above", {}, {{0, 0}, {4, 150}, {395, 150}, {200, 299}, {200, 29}}, {{200, 30}, {5, 150}, {200, 294}}},
+        {"band below", {BandSide::Below, 400, false}, {{200, 0}, {200, 4}, {200, 270}, {0, 150}}, {{200, 5}, {200, 269}}},
+        {"band right", {BandSide::Right, 300, false}, {{0, 0}, {99, 150}, {150, 5}, {399, 34}}, {{50, 150}, {150, 4}, {150, 35}, {399, 150}}},
+        {"band left", {BandSide::Left, 300, false}, {{399, 0}, {300, 150}, {0, 5}, {250, 34}}, {{350, 150}, {0, 150}, {250, 35}}},
+        {"inside", {BandSide::Inside, 400, false}, {{0, 0}, {20, 60}, {399, 299}}, {{200, 20}, {200, 150}}},
+        {"full screen", {BandSide::Above, 400, true}, {{0, 0}, {4, 150}, {50, 55}}, {{200, 20}, {200, 150}}},
+    };
+    for (const auto& c : cases) {
+        const QRegion shape = DesktopLiveRegionBoxWidget::shapeOf(c.placement.side == BandSide::Right ||
+                                                                          c.placement.side == BandSide::Left
+                                                                      ? beside
+                                                                      : size,
+                                                                  c.placement);
+        for (const QPoint& at : c.present)
+            EXPECT_TRUE(shape.contains(at)) << c.what << ": " << at.x() << "," << at.y();
+        for (const QPoint& at : c.absent)
+            EXPECT_FALSE(shape.contains(at)) << c.what << ": " << at.x() << "," << at.y();
     }
-    EXPECT_TRUE(normal.contains(QPoint(200, 29))) << "the band";
-    EXPECT_FALSE(normal.contains(QPoint(200, 30))) << "the captured inside";
-    EXPECT_FALSE(normal.contains(QPoint(5, 150)));
-    EXPECT_FALSE(full.contains(QPoint(200, 20))) << "no band in full screen";
-    EXPECT_TRUE(full.contains(QPoint(50, 50))) << "the information box";
-    EXPECT_FALSE(full.contains(QPoint(200, 150)));
 }
 
 TEST(RegionBox, PaintRecordShowsLivePartsOnlyWhileLive)
@@ -105,12 +124,21 @@ TEST(RegionBox, PaintRecordShowsLivePartsOnlyWhileLive)
         EXPECT_EQ(live.statusText, DesktopLiveRegionBoxWidget::tr("viewer count: %1 cpu: detected failed").arg(12));
     }
 
-    look.fullScreen = true;
+    // Below: the same texts, from the band's corner.
+    look.placement.side = regiongeometry::BandSide::Below;
+    const RegionBoxPaintInfo below = DesktopLiveRegionBoxWidget::paintInfoFor(look);
+    EXPECT_EQ(below.bandRect, QRect(0, 370, 640, 30));
+    EXPECT_EQ(below.titlePos, QPoint(10, 390));
+    EXPECT_EQ(below.liveTimePos, QPoint(570, 390));
+    EXPECT_EQ(below.borderLines[0], QLine(2, 2, 637, 2));
+
+    // Full screen: the small grey box below the toolbar's corner.
+    look.placement.fullScreen = true;
     const RegionBoxPaintInfo full = DesktopLiveRegionBoxWidget::paintInfoFor(look);
-    EXPECT_EQ(full.bandRect, QRect(5, 40, 105, 20));
+    EXPECT_EQ(full.bandRect, QRect(5, 50, 105, 20));
     EXPECT_EQ(full.fillColour, QColor(92, 92, 92, 255));
     EXPECT_TRUE(full.titleText.isEmpty());
-    EXPECT_EQ(full.statusPos, QPoint(10, 53));
+    EXPECT_EQ(full.statusPos, QPoint(10, 63));
     EXPECT_TRUE(full.font.bold());
     EXPECT_TRUE(full.uploadText.isEmpty());
 }
@@ -171,32 +199,108 @@ TEST(RegionGeometry, WindowsOnTheDesktopAndTheBoxAroundThem)
     EXPECT_TRUE(regiongeometry::onDesktop(QRect(2000, 0, 100, 100), desktop).isEmpty());
 }
 
-TEST(RegionGeometry, WindowsAroundTheBoxStayOffTheCapturedArea)
+TEST(RegionGeometry, TheScreenOfARegionHoldsMostOfIt)
 {
-    const QRect desktop(0, 0, 1280, 800);
-    const QRect box = boxAround(QRect(200, 150, 640, 360)); // (195, 120) to (844, 514)
-    EXPECT_EQ(regiongeometry::above(box, 44, 0), QPoint(195, 74));
-    EXPECT_EQ(regiongeometry::above(boxAround(QRect(0, 30, 100, 100)), 44, 0), QPoint(-5, 0));
-    EXPECT_EQ(regiongeometry::below(box), QPoint(195, 519));
+    const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    EXPECT_EQ(regiongeometry::screenOf(QRect(100, 100, 400, 300), screens), screens[0]);
+    EXPECT_EQ(regiongeometry::screenOf(QRect(1800, 100, 400, 300), screens), screens[1]);
+    EXPECT_EQ(regiongeometry::screenOf(QRect(5000, 5000, 10, 10), screens), screens[0]) << "on none";
+    EXPECT_TRUE(regiongeometry::screenOf(QRect(0, 0, 10, 10), {}).isNull());
+}
 
-    const QSize tip(200, 50);
+// The windows around a region, for regions at every edge of the screen,
+// filling its height, and covering it: band, bar, recording indicator and
+// tip all on the region's screen, none over another, and none over the
+// captured area unless no side of the screen has room.
+TEST(OverlayLayout, WindowsAroundARegionStayOnItsScreenOffTheCaptureAndApart)
+{
+    using regiongeometry::BandSide;
+    const QRect first(0, 0, 1920, 1080);
+    const QRect second(0, 1080, 1920, 1080); // below the first
+    const QSize toolbar(281, 44);
+    const QSize miniBar(29, 48);
     const struct {
         const char* what;
-        QRect box;
-        QPoint expected;
+        QRect captured;
+        QRect screen;
+        BandSide side;
+        bool fullScreen;
     } cases[] = {
-        {"room above: beside the toolbar", box, QPoint(195 + 286, 68)},
-        {"at the top: below, beside the recording indicator", boxAround(QRect(200, 30, 640, 360)),
-         QPoint(195 + 130, 399)},
-        {"the whole height: inside the top left", QRect(0, 0, 1280, 800), QPoint(5, 5)},
+        {"in the middle", QRect(400, 300, 800, 450), first, BandSide::Above, false},
+        {"at the top", QRect(200, 0, 800, 450), first, BandSide::Below, false},
+        {"a little below the top", QRect(200, 40, 800, 450), first, BandSide::Below, false},
+        {"at the bottom", QRect(200, 600, 800, 480), first, BandSide::Above, false},
+        {"in the top left corner", QRect(0, 0, 640, 360), first, BandSide::Below, false},
+        {"in the bottom right corner", QRect(1280, 720, 640, 360), first, BandSide::Above, false},
+        {"at the left edge", QRect(0, 300, 800, 450), first, BandSide::Above, false},
+        {"at the right edge", QRect(1120, 300, 800, 450), first, BandSide::Above, false},
+        {"the full height, on the left", QRect(0, 0, 1200, 1080), first, BandSide::Right, false},
+        {"the full height, on the right", QRect(700, 0, 1220, 1080), first, BandSide::Left, false},
+        {"the full height, 310 pixels to spare", QRect(0, 0, 1610, 1080), first, BandSide::Right, false},
+        {"no side with room for the toolbar", QRect(100, 0, 1720, 1080), first, BandSide::Inside, false},
+        {"the whole screen", first, first, BandSide::Inside, false},
+        {"full screen", first, first, BandSide::Inside, true},
+        {"at the top of the lower screen", QRect(200, 1080, 800, 450), second, BandSide::Below, false},
     };
     for (const auto& c : cases) {
-        const QPoint at = regiongeometry::statusTip(c.box, tip, desktop, 286, 130);
-        EXPECT_EQ(at, c.expected) << c.what;
-        if (c.box.height() < desktop.height()) {
-            EXPECT_FALSE(QRect(at, tip).intersects(regiongeometry::insideOf(c.box))) << c.what;
+        for (const QSize& bar : {toolbar, miniBar}) {
+            overlaylayout::Request request;
+            request.captured = c.captured;
+            request.screen = c.screen;
+            request.fullScreen = c.fullScreen;
+            request.bar = bar;
+            request.recording = QSize(125, 22);
+            request.tip = QSize(240, 50);
+            const overlaylayout::Layout layout = overlaylayout::plan(request);
+            const std::string what = std::string(c.what) + (bar == toolbar ? ", toolbar" : ", mini bar");
+            EXPECT_EQ(layout.placement.side, c.side) << what;
+            EXPECT_EQ(layout.placement.fullScreen, c.fullScreen) << what;
+            EXPECT_EQ(regiongeometry::insideOf(layout.box, layout.placement), c.captured) << what;
+
+            // The band's texts are on the screen (only its border ends may not be).
+            const int b = regiongeometry::kBorderWidth;
+            EXPECT_TRUE(c.screen.contains(layout.band.adjusted(b, 0, -b, 0))) << what;
+            const QRect windows[] = {layout.band, layout.bar, layout.recording, layout.tip};
+            const char* names[] = {"band", "bar", "recording", "tip"};
+            for (int i = 0; i < 4; ++i) {
+                if (i > 0) {
+                    EXPECT_TRUE(c.screen.contains(windows[i])) << what << ": " << names[i];
+                }
+                if (c.side != BandSide::Inside) {
+                    EXPECT_FALSE(windows[i].intersects(c.captured)) << what << ": " << names[i];
+                }
+                for (int j = i + 1; j < 4; ++j)
+                    EXPECT_FALSE(windows[i].intersects(windows[j])) << what << ": " << names[i] << ", " << names[j];
+            }
         }
     }
+}
+
+// Where the screen has room above: the usual places, as the anchor knows them.
+TEST(OverlayLayout, RoomAboveGivesTheUsualPlaces)
+{
+    overlaylayout::Request request;
+    request.captured = QRect(200, 150, 640, 360);
+    request.screen = QRect(0, 0, 1280, 800);
+    request.bar = QSize(281, 44);
+    request.recording = QSize(125, 22);
+    request.tip = QSize(200, 50);
+    const overlaylayout::Layout layout = overlaylayout::plan(request);
+    const QRect box = boxAround(request.captured); // (195, 120) to (844, 514)
+    EXPECT_EQ(layout.box, box);
+    EXPECT_EQ(layout.band, QRect(195, 120, 650, 30));
+    EXPECT_EQ(layout.bar.topLeft(), QPoint(195, 120 - 2 - 44)) << "just above the box";
+    EXPECT_EQ(layout.recording.topLeft(), QPoint(195, 514 + 5)) << "just below it";
+    EXPECT_EQ(layout.tip.topLeft(), QPoint(195 + 281 + 5, 117 - 49)) << "beside the toolbar, level with its bottom";
+
+    // A region dragged by hand to the top keeps its band above until it rests.
+    request.captured = QRect(200, 10, 640, 360);
+    request.keep = regiongeometry::BoxPlacement();
+    const overlaylayout::Layout moving = overlaylayout::plan(request);
+    EXPECT_EQ(moving.placement.side, regiongeometry::BandSide::Above);
+    EXPECT_EQ(moving.bar.top(), 0) << "kept on the screen";
+    request.keep.reset();
+    EXPECT_EQ(overlaylayout::plan(request).placement.side, regiongeometry::BandSide::Below);
 }
 
 } // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// Where the desktop-live windows go around the captured area, as a pure
+// function: the region box with its band, the toolbar (or mini bar), the
+// recording indicator and the status tip. All of them stay on the captured
+// area's screen, none covers another, and none covers the captured area
+// while the screen leaves room beside it:
+// - the band and the bar go together on one side: above the region, else
+//   below it, else beside it on the right or the left, else (a capture
+//   that leaves no room) inside its top-left corner;
+// - the recording indicator goes on the region's other side (below it
+//   under the usual band), else beside the bar; the tip beside the bar,
+//   else on the other side; both slide along past what is in the way, and
+//   go inside the capture only when nothing outside is free.
+// While the box is moved by hand its band stays on the side it has; the
+// side is chosen again once the box rests (a box that changed its shape
+// under the pointer would fight the window manager's move).
+
+#include "regiongeometry.h"
+
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
+namespace overlaylayout {
+
+// Blank pixels between the band and the bar (and between bar and screen
+// edge they stay on the screen).
+constexpr int kBarGap = 2;
+// Blank rows between the box and a status window above or below it.
+constexpr int kStatusGapRows = 4;
+// Blank columns between neighbours in a row.
+constexpr int kStatusGapColumns = 5;
+// From the capture's corner, for what has to go inside.
+constexpr int kInset = 5;
+
+struct Request {
+    QRect captured;
+    QRect screen; // the screen the captured area is on
+    bool fullScreen = false;
+    // While moved by hand: the band stays where it is.
+    std::optional<regiongeometry::BoxPlacement> keep;
+    QSize bar;       // the toolbar or the mini bar; empty when neither shows
+    QSize recording; // empty while hidden
+    QSize tip;       // empty while hidden
+};
+
+struct Layout {
+    regiongeometry::BoxPlacement placement;
+    QRect box;  // the box's frame
+    QRect band; // on the screen
+    QRect bar;  // null when not asked for; likewise the two below
+    QRect recording;
+    QRect tip;
+};
+
+// Where the band goes for `captured` on `screen` with a bar of `bar`.
+regiongeometry::BoxPlacement chooseBand(const QRect& captured, const QRect& screen, const QSize& bar);
+Layout plan(const Request& request);
+
+} // namespace overlaylayout
