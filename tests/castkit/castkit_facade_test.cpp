@@ -428,7 +428,6 @@ TEST_F(CastkitFacadeTest, EngineSignalsReachTheApplication)
         {[&] { desktop->sigGiftWindowToggled.emit(true, box); }, "app.sigGiftWindowToggled 1 10,20 640x360"},
         {[&] { desktop->sigChatWindowToggled.emit(true, box); }, "app.sigChatWindowToggled 1 10,20 640x360"},
         {[&] { desktop->sigCheckFilterWord.emit("d-1", L"abc"); }, "app.sigCheckFilterWord d-1 3"},
-        {[&] { desktop->sigSetLiveInfoCancel.emit(); }, "app.sigSetLiveInfoCancel"},
         {[&] { scene->sigCheckFilterWord.emit("s-1", L"ab"); }, "app.sigCheckFilterWord s-1 2"},
         {[&] { scene->sigPreviewSizeChanged.emit(746, 420); }, "app.sigPreviewSizeChanged 746x420"},
         // The toolbar's camera button adds or removes the camera layers.
@@ -440,6 +439,25 @@ TEST_F(CastkitFacadeTest, EngineSignalsReachTheApplication)
         c.emitIt();
         EXPECT_EQ(journal().entries(), std::vector<std::string>{c.entry});
     }
+}
+
+// The sound server needs the anchor's time in the start-live settings to
+// bring the devices to the capture's pace.
+TEST_F(CastkitFacadeTest, TheSoundIsOpenedWithTheDesktopLiveAndClosedWhenTheAnchorCancels)
+{
+    createFacade();
+    KxVelvane::DesktopStartInfo info;
+    info.userId = 5;
+    info.fps = 25;
+    info.games = {{0, L"others"}};
+    journal().clear();
+    m_castkit->startDesktopCapture(info);
+    EXPECT_EQ(journal().entries(),
+              (std::vector<std::string>{"soundgrab.prepareCapture Default Default", "screengrab.startCapture 5 25 1"}));
+
+    journal().clear();
+    fakes().screengrab.load()->sigSetLiveInfoCancel.emit();
+    EXPECT_EQ(journal().entries(), (std::vector<std::string>{"soundgrab.stopCapture", "app.sigSetLiveInfoCancel"}));
 }
 
 TEST_F(CastkitFacadeTest, CaptureStartInitialisesTheSceneBeforeTheApplicationHears)

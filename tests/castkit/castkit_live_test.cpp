@@ -302,6 +302,9 @@ constexpr double kLargestAudioStepSeconds = 0.035;
 // seen on a loaded one); the 3 s outage, had it reached a recording, leaves
 // more than 3 s.
 constexpr double kLargestVideoStepSeconds = 2.0;
+// The anchor's time from opening the start-live settings to the live's
+// start: choosing, confirming, the platform's answers.
+constexpr int kAnchorSettingsMs = 2500;
 
 // The application's side of a reconnection: every request for a new push
 // address is answered with `code` once the event loop runs again, as a reply
@@ -418,6 +421,13 @@ protected:
     void startLiveAndRecording(const std::string& code)
     {
         ASSERT_TRUE(s_rig->startDesktopCapture(*m_castkit, kFps));
+        goLiveAndRecord(code);
+    }
+
+    // The live with that code and its local recording, the desktop capture
+    // running.
+    void goLiveAndRecord(const std::string& code)
+    {
         m_liveStart = Clock::now();
         m_castkit->requestStartLiveResp(0, "", s_rig->rtmp().applicationUrl(), code);
         ASSERT_TRUE(s_rig->pressRecord(true));
@@ -476,6 +486,39 @@ TEST_F(CastkitLiveConditionsTest, SoundThatStartsTwoSecondsLateIsInBothRecording
         const Hearing hearing = hear(file);
         EXPECT_GT(hearing.toneStartsSeconds, 1.5) << file;
         EXPECT_LT(hearing.toneStartsSeconds, 3.0) << file;
+        EXPECT_EQ(hearing.silentStretches, 0) << file;
+    }
+}
+
+// The tone plays on a sink that only its clients keep at a pace (a virtual
+// sink) from well before the live: the sound server gives a new stream on
+// its monitor nothing until the sink's next step of up to 2 s.
+TEST_F(CastkitLiveConditionsTest, SoundPlayingBeforeTheLiveIsInBothRecordingsFromTheFirstPicture)
+{
+    KxVelvane::LiveSettings settings;
+    m_castkit->getConfig(settings);
+    settings.systemDeviceId = kxplat::utf8ToWide(DesktopLiveRig::kVirtualSink);
+    m_castkit->setConfig(settings);
+    const std::string code = "b3foreL1veC0de";
+    // The anchor opens the start-live settings as the sink has just begun a
+    // step, and takes longer than a step over them.
+    ASSERT_TRUE(s_rig->waitForVirtualSinkStep());
+    ASSERT_TRUE(s_rig->startDesktopCapture(*m_castkit, kFps));
+    testsupport::runEventsFor(kAnchorSettingsMs);
+    ASSERT_NO_FATAL_FAILURE(goLiveAndRecord(code));
+    testsupport::runEventsFor(5000);
+    const double liveSeconds = secondsSince(m_liveStart);
+    m_castkit->stopLive();
+
+    const std::string server = finishedRecording(s_rig->rtmp(), code);
+    ASSERT_FALSE(server.empty()) << s_rig->rtmp().errorLog();
+    for (const std::string& file : {server, localRecording()}) {
+        ASSERT_NO_FATAL_FAILURE(expectWholeRecording(file, liveSeconds));
+        // The tone from the first picture on, without a break.
+        const testsupport::MediaProbe probe = testsupport::probeMedia(file);
+        const Hearing hearing = hear(file);
+        ASSERT_GE(hearing.toneStartsSeconds, 0) << file;
+        EXPECT_LE(probe.firstAudioSeconds + hearing.toneStartsSeconds - probe.firstVideoSeconds, 0.1) << file;
         EXPECT_EQ(hearing.silentStretches, 0) << file;
     }
 }

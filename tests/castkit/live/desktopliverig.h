@@ -18,6 +18,14 @@
 
 class DesktopLiveRig {
 public:
+    // A sink with a 1 kHz tone and nothing else keeping its pace, as a
+    // virtual sink is: it renders in steps of up to 2 s unless a client asks
+    // for less.
+    static constexpr const char* kVirtualSink = "desk";
+    // The virtual sink has just begun one of its steps: more than 1.5 s of it
+    // is rendered ahead. False when that was not seen within timeoutMs.
+    bool waitForVirtualSinkStep(int timeoutMs = 5000);
+
     // The pattern window covers (0, 0) to width x height.
     DesktopLiveRig(int width, int height);
     ~DesktopLiveRig();
