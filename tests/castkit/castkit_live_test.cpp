@@ -150,11 +150,36 @@ public:
     int codeRequests = 0;
 };
 
+// One rig for every suite, so the product's libraries load from one folder:
+// a second copy of the desktop engine in the process cannot build its
+// windows, as the toolkit keeps the classes the first copy registered. The
+// servers go at the end; the libraries stay loaded for the process.
+DesktopLiveRig*& sharedRig()
+{
+    static DesktopLiveRig* rig = nullptr;
+    return rig;
+}
+
+class SharedRigRemoval : public testing::Environment {
+public:
+    void TearDown() override
+    {
+        delete sharedRig();
+        sharedRig() = nullptr;
+    }
+};
+
+[[maybe_unused]] const testing::Environment* const kSharedRigRemoval =
+    testing::AddGlobalTestEnvironment(new SharedRigRemoval);
+
 class CastkitLiveTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { s_rig = new DesktopLiveRig(kWidth, kHeight); }
-    // The servers go; the libraries stay loaded for the process.
-    static void TearDownTestSuite() { delete s_rig; }
+    static void SetUpTestSuite()
+    {
+        if (!sharedRig())
+            sharedRig() = new DesktopLiveRig(kWidth, kHeight);
+        s_rig = sharedRig();
+    }
 
     void SetUp() override
     {
@@ -446,6 +471,12 @@ protected:
         const std::string log = castkitLog();
         return log.size() > m_logFrom && log.find(line, m_logFrom) != std::string::npos;
     }
+    // The desktop engine's status tip shows that text, as a warning or not.
+    static bool tipShows(const QString& text, bool warning)
+    {
+        const DesktopLiveRig::StatusTip tip = s_rig->statusTip();
+        return QString::fromStdString(tip.text) == text && tip.warning == warning;
+    }
     bool stoppedByError() const
     {
         return logged("AppLiveDataCenter::setLiveState live = 0 byError = 1 result = 65537");
@@ -523,6 +554,44 @@ TEST_F(CastkitLiveConditionsTest, SoundPlayingBeforeTheLiveIsInBothRecordingsFro
     }
 }
 
+// What the anchor reads in the desktop engine's status tip.
+QString managerText(const char* text)
+{
+    return QCoreApplication::translate("DEngineMgr", text);
+}
+
+// The anchor stops the local recording (the toolbar's button and the
+// confirmation): the file is whole and the tip says it is saved. A folder
+// that cannot be made fails, and the tip says why.
+TEST_F(CastkitLiveConditionsTest, TheEndOfALocalRecordingIsToldWithItsReason)
+{
+    const std::string code = "r3cordEndC0de";
+    ASSERT_NO_FATAL_FAILURE(startLiveAndRecording(code));
+    ASSERT_TRUE(testsupport::waitFor([] { return tipShows(managerText("Local record successfully started."), false); },
+                                     5000));
+    // Two seconds of the live in the file.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return testsupport::probeMedia(localRecording()).lastVideoSeconds > 2.0; }, 10000));
+    ASSERT_TRUE(s_rig->pressRecord(false));
+    ASSERT_TRUE(testsupport::waitFor([] { return tipShows(managerText("Local record saved."), false); }, 5000));
+    EXPECT_FALSE(logged("local record failed"));
+    const testsupport::MediaProbe probe = testsupport::probeMedia(localRecording());
+    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(probe));
+    EXPECT_GT(probe.durationSeconds, 2.0);
+
+    // A folder whose path runs through a file cannot be made, whoever runs.
+    testsupport::writeFile(m_records.file("a file"), "x");
+    KxVelvane::LiveSettings settings;
+    m_castkit->getConfig(settings);
+    settings.recordSaveFolder = kxplat::utf8ToWide(m_records.file("a file/records"));
+    m_castkit->setConfig(settings);
+    ASSERT_TRUE(s_rig->pressRecord(true));
+    EXPECT_TRUE(testsupport::waitFor(
+        [] { return tipShows(managerText("local record failed.") + QStringLiteral("创建录制文件失败"), true); },
+        5000));
+    m_castkit->stopLive();
+}
+
 // A server away for the retry delay, and one away longer than one retry,
 // whose first try fails.
 class CastkitServerBackTest : public CastkitLiveConditionsTest, public testing::WithParamInterface<int> {};
@@ -580,9 +649,11 @@ TEST_F(CastkitLiveConditionsTest, ServerAwayForTenSecondsUsesUpTheTriesAndStopsT
     EXPECT_NEAR(stoppedAfter, 12.0, 1.5);
 
     // The stop by error ended the local recording cleanly, with all of the
-    // live in it.
+    // live in it; the anchor sees it ended, and the live's failure.
     ASSERT_TRUE(testsupport::waitFor([&] { return logged("Pushlink::stopRecord failed=0"); }, 5000));
     ASSERT_NO_FATAL_FAILURE(expectWholeRecording(localRecording(), liveSeconds));
+    EXPECT_TRUE(testsupport::waitFor([] { return !s_rig->showsRecording(); }, 5000));
+    EXPECT_TRUE(tipShows(managerText("request live failed:%1").arg(QStringLiteral("65537")), true));
     m_castkit->stopLive();
 }
 

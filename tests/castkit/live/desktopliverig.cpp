@@ -130,12 +130,16 @@ KxVelvane::ICastkit* DesktopLiveRig::createFacade()
     // The facade loaded the capture engine (again): find its choice export there.
     m_chooseWindow = nullptr;
     m_pressRecord = nullptr;
+    m_statusTip = nullptr;
+    m_showsRecording = nullptr;
     if (castkit) {
         void* engine = ::dlopen(m_install.file(kxplat::libraryFileName("screengrab")).c_str(),
                                 RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
         if (engine) {
             m_chooseWindow = reinterpret_cast<bool (*)(unsigned long)>(::dlsym(engine, "castkitTestChooseWindow"));
             m_pressRecord = reinterpret_cast<void (*)(bool)>(::dlsym(engine, "castkitTestPressRecord"));
+            m_statusTip = reinterpret_cast<bool (*)(std::string*, bool*)>(::dlsym(engine, "castkitTestStatusTip"));
+            m_showsRecording = reinterpret_cast<bool (*)()>(::dlsym(engine, "castkitTestShowsRecording"));
             ::dlclose(engine);
         }
     }
@@ -162,6 +166,14 @@ bool DesktopLiveRig::startDesktopCapture(KxVelvane::ICastkit& castkit, int fps)
     info.games = {{0, L"others"}};
     castkit.startDesktopCapture(info);
     return m_chooseWindow && m_chooseWindow(m_window->windowId());
+}
+
+DesktopLiveRig::StatusTip DesktopLiveRig::statusTip() const
+{
+    StatusTip tip;
+    if (m_statusTip && !m_statusTip(&tip.text, &tip.warning))
+        tip = StatusTip{};
+    return tip;
 }
 
 bool DesktopLiveRig::pressRecord(bool start)
