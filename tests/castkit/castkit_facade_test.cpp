@@ -220,6 +220,28 @@ protected:
 
     void startLive(const std::string& code = kPushCode) { m_castkit->requestStartLiveResp(0, "", kPushUrl, code); }
 
+    // A live at 640x360 whose desktop frames reach the publisher's link.
+    void startLiveWithFrames()
+    {
+        createFacade();
+        setVideo(0, 25, 800);
+        startDesktopCapture();
+        startLive();
+        fakes().screengrab.load()->startFrames(640, 360, 50);
+        ASSERT_TRUE(testsupport::waitFor([] { return fakes().pushlink.load()->videoFrames() >= 5; }, 5000));
+    }
+
+    // The publisher loses its link: after the retry delay the facade asks
+    // the application for a new address.
+    static void loseTheLink()
+    {
+        FakePushlink* publisher = fakes().pushlink;
+        const int asked = journal().count("app.sigRequestNewPublishCode");
+        std::thread([publisher] { publisher->sigLinkBroken.emit(); }).join();
+        ASSERT_TRUE(testsupport::waitFor(
+            [asked] { return journal().count("app.sigRequestNewPublishCode") == asked + 1; }, 10000));
+    }
+
     void setVideo(int ratio, int fps, int bitrateKbps)
     {
         KxVelvane::LiveSettings settings;
@@ -523,8 +545,11 @@ TEST_F(CastkitFacadeTest, HeaderReachesTheConnectionOnceItIsReady)
     // The stream's metadata comes from its header: a frame rate that the
     // settings ask for but the running encoder has not taken is not
     // announced (the bitrate has no place in the header and is the setting's).
+    // A new connection after a lost link gets the header again.
     setVideo(0, 30, 1200);
+    ASSERT_NO_FATAL_FAILURE(loseTheLink());
     m_castkit->setPublishInfo(kPushUrl, "another");
+    ASSERT_EQ(journal().count("pushlink.connect " + kPushUrl + " another"), 1);
     const int before = publisher->videoFrames();
     ASSERT_TRUE(testsupport::waitFor([&] { return publisher->videoFrames() >= before + 5; }, 3000));
     desktop->stopFrames();
@@ -534,17 +559,10 @@ TEST_F(CastkitFacadeTest, HeaderReachesTheConnectionOnceItIsReady)
 
 TEST_F(CastkitFacadeTest, LinkLossAsksTheApplicationForANewAddress)
 {
-    createFacade();
-    setVideo(0, 25, 800);
-    startDesktopCapture();
-    startLive();
+    ASSERT_NO_FATAL_FAILURE(startLiveWithFrames());
     FakeScreengrab* desktop = fakes().screengrab;
     FakePushlink* publisher = fakes().pushlink;
-    desktop->startFrames(640, 360, 50);
-    ASSERT_TRUE(testsupport::waitFor([&] { return publisher->videoFrames() >= 5; }, 5000));
-
-    std::thread([publisher] { publisher->sigLinkBroken.emit(); }).join();
-    ASSERT_TRUE(testsupport::waitFor([] { return journal().count("app.sigRequestNewPublishCode") == 1; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(loseTheLink());
     EXPECT_EQ(journal().count("pushlink.disconnect"), 1);
     m_castkit->setPublishInfo(kPushUrl, "n3wC0de");
     const int before = publisher->videoFrames();
@@ -568,12 +586,31 @@ TEST_F(CastkitFacadeTest, AnAddressThatArrivesAfterTheLiveStoppedConnectsNothing
     createFacade();
     startLive();
     FakePushlink* publisher = fakes().pushlink;
-    std::thread([publisher] { publisher->sigLinkBroken.emit(); }).join();
-    ASSERT_TRUE(testsupport::waitFor([] { return journal().count("app.sigRequestNewPublishCode") == 1; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(loseTheLink());
     m_castkit->stopLive();
     m_castkit->setPublishInfo(kPushUrl, "l4teC0de");
     EXPECT_EQ(journal().count("pushlink.connect " + kPushUrl + " l4teC0de"), 0);
     EXPECT_FALSE(publisher->isReady());
+}
+
+// The platform hands out addresses for other reasons too: the settings
+// window's speed test asks for one while the live runs.
+TEST_F(CastkitFacadeTest, AnAddressTheLinkDidNotAskForLeavesTheRunningLinkAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(startLiveWithFrames());
+    FakeScreengrab* desktop = fakes().screengrab;
+    FakePushlink* publisher = fakes().pushlink;
+    const size_t connects = journal().matching("pushlink.connect").size();
+
+    m_castkit->setPublishInfo(kPushUrl, "sp33dTestC0de");
+    // Frames still reach the link it had.
+    const int before = publisher->videoFrames();
+    ASSERT_TRUE(testsupport::waitFor([&] { return publisher->videoFrames() >= before + 5; }, 5000));
+    desktop->stopFrames();
+    EXPECT_EQ(journal().matching("pushlink.connect").size(), connects);
+    EXPECT_EQ(journal().count("pushlink.disconnect"), 0);
+    EXPECT_TRUE(publisher->isReady());
+    EXPECT_EQ(journal().count("app.sigRequestNewPublishCode"), 0);
 }
 
 TEST_F(CastkitFacadeTest, PushCodeInsideTheAddressIsKeptOutOfTheLog)
