@@ -5,8 +5,9 @@
 //
 // Every operation runs on the caller's (GUI) thread; the audio thread only
 // exists between startCapture and stopCapture, and everything it touches is
-// built before it starts and freed after it ends. Volumes and the gate's
-// thresholds are atomics, read by the audio thread.
+// built before it starts and freed after it ends. prepareCapture opens the
+// devices' streams ahead of it, on the caller's thread, and reads nothing.
+// Volumes and the gate's thresholds are atomics, read by the audio thread.
 
 #include "isoundgrab.h"
 #include "kxcriticalsection.h"
