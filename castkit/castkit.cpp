@@ -133,6 +133,9 @@ void Castkit::release()
 void Castkit::startDesktopCapture(const KxVelvane::DesktopStartInfo& info)
 {
     logInfo("Castkit::startDesktopCapture userId = %d fps = %d games = %zu", info.userId, info.fps, info.games.size());
+    // First: the sound server gets the anchor's time in the start-live
+    // settings to bring the devices to the capture's pace.
+    m_soundgrabHelper->prepareCapture();
     m_screengrabHelper->startCapture(info);
 }
 

@@ -97,6 +97,7 @@ bool PushlinkHelper::connectSvr(const std::string& url, const std::string& code)
     // Connected: the reconnection is over. Either way the address came.
     if (result) {
         m_retryCount = 0;
+        m_reconnecting = false;
         m_retryTimer->stop();
     }
     m_requestTimer->stop();
@@ -119,6 +120,10 @@ void PushlinkHelper::reconnect()
 
 void PushlinkHelper::setPublishInfo(const std::string& url, const std::string& code)
 {
+    if (!m_reconnecting) {
+        logInfo("PushlinkHelper::setPublishInfo no reconnection waits for an address: the link stays as it is");
+        return;
+    }
     if (m_dataCenter) {
         m_dataCenter->setPushUrl(url);
         m_dataCenter->setPushCode(code);
@@ -266,6 +271,7 @@ void PushlinkHelper::on_sigLiveStop()
 
 void PushlinkHelper::cancelRetry()
 {
+    m_reconnecting = false;
     m_retryTimer->stop();
     m_requestTimer->stop();
 }
@@ -331,6 +337,7 @@ bool PushlinkHelper::event(QEvent* e)
         logInfo("PushlinkHelper::event Rtmp is broken, stop live now.");
         if (m_publisher)
             m_publisher->disconnect();
+        m_reconnecting = true;
         scheduleRetry();
         return true;
     }

@@ -47,8 +47,10 @@ public:
     bool connectSvr(const std::string& url, const std::string& code);
     // The live's first connect, with the stored address; failure gives up.
     void reconnect();
-    // The application's new address while a live runs: stored, then
-    // connected; failure is a try of the reconnection.
+    // The application's new address while the reconnection waits for one:
+    // stored, then connected; failure is a try of the reconnection. Any
+    // other address (one the platform hands out for another reason, a speed
+    // test's say) leaves the running link alone.
     void setPublishInfo(const std::string& url, const std::string& code);
     void giveUp();
     void disConnectSvr();
@@ -116,6 +118,8 @@ private:
     // as configured.
     Locked<bool> m_configured{false};
     int m_retryCount = 0;
+    // The link was lost and no connect has held since; GUI thread only.
+    bool m_reconnecting = false;
     std::unique_ptr<RetryTimer> m_retryTimer;    // link lost or connect failed -> ask for a new address
     std::unique_ptr<RetryTimer> m_requestTimer;  // asked, no answer -> try the stored address
     // Bumped when a live starts or stops; a link-broken notice carries the

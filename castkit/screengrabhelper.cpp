@@ -5,6 +5,7 @@
 #include "logger.h"
 #include "pushlinkhelper.h"
 #include "scenemixhelper.h"
+#include "soundgrabhelper.h"
 #include "uiconfigure.h"
 
 ScreengrabHelper::ScreengrabHelper(Castkit& castkit)
@@ -192,6 +193,8 @@ void ScreengrabHelper::onRequestSetLiveInfo(const QString& title, unsigned int g
 
 void ScreengrabHelper::onSetLiveInfoCancel()
 {
+    if (SoundgrabHelper* sound = m_castkit.soundgrabHelper())
+        sound->releasePrepared();
     m_castkit.sigSetLiveInfoCancel.emit();
 }
 

@@ -51,6 +51,21 @@ void SoundgrabHelper::setDesktopVolume(float percent)
         m_engine->setDesktopVolume(percent);
 }
 
+void SoundgrabHelper::prepareCapture()
+{
+    if (!m_engine || m_castkit.dataCenter()->isLive())
+        return;
+    UIConfigure* settings = m_castkit.settings();
+    m_engine->prepareCapture(settings->getSystemDeviceId(), settings->getMicDeviceId());
+}
+
+void SoundgrabHelper::releasePrepared()
+{
+    // Idle, the engine's stop closes what was prepared.
+    if (m_engine && !m_castkit.dataCenter()->isLive())
+        m_engine->stopCapture();
+}
+
 void SoundgrabHelper::onAudioFrame(const KxVelvane::AudioFrameInfo& frame)
 {
     PushlinkHelper* publisher = m_castkit.pushlinkHelper();

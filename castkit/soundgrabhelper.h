@@ -1,5 +1,6 @@
 #pragma once
-// Drives the audio engine: starts and stops capture with the live, passes
+// Drives the audio engine: prepares the capture with the desktop live,
+// starts and stops it with the live, passes
 // the noise threshold on, and hands every AAC packet to the publisher on the
 // engine's audio thread.
 
@@ -19,6 +20,11 @@ public:
     void getAudioDevices(KxVelvane::AudioDeviceList& list, int flow, bool activeOnly, bool addDisable);
     void setMicVolume(float percent);
     void setDesktopVolume(float percent);
+    // A desktop live is being prepared: the configured devices' streams are
+    // opened now, so the sound that plays when the live starts is in it.
+    void prepareCapture();
+    // The desktop live was given up before it started.
+    void releasePrepared();
 
 private:
     void onAudioFrame(const KxVelvane::AudioFrameInfo& frame);

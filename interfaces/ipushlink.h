@@ -11,12 +11,14 @@
 
 namespace KxVelvane {
 
-// Record status values reported through sigRecordStatus.
+// Record status values reported through sigRecordStatus; the desktop
+// engine's tips know them by these numbers.
 enum RecordStatus : int {
     RecordStarted = 0,
-    RecordStopped = 1,     // file closed and finalised
-    RecordOpenFailed = 2,  // the folder or the file could not be created
-    RecordWriteFailed = 3, // a write failed; the file holds what came before
+    RecordStopped = 1,      // stopped as asked: the file is closed and whole
+    RecordWriteFailed = 2,  // a write, the trailer or the close failed; the file holds what came before
+    RecordDiskFull = 3,     // the disk (or the quota) is full
+    RecordOpenFailed = 4,   // the folder or the file could not be created
 };
 
 class IPushlink {

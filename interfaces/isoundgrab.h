@@ -79,6 +79,14 @@ public:
     // AudioSpecificConfig), known from startCapture on, before the first
     // packet; empty while no capture runs.
     virtual std::string streamHeader() = 0;
+    // Opens the two devices' streams ahead of the capture without reading
+    // them. A sound server hands a new stream its first sound only once the
+    // device runs at the pace the stream asks for, which a sink that plays
+    // for no one else reaches only at the end of its current step of up to
+    // 2 s: opened early, the capture has the sound that plays when it
+    // starts. startCapture takes what was opened for its devices;
+    // stopCapture closes it. Does nothing while capture runs.
+    virtual void prepareCapture(const std::wstring& systemDeviceId, const std::wstring& micDeviceId) = 0;
 
 protected:
     ~ISoundgrab() = default;

@@ -83,6 +83,7 @@ void FlvMuxer::setError(const char* what, int code)
     char reason[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, reason, sizeof reason);
     m_lastError = std::string(what) + ": " + reason;
+    m_lastErrorCode = code;
 }
 
 bool FlvMuxer::fail(const char* what, int code)
@@ -100,12 +101,14 @@ bool FlvMuxer::open(const std::string& url, Target target, int timeoutMs, std::s
     AVFormatContext* format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "flv", nullptr) < 0 || !format) {
         error = "no FLV muxer";
+        m_lastErrorCode = AVERROR_MUXER_NOT_FOUND;
         return false;
     }
     m_format.reset(format);
     m_packet.reset(av_packet_alloc());
     if (!m_packet) {
         error = "out of memory";
+        m_lastErrorCode = AVERROR(ENOMEM);
         close(0);
         return false;
     }
@@ -118,6 +121,8 @@ bool FlvMuxer::open(const std::string& url, Target target, int timeoutMs, std::s
     AVDictionary* options = nullptr;
     if (target == Target::Rtmp)
         av_dict_set(&options, "tcp_nodelay", "1", 0);
+    av_dict_set(&options, "protocol_whitelist",
+                target == Target::Rtmp ? pushlink::tuning::kLinkProtocols : pushlink::tuning::kRecordProtocols, 0);
     armDeadline(timeoutMs);
     AVIOContext* io = nullptr;
     const int result = avio_open2(&io, url.c_str(), AVIO_FLAG_WRITE, &m_format->interrupt_callback, &options);

@@ -24,7 +24,9 @@ public:
     FlvMuxer& operator=(const FlvMuxer&) = delete;
 
     // Opens the output: for RTMP the handshake and the publish request, which
-    // must be accepted within timeoutMs. `error` gets libav's reason.
+    // must be accepted within timeoutMs. libav may open only the protocols of
+    // the target (RTMP over TCP or TLS; a file), whatever the URL names.
+    // `error` gets libav's reason.
     bool open(const std::string& url, Target target, int timeoutMs, std::string& error);
     bool isOpen() const { return m_io != nullptr; }
 
@@ -55,6 +57,8 @@ public:
     // Bytes handed to the output so far.
     int64_t bytesWritten() const;
     const std::string& lastError() const { return m_lastError; }
+    // libav's error code of lastError() (an AVERROR value); 0 before any.
+    int lastErrorCode() const { return m_lastErrorCode; }
 
 private:
     static int interruptCallback(void* opaque);
@@ -87,4 +91,5 @@ private:
     std::atomic<bool> m_writing{false};
     std::atomic<uint64_t> m_writeLimitNs{0};
     std::string m_lastError;
+    int m_lastErrorCode = 0;
 };

@@ -5,8 +5,10 @@
 #include "logger.h"
 #include "logredaction.h"
 #include "pubfunc.h"
+#include "pushaddress.h"
 #include "pushlinktuning.h"
 #include "recordfilename.h"
+#include "recordstatus.h"
 #include "timeunits.h"
 #include "unicode.h"
 
@@ -102,7 +104,7 @@ void Pushlink::release()
 StreamWriterCallbacks Pushlink::linkCallbacks(uint64_t linkId)
 {
     StreamWriterCallbacks callbacks;
-    callbacks.failed = [this, linkId](const std::string& reason) {
+    callbacks.failed = [this, linkId](const std::string& reason, int /*avError*/) {
         if (m_linkId.load() != linkId)
             return;
         m_ready.store(false);
@@ -184,6 +186,21 @@ bool Pushlink::connect(const std::string& url, const std::string& code)
     disconnect();
     if (url.empty()) {
         logError("Pushlink::connect no push address");
+        return false;
+    }
+    // The platform's reply names the address: nothing but an RTMP publish
+    // reaches libavformat. The code is a secret: neither is logged whole.
+    const PushAddressCheck check = checkPushAddress(url);
+    if (!check.accepted) {
+        logError("Pushlink::connect refused a push address of scheme '%s': only an RTMP address with a host is "
+                 "published to",
+                 check.scheme.c_str());
+        return false;
+    }
+    if (!isSoundPushCode(code)) {
+        logError("Pushlink::connect refused a push code of %zu bytes: it holds blanks or control characters, or "
+                 "is longer than %zu",
+                 code.size(), pushlink::tuning::kMaxPushCodeBytes);
         return false;
     }
     std::string address = url;
@@ -301,9 +318,11 @@ void Pushlink::startRecord(const std::wstring& folder)
     stopRecord();
     const std::string dir = kxplat::wideToUtf8(folder);
     std::error_code ec;
-    if (dir.empty() || (!std::filesystem::create_directories(dir, ec) && !std::filesystem::is_directory(dir, ec))) {
-        logError("Pushlink::startRecord cannot create folder=%s", dir.c_str());
-        sigRecordStatus.emit(KxVelvane::RecordOpenFailed);
+    std::error_code notFolder;
+    if (dir.empty() ||
+        (!std::filesystem::create_directories(dir, ec) && !std::filesystem::is_directory(dir, notFolder))) {
+        logError("Pushlink::startRecord cannot create folder=%s: %s", dir.c_str(), ec.message().c_str());
+        sigRecordStatus.emit(recordFailure(AVERROR(ec.value()), KxVelvane::RecordOpenFailed));
         return;
     }
     const std::string path = recordFilePath(dir, std::time(nullptr));
@@ -312,16 +331,16 @@ void Pushlink::startRecord(const std::wstring& folder)
     // "file:" keeps libav from reading a protocol into the folder name.
     if (!muxer->open("file:" + path, FlvMuxer::Target::File, 0, error)) {
         logError("Pushlink::startRecord cannot open file=%s: %s", path.c_str(), error.c_str());
-        sigRecordStatus.emit(KxVelvane::RecordOpenFailed);
+        sigRecordStatus.emit(recordFailure(muxer->lastErrorCode(), KxVelvane::RecordOpenFailed));
         return;
     }
     const uint64_t recordId = m_recordId.fetch_add(1) + 1;
     StreamWriterCallbacks callbacks;
-    callbacks.failed = [this, recordId](const std::string& reason) {
+    callbacks.failed = [this, recordId](const std::string& reason, int avError) {
         if (m_recordId.load() != recordId)
             return;
         logError("Pushlink::onRecordFailed %s", reason.c_str());
-        sigRecordStatus.emit(KxVelvane::RecordWriteFailed);
+        sigRecordStatus.emit(recordFailure(avError, KxVelvane::RecordWriteFailed));
     };
     auto writer = std::make_unique<StreamWriter>(
         std::move(muxer), StreamWriterOptions{"record", m_settings.queueLimitMs, 0, kRecordThreadName},

@@ -36,6 +36,18 @@ constexpr int kCloseTimeoutMs = 1000;
 constexpr int kHeaderTimeoutMs = 5000;
 // A recording still writes everything queued when it stops: the disk is fast.
 constexpr int kRecordDrainMs = 5000;
+// The push address and code come from the platform: a host and an
+// application path, and a stream key, are far shorter than these.
+constexpr size_t kMaxPushAddressBytes = 2048;
+constexpr size_t kMaxPushCodeBytes = 1024;
+// A refused address's scheme in a log line: enough to tell "file" from
+// "http", never enough to carry the address.
+constexpr size_t kMaxShownSchemeBytes = 8;
+// What libavformat may open behind each output, so that nothing it reads
+// from an address or a server reply opens anything else.
+constexpr const char* kLinkProtocols = "rtmp,rtmps,tcp,tls";
+constexpr const char* kRecordProtocols = "file";
+
 // Queue slots: many times the packets of kDefaultSendTimeoutMs at 60 fps video
 // and 48 kHz audio, so the slot count never decides what is dropped.
 constexpr size_t kQueueSlots = 8192;

@@ -213,7 +213,7 @@ StreamWriter::OutputStart StreamWriter::startOutput()
                               streams.useAudio ? &streams.audio : nullptr)) {
         logError("StreamWriter::startOutput %s header failed: %s", m_options.name.c_str(),
                  m_muxer->lastError().c_str());
-        fail(m_muxer->lastError());
+        fail();
         return OutputStart::Started;
     }
     if (streams.useVideo)
@@ -311,20 +311,20 @@ void StreamWriter::writePacket(MediaPacket& packet)
         else
             logError("StreamWriter::writePacket %s %s after %u ms", m_options.name.c_str(),
                      m_muxer->lastError().c_str(), static_cast<unsigned>(tookNs / kNsPerMs));
-        fail(m_muxer->lastError());
+        fail();
         return;
     }
     pending.clear();
     m_bytesSent.store(m_muxer->bytesWritten(), std::memory_order_relaxed);
 }
 
-void StreamWriter::fail(const std::string& reason)
+void StreamWriter::fail()
 {
     if (m_failed.exchange(true))
         return;
     m_shared.lock()->queue.clear();
     if (m_callbacks.failed)
-        m_callbacks.failed(reason);
+        m_callbacks.failed(m_muxer->lastError(), m_muxer->lastErrorCode());
 }
 
 StreamStats StreamWriter::sample() const
@@ -388,6 +388,6 @@ void StreamWriter::run()
     // too, not a clean stop.
     if (!m_muxer->close(pushlink::tuning::kCloseTimeoutMs) && !failed()) {
         logError("StreamWriter::run %s close failed: %s", m_options.name.c_str(), m_muxer->lastError().c_str());
-        fail(m_muxer->lastError());
+        fail();
     }
 }

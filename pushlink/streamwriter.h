@@ -41,8 +41,9 @@ struct StreamWriterOptions {
 // Called on the writer thread. Set before start(), never changed after.
 struct StreamWriterCallbacks {
     // Once: on the first failed write, or when the trailer or the close of
-    // the output fails. `reason` is libav's text (it never holds the URL).
-    std::function<void(const std::string& reason)> failed;
+    // the output fails. `reason` is libav's text (it never holds the URL),
+    // `avError` its code (AVERROR(ENOSPC) for a full disk, say).
+    std::function<void(const std::string& reason, int avError)> failed;
 };
 
 class StreamWriter {
@@ -104,7 +105,8 @@ private:
     // while the output waits for its first picture.
     void writeCurrent();
     void writePacket(MediaPacket& packet);
-    void fail(const std::string& reason);
+    // The muxer's last error ends the output.
+    void fail();
 
     std::unique_ptr<FlvMuxer> m_muxer;
     const StreamWriterOptions m_options;

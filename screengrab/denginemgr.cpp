@@ -21,6 +21,8 @@
 namespace {
 
 const std::wstring kLiveInfoSection = L"userLiveInfo";
+// The publisher's record results: 0 started, 1 stopped, the rest failures.
+constexpr int kLocalRecordStopped = 1;
 
 // What follows "local record failed." for a recording that did not start.
 QString localRecordFailure(int code)
@@ -183,6 +185,22 @@ void DEngineMgr::onLocalRecordResult(int code)
             showRecordingStatus();
             recording->start();
         }
+        return;
+    }
+    if (code == kLocalRecordStopped) {
+        // Stopped as the anchor asked, or by the facade when the live was
+        // given up: the file is whole. Once the live has ended, its own tip
+        // stays.
+        logInfo("DEngineMgr::onLocalRecordResult local record saved.");
+        if (RecordingStatusWindow* recording = m_d->recordingStatus) {
+            recording->hide();
+            recording->reset();
+        }
+        if (!m_d->toolbar)
+            return;
+        m_d->toolbar->setRecordState(false);
+        if (m_d->toolbar->playState() == DesktopVelvaneBarWindow::Live)
+            tip(tr("Local record saved."), false, screengrab::tuning::kTipShortMs);
         return;
     }
     logError("DEngineMgr::onLocalRecordResult local record failed. code = %d", code);

@@ -62,13 +62,45 @@ std::wstring Soundgrab::resolveMicDevice(const std::wstring& micDeviceId)
     return id;
 }
 
+bool Soundgrab::prepare(PreparedSource& prepared, bool isMic, const std::wstring& deviceId)
+{
+    if (prepared.source && prepared.deviceId == deviceId)
+        return true;
+    prepared.source.reset();
+    prepared.deviceId = deviceId;
+    if (!deviceId.empty())
+        prepared.source = createDeviceSource(isMic, deviceId);
+    return prepared.source != nullptr;
+}
+
+std::unique_ptr<PulseAudioSource> Soundgrab::takeOrOpen(PreparedSource& prepared, bool isMic,
+                                                         const std::wstring& deviceId)
+{
+    std::unique_ptr<PulseAudioSource> source;
+    if (prepared.source && prepared.deviceId == deviceId)
+        source = std::move(prepared.source);
+    prepared = PreparedSource{};
+    return source ? std::move(source) : createDeviceSource(isMic, deviceId);
+}
+
+void Soundgrab::prepareCapture(const std::wstring& systemDeviceId, const std::wstring& micDeviceId)
+{
+    if (m_started)
+        return;
+    const bool desktop = prepare(m_preparedDesktop, false, systemDeviceId);
+    const std::wstring micId = resolveMicDevice(micDeviceId);
+    const bool mic = prepare(m_preparedMic, true, micId);
+    logInfo("Soundgrab::prepareCapture system sound %s, microphone %s", desktop ? "opened" : "not opened",
+            micId.empty() ? "none" : mic ? "opened" : "not opened");
+}
+
 void Soundgrab::startCapture(const std::wstring& systemDeviceId, const std::wstring& micDeviceId, int noiseGateValue)
 {
     if (m_started)
         return;
     m_started = true;
 
-    m_desktopSource = createDeviceSource(false, systemDeviceId);
+    m_desktopSource = takeOrOpen(m_preparedDesktop, false, systemDeviceId);
     const bool desktopIsSilent = !m_desktopSource;
     if (desktopIsSilent) {
         logError("Soundgrab::startCapture Cannot initialize desktop audio sound, more info in the log file.");
@@ -78,12 +110,14 @@ void Soundgrab::startCapture(const std::wstring& systemDeviceId, const std::wstr
     }
 
     const std::wstring micId = resolveMicDevice(micDeviceId);
+    if (micId.empty())
+        m_preparedMic = PreparedSource{};
     if (!micId.empty()) {
         // The gate exists whenever a microphone was asked for, even when its
         // device does not open.
         m_noiseGate = std::make_unique<NoiseGateFilter>();
         m_noiseGate->SetThreshold(noiseGateValue);
-        m_micSource = createDeviceSource(true, micId);
+        m_micSource = takeOrOpen(m_preparedMic, true, micId);
         if (m_micSource)
             m_micSource->AddFilter(m_noiseGate.get());
     }
@@ -131,6 +165,8 @@ void Soundgrab::stopCapture()
         m_desktopSource.reset();
     }
     m_fallbackClock.reset();
+    m_preparedDesktop = PreparedSource{};
+    m_preparedMic = PreparedSource{};
     m_mixer.reset();
     m_encoder.reset();
     m_headerBytes = nullptr;

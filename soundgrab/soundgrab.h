@@ -5,8 +5,9 @@
 //
 // Every operation runs on the caller's (GUI) thread; the audio thread only
 // exists between startCapture and stopCapture, and everything it touches is
-// built before it starts and freed after it ends. Volumes and the gate's
-// thresholds are atomics, read by the audio thread.
+// built before it starts and freed after it ends. prepareCapture opens the
+// devices' streams ahead of it, on the caller's thread, and reads nothing.
+// Volumes and the gate's thresholds are atomics, read by the audio thread.
 
 #include "isoundgrab.h"
 #include "kxcriticalsection.h"
@@ -21,6 +22,7 @@ struct EncodedPacket;
 class AudioMixer;
 class AudioSource;
 class NoiseGateFilter;
+class PulseAudioSource;
 
 class Soundgrab : public KxVelvane::ISoundgrab, public sigslot::has_slots {
 public:
@@ -36,6 +38,7 @@ public:
     void setNoiseGateThreshold(int value) override;
     void release() override;
     std::string streamHeader() override;
+    void prepareCapture(const std::wstring& systemDeviceId, const std::wstring& micDeviceId) override;
 
 private:
     void mainAudioThread();
@@ -43,11 +46,27 @@ private:
     // The microphone's endpoint for micDeviceId, or empty for none.
     static std::wstring resolveMicDevice(const std::wstring& micDeviceId);
 
+    // A device's stream opened ahead of the capture (prepareCapture).
+    struct PreparedSource {
+        std::wstring deviceId;
+        std::unique_ptr<PulseAudioSource> source;
+    };
+    // Makes `prepared` hold a source opened for deviceId (none for an empty
+    // id); false when that device did not open.
+    static bool prepare(PreparedSource& prepared, bool isMic, const std::wstring& deviceId);
+    // The source prepared for deviceId, else one opened now (null when it
+    // does not open); `prepared` is empty afterwards.
+    static std::unique_ptr<PulseAudioSource> takeOrOpen(PreparedSource& prepared, bool isMic,
+                                                        const std::wstring& deviceId);
+
     // The system-sound source, or the silent clock that stands in for it.
     std::unique_ptr<AudioSource> m_desktopSource;
     // The silent clock for the times the system-sound device is lost.
     std::unique_ptr<AudioSource> m_fallbackClock;
     std::unique_ptr<AudioSource> m_micSource;
+    // Opened by prepareCapture, taken by startCapture; GUI thread only.
+    PreparedSource m_preparedDesktop;
+    PreparedSource m_preparedMic;
     std::unique_ptr<NoiseGateFilter> m_noiseGate;
     std::unique_ptr<AudioEncoder> m_encoder;
     std::unique_ptr<AudioMixer> m_mixer;

@@ -176,6 +176,9 @@ public:
     UIComboBoxControl* micDeviceCombobox = nullptr;
     UIComboBoxControl* systemDeviceCombobox = nullptr;
     UILabelControl* settingTipLabel = nullptr;
+    UIButtonControl* testNetButton = nullptr;
+    UILabelControl* testNetDescriptionLabel = nullptr;
+    UILabelControl* testNetTipLabel = nullptr;
 
     // What was stored when the window opened: put back unless "ok".
     KxVelvane::LiveSettings opened;
@@ -226,6 +229,9 @@ void VideoSettingWindow::ui_setup()
     d->micDeviceCombobox = findChild<UIComboBoxControl*>(QStringLiteral("micDeviceCombobox"));
     d->systemDeviceCombobox = findChild<UIComboBoxControl*>(QStringLiteral("systemDeviceCombobox"));
     d->settingTipLabel = findChild<UILabelControl*>(QStringLiteral("settingTipLabel"));
+    d->testNetButton = findChild<UIButtonControl*>(QStringLiteral("testNetButton"));
+    d->testNetDescriptionLabel = findChild<UILabelControl*>(QStringLiteral("testNetDescriptionLabel"));
+    d->testNetTipLabel = findChild<UILabelControl*>(QStringLiteral("testNetTipLabel"));
 
     if (d->settingTab) {
         d->settingTab->insertItem(0, tr("video setting"), QString(), QString());
@@ -237,8 +243,8 @@ void VideoSettingWindow::ui_setup()
     }
     if (d->settingStackedControl)
         d->settingStackedControl->setCurrentIndex(0);
-    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("testNetButton")))
-        connect(button, &UIButtonControl::clicked, this, &VideoSettingWindow::on_testNetButton_clicked);
+    if (d->testNetButton)
+        connect(d->testNetButton, &UIButtonControl::clicked, this, &VideoSettingWindow::on_testNetButton_clicked);
     if (d->selectDirButton)
         connect(d->selectDirButton, &UIButtonControl::clicked, this, &VideoSettingWindow::on_selectDirButton_clicked);
     if (auto* button = findChild<UIButtonControl*>(QStringLiteral("cancelButton")))
@@ -272,6 +278,7 @@ void VideoSettingWindow::init()
                 &VideoSettingWindow::on_sigOnUploadSpeedTestStatus);
     d->opened = storedSettings();
     loadSettings();
+    showNetTestAvailability();
 }
 
 void VideoSettingWindow::closeEvent(QCloseEvent* event)
@@ -389,6 +396,7 @@ void VideoSettingWindow::on_sigLiveStateChanged()
 {
     // Unsaved edits give way to the stored settings.
     loadSettings();
+    showNetTestAvailability();
 }
 
 void VideoSettingWindow::on_settingSlider_valueChanged(int value)
@@ -430,11 +438,33 @@ void VideoSettingWindow::on_selectDirButton_clicked()
 
 // --- Speed test ----------------------------------------------------------------
 
+bool VideoSettingWindow::liveIsOn()
+{
+    const DataCenter* store = dataCenter();
+    return store && store->liveState() >= DataCenter::kLiveStartAsked;
+}
+
+void VideoSettingWindow::showNetTestAvailability()
+{
+    VideoSettingWindowPrivate* d = m_d.get();
+    const bool available = !liveIsOn();
+    if (d->testNetButton)
+        d->testNetButton->setEnabled(available);
+    if (d->testNetDescriptionLabel)
+        d->testNetDescriptionLabel->setVisible(available);
+    if (d->testNetTipLabel)
+        d->testNetTipLabel->setVisible(!available);
+}
+
 void VideoSettingWindow::on_testNetButton_clicked()
 {
     Sdk* sdk = Sdk::instance();
     if (!sdk)
         return;
+    if (liveIsOn()) {
+        logInfo("VideoSettingWindow::on_testNetButton_clicked no speed test while live");
+        return;
+    }
     sdk->liveLogic()->showNetTestWindow(true);
     sdk->castkitProxy()->startUploadSpeedTest(speedTestAddress().toStdWString());
     // A fresh push address as well.

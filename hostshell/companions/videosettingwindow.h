@@ -10,7 +10,9 @@
 // move of the noise slider stores the new threshold at once (so it can be
 // heard), on top of the stored settings and nothing else; "cancel", or
 // closing without "ok", puts back what was stored when the window opened.
-// A speed test's bitrate is kept either way. GUI thread only.
+// A speed test's bitrate is kept either way. The speed test would take the
+// live's upload: from the live's start being asked for until it has ended
+// it is unavailable, and the window says so. GUI thread only.
 
 #include "basethemewindow.h"
 
@@ -59,6 +61,9 @@ private:
     void loadSettings();
     void showBitrate(int bitrate);
     void checkDeviceTip();
+    // The speed test's button and tip for the live state now.
+    void showNetTestAvailability();
+    static bool liveIsOn();
 
     std::unique_ptr<VideoSettingWindowPrivate> m_d;
 };

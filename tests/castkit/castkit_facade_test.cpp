@@ -220,6 +220,28 @@ protected:
 
     void startLive(const std::string& code = kPushCode) { m_castkit->requestStartLiveResp(0, "", kPushUrl, code); }
 
+    // A live at 640x360 whose desktop frames reach the publisher's link.
+    void startLiveWithFrames()
+    {
+        createFacade();
+        setVideo(0, 25, 800);
+        startDesktopCapture();
+        startLive();
+        fakes().screengrab.load()->startFrames(640, 360, 50);
+        ASSERT_TRUE(testsupport::waitFor([] { return fakes().pushlink.load()->videoFrames() >= 5; }, 5000));
+    }
+
+    // The publisher loses its link: after the retry delay the facade asks
+    // the application for a new address.
+    static void loseTheLink()
+    {
+        FakePushlink* publisher = fakes().pushlink;
+        const int asked = journal().count("app.sigRequestNewPublishCode");
+        std::thread([publisher] { publisher->sigLinkBroken.emit(); }).join();
+        ASSERT_TRUE(testsupport::waitFor(
+            [asked] { return journal().count("app.sigRequestNewPublishCode") == asked + 1; }, 10000));
+    }
+
     void setVideo(int ratio, int fps, int bitrateKbps)
     {
         KxVelvane::LiveSettings settings;
@@ -428,7 +450,6 @@ TEST_F(CastkitFacadeTest, EngineSignalsReachTheApplication)
         {[&] { desktop->sigGiftWindowToggled.emit(true, box); }, "app.sigGiftWindowToggled 1 10,20 640x360"},
         {[&] { desktop->sigChatWindowToggled.emit(true, box); }, "app.sigChatWindowToggled 1 10,20 640x360"},
         {[&] { desktop->sigCheckFilterWord.emit("d-1", L"abc"); }, "app.sigCheckFilterWord d-1 3"},
-        {[&] { desktop->sigSetLiveInfoCancel.emit(); }, "app.sigSetLiveInfoCancel"},
         {[&] { scene->sigCheckFilterWord.emit("s-1", L"ab"); }, "app.sigCheckFilterWord s-1 2"},
         {[&] { scene->sigPreviewSizeChanged.emit(746, 420); }, "app.sigPreviewSizeChanged 746x420"},
         // The toolbar's camera button adds or removes the camera layers.
@@ -440,6 +461,25 @@ TEST_F(CastkitFacadeTest, EngineSignalsReachTheApplication)
         c.emitIt();
         EXPECT_EQ(journal().entries(), std::vector<std::string>{c.entry});
     }
+}
+
+// The sound server needs the anchor's time in the start-live settings to
+// bring the devices to the capture's pace.
+TEST_F(CastkitFacadeTest, TheSoundIsOpenedWithTheDesktopLiveAndClosedWhenTheAnchorCancels)
+{
+    createFacade();
+    KxVelvane::DesktopStartInfo info;
+    info.userId = 5;
+    info.fps = 25;
+    info.games = {{0, L"others"}};
+    journal().clear();
+    m_castkit->startDesktopCapture(info);
+    EXPECT_EQ(journal().entries(),
+              (std::vector<std::string>{"soundgrab.prepareCapture Default Default", "screengrab.startCapture 5 25 1"}));
+
+    journal().clear();
+    fakes().screengrab.load()->sigSetLiveInfoCancel.emit();
+    EXPECT_EQ(journal().entries(), (std::vector<std::string>{"soundgrab.stopCapture", "app.sigSetLiveInfoCancel"}));
 }
 
 TEST_F(CastkitFacadeTest, CaptureStartInitialisesTheSceneBeforeTheApplicationHears)
@@ -505,8 +545,11 @@ TEST_F(CastkitFacadeTest, HeaderReachesTheConnectionOnceItIsReady)
     // The stream's metadata comes from its header: a frame rate that the
     // settings ask for but the running encoder has not taken is not
     // announced (the bitrate has no place in the header and is the setting's).
+    // A new connection after a lost link gets the header again.
     setVideo(0, 30, 1200);
+    ASSERT_NO_FATAL_FAILURE(loseTheLink());
     m_castkit->setPublishInfo(kPushUrl, "another");
+    ASSERT_EQ(journal().count("pushlink.connect " + kPushUrl + " another"), 1);
     const int before = publisher->videoFrames();
     ASSERT_TRUE(testsupport::waitFor([&] { return publisher->videoFrames() >= before + 5; }, 3000));
     desktop->stopFrames();
@@ -516,17 +559,10 @@ TEST_F(CastkitFacadeTest, HeaderReachesTheConnectionOnceItIsReady)
 
 TEST_F(CastkitFacadeTest, LinkLossAsksTheApplicationForANewAddress)
 {
-    createFacade();
-    setVideo(0, 25, 800);
-    startDesktopCapture();
-    startLive();
+    ASSERT_NO_FATAL_FAILURE(startLiveWithFrames());
     FakeScreengrab* desktop = fakes().screengrab;
     FakePushlink* publisher = fakes().pushlink;
-    desktop->startFrames(640, 360, 50);
-    ASSERT_TRUE(testsupport::waitFor([&] { return publisher->videoFrames() >= 5; }, 5000));
-
-    std::thread([publisher] { publisher->sigLinkBroken.emit(); }).join();
-    ASSERT_TRUE(testsupport::waitFor([] { return journal().count("app.sigRequestNewPublishCode") == 1; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(loseTheLink());
     EXPECT_EQ(journal().count("pushlink.disconnect"), 1);
     m_castkit->setPublishInfo(kPushUrl, "n3wC0de");
     const int before = publisher->videoFrames();
@@ -550,12 +586,31 @@ TEST_F(CastkitFacadeTest, AnAddressThatArrivesAfterTheLiveStoppedConnectsNothing
     createFacade();
     startLive();
     FakePushlink* publisher = fakes().pushlink;
-    std::thread([publisher] { publisher->sigLinkBroken.emit(); }).join();
-    ASSERT_TRUE(testsupport::waitFor([] { return journal().count("app.sigRequestNewPublishCode") == 1; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(loseTheLink());
     m_castkit->stopLive();
     m_castkit->setPublishInfo(kPushUrl, "l4teC0de");
     EXPECT_EQ(journal().count("pushlink.connect " + kPushUrl + " l4teC0de"), 0);
     EXPECT_FALSE(publisher->isReady());
+}
+
+// The platform hands out addresses for other reasons too: the settings
+// window's speed test asks for one while the live runs.
+TEST_F(CastkitFacadeTest, AnAddressTheLinkDidNotAskForLeavesTheRunningLinkAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(startLiveWithFrames());
+    FakeScreengrab* desktop = fakes().screengrab;
+    FakePushlink* publisher = fakes().pushlink;
+    const size_t connects = journal().matching("pushlink.connect").size();
+
+    m_castkit->setPublishInfo(kPushUrl, "sp33dTestC0de");
+    // Frames still reach the link it had.
+    const int before = publisher->videoFrames();
+    ASSERT_TRUE(testsupport::waitFor([&] { return publisher->videoFrames() >= before + 5; }, 5000));
+    desktop->stopFrames();
+    EXPECT_EQ(journal().matching("pushlink.connect").size(), connects);
+    EXPECT_EQ(journal().count("pushlink.disconnect"), 0);
+    EXPECT_TRUE(publisher->isReady());
+    EXPECT_EQ(journal().count("app.sigRequestNewPublishCode"), 0);
 }
 
 TEST_F(CastkitFacadeTest, PushCodeInsideTheAddressIsKeptOutOfTheLog)

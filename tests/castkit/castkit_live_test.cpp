@@ -150,11 +150,36 @@ public:
     int codeRequests = 0;
 };
 
+// One rig for every suite, so the product's libraries load from one folder:
+// a second copy of the desktop engine in the process cannot build its
+// windows, as the toolkit keeps the classes the first copy registered. The
+// servers go at the end; the libraries stay loaded for the process.
+DesktopLiveRig*& sharedRig()
+{
+    static DesktopLiveRig* rig = nullptr;
+    return rig;
+}
+
+class SharedRigRemoval : public testing::Environment {
+public:
+    void TearDown() override
+    {
+        delete sharedRig();
+        sharedRig() = nullptr;
+    }
+};
+
+[[maybe_unused]] const testing::Environment* const kSharedRigRemoval =
+    testing::AddGlobalTestEnvironment(new SharedRigRemoval);
+
 class CastkitLiveTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { s_rig = new DesktopLiveRig(kWidth, kHeight); }
-    // The servers go; the libraries stay loaded for the process.
-    static void TearDownTestSuite() { delete s_rig; }
+    static void SetUpTestSuite()
+    {
+        if (!sharedRig())
+            sharedRig() = new DesktopLiveRig(kWidth, kHeight);
+        s_rig = sharedRig();
+    }
 
     void SetUp() override
     {
@@ -302,6 +327,9 @@ constexpr double kLargestAudioStepSeconds = 0.035;
 // seen on a loaded one); the 3 s outage, had it reached a recording, leaves
 // more than 3 s.
 constexpr double kLargestVideoStepSeconds = 2.0;
+// The anchor's time from opening the start-live settings to the live's
+// start: choosing, confirming, the platform's answers.
+constexpr int kAnchorSettingsMs = 2500;
 
 // The application's side of a reconnection: every request for a new push
 // address is answered with `code` once the event loop runs again, as a reply
@@ -418,6 +446,13 @@ protected:
     void startLiveAndRecording(const std::string& code)
     {
         ASSERT_TRUE(s_rig->startDesktopCapture(*m_castkit, kFps));
+        goLiveAndRecord(code);
+    }
+
+    // The live with that code and its local recording, the desktop capture
+    // running.
+    void goLiveAndRecord(const std::string& code)
+    {
         m_liveStart = Clock::now();
         m_castkit->requestStartLiveResp(0, "", s_rig->rtmp().applicationUrl(), code);
         ASSERT_TRUE(s_rig->pressRecord(true));
@@ -435,6 +470,12 @@ protected:
     {
         const std::string log = castkitLog();
         return log.size() > m_logFrom && log.find(line, m_logFrom) != std::string::npos;
+    }
+    // The desktop engine's status tip shows that text, as a warning or not.
+    static bool tipShows(const QString& text, bool warning)
+    {
+        const DesktopLiveRig::StatusTip tip = s_rig->statusTip();
+        return QString::fromStdString(tip.text) == text && tip.warning == warning;
     }
     bool stoppedByError() const
     {
@@ -478,6 +519,77 @@ TEST_F(CastkitLiveConditionsTest, SoundThatStartsTwoSecondsLateIsInBothRecording
         EXPECT_LT(hearing.toneStartsSeconds, 3.0) << file;
         EXPECT_EQ(hearing.silentStretches, 0) << file;
     }
+}
+
+// The tone plays on a sink that only its clients keep at a pace (a virtual
+// sink) from well before the live: the sound server gives a new stream on
+// its monitor nothing until the sink's next step of up to 2 s.
+TEST_F(CastkitLiveConditionsTest, SoundPlayingBeforeTheLiveIsInBothRecordingsFromTheFirstPicture)
+{
+    KxVelvane::LiveSettings settings;
+    m_castkit->getConfig(settings);
+    settings.systemDeviceId = kxplat::utf8ToWide(DesktopLiveRig::kVirtualSink);
+    m_castkit->setConfig(settings);
+    const std::string code = "b3foreL1veC0de";
+    // The anchor opens the start-live settings as the sink has just begun a
+    // step, and takes longer than a step over them.
+    ASSERT_TRUE(s_rig->waitForVirtualSinkStep());
+    ASSERT_TRUE(s_rig->startDesktopCapture(*m_castkit, kFps));
+    testsupport::runEventsFor(kAnchorSettingsMs);
+    ASSERT_NO_FATAL_FAILURE(goLiveAndRecord(code));
+    testsupport::runEventsFor(5000);
+    const double liveSeconds = secondsSince(m_liveStart);
+    m_castkit->stopLive();
+
+    const std::string server = finishedRecording(s_rig->rtmp(), code);
+    ASSERT_FALSE(server.empty()) << s_rig->rtmp().errorLog();
+    for (const std::string& file : {server, localRecording()}) {
+        ASSERT_NO_FATAL_FAILURE(expectWholeRecording(file, liveSeconds));
+        // The tone from the first picture on, without a break.
+        const testsupport::MediaProbe probe = testsupport::probeMedia(file);
+        const Hearing hearing = hear(file);
+        ASSERT_GE(hearing.toneStartsSeconds, 0) << file;
+        EXPECT_LE(probe.firstAudioSeconds + hearing.toneStartsSeconds - probe.firstVideoSeconds, 0.1) << file;
+        EXPECT_EQ(hearing.silentStretches, 0) << file;
+    }
+}
+
+// What the anchor reads in the desktop engine's status tip.
+QString managerText(const char* text)
+{
+    return QCoreApplication::translate("DEngineMgr", text);
+}
+
+// The anchor stops the local recording (the toolbar's button and the
+// confirmation): the file is whole and the tip says it is saved. A folder
+// that cannot be made fails, and the tip says why.
+TEST_F(CastkitLiveConditionsTest, TheEndOfALocalRecordingIsToldWithItsReason)
+{
+    const std::string code = "r3cordEndC0de";
+    ASSERT_NO_FATAL_FAILURE(startLiveAndRecording(code));
+    ASSERT_TRUE(testsupport::waitFor([] { return tipShows(managerText("Local record successfully started."), false); },
+                                     5000));
+    // Two seconds of the live in the file.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return testsupport::probeMedia(localRecording()).lastVideoSeconds > 2.0; }, 10000));
+    ASSERT_TRUE(s_rig->pressRecord(false));
+    ASSERT_TRUE(testsupport::waitFor([] { return tipShows(managerText("Local record saved."), false); }, 5000));
+    EXPECT_FALSE(logged("local record failed"));
+    const testsupport::MediaProbe probe = testsupport::probeMedia(localRecording());
+    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(probe));
+    EXPECT_GT(probe.durationSeconds, 2.0);
+
+    // A folder whose path runs through a file cannot be made, whoever runs.
+    testsupport::writeFile(m_records.file("a file"), "x");
+    KxVelvane::LiveSettings settings;
+    m_castkit->getConfig(settings);
+    settings.recordSaveFolder = kxplat::utf8ToWide(m_records.file("a file/records"));
+    m_castkit->setConfig(settings);
+    ASSERT_TRUE(s_rig->pressRecord(true));
+    EXPECT_TRUE(testsupport::waitFor(
+        [] { return tipShows(managerText("local record failed.") + QStringLiteral("创建录制文件失败"), true); },
+        5000));
+    m_castkit->stopLive();
 }
 
 // A server away for the retry delay, and one away longer than one retry,
@@ -537,9 +649,11 @@ TEST_F(CastkitLiveConditionsTest, ServerAwayForTenSecondsUsesUpTheTriesAndStopsT
     EXPECT_NEAR(stoppedAfter, 12.0, 1.5);
 
     // The stop by error ended the local recording cleanly, with all of the
-    // live in it.
+    // live in it; the anchor sees it ended, and the live's failure.
     ASSERT_TRUE(testsupport::waitFor([&] { return logged("Pushlink::stopRecord failed=0"); }, 5000));
     ASSERT_NO_FATAL_FAILURE(expectWholeRecording(localRecording(), liveSeconds));
+    EXPECT_TRUE(testsupport::waitFor([] { return !s_rig->showsRecording(); }, 5000));
+    EXPECT_TRUE(tipShows(managerText("request live failed:%1").arg(QStringLiteral("65537")), true));
     m_castkit->stopLive();
 }
 

@@ -11,6 +11,7 @@
 #include "encodedmedia.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
+#include "outputtrap.h"
 #include "polluntil.h"
 #include "qtwait.h"
 #include "tempdir.h"
@@ -243,6 +244,12 @@ protected:
     std::unique_ptr<testsupport::NginxRtmpServer> m_server;
 };
 
+std::string castkitLog()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return testsupport::readFile(std::string(data ? data : "") + "/kx/zolive/log/pushlinkhelper_test-castkit.log");
+}
+
 testsupport::TempDir* PushlinkHelperTest::s_dir = nullptr;
 testsupport::EncodedMedia* PushlinkHelperTest::s_media = nullptr;
 bool PushlinkHelperTest::s_ready = false;
@@ -296,9 +303,7 @@ TEST_F(PushlinkHelperTest, FailedConnectIsATryAndTheServerBackWithinTheTriesIsPu
     EXPECT_GT(probe.durationSeconds, 1.0);
 
     // Addresses are logged, codes never (the helper's and the publisher's lines).
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const std::string log =
-        testsupport::readFile(std::string(data ? data : "") + "/kx/zolive/log/pushlinkhelper_test-castkit.log");
+    const std::string log = castkitLog();
     EXPECT_NE(log.find("PushlinkHelper::connectSvr url = " + m_server->applicationUrl()), std::string::npos);
     EXPECT_EQ(log.find(kFirstCode), std::string::npos);
     EXPECT_EQ(log.find(kSecondCode), std::string::npos);
@@ -455,6 +460,55 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"NoticeQueuedThenANewLive", StopPoint::NoticeQueued, true},
                     StopCase{"CodeRequestedThenANewLive", StopPoint::CodeRequested, true}),
     [](const testing::TestParamInfo<StopCase>& tested) { return std::string(tested.param.name); });
+
+// The push address comes in the platform's reply. Whatever else it names,
+// nothing is written, opened or connected to, and the live stops by error.
+TEST_F(PushlinkHelperTest, AnAddressThatIsNoRtmpPublishStopsTheLiveAndOpensNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(loadPublisher());
+    // Where a refused address would write (url + "/" + code names a file in
+    // it) or connect to.
+    const std::string pushes = m_work.file("pushes");
+    std::filesystem::create_directories(pushes);
+    testsupport::OutputTrap trap;
+    ASSERT_TRUE(trap.isReady());
+    const std::string loopback = trap.loopback();
+    const struct {
+        std::string url;
+        const char* scheme;  // as the log line names it
+    } cases[] = {
+        {"file:" + pushes, "file"},
+        {pushes, "none"},
+        {trap.pipeUrl(), "pipe"},
+        {"tcp://" + loopback, "tcp"},
+        {"http://" + loopback + "/live", "http"},
+        {"rtmpt://" + loopback + "/live", "rtmpt"},
+        {"rtmp:///live", "rtmp"},
+        {"rtmp://user@" + loopback + "/live", "rtmp"},
+        {"rtmp://" + loopback + "/li ve", "rtmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const size_t logFrom = castkitLog().size();
+        const int stopsBefore = m_seen.stopsByError;
+        m_center.setPushUrl(c.url);
+        m_center.setPushCode(kFirstCode);
+        m_center.setLiveState(true, false);
+        EXPECT_EQ(m_seen.stopsByError, stopsBefore + 1);
+        EXPECT_EQ(m_center.getResultCode(), PushlinkHelper::kGiveUpResult);
+        EXPECT_FALSE(m_center.isLive());
+        EXPECT_FALSE(m_helper.publisher()->isReady());
+
+        // Nothing reached libavformat: no file, no connection, no byte.
+        EXPECT_TRUE(std::filesystem::is_empty(pushes));
+        EXPECT_FALSE(trap.reached());
+        const std::string log = castkitLog().substr(logFrom);
+        EXPECT_NE(log.find(std::string("refused a push address of scheme '") + c.scheme + "'"), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("whitelist"), std::string::npos) << log;
+        EXPECT_EQ(log.find(kFirstCode), std::string::npos);
+    }
+}
 
 TEST_F(PushlinkHelperTest, WithoutTheLibraryALiveStartGivesUpAtOnce)
 {

@@ -2,6 +2,7 @@
 // with stamps rebased to 0 whatever the callers' clock said.
 
 #include "flvmuxer.h"
+#include "recordstatus.h"
 #include "streamwriter.h"
 
 #include "encodedmedia.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -212,9 +215,11 @@ TEST_F(StreamWriterTest, FailedWriteIsReportedOnce)
     ASSERT_TRUE(muxer->open("file:/dev/full", FlvMuxer::Target::File, 0, error)) << error;
     std::atomic<int> failures{0};
     std::string reason;
+    int avError = 0;
     StreamWriterCallbacks callbacks;
-    callbacks.failed = [&](const std::string& why) {
+    callbacks.failed = [&](const std::string& why, int code) {
         reason = why;
+        avError = code;
         ++failures;
     };
     StreamWriter writer(std::move(muxer), StreamWriterOptions{"full", 600000, 0, {}}, std::move(callbacks));
@@ -225,19 +230,24 @@ TEST_F(StreamWriterTest, FailedWriteIsReportedOnce)
     EXPECT_EQ(failures.load(), 1);
     // Read after stop(): the writer thread has ended.
     EXPECT_NE(reason.find("No space left"), std::string::npos) << reason;
+    // The anchor hears that the disk is full, not that recording failed.
+    EXPECT_EQ(recordFailure(avError, KxVelvane::RecordWriteFailed), KxVelvane::RecordDiskFull);
 }
 
 // A file whose end cannot be written is a failed file: the close says so.
 TEST_F(StreamWriterTest, TrailerThatCannotBeWrittenFailsTheClose)
 {
-    // A pipe nobody reads holds the header and a packet; once its reader is
-    // gone, the trailer's end-of-sequence tag has nowhere to go.
+    // A named pipe that the test reads holds the header and a packet; once
+    // its reader is gone, the trailer's end-of-sequence tag has nowhere to go.
     const auto previous = ::signal(SIGPIPE, SIG_IGN);
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
+    testsupport::TempDir dir;
+    const std::string fifo = dir.file("recording.flv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     FlvMuxer muxer;
     std::string error;
-    ASSERT_TRUE(muxer.open("pipe:" + std::to_string(fds[1]), FlvMuxer::Target::File, 0, error)) << error;
+    ASSERT_TRUE(muxer.open("file:" + fifo, FlvMuxer::Target::File, 0, error)) << error;
     const EncodedMedia& media = *s_media;
     VideoConfig video;
     video.avcHeader = media.avcHeader;
@@ -257,11 +267,10 @@ TEST_F(StreamWriterTest, TrailerThatCannotBeWrittenFailsTheClose)
     ASSERT_TRUE(muxer.write(PacketKind::Audio, reinterpret_cast<const uint8_t*>(sound->data.data()) + 2,
                             sound->data.size() - 2, 0, 0, true, nullptr, 0))
         << muxer.lastError();
-    ::close(fds[0]);
+    ::close(reader);
 
     EXPECT_FALSE(muxer.close(1000));
     EXPECT_NE(muxer.lastError().find("trailer"), std::string::npos) << muxer.lastError();
-    ::close(fds[1]);
     ::signal(SIGPIPE, previous);
 }
 

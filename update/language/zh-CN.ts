@@ -113,6 +113,10 @@
         <translation>本地录制已开始。</translation>
     </message>
     <message>
+        <source>Local record saved.</source>
+        <translation>本地录制已保存。</translation>
+    </message>
+    <message>
         <source>local record failed.</source>
         <translation>本地录制失败：</translation>
     </message>

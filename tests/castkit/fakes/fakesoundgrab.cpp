@@ -25,6 +25,13 @@ void FakeSoundgrab::startCapture(const std::wstring& systemDeviceId, const std::
     m_capturing = true;
 }
 
+void FakeSoundgrab::prepareCapture(const std::wstring& systemDeviceId, const std::wstring& micDeviceId)
+{
+    FakeJournal::instance().add(journalText("soundgrab.prepareCapture %s %s",
+                                            kxplat::wideToUtf8(systemDeviceId).c_str(),
+                                            kxplat::wideToUtf8(micDeviceId).c_str()));
+}
+
 void FakeSoundgrab::stopCapture()
 {
     FakeJournal::instance().add("soundgrab.stopCapture");

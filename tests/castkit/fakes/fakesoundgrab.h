@@ -20,6 +20,7 @@ public:
     void setNoiseGateThreshold(int value) override;
     void release() override;
     std::string streamHeader() override;
+    void prepareCapture(const std::wstring& systemDeviceId, const std::wstring& micDeviceId) override;
 
     // One packet on the calling thread; its buffers are gone after the call.
     void emitPacket(uint64_t timestampMs);

@@ -8,7 +8,13 @@
 #include "denginemgr.h"
 #include "desktopcapture.h"
 #include "logger.h"
+#include "desktopvelvanebarwindow.h"
+#include "recordingstatuswindow.h"
 #include "screengrab.h"
+#include "statustipwindow.h"
+#include "tipmessagewindow.h"
+
+#include <string>
 
 #define CHOOSER_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -40,14 +46,42 @@ CHOOSER_EXPORT bool castkitTestChooseWindow(unsigned long window)
 }
 
 // The anchor pressed the toolbar's record button: the engine asks for the
-// local recording to start (or to stop).
+// local recording to start, or asks whether to stop it, which the anchor
+// confirms.
 CHOOSER_EXPORT void castkitTestPressRecord(bool start)
 {
     Screengrab* engine = Screengrab::sharedInstance();
-    if (!engine)
+    DEngineMgr* manager = engine ? engine->manager() : nullptr;
+    if (!manager)
         return;
-    if (start)
-        engine->sigStartLocalRecord.emit();
-    else
-        engine->sigStopLocalRecord.emit();
+    manager->onToolBarRecordBtnClicked(start);
+    if (!start && manager->confirmDialog())
+        manager->confirmDialog()->on_okButton_clicked();
+}
+
+// Whether the toolbar or the recording indicator shows a recording.
+CHOOSER_EXPORT bool castkitTestShowsRecording()
+{
+    Screengrab* engine = Screengrab::sharedInstance();
+    DEngineMgr* manager = engine ? engine->manager() : nullptr;
+    if (!manager)
+        return false;
+    const DesktopVelvaneBarWindow* toolbar = manager->toolbar();
+    const RecordingStatusWindow* indicator = manager->recordingStatus();
+    return (toolbar && toolbar->recordState() == DesktopVelvaneBarWindow::Recording) ||
+           (indicator && indicator->isVisible());
+}
+
+// The status tip the anchor sees: its text (UTF-8) and whether it warns;
+// false when none shows.
+CHOOSER_EXPORT bool castkitTestStatusTip(std::string* text, bool* warning)
+{
+    Screengrab* engine = Screengrab::sharedInstance();
+    DEngineMgr* manager = engine ? engine->manager() : nullptr;
+    StatusTipWindow* tip = manager ? manager->statusTip() : nullptr;
+    if (!tip || !tip->isVisible())
+        return false;
+    *text = tip->text().toStdString();
+    *warning = tip->isWarning();
+    return true;
 }

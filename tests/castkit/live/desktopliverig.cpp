@@ -1,9 +1,12 @@
 #include "desktopliverig.h"
 
 #include "paths.h"
+#include "polluntil.h"
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -40,11 +43,33 @@ DesktopLiveRig::DesktopLiveRig(int width, int height)
     movePointerAway();
     if (!install())
         return;
-    if (!m_pulse->waitUntilSinksKeepPace())
+    if (!m_pulse->waitUntilSinksKeepPace()) {
         m_failure = "the sound server's sinks did not settle: " + m_pulse->log();
+        return;
+    }
+    // After the wait: this sink keeps pace only while a client asks it to.
+    if (m_pulse->loadModule("module-null-sink", std::string("sink_name=") + kVirtualSink) < 0 ||
+        m_pulse->loadModule("module-sine", std::string("sink=") + kVirtualSink + " frequency=1000") < 0)
+        m_failure = "the virtual sink could not be made: " + m_pulse->log();
 }
 
 DesktopLiveRig::~DesktopLiveRig() = default;  // the libraries stay loaded for the process
+
+bool DesktopLiveRig::waitForVirtualSinkStep(int timeoutMs)
+{
+    constexpr long kJustBegunUs = 1500000;
+    const std::string name = std::string("Name: ") + kVirtualSink + "\n";
+    return testsupport::pollUntil(
+        [&] {
+            std::string sinks;
+            if (m_pulse->pactl("list sinks", &sinks) != 0)
+                return false;
+            const size_t sink = sinks.find(name);
+            const size_t latency = sink == std::string::npos ? sink : sinks.find("Latency: ", sink);
+            return latency != std::string::npos && std::atol(sinks.c_str() + latency + 9) > kJustBegunUs;
+        },
+        timeoutMs);
+}
 
 bool DesktopLiveRig::showPattern(int width, int height)
 {
@@ -105,12 +130,16 @@ KxVelvane::ICastkit* DesktopLiveRig::createFacade()
     // The facade loaded the capture engine (again): find its choice export there.
     m_chooseWindow = nullptr;
     m_pressRecord = nullptr;
+    m_statusTip = nullptr;
+    m_showsRecording = nullptr;
     if (castkit) {
         void* engine = ::dlopen(m_install.file(kxplat::libraryFileName("screengrab")).c_str(),
                                 RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
         if (engine) {
             m_chooseWindow = reinterpret_cast<bool (*)(unsigned long)>(::dlsym(engine, "castkitTestChooseWindow"));
             m_pressRecord = reinterpret_cast<void (*)(bool)>(::dlsym(engine, "castkitTestPressRecord"));
+            m_statusTip = reinterpret_cast<bool (*)(std::string*, bool*)>(::dlsym(engine, "castkitTestStatusTip"));
+            m_showsRecording = reinterpret_cast<bool (*)()>(::dlsym(engine, "castkitTestShowsRecording"));
             ::dlclose(engine);
         }
     }
@@ -137,6 +166,14 @@ bool DesktopLiveRig::startDesktopCapture(KxVelvane::ICastkit& castkit, int fps)
     info.games = {{0, L"others"}};
     castkit.startDesktopCapture(info);
     return m_chooseWindow && m_chooseWindow(m_window->windowId());
+}
+
+DesktopLiveRig::StatusTip DesktopLiveRig::statusTip() const
+{
+    StatusTip tip;
+    if (m_statusTip && !m_statusTip(&tip.text, &tip.warning))
+        tip = StatusTip{};
+    return tip;
 }
 
 bool DesktopLiveRig::pressRecord(bool start)

@@ -18,6 +18,14 @@
 
 class DesktopLiveRig {
 public:
+    // A sink with a 1 kHz tone and nothing else keeping its pace, as a
+    // virtual sink is: it renders in steps of up to 2 s unless a client asks
+    // for less.
+    static constexpr const char* kVirtualSink = "desk";
+    // The virtual sink has just begun one of its steps: more than 1.5 s of it
+    // is rendered ahead. False when that was not seen within timeoutMs.
+    bool waitForVirtualSinkStep(int timeoutMs = 5000);
+
     // The pattern window covers (0, 0) to width x height.
     DesktopLiveRig(int width, int height);
     ~DesktopLiveRig();
@@ -43,9 +51,17 @@ public:
     // The application's desktop start, then the anchor's choice of the
     // pattern window. True when the capture runs.
     bool startDesktopCapture(KxVelvane::ICastkit& castkit, int fps);
-    // The desktop toolbar's record button: the local recording starts (or
-    // stops). False when the engine has no such button.
+    // The desktop toolbar's record button: the local recording starts, or
+    // the anchor confirms its stop. False when the engine has no such button.
     bool pressRecord(bool start);
+    // The status tip the anchor sees now; empty when none shows.
+    struct StatusTip {
+        std::string text;
+        bool warning = false;
+    };
+    StatusTip statusTip() const;
+    // The toolbar or the recording indicator shows a recording.
+    bool showsRecording() const { return m_showsRecording && m_showsRecording(); }
 
 private:
     void movePointerAway();
@@ -63,4 +79,6 @@ private:
     CreateCastkitFunc m_createCastkit = nullptr;
     bool (*m_chooseWindow)(unsigned long) = nullptr;
     void (*m_pressRecord)(bool) = nullptr;
+    bool (*m_statusTip)(std::string*, bool*) = nullptr;
+    bool (*m_showsRecording)() = nullptr;
 };

@@ -114,6 +114,9 @@ TEST_F(WindowsX11Test, TheCompanionWindows)
             ASSERT_TRUE(window.get());
             window->init();
             photograph(window.get(), "videosetting_video.png");
+            sdk.dataCenter()->setLiveState(DataCenter::kLiving);
+            photograph(window.get(), "videosetting_video_live.png");
+            sdk.dataCenter()->setLiveState(DataCenter::kLiveIdle);
             window->on_settingTab_selectChanged(1);
             window->findChild<UITabControl*>("settingTab")->setCurrentIndex(1);
             photograph(window.get(), "videosetting_audio.png");

@@ -17,6 +17,7 @@
 
 #include "datacenter.h"
 #include "endpointsettings.h"
+#include "servercommu.h"
 
 #include "fakejournal.h"
 
@@ -56,6 +57,14 @@ const QString kKeywordList = QStringLiteral("KeywordPcApiController/list");
 const QString kKeywordStatus = QStringLiteral("KeywordPcApiController/getKwdFilterStatus");
 const QString kKeywordSet = QStringLiteral("KeywordPcApiController/batchHandle");
 const QString kKeywordSwitch = QStringLiteral("KeywordPcApiController/setKwdFilterStatus");
+
+// The facade's log, beside the application's.
+std::string castkitLog()
+{
+    return testsupport::readFile(QString::fromStdWString(pubfunc::getLogFileDir(
+                                                             pubfunc::getAppExeNameWithoutExt() + L"-castkit"))
+                                     .toStdString());
+}
 
 std::string settingsFile()
 {
@@ -270,6 +279,56 @@ TEST_F(CompanionsTest, TestNetRunsTheFacadesTestWhichTheNetTestWindowFollowsToIt
         // Five seconds on, the window closes by itself.
         EXPECT_TRUE(waitFor([&] { return !netTest.isAlive(); }, kWaitMs));
         EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::NetTestWindow));
+    });
+    resetEndpointSettingsForTesting(QString());
+}
+
+// The speed test would take the live's upload, and the push address it asks
+// the platform for would move the live: neither may touch a running live.
+TEST_F(CompanionsTest, WhileLiveTheNetTestIsUnavailableAndTheLinkIsLeftAlone)
+{
+    testsupport::HttpSink sink(204, 2000000);
+    ASSERT_TRUE(sink.isListening());
+    useSpeedTestEndpoint("127.0.0.1:" + std::to_string(sink.port()));
+
+    run([&](Sdk& sdk) {
+        logIn(sdk);
+        sdk.castkitProxy()->requestStartLiveResp(0, "", "rtmp://127.0.0.1/live", "k1");
+        sdk.dataCenter()->setLiveState(DataCenter::kLiving);
+        const size_t connects = journalOf({"pushlink.connect"}).size();
+        ASSERT_EQ(connects, 1u);
+
+        WindowGuard<VideoSettingWindow> window(openVideoSettings());
+        ASSERT_TRUE(window.get());
+        auto* button = child<UIButtonControl>(window.get(), "testNetButton");
+        auto* tipLabel = child<UILabelControl>(window.get(), "testNetTipLabel");
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(tipLabel->isVisible());
+        EXPECT_EQ(tipLabel->text(), tr("QObject", "The speed test is unavailable while live"));
+        EXPECT_EQ(tipLabel->text(), QStringLiteral("直播中无法测速"));
+        EXPECT_FALSE(child<UILabelControl>(window.get(), "testNetDescriptionLabel")->isVisible());
+        windowtest::click(window.get(), button);
+        window->on_testNetButton_clicked();
+        ASSERT_TRUE(settle(sdk));
+        EXPECT_TRUE(requestsOf(kPushInfo).isEmpty());
+        EXPECT_EQ(journalCount("ui.showCompanionWindow 5 1"), 0);
+        EXPECT_EQ(sink.requests(), 0);
+
+        // A push address the platform hands out meanwhile all the same
+        // leaves the link as it is.
+        const size_t logFrom = castkitLog().size();
+        sdk.serverCommu()->reqStreamInfo(sdk.dataCenter()->userInfo().uid);
+        ASSERT_TRUE(waitFor([&] { return castkitLog().find("Castkit::setPublishInfo", logFrom) != std::string::npos; },
+                            kWaitMs));
+        EXPECT_EQ(journalOf({"pushlink.connect"}).size(), connects);
+        EXPECT_EQ(journalCount("pushlink.disconnect"), 0);
+
+        // The live over, the test is there again.
+        sdk.castkitProxy()->stopLive();
+        sdk.dataCenter()->setLiveState(DataCenter::kLiveIdle);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_FALSE(tipLabel->isVisible());
+        EXPECT_TRUE(child<UILabelControl>(window.get(), "testNetDescriptionLabel")->isVisible());
     });
     resetEndpointSettingsForTesting(QString());
 }

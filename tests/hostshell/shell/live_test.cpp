@@ -11,17 +11,16 @@
 #include "datacenter.h"
 #include "servercommu.h"
 
+#include "fakeengines.h"
+#include "fakepushlink.h"
 #include "fakescreengrab.h"
 
-#include "icastkit.h"
-#include "paths.h"
 #include "qtwait.h"
 
 #include <QJsonObject>
 
-#include <dlfcn.h>
-
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 using shelltest::kScenarioDidNotQuit;
@@ -43,19 +42,6 @@ QJsonObject failing(int code, int times = 1)
 
 class LiveTest : public ShellFixture {
 protected:
-    // The facade the application loaded (the library's one shared instance).
-    KxVelvane::ICastkit* facade()
-    {
-        const std::string path = s_castkitInstall->file(kxplat::libraryFileName("castkit"));
-        void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-        if (!library)
-            return nullptr;
-        const auto create = reinterpret_cast<CreateCastkitFunc>(::dlsym(library, "createCastkit"));
-        KxVelvane::ICastkit* castkit = create ? create() : nullptr;
-        ::dlclose(library);
-        return castkit;
-    }
-
     // Logged in, the game list in, the facade's settings window open.
     void prepare(Sdk& sdk)
     {
@@ -127,9 +113,11 @@ TEST_F(LiveTest, GoesLiveRefusesToQuitAndStopsWithThePlatformTold)
                                                  {"data", QJsonObject{{"msgType", 5}, {"roomId", 777}, {"onlineNum", 42}}}}},
                                     "separate"));
         EXPECT_TRUE(waitForJournal("screengrab.setViewerCount 42"));
-        KxVelvane::ICastkit* castkit = facade();
-        ASSERT_NE(castkit, nullptr);
-        castkit->sigRequestNewPublishCode.emit();
+        // The link is lost: after its retry delay the facade asks for a new
+        // address, which reconnects the publisher.
+        FakePushlink* publisher = FakeEngines::instance().pushlink.load();
+        ASSERT_NE(publisher, nullptr);
+        std::thread([publisher] { publisher->sigLinkBroken.emit(); }).join();
         EXPECT_TRUE(waitForJournal(kPushed)) << "the new push address reconnects the publisher";
         dataCenter->setMicrophoneVolumeInfo({false, 80});
         dataCenter->setVoiceVolumeInfo({true, 60});

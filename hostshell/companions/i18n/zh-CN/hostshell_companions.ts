@@ -28,6 +28,10 @@
         <translation>测试约需 5 秒</translation>
     </message>
     <message>
+        <source>The speed test is unavailable while live</source>
+        <translation>直播中无法测速</translation>
+    </message>
+    <message>
         <source>rate setting(kbps)</source>
         <translation>码率设置(kbps)</translation>
     </message>
