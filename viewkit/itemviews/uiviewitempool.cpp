@@ -26,6 +26,8 @@ UIAbstractViewItem* UIViewItemPool::obtain(const QList<UIAbstractViewItem*>& pro
                 shelf->removeLast();
             if (!shelf->isEmpty() && shelf->last()->rebind(item)) {
                 UIAbstractViewItem* kept = shelf->takeLast();
+                if (!m_parked.isEmpty())
+                    m_parked.removeOne(kept);
                 if (kept->parentItem() != parent)
                     kept->setParentItem(parent);
                 return kept;
@@ -39,24 +41,53 @@ UIAbstractViewItem* UIViewItemPool::obtain(const QList<UIAbstractViewItem*>& pro
     return nullptr;
 }
 
+bool UIViewItemPool::keep(UIAbstractViewItem* item)
+{
+    const UIAbstractViewItem* prototype = item->d_func()->prototype;
+    if (!prototype)
+        return false;
+    QList<QPointer<UIAbstractViewItem>>& shelf = m_shelves[prototype];
+    if (shelf.size() >= m_keepPerPrototype)
+        return false;
+    shelf << item;
+    return true;
+}
+
 void UIViewItemPool::release(UIAbstractViewItem* item)
 {
     if (!item)
         return;
-    const UIAbstractViewItem* prototype = item->d_func()->prototype;
-    if (prototype) {
-        QList<QPointer<UIAbstractViewItem>>& shelf = m_shelves[prototype];
-        if (shelf.size() < m_keepPerPrototype) {
-            item->hide();
-            shelf << item;
-            return;
-        }
+    if (!keep(item)) {
+        delete item;
+        return;
     }
-    delete item;
+    item->hide();
+}
+
+void UIViewItemPool::park(UIAbstractViewItem* item)
+{
+    if (!item)
+        return;
+    if (!keep(item)) {
+        delete item;
+        return;
+    }
+    m_parked << item;
+}
+
+void UIViewItemPool::hideParked()
+{
+    const auto parked = std::move(m_parked);
+    m_parked.clear();
+    for (const QPointer<UIAbstractViewItem>& item : parked) {
+        if (item)
+            item->hide();
+    }
 }
 
 void UIViewItemPool::clear()
 {
+    m_parked.clear();
     const auto shelves = std::move(m_shelves);
     m_shelves.clear();
     for (const QList<QPointer<UIAbstractViewItem>>& shelf : shelves) {
