@@ -5,10 +5,11 @@
 #include "uiscrollbarcontrol.h"
 
 #include "controltestwindow.h"
-#include "qtwait.h"
+#include "manualclock.h"
 #include "sceneinput.h"
 #include "uitooltip.h"
 #include "uitooltipview.h"
+#include "viewkittuning.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -522,15 +523,20 @@ TEST(UIListControl, FromALayoutFileWithTooltipsAsTextAndTheKeysKeptByTheList)
     EXPECT_EQ(first->label()->toolTip(), QStringLiteral("<b>Anchor</b> & co"));
 
     // The row's text shows in its tooltip as typed, never as markup.
+    viewkittest::ManualClock clock;
+    viewkittest::ScopedToolTipClock onClock(clock);
     UIToolTipView* tip = toolTipInstance()->view();
     QCursor::setPos(first->label()->mapToGlobal(QPoint(20, 12)));
-    ASSERT_TRUE(testsupport::waitFor([&] { return tip->isVisible(); }, 2000));
+    QCoreApplication::processEvents();
+    clock.advance(viewkittuning::toolTipShowDelayMs);
+    ASSERT_TRUE(tip->isVisible());
     QTextDocument shown;
     shown.setHtml(tip->html());
     EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>Anchor</b> & co"));
     EXPECT_TRUE(tip->html().contains(QStringLiteral("&lt;b&gt;")));
     QCursor::setPos(window.window()->mapToGlobal(QPoint(380, 280)));
-    ASSERT_TRUE(testsupport::waitFor([&] { return !tip->isVisible(); }, 2000));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(tip->isVisible());
 
     // A click on the text selects the row and leaves the keys with the list.
     window.click(first->label(), QPointF(20, 12));
