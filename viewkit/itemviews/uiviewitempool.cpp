@@ -95,11 +95,3 @@ void UIViewItemPool::clear()
             delete item.data();
     }
 }
-
-int UIViewItemPool::keptCount() const
-{
-    int count = 0;
-    for (const QList<QPointer<UIAbstractViewItem>>& shelf : m_shelves)
-        count += int(shelf.size());
-    return count;
-}

@@ -39,7 +39,6 @@ public:
     void hideParked();
     // Deletes the kept items (needed before a prototype is deleted).
     void clear();
-    int keptCount() const;
 
 private:
     // Shelves the item; false when it has no shelf or no room there.
