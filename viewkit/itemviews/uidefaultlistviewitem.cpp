@@ -77,11 +77,8 @@ void UIDefaultListViewItem::init()
 void UIDefaultListViewItem::showModelItem()
 {
     UIDefaultListViewItemPrivate* d = d_func();
-    QStandardItem* item = modelItem();
-    if (!item)
+    if (!modelItem())
         return;
-    // The tooltip shows it as plain text, never as markup.
-    d->label->setToolTip(item->text());
     // Laying out the text is the dear part: a hidden item (kept for reuse,
     // or bound to a row only to be measured) does it once it is shown, a
     // shown one before it is painted or its label is asked for.
@@ -131,8 +128,13 @@ void UIDefaultListViewItem::layOutText()
     if (!d->textStale)
         return;
     d->textStale = false;
-    if (QStandardItem* item = modelItem())
-        d->label->setText(item->text());
+    QStandardItem* item = modelItem();
+    if (!item)
+        return;
+    const QString text = item->text();
+    d->label->setText(text);
+    // The tooltip shows it as plain text, never as markup.
+    d->label->setToolTip(text);
 }
 
 UIAbstractViewItem* UIDefaultListViewItem::createItem(QStandardItem* item, QGraphicsItem* parent)
