@@ -24,7 +24,9 @@ constexpr qreal kTextLeftMargin = 5;
 // only, like every item.
 struct PendingTexts {
     QList<QPointer<UIDefaultListViewItem>> items;
-    bool posted = false;
+    // The application the lay-out is posted to; one that went before it
+    // ran took the posted event along.
+    QPointer<QCoreApplication> postedTo;
 };
 
 PendingTexts& pendingTexts()
@@ -100,16 +102,16 @@ void UIDefaultListViewItem::queueText()
     d->textQueued = true;
     PendingTexts& pending = pendingTexts();
     pending.items << this;
-    if (pending.posted)
+    if (pending.postedTo == app)
         return;
-    pending.posted = true;
+    pending.postedTo = app;
     QMetaObject::invokeMethod(app, &UIDefaultListViewItem::layOutQueuedTexts, Qt::QueuedConnection);
 }
 
 void UIDefaultListViewItem::layOutQueuedTexts()
 {
     PendingTexts& pending = pendingTexts();
-    pending.posted = false;
+    pending.postedTo = nullptr;
     const auto items = std::move(pending.items);
     pending.items.clear();
     for (const QPointer<UIDefaultListViewItem>& item : items) {
