@@ -43,36 +43,30 @@ UIAbstractViewItem* UIViewItemPool::obtain(const QList<UIAbstractViewItem*>& pro
 
 bool UIViewItemPool::keep(UIAbstractViewItem* item)
 {
+    if (!item)
+        return false;
     const UIAbstractViewItem* prototype = item->d_func()->prototype;
-    if (!prototype)
-        return false;
-    QList<QPointer<UIAbstractViewItem>>& shelf = m_shelves[prototype];
-    if (shelf.size() >= m_keepPerPrototype)
-        return false;
-    shelf << item;
-    return true;
+    if (prototype) {
+        QList<QPointer<UIAbstractViewItem>>& shelf = m_shelves[prototype];
+        if (shelf.size() < m_keepPerPrototype) {
+            shelf << item;
+            return true;
+        }
+    }
+    delete item;
+    return false;
 }
 
 void UIViewItemPool::release(UIAbstractViewItem* item)
 {
-    if (!item)
-        return;
-    if (!keep(item)) {
-        delete item;
-        return;
-    }
-    item->hide();
+    if (keep(item))
+        item->hide();
 }
 
 void UIViewItemPool::park(UIAbstractViewItem* item)
 {
-    if (!item)
-        return;
-    if (!keep(item)) {
-        delete item;
-        return;
-    }
-    m_parked << item;
+    if (keep(item))
+        m_parked << item;
 }
 
 void UIViewItemPool::hideParked()

@@ -41,7 +41,8 @@ public:
     void clear();
 
 private:
-    // Shelves the item; false when it has no shelf or no room there.
+    // Shelves the item; deletes it when it has no shelf or no room there
+    // (false then, and for null).
     bool keep(UIAbstractViewItem* item);
 
     int m_keepPerPrototype;
