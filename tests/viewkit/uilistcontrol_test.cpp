@@ -191,7 +191,9 @@ TEST_F(ListTest, TextsOfRowsScrolledIntoSightAreLaidOutOnceBeforeThePaint)
 {
     show(kRows);
     // The label itself: asking the item for it would lay it out.
-    const auto shownText = [&](int row) { return list->viewItemAt(row)->findChild<UILabelControl*>()->shownText(); };
+    const auto shownText = [&](int row) {
+        return list->viewItemAt(row)->findChild<UILabelControl*>()->shownText();
+    };
     QImage image(kViewWidth, kViewHeight, QImage::Format_ARGB32_Premultiplied);
     const auto render = [&] {
         image.fill(Qt::transparent);
