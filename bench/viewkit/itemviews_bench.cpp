@@ -1,14 +1,18 @@
 // Scrolling a list of 10,000 rows: the time of one scroll step (a row, a
 // wheel notch, a page), with and without painting what the view then shows,
-// and the cost of giving the list its model. Part of viewkit_bench, whose
-// main makes the application object.
+// and the cost of giving the list its model. Beside the row and page steps,
+// Qt's own QListView over the same model, at the same size and by the same
+// pixels, as the yardstick. Part of viewkit_bench, whose main makes the
+// application object.
 #include "uilistcontrol.h"
 #include "uiscrollbarcontrol.h"
 
 #include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStandardItemModel>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +22,8 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kViewWidth = 300;
 constexpr int kViewHeight = 480;
+// The height of the list's default item, and so of one row step.
+constexpr int kRowHeight = 24;
 
 QStandardItemModel* modelOf(int rows)
 {
@@ -41,6 +47,18 @@ struct ListScene {
     }
 };
 
+// The next value of a bar stepped by `step` to its end and back.
+template <typename Value>
+Value nextValue(Value value, Value maximum, Value step, Value& direction)
+{
+    Value next = value + direction * step;
+    if (next > maximum || next < 0) {
+        direction = -direction;
+        next = value + direction * step;
+    }
+    return next;
+}
+
 // One step of `step` pixels per iteration, down to the end and back up.
 void scrollSteps(benchmark::State& state, qreal step, bool paint)
 {
@@ -50,23 +68,49 @@ void scrollSteps(benchmark::State& state, qreal step, bool paint)
     QPainter painter(&target);
     qreal direction = 1;
     for (auto _ : state) {
-        qreal next = bar->value() + direction * step;
-        if (next > bar->maximum() || next < 0) {
-            direction = -direction;
-            next = bar->value() + direction * step;
-        }
-        bar->setValue(next);
+        bar->setValue(nextValue(bar->value(), bar->maximum(), step, direction));
         if (paint)
             view.scene.render(&painter, QRectF(), QRectF(0, 0, kViewWidth, kViewHeight));
     }
     state.counters["steps/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The same steps on a shown QListView over the same model, scrolled by
+// pixels as ours; like ours, nothing is painted. Argument 0: its rows as its
+// delegate measures them (Qt's default); 1: every row 24 high, as ours, by
+// a size hint on each item.
+void qListViewSteps(benchmark::State& state, int step)
+{
+    QStandardItemModel* model = modelOf(kRows);
+    if (state.range(0) == 1) {
+        for (int i = 0; i < kRows; ++i)
+            model->item(i)->setSizeHint(QSize(kViewWidth, kRowHeight));
+    }
+    QListView view;
+    view.setModel(model);
+    model->setParent(&view);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view.resize(kViewWidth, kViewHeight);
+    view.show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = view.verticalScrollBar();
+    int direction = 1;
+    for (auto _ : state)
+        bar->setValue(nextValue(bar->value(), bar->maximum(), step, direction));
+    state.counters["steps/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_ListScrollRow(benchmark::State& state)
 {
-    scrollSteps(state, 24, false);
+    scrollSteps(state, kRowHeight, false);
 }
 BENCHMARK(BM_ListScrollRow)->Unit(benchmark::kMicrosecond);
+
+void BM_QListViewScrollRow(benchmark::State& state)
+{
+    qListViewSteps(state, kRowHeight);
+}
+BENCHMARK(BM_QListViewScrollRow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ListScrollWheelNotch(benchmark::State& state)
 {
@@ -80,10 +124,16 @@ void BM_ListScrollPage(benchmark::State& state)
 }
 BENCHMARK(BM_ListScrollPage)->Unit(benchmark::kMicrosecond);
 
+void BM_QListViewScrollPage(benchmark::State& state)
+{
+    qListViewSteps(state, kViewHeight);
+}
+BENCHMARK(BM_QListViewScrollPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // With the repaint of the list's area (offscreen raster), as a user sees it.
 void BM_ListScrollRowPainted(benchmark::State& state)
 {
-    scrollSteps(state, 24, true);
+    scrollSteps(state, kRowHeight, true);
 }
 BENCHMARK(BM_ListScrollRowPainted)->Unit(benchmark::kMicrosecond);
 

@@ -284,11 +284,6 @@ void RichTextEdit::insertTextThroughInputs(const QString& text, UIRichTextCursor
 
 // --- Limits and options ----------------------------------------------------
 
-InsertLimits RichTextEdit::insertLimits() const
-{
-    return m_d->limits;
-}
-
 void RichTextEdit::setInsertLimits(const InsertLimits& limits)
 {
     m_d->limits = limits;
@@ -317,16 +312,6 @@ QString RichTextEdit::placeholderText() const
 void RichTextEdit::setCtrlEnterSubmits(bool on)
 {
     m_d->ctrlEnterSubmits = on;
-}
-
-void RichTextEdit::setAcceptReturn(bool on)
-{
-    m_d->acceptReturn = on;
-}
-
-void RichTextEdit::setScrollFlags(int flags)
-{
-    m_d->scrollFlags = flags;
 }
 
 // --- Events: signals only ------------------------------------------------

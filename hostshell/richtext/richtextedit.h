@@ -62,7 +62,6 @@ public:
     void addIntellisenseInput(TextEditAbstractIntellisenseInput* input);
     void insertTextThroughInputs(const QString& text, UIRichTextCursor& cursor, const QTextCharFormat& format);
 
-    InsertLimits insertLimits() const;
     void setInsertLimits(const InsertLimits& limits);
     // Shortens text to what the limits allow when it replaces the cursor's
     // selection; true when a rule took effect.
@@ -71,10 +70,6 @@ public:
     void setPlaceholderText(const QString& text);
     QString placeholderText() const;
     void setCtrlEnterSubmits(bool on);
-    void setAcceptReturn(bool on);
-    // Bit 0: after a mouse release the horizontal scroll bar returns to 0;
-    // bit 1: scrolling to the bottom also returns it to 0.
-    void setScrollFlags(int flags);
 
     bool hasZoomIcon() const;
     void setHasZoomIcon(bool on);

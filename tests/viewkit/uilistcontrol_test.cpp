@@ -5,13 +5,16 @@
 #include "uiscrollbarcontrol.h"
 
 #include "controltestwindow.h"
-#include "qtwait.h"
+#include "manualclock.h"
 #include "sceneinput.h"
 #include "uitooltip.h"
 #include "uitooltipview.h"
+#include "viewkittuning.h"
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QTextDocument>
 #include <QGraphicsScene>
@@ -37,11 +40,12 @@ constexpr int kViewHeight = 240;
 constexpr int kContentWidth = kViewWidth - 10;
 constexpr int kRowsInSight = kViewHeight / kRowHeight;
 
-// An item that counts how often items are made and rebound, to show that
-// scrolling reuses them.
+// An item that counts how often items are made, rebound, shown and hidden,
+// to show that scrolling reuses them.
 struct ItemCounts {
     int made = 0;
     int rebound = 0;
+    int shownOrHidden = 0;
 };
 
 class CountedItem : public UIAbstractViewItem {
@@ -63,6 +67,14 @@ public:
         ++m_counts->rebound;
         setModelItem(item);
         return true;
+    }
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override
+    {
+        if (change == ItemVisibleHasChanged)
+            ++m_counts->shownOrHidden;
+        return UIAbstractViewItem::itemChange(change, value);
     }
 
 private:
@@ -157,6 +169,15 @@ TEST_F(ListTest, TenThousandRowsHaveItemsOnlyInSightAndScrollingReusesThem)
     // Step by step, by pages, to odd places and to the end and back.
     for (qreal value : {24.0, 48.0, 60.0, 240.0, 1000.0, 123456.0, 239760.0, 120000.0, 0.0})
         scrollTo(value), expectItemsInSight();
+    // The items of a page that leaves sight pass to the page that comes in,
+    // shown all along: neither made, hidden nor shown.
+    const ItemCounts beforePage = counts;
+    scrollTo(kViewHeight);
+    expectItemsInSight();
+    EXPECT_EQ(counts.made, beforePage.made);
+    EXPECT_EQ(counts.rebound, beforePage.rebound + kRowsInSight);
+    EXPECT_EQ(counts.shownOrHidden, beforePage.shownOrHidden);
+    scrollTo(0);
     for (int step = 0; step < 400; ++step)
         list->scrollBar()->setValue(list->scrollBar()->value() + kRowHeight * 25);
     settle();
@@ -164,6 +185,42 @@ TEST_F(ListTest, TenThousandRowsHaveItemsOnlyInSightAndScrollingReusesThem)
     // A few hundred thousand pixels later, still about a screenful of items.
     EXPECT_LE(counts.made, 2 * kRowsInSight + 2);
     EXPECT_GT(counts.rebound, 1000);
+}
+
+TEST_F(ListTest, TextsOfRowsScrolledIntoSightAreLaidOutOnceBeforeThePaint)
+{
+    show(kRows);
+    // The label itself: asking the item for it would lay it out.
+    const auto shownText = [&](int row) {
+        return list->viewItemAt(row)->findChild<UILabelControl*>()->shownText();
+    };
+    QImage image(kViewWidth, kViewHeight, QImage::Format_ARGB32_Premultiplied);
+    const auto render = [&] {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        scene.render(&painter, QRectF(), list->sceneBoundingRect());
+        return image.copy();
+    };
+    const QImage firstPage = render();
+
+    // Three pages on before a paint: no text was laid out on the way...
+    for (int page = 1; page <= 3; ++page)
+        list->scrollBar()->setValue(page * kViewHeight);
+    const int top = 3 * kRowsInSight;
+    EXPECT_NE(shownText(top), QStringLiteral("row %1").arg(top));
+    // ...and a scene painted at once shows the rows now in sight, as it does
+    // once the events are through.
+    const QImage atOnce = render();
+    EXPECT_EQ(shownText(top), QStringLiteral("row %1").arg(top));
+    settle();
+    EXPECT_TRUE(render() == atOnce);
+    EXPECT_FALSE(atOnce == firstPage);
+
+    // As a window paints: the events, then the paint.
+    list->scrollBar()->setValue(4 * kViewHeight);
+    settle();
+    for (int row : rowsWithItems())
+        EXPECT_EQ(shownText(row), QStringLiteral("row %1").arg(row));
 }
 
 TEST_F(ListTest, SelectionLivesOnInRowsWithoutItems)
@@ -468,15 +525,20 @@ TEST(UIListControl, FromALayoutFileWithTooltipsAsTextAndTheKeysKeptByTheList)
     EXPECT_EQ(first->label()->toolTip(), QStringLiteral("<b>Anchor</b> & co"));
 
     // The row's text shows in its tooltip as typed, never as markup.
+    viewkittest::ManualClock clock;
+    viewkittest::ScopedToolTipClock onClock(clock);
     UIToolTipView* tip = toolTipInstance()->view();
     QCursor::setPos(first->label()->mapToGlobal(QPoint(20, 12)));
-    ASSERT_TRUE(testsupport::waitFor([&] { return tip->isVisible(); }, 2000));
+    QCoreApplication::processEvents();
+    clock.advance(viewkittuning::toolTipShowDelayMs);
+    ASSERT_TRUE(tip->isVisible());
     QTextDocument shown;
     shown.setHtml(tip->html());
     EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>Anchor</b> & co"));
     EXPECT_TRUE(tip->html().contains(QStringLiteral("&lt;b&gt;")));
     QCursor::setPos(window.window()->mapToGlobal(QPoint(380, 280)));
-    ASSERT_TRUE(testsupport::waitFor([&] { return !tip->isVisible(); }, 2000));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(tip->isVisible());
 
     // A click on the text selects the row and leaves the keys with the list.
     window.click(first->label(), QPointF(20, 12));

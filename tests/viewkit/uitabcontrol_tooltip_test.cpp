@@ -4,9 +4,10 @@
 #include "uitooltipview.h"
 
 #include "controltestwindow.h"
+#include "manualclock.h"
+#include "viewkittuning.h"
 
 #include <QCursor>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,16 @@ TEST(UITabControl, TabsShowTheirToolTips)
     tabs->insertItem(-1, QStringLiteral("消息"), QString(), QStringLiteral("观众的聊天消息"));
     tabs->insertItem(-1, QStringLiteral("礼物"), QString(), QStringLiteral("收到的礼物"));
     tabs->insertItem(-1, QStringLiteral("禁言"), QString(), QString());
+    viewkittest::ManualClock clock;
+    viewkittest::ScopedToolTipClock onClock(clock);
     UIToolTipView* view = toolTipInstance()->view();
     const auto rest = [&](int tab) {
         const QRectF rect = tabs->tabFrame(tab)->geometry();
         QCursor::setPos(tabs->mapToGlobal(rect.center().toPoint()));
         window.hover(tabs, rect.center());
         window.hover(tabs, rect.center() + QPointF(2, 0));
-        QTest::qWait(650);
+        // Every delay that falls due meanwhile runs out.
+        clock.advance(viewkittuning::toolTipShowDelayMs);
     };
 
     rest(0);

@@ -4,18 +4,21 @@
 #include "uitooltipview.h"
 
 #include "controltestwindow.h"
-#include "qtwait.h"
+#include "manualclock.h"
+#include "viewkittuning.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPointer>
-#include <QTest>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 using viewkittest::ControlWindow;
+using viewkittest::ManualClock;
+using viewkittest::ScopedToolTipClock;
 
 namespace {
 
@@ -35,15 +38,8 @@ void moveCursor(const UIControl* control, const QPointF& local)
     QCoreApplication::processEvents();
 }
 
-// Shorter than the show delay, and longer.
-void waitShort()
-{
-    QTest::qWait(250);
-}
-void waitLong()
-{
-    QTest::qWait(650);
-}
+constexpr int kShowDelayMs = viewkittuning::toolTipShowDelayMs;
+constexpr int kCheckIntervalMs = viewkittuning::toolTipCheckIntervalMs;
 
 class ToolTipTest : public ::testing::Test {
 protected:
@@ -59,14 +55,29 @@ protected:
         for (UIControl* control : {static_cast<UIControl*>(first), static_cast<UIControl*>(second),
                                    static_cast<UIControl*>(silent)})
             tip->attachWidget(control);
-        QCursor::setPos(window.window()->mapToGlobal(QPoint(300, 200)));
-        QCoreApplication::processEvents();
+        moveCursorAway();
     }
     void TearDown() override
     {
         view->hide();
     }
 
+    // Rests the mouse for the show delay: the delay has run out.
+    void rest()
+    {
+        const int delays = clock.singleShotTicks();
+        clock.advance(kShowDelayMs);
+        EXPECT_EQ(clock.singleShotTicks(), delays + 1);
+    }
+
+    void moveCursorAway()
+    {
+        QCursor::setPos(window.window()->mapToGlobal(QPoint(300, 200)));
+        QCoreApplication::processEvents();
+    }
+
+    ManualClock clock;
+    ScopedToolTipClock onClock{clock};
     ControlWindow window{kTipWindow};
     UIToolTip* tip = nullptr;
     UIToolTipView* view = nullptr;
@@ -80,9 +91,9 @@ protected:
 TEST_F(ToolTipTest, ShowsBelowTheCursorAfterTheDelayAndHidesOnLeave)
 {
     moveCursor(first, QPointF(30, 10));
-    waitShort();
+    clock.advance(kShowDelayMs - 1);
     EXPECT_FALSE(view->isVisible()) << "not before half a second";
-    waitLong();
+    clock.advance(1);
     ASSERT_TRUE(view->isVisible());
     EXPECT_EQ(view->control(), first);
     EXPECT_EQ(view->pos(), QCursor::pos() + QPoint(0, 20));
@@ -91,29 +102,31 @@ TEST_F(ToolTipTest, ShowsBelowTheCursorAfterTheDelayAndHidesOnLeave)
     EXPECT_EQ(shown.toPlainText(), QStringLiteral("复制"));
 
     moveCursor(first, QPointF(60, 20));
-    waitLong();
+    const int checks = clock.repeatingTicks();
+    clock.advance(3 * kCheckIntervalMs);
+    EXPECT_EQ(clock.repeatingTicks(), checks + 3);
     EXPECT_TRUE(view->isVisible()) << "stays while the cursor is on the control";
-    QCursor::setPos(window.window()->mapToGlobal(QPoint(300, 200)));
-    EXPECT_TRUE(testsupport::waitFor([&] { return !view->isVisible(); }, 1000));
+    moveCursorAway();
+    EXPECT_FALSE(view->isVisible());
 
     // Leaving before the delay shows nothing.
     moveCursor(first, QPointF(30, 10));
-    waitShort();
-    QCursor::setPos(window.window()->mapToGlobal(QPoint(300, 200)));
-    waitLong();
+    clock.advance(kShowDelayMs / 2);
+    moveCursorAway();
+    rest();
     EXPECT_FALSE(view->isVisible());
 }
 
 TEST_F(ToolTipTest, AnotherControlRestartsTheDelayAndOutsideTextStaysText)
 {
     moveCursor(first, QPointF(30, 10));
-    waitLong();
+    rest();
     ASSERT_TRUE(view->isVisible());
     moveCursor(second, QPointF(30, 10));
     EXPECT_FALSE(view->isVisible());
-    waitShort();
+    clock.advance(kShowDelayMs - 1);
     EXPECT_FALSE(view->isVisible()) << "the delay starts again";
-    waitLong();
+    clock.advance(1);
     ASSERT_TRUE(view->isVisible());
     EXPECT_EQ(view->control(), second);
     QTextDocument shown;
@@ -122,7 +135,7 @@ TEST_F(ToolTipTest, AnotherControlRestartsTheDelayAndOutsideTextStaysText)
 
     // No text, no box.
     moveCursor(silent, QPointF(30, 10));
-    waitLong();
+    rest();
     EXPECT_FALSE(view->isVisible());
 }
 
@@ -135,7 +148,7 @@ TEST_F(ToolTipTest, LongTextsWrapAt700Pixels)
         text += QStringLiteral("streaming tonight ");
     first->setToolTip(text);
     moveCursor(first, QPointF(30, 10));
-    waitLong();
+    rest();
     ASSERT_TRUE(view->isVisible());
     EXPECT_EQ(view->width(), 706);
     EXPECT_GT(view->height(), 2 * QFontMetricsF(font).height());
@@ -143,7 +156,7 @@ TEST_F(ToolTipTest, LongTextsWrapAt700Pixels)
     first->setToolTip(QStringLiteral("short"));
     moveCursor(second, QPointF(30, 10));
     moveCursor(first, QPointF(30, 10));
-    waitLong();
+    rest();
     ASSERT_TRUE(view->isVisible());
     EXPECT_LT(view->width(), 100);
 }
@@ -151,23 +164,25 @@ TEST_F(ToolTipTest, LongTextsWrapAt700Pixels)
 TEST_F(ToolTipTest, AGoneOrHiddenControlTakesItsTooltipAlong)
 {
     moveCursor(second, QPointF(30, 10));
-    waitLong();
+    rest();
     ASSERT_TRUE(view->isVisible());
     delete second;
     second = nullptr;
     EXPECT_FALSE(view->isVisible());
 
+    // A hidden control: the next check hides its tooltip.
     moveCursor(first, QPointF(30, 10));
-    waitLong();
+    rest();
     ASSERT_TRUE(view->isVisible());
     first->hide();
-    EXPECT_TRUE(testsupport::waitFor([&] { return !view->isVisible(); }, 1500));
+    clock.advance(kCheckIntervalMs);
+    EXPECT_FALSE(view->isVisible());
 
     // Detached: nothing shows any more.
     first->show();
     tip->detatchWidget(first);
     moveCursor(silent, QPointF(30, 10));
     moveCursor(first, QPointF(30, 10));
-    waitLong();
+    rest();
     EXPECT_FALSE(view->isVisible());
 }

@@ -5,20 +5,22 @@
 #include "uislidercontrol.h"
 
 #include "controltestwindow.h"
+#include "manualclock.h"
 #include "viewkittesthelpers.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QSignalSpy>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using viewkittest::ControlWindow;
 using viewkittest::FixtureDir;
+using viewkittest::ManualClock;
 
 namespace {
+
+constexpr int kLoadingStepMs = 80;
 
 struct Range {
     int minimum;
@@ -319,17 +321,16 @@ TEST(UILoadingControl, TurnsOnItsTimerAndLaysOutIconAndCaption)
         parts << static_cast<QGraphicsWidget*>(child)->geometry();
     EXPECT_EQ(parts, (QList<QRectF>{QRectF(0, 106, 200, 14), QRectF(68, 36, 64, 64)}));
 
-    // It turns by itself, also while hidden.
+    // It turns by itself, one step every 80 ms, also while hidden.
+    ManualClock clock;
+    loading->setClock(clock);
     loading->hide();
     const unsigned int before = loading->step();
-    QTest::qWait(400);
-    EXPECT_GE(loading->step(), before + 2);
+    clock.advance(5 * kLoadingStepMs);
+    EXPECT_EQ(loading->step(), before + 5);
 
     // One turn in 31 steps: upright at steps 30 and 0, upside down half way.
-    auto* timer = loading->findChild<QTimer*>();
-    ASSERT_NE(timer, nullptr);
-    timer->stop();
-    const auto tick = [&] { QMetaObject::invokeMethod(loading, "on_loadingTimer_timeout"); };
+    const auto tick = [&] { clock.advance(kLoadingStepMs); };
     while (loading->step() != 0 && loading->step() <= 30)
         tick();
     tick();  // step 0

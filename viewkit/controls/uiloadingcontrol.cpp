@@ -1,12 +1,12 @@
 #include "uiloadingcontrol.h"
 
+#include "uiclock.h"
 #include "uicontrol_p.h"
 #include "uiimagecontrol.h"
 #include "uilabelcontrol.h"
 
 #include <QGraphicsSceneResizeEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QTransform>
 
 TypeElement<UIControlCreator> UILoadingControl::s_creatorUILoadingControl(
@@ -40,7 +40,7 @@ public:
     QPixmap picture;  // upright
     QPixmap turned;   // the picture at the current step, as given to the icon
     QString iconPath = kDefaultIcon;
-    QTimer* timer = nullptr;
+    std::unique_ptr<UITimer> timer;
     unsigned int step = 0;
 };
 
@@ -53,13 +53,10 @@ UILoadingControl::UILoadingControl(QGraphicsItem* parent)
     d->caption->setFontSize(kCaptionPixelSize);
     d->icon = new UIImageControl(this);
     d->icon->setScaleFlag(UIImageControl::ScaleKeepRatio);
-    d->timer = new QTimer(this);
-    d->timer->setInterval(kTickMs);
-    connect(d->timer, &QTimer::timeout, this, &UILoadingControl::on_loadingTimer_timeout);
     d->caption->setText(tr("loading..."));
     setPicture(scaledTo(QPixmap(d->iconPath), d->iconSize));
     d->icon->setEffectColor(kIconEffectColor);
-    d->timer->start();
+    setClock(qtClock());
 }
 
 UILoadingControl::~UILoadingControl() = default;
@@ -142,6 +139,14 @@ void UILoadingControl::setPicture(const QPixmap& picture)
 unsigned int UILoadingControl::step() const
 {
     return d_func()->step;
+}
+
+void UILoadingControl::setClock(UIClock& clock)
+{
+    UILoadingControlPrivate* d = d_func();
+    // It always turns.
+    d->timer = clock.makeTimer(this, kTickMs, true, [this] { on_loadingTimer_timeout(); });
+    d->timer->start();
 }
 
 void UILoadingControl::on_loadingTimer_timeout()

@@ -6,6 +6,7 @@
 
 #include <QPixmap>
 
+class UIClock;
 class UILoadingControlPrivate;
 
 class VIEWKIT_EXPORT UILoadingControl : public UIControl {
@@ -40,6 +41,9 @@ public:
     QPixmap currentPicture() const;
     // The step the next tick draws, 0 to 30.
     unsigned int step() const;
+    // It turns on this clock from now on (Qt's until then). The clock must
+    // stay until it is replaced.
+    void setClock(UIClock& clock);
 
     static TypeElement<UIControlCreator> s_creatorUILoadingControl;
 

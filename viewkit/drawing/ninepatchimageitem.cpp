@@ -64,12 +64,6 @@ void NinePatchImageItem::setSubIdx(int index)
     update();
 }
 
-void NinePatchImageItem::setSmoothDrawing(bool smooth)
-{
-    m_d->smooth = smooth ? 1 : 0;
-    update();
-}
-
 QRectF NinePatchImageItem::boundingRect() const
 {
     return QRectF(m_d->offset, m_d->size);

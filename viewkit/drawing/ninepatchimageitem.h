@@ -30,8 +30,6 @@ public:
     int subIdx() const;
     void setSubIdx(int index);
 
-    void setSmoothDrawing(bool smooth);
-
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 

@@ -5,14 +5,35 @@
 #include "uilabelcontrol.h"
 #include "uitooltip.h"
 
+#include <QCoreApplication>
 #include <QGraphicsSceneResizeEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStandardItem>
 #include <QStyleOptionGraphicsItem>
 
 namespace {
 constexpr qreal kItemHeight = 24;
 constexpr qreal kTextLeftMargin = 5;
+
+// Shown items whose label waits for its row's text. Laying out a text is
+// most of what binding an item to a row costs, and a list scrolled by a
+// page rebinds every item in sight, maybe several times before the next
+// paint: the labels are laid out together once the event loop turns, which
+// comes before that paint (a posted event of lower priority). GUI thread
+// only, like every item.
+struct PendingTexts {
+    QList<QPointer<UIDefaultListViewItem>> items;
+    // The application the lay-out is posted to; one that went before it
+    // ran took the posted event along.
+    QPointer<QCoreApplication> postedTo;
+};
+
+PendingTexts& pendingTexts()
+{
+    static PendingTexts pending;
+    return pending;
+}
 } // namespace
 
 UIDefaultListViewItem::UIDefaultListViewItem()
@@ -58,19 +79,64 @@ void UIDefaultListViewItem::init()
 void UIDefaultListViewItem::showModelItem()
 {
     UIDefaultListViewItemPrivate* d = d_func();
+    if (!modelItem())
+        return;
+    // Laying out the text is the dear part: a hidden item (kept for reuse,
+    // or bound to a row only to be measured) does it once it is shown, a
+    // shown one before it is painted or its label is asked for.
+    d->textStale = true;
+    if (isVisible())
+        queueText();
+}
+
+void UIDefaultListViewItem::queueText()
+{
+    UIDefaultListViewItemPrivate* d = d_func();
+    if (d->textQueued)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        layOutText();
+        return;
+    }
+    d->textQueued = true;
+    PendingTexts& pending = pendingTexts();
+    pending.items << this;
+    if (pending.postedTo == app)
+        return;
+    pending.postedTo = app;
+    QMetaObject::invokeMethod(app, &UIDefaultListViewItem::layOutQueuedTexts, Qt::QueuedConnection);
+}
+
+void UIDefaultListViewItem::layOutQueuedTexts()
+{
+    PendingTexts& pending = pendingTexts();
+    pending.postedTo = nullptr;
+    const auto items = std::move(pending.items);
+    pending.items.clear();
+    for (const QPointer<UIDefaultListViewItem>& item : items) {
+        if (!item)
+            continue;
+        item->d_func()->textQueued = false;
+        // One hidden since (kept for reuse) is queued again when shown.
+        if (item->isVisible())
+            item->layOutText();
+    }
+}
+
+void UIDefaultListViewItem::layOutText()
+{
+    UIDefaultListViewItemPrivate* d = d_func();
+    if (!d->textStale)
+        return;
+    d->textStale = false;
     QStandardItem* item = modelItem();
     if (!item)
         return;
-    // Laying out the text is the dear part: a hidden item (kept for reuse,
-    // or bound to a row only to be measured) does it once it is shown.
-    d->textStale = !isVisible();
-    if (d->textStale)
-        return;
-    UILabelControl* label = d->label;
     const QString text = item->text();
-    label->setText(text);
+    d->label->setText(text);
     // The tooltip shows it as plain text, never as markup.
-    label->setToolTip(text);
+    d->label->setToolTip(text);
 }
 
 UIAbstractViewItem* UIDefaultListViewItem::createItem(QStandardItem* item, QGraphicsItem* parent)
@@ -102,13 +168,15 @@ void UIDefaultListViewItem::activated()
 
 QVariant UIDefaultListViewItem::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemVisibleHasChanged && value.toBool() && d_func()->textStale)
-        showModelItem();
+    if (change == ItemVisibleHasChanged && d_func()->textStale && value.toBool())
+        queueText();
     return UIAbstractViewItem::itemChange(change, value);
 }
 
 UILabelControl* UIDefaultListViewItem::label() const
 {
+    // Whoever looks at the label sees the bound row.
+    const_cast<UIDefaultListViewItem*>(this)->layOutText();
     return d_func()->label;
 }
 
@@ -123,6 +191,9 @@ void UIDefaultListViewItem::resizeEvent(QGraphicsSceneResizeEvent* event)
 
 void UIDefaultListViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
+    // A scene rendered before the event loop turned: the label is painted
+    // after its parent, so it still shows the row.
+    layOutText();
     const UIDefaultListViewItemPrivate* d = d_func();
     QColor color = d->normalColor;
     if (selected())

@@ -24,6 +24,7 @@ public:
     void dataChanged() override;
     void activated() override;
 
+    // Shows the bound row's text (laid out now if it was waiting).
     UILabelControl* label() const;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -38,4 +39,7 @@ private:
     UI_DECLARE_PRIVATE(UIDefaultListViewItem)
     void init();
     void showModelItem();
+    void queueText();
+    void layOutText();
+    static void layOutQueuedTexts();
 };

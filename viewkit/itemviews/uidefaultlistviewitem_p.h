@@ -16,6 +16,8 @@ public:
     QColor normalColor = QColor(255, 255, 255);
     QColor hoverColor = QColor(255, 239, 214);
     QColor selectedColor = QColor(254, 249, 242);
-    // The label does not show the bound row yet (the item was hidden).
+    // The label does not show the bound row yet.
     bool textStale = false;
+    // Waiting to be laid out once the event loop turns.
+    bool textQueued = false;
 };

@@ -244,14 +244,13 @@ void UIListContainer::realiseRow(int index)
     item->show();
 }
 
-void UIListContainer::releaseRow(int index)
+UIAbstractViewItem* UIListContainer::takeRowItem(int index)
 {
-    UIListContainerPrivate* d = d_func();
-    Row& row = d->rows[index];
+    Row& row = d_func()->rows[index];
     UIAbstractViewItem* item = row.item;
     row.selected = item->selected();
     row.item = nullptr;
-    d->pool.release(item);
+    return item;
 }
 
 void UIListContainer::releaseViewItem(UIAbstractViewItem* item)
@@ -286,14 +285,16 @@ void UIListContainer::realiseRowsInSight()
              - 1;
     }
     const int keptLast = qMin(d->itemsLast, count - 1);
+    // Items of rows that left sight pass straight to the rows that came in.
     for (int i = d->itemsFirst; i <= keptLast; ++i) {
         if ((i < first || i > last) && d->rows.at(i).item)
-            releaseRow(i);
+            d->pool.park(takeRowItem(i));
     }
     for (int i = first; i <= last; ++i) {
         if (!d->rows.at(i).item)
             realiseRow(i);
     }
+    d->pool.hideParked();
     d->itemsFirst = last >= first ? first : 0;
     d->itemsLast = last >= first ? last : -1;
 }

@@ -73,7 +73,8 @@ private:
     UIAbstractViewItem* obtainItem(QStandardItem* modelItem);
     qreal measure(int index, qreal width);
     void realiseRow(int index);
-    void releaseRow(int index);
+    // The row's item, which the row no longer holds (its selection stays).
+    UIAbstractViewItem* takeRowItem(int index);
     void setRowSelected(int index, bool selected);
     int selectPosition(int index, int current) const;
 };

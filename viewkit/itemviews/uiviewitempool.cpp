@@ -26,6 +26,8 @@ UIAbstractViewItem* UIViewItemPool::obtain(const QList<UIAbstractViewItem*>& pro
                 shelf->removeLast();
             if (!shelf->isEmpty() && shelf->last()->rebind(item)) {
                 UIAbstractViewItem* kept = shelf->takeLast();
+                if (!m_parked.isEmpty())
+                    m_parked.removeOne(kept);
                 if (kept->parentItem() != parent)
                     kept->setParentItem(parent);
                 return kept;
@@ -39,36 +41,51 @@ UIAbstractViewItem* UIViewItemPool::obtain(const QList<UIAbstractViewItem*>& pro
     return nullptr;
 }
 
-void UIViewItemPool::release(UIAbstractViewItem* item)
+bool UIViewItemPool::keep(UIAbstractViewItem* item)
 {
     if (!item)
-        return;
+        return false;
     const UIAbstractViewItem* prototype = item->d_func()->prototype;
     if (prototype) {
         QList<QPointer<UIAbstractViewItem>>& shelf = m_shelves[prototype];
         if (shelf.size() < m_keepPerPrototype) {
-            item->hide();
             shelf << item;
-            return;
+            return true;
         }
     }
     delete item;
+    return false;
+}
+
+void UIViewItemPool::release(UIAbstractViewItem* item)
+{
+    if (keep(item))
+        item->hide();
+}
+
+void UIViewItemPool::park(UIAbstractViewItem* item)
+{
+    if (keep(item))
+        m_parked << item;
+}
+
+void UIViewItemPool::hideParked()
+{
+    const auto parked = std::move(m_parked);
+    m_parked.clear();
+    for (const QPointer<UIAbstractViewItem>& item : parked) {
+        if (item)
+            item->hide();
+    }
 }
 
 void UIViewItemPool::clear()
 {
+    m_parked.clear();
     const auto shelves = std::move(m_shelves);
     m_shelves.clear();
     for (const QList<QPointer<UIAbstractViewItem>>& shelf : shelves) {
         for (const QPointer<UIAbstractViewItem>& item : shelf)
             delete item.data();
     }
-}
-
-int UIViewItemPool::keptCount() const
-{
-    int count = 0;
-    for (const QList<QPointer<UIAbstractViewItem>>& shelf : m_shelves)
-        count += int(shelf.size());
-    return count;
 }

@@ -31,11 +31,22 @@ public:
     // Hides and keeps an item obtained here; deletes any other, and any
     // beyond the shelf's room.
     void release(UIAbstractViewItem* item);
+    // As release, but the item stays shown until hideParked(): a row that
+    // comes into sight in the same pass takes it over without the hide and
+    // show of a kept item, which is most of what moving an item costs.
+    void park(UIAbstractViewItem* item);
+    // Hides the parked items that no row took.
+    void hideParked();
     // Deletes the kept items (needed before a prototype is deleted).
     void clear();
-    int keptCount() const;
 
 private:
+    // Shelves the item; deletes it when it has no shelf or no room there
+    // (false then, and for null).
+    bool keep(UIAbstractViewItem* item);
+
     int m_keepPerPrototype;
     QHash<const UIAbstractViewItem*, QList<QPointer<UIAbstractViewItem>>> m_shelves;
+    // Kept but still shown, until hideParked().
+    QList<QPointer<UIAbstractViewItem>> m_parked;
 };

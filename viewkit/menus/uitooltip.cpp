@@ -1,5 +1,6 @@
 #include "uitooltip.h"
 
+#include "uiclock.h"
 #include "uicontrol.h"
 #include "uitooltipview.h"
 #include "viewkittuning.h"
@@ -9,12 +10,11 @@
 #include <QEvent>
 #include <QList>
 #include <QPointer>
-#include <QTimer>
 
 class UIToolTipPrivate {
 public:
     QList<QPointer<UIControl>> attached;
-    QTimer* showTimer = nullptr;
+    std::unique_ptr<UITimer> showTimer;
     std::unique_ptr<UIToolTipView> view;
     QPointer<UIControl> hovered;
 };
@@ -47,10 +47,7 @@ UIToolTip::UIToolTip(QObject* parent)
     , m_d(new UIToolTipPrivate)
 {
     m_d->view = std::make_unique<UIToolTipView>();
-    m_d->showTimer = new QTimer(this);
-    m_d->showTimer->setSingleShot(true);
-    m_d->showTimer->setInterval(viewkittuning::toolTipShowDelayMs);
-    connect(m_d->showTimer, &QTimer::timeout, this, &UIToolTip::on_showTimer_timeout);
+    setClock(qtClock());
 }
 
 UIToolTip::~UIToolTip()
@@ -64,6 +61,16 @@ UIToolTip::~UIToolTip()
 UIToolTipView* UIToolTip::view() const
 {
     return m_d->view.get();
+}
+
+void UIToolTip::setClock(UIClock& clock)
+{
+    const bool running = m_d->showTimer && m_d->showTimer->isActive();
+    m_d->showTimer =
+        clock.makeTimer(this, viewkittuning::toolTipShowDelayMs, false, [this] { on_showTimer_timeout(); });
+    if (running)
+        m_d->showTimer->start();
+    m_d->view->setClock(clock);
 }
 
 void UIToolTip::attachWidget(UIControl* control)

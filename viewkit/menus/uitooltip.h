@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class UIClock;
 class UIControl;
 class UIToolTipPrivate;
 class UIToolTipView;
@@ -26,6 +27,9 @@ public:
     // Spelled so.
     void detatchWidget(UIControl* control);
     UIToolTipView* view() const;
+    // The show delay and the view's check run on this clock from now on
+    // (Qt's until then). It must stay until it is replaced.
+    void setClock(UIClock& clock);
 
 public slots:
     void on_targetWidget_destroyed(QObject* object);

@@ -1,6 +1,7 @@
 #include "uitooltipview.h"
 
 #include "framedrawer.h"
+#include "uiclock.h"
 #include "uicontrol.h"
 #include "uiframecontrol.h"
 #include "uihtmllabelcontrol.h"
@@ -12,7 +13,6 @@
 #include <QGraphicsTextItem>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QTimer>
 #include <QtMath>
 
 namespace {
@@ -37,7 +37,7 @@ public:
     QGraphicsScene* scene = nullptr;
     UIFrameControl* frame = nullptr;
     UIHtmlLabelControl* label = nullptr;
-    QTimer* checkTimer = nullptr;
+    std::unique_ptr<UITimer> checkTimer;
 };
 
 UIToolTipView::UIToolTipView()
@@ -64,12 +64,20 @@ UIToolTipView::UIToolTipView()
     font.setPixelSize(12);
     d->label->setTextFont(font);
 
-    d->checkTimer = new QTimer(this);
-    d->checkTimer->setInterval(viewkittuning::toolTipCheckIntervalMs);
-    connect(d->checkTimer, &QTimer::timeout, this, &UIToolTipView::on_checkTimer_timeout);
+    setClock(qtClock());
 }
 
 UIToolTipView::~UIToolTipView() = default;
+
+void UIToolTipView::setClock(UIClock& clock)
+{
+    UIToolTipViewPrivate* d = m_d.get();
+    const bool running = d->checkTimer && d->checkTimer->isActive();
+    d->checkTimer =
+        clock.makeTimer(this, viewkittuning::toolTipCheckIntervalMs, true, [this] { on_checkTimer_timeout(); });
+    if (running)
+        d->checkTimer->start();
+}
 
 bool UIToolTipView::underCursor(const UIControl* control)
 {

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class UIClock;
 class UIControl;
 class UIToolTipViewPrivate;
 
@@ -27,6 +28,8 @@ public:
     static bool underCursor(const UIControl* control);
     // The label's text as the view shows it.
     QString html() const;
+    // The check runs on this clock from now on (Qt's until then).
+    void setClock(UIClock& clock);
 
 public slots:
     void on_hoverWidget_destroyed(QObject* object);
