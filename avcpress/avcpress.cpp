@@ -12,6 +12,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -34,6 +35,18 @@ __attribute__((format(printf, 3, 0))) void logFromX264(void*, int level, const c
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     Logger::instance().logText(level == X264_LOG_WARNING ? LogLevelWarning : LogLevelError, "Avcpress x264: " + text);
+}
+
+// x264's settings as x264 spells them, from the SEI of its headers (which
+// the publisher leaves out of the stream): what a live really encodes with.
+void logX264Settings(const nalunits::NalView& sei)
+{
+    const std::string_view unit(reinterpret_cast<const char*>(sei.data), sei.size);
+    const size_t from = unit.find("options: ");
+    if (from == std::string_view::npos)
+        return;
+    const std::string_view settings = unit.substr(from, unit.find('\0', from) - from);
+    logInfo("Avcpress::initialize x264 %.*s", static_cast<int>(settings.size()), settings.data());
 }
 
 // The altered search path: our own folder first.
@@ -238,6 +251,8 @@ bool Avcpress::buildAvcHeader()
             sps = nal;
         else if (nal.type() == nalunits::kPps && !sps.empty() && pps.empty())
             pps = nal;
+        else if (nal.type() == nalunits::kSei)
+            logX264Settings(nal);
     }
     m_avcHeader = buildAvcConfigRecord(sps, pps);
     return !m_avcHeader.empty();

@@ -1,183 +1,76 @@
 // The whole desktop live (capture -> composition -> conversion -> x264 ->
-// RTMP to a local nginx) through the facade, side by side with the ffmpeg
-// command line a user would write for the same job on the same display and
-// content: the same size, frame rate and constant bitrate (with x264's own
-// filler, nal-hrd=cbr), 4:2:0 like ours, the same key interval:
-//   ffmpeg -f x11grab -framerate 30 -video_size WxH -i :N -f pulse -i speakers.monitor
-//          -pix_fmt yuv420p -c:v libx264 -preset veryfast -tune zerolatency -b:v B -maxrate B -bufsize B
-//          -x264-params nal-hrd=cbr -g 120 -c:a aac -b:a 128k -f flv rtmp://127.0.0.1:PORT/live/<stream>
-// Per run: CPU per frame (user + system of the process doing the work; the
-// test pattern's and the time code's painting threads and the viewer below
-// left out), the video bitrate the server received, frames that the
-// server's recording misses or gets late, the resident memory over the run,
-// and the latency from the screen to the server: a time code painted on the
-// screen, read back from the stream by a viewer on the server (for ffmpeg
-// also from a short run without sound, whose muxer would otherwise hold
-// the video back for the sound). Our encoder's
-// own delay (B-frames and look-ahead, which our settings ask for) is
-// measured apart, on the encoder alone at the live's pace, and the rest of
-// our path is the latency less that delay.
-// CASTKIT_BENCH_SECONDS sets the length of each run (60 by default);
-// CASTKIT_BENCH_TRACE prints our resident memory once a second.
+// RTMP to a local nginx) through the facade, beside reference programs that
+// do the same job on the same display, content, PulseAudio sink, server and
+// bitrate:
+//   ffmpeg-zl    the ffmpeg one-liner a user would write (-tune zerolatency);
+//   ffmpeg-same  the one-liner told our encoder's x264 settings exactly;
+//   SSR          SimpleScreenRecorder without a window, told the same
+//                (left out, and said so, when it is not installed:
+//                scripts/install-deps.sh scripts/packages/bench/castkit.txt).
+// Each side runs alone in a slot of its own, one after the other. Per side:
+// CPU per delivered frame (the bench's painters and viewers left out), the
+// frames the server's recording holds and the periods it misses, the video
+// bitrate received, the latency from the screen to the server (a time code
+// painted on the screen, read back from the stream by a viewer on the
+// server), resident memory at 20 s and at the end, and the threads' CPU by
+// name. For ours also where frames were dropped (the engines' counts from
+// the facade's log) and the encoder's own delay, measured apart on the
+// encoder alone at the live's pace. The x264 settings of every side are
+// printed as x264 reports them, with how they differ from ours.
+//   CASTKIT_BENCH_SECONDS  length of each slot (60 by default)
+//   CASTKIT_BENCH_RUNS     runs of every slot; the tables show medians (1)
+//   CASTKIT_BENCH_LOAD=1   one more slot per run: ours and SSR at the same
+//                          time on a machine loaded by twice as many busy
+//                          processes as cores, started by the bench
+//   CASTKIT_BENCH_TRACE    resident memory of every side once a second
 
-#include "avcpresstuning.h"
+#include "castkitside.h"
+#include "cpuload.h"
 #include "desktopliverig.h"
 #include "encoderdelay.h"
-#include "streamwatcher.h"
+#include "ffmpegside.h"
+#include "figuretable.h"
+#include "liveslot.h"
+#include "screenrecorderside.h"
 #include "timecodewindow.h"
 
-#include "runprogram.h"
 #include "tempdir.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cmath>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kFps = 30;
-// After this warm-up (encoder look-ahead, first key frames through the
-// publisher), the resident memory must stay where it is.
-constexpr int kMemoryBaselineSeconds = 20;
 // Where the time code lies on the screen (and so in the picture): clear of
 // the watermark and of the pattern's moving box, on 16-pixel blocks.
 constexpr int kTimecodeX = 256;
 constexpr int kTimecodeY = 208;
-// The viewer's start-up burst is over by then.
-constexpr double kViewerWarmUpSeconds = 5.0;
 // The encoder alone, for its own delay.
 constexpr int kEncoderDelaySeconds = 10;
-// The reference without sound, for the latency of its video path.
+// The one-liner without sound, for the latency of its video path.
 constexpr int kVideoOnlySeconds = 20;
+// A thread's name as the kernel keeps it.
+constexpr size_t kThreadNameBytes = 15;
+// The sink the rig's tone plays in, as the references record it.
+constexpr const char* kSinkMonitor = "speakers.monitor";
 
-int runSeconds()
+int settingFromEnvironment(const char* name, int fallback)
 {
-    const char* text = std::getenv("CASTKIT_BENCH_SECONDS");
-    const int seconds = text ? std::atoi(text) : 0;
-    return seconds > 0 ? seconds : 60;
+    const char* text = std::getenv(name);
+    const int value = text ? std::atoi(text) : 0;
+    return value > 0 ? value : fallback;
 }
-
-int bitrateFor(int height)
-{
-    return height >= 1080 ? 4000 : 2500;
-}
-
-int videoRatioFor(int height)
-{
-    return height >= 1080 ? 3 : 2;
-}
-
-double cpuSeconds(const rusage& usage)
-{
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
-
-double selfCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return cpuSeconds(usage);
-}
-
-// Resident memory of a process in MiB (0 when it is gone).
-double residentMiB(pid_t pid)
-{
-    std::ifstream statm("/proc/" + (pid ? std::to_string(pid) : std::string("self")) + "/statm");
-    long pages = 0;
-    long resident = 0;
-    if (!(statm >> pages >> resident))
-        return 0;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-struct MemoryTrace {
-    double atBaseline = 0;
-    double atEnd = 0;
-    double highest = 0;
-
-    void sample(double mib, double elapsedSeconds)
-    {
-        if (mib <= 0)
-            return;
-        if (elapsedSeconds <= kMemoryBaselineSeconds)
-            atBaseline = mib;
-        atEnd = mib;
-        highest = std::max(highest, mib);
-    }
-};
-
-// What the server recorded of one run's video.
-struct RecordedVideo {
-    int frames = 0;
-    int late = 0;     // gaps of more than one and a half frame periods
-    int skipped = 0;  // frame periods that such gaps left empty
-    double kbps = 0;  // video bitrate received
-};
-
-RecordedVideo analyse(const std::string& file)
-{
-    std::string output;
-    testsupport::runProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
-                             "packet=dts_time,size", "-of", "csv=p=0", file},
-                            &output);
-    RecordedVideo video;
-    std::istringstream lines(output);
-    double first = -1;
-    double last = -1;
-    double bytes = 0;
-    const double period = 1.0 / kFps;
-    for (std::string line; std::getline(lines, line);) {
-        const size_t comma = line.find(',');
-        if (comma == std::string::npos)
-            continue;
-        const double at = std::atof(line.c_str());
-        bytes += std::atof(line.c_str() + comma + 1);
-        if (last >= 0 && at - last > 1.5 * period) {
-            // Where: a gap at the start is the stream's opening, one later a lost period.
-            std::fprintf(stderr, "recording %s: %.0f ms without a frame before %.3f s\n", file.c_str(),
-                         (at - last) * 1000.0, at - first);
-            ++video.late;
-            video.skipped += int(std::lround((at - last) / period)) - 1;
-        }
-        if (first < 0)
-            first = at;
-        last = at;
-        ++video.frames;
-    }
-    if (last > first)
-        video.kbps = bytes * 8 / 1000 / (last - first + period);
-    return video;
-}
-
-struct RunFigures {
-    double cpuSeconds = 0;
-    double seconds = 0;
-    RecordedVideo video;
-    MemoryTrace memory;
-    StreamWatcher::Figures latency;
-
-    double cpuMsPerFrame() const { return video.frames > 0 ? cpuSeconds * 1000.0 / video.frames : 0; }
-};
 
 DesktopLiveRig& rig()
 {
@@ -185,144 +78,147 @@ DesktopLiveRig& rig()
     return rig;
 }
 
-std::string streamUrl(const std::string& stream)
-{
-    return rig().rtmp().applicationUrl() + "/" + stream;
-}
-
-RunFigures runCastkit(int height, const std::string& stream, const TimecodeWindow& timecode)
-{
-    RunFigures figures;
-    KxVelvane::ICastkit* castkit = rig().createFacade();
-    if (!castkit)
-        return figures;
-    DesktopLiveRig::configure(*castkit, videoRatioFor(height), kFps, bitrateFor(height));
-    if (!rig().startDesktopCapture(*castkit, kFps)) {
-        castkit->release();
-        return figures;
+// The tables of one picture size over its runs.
+class Report {
+public:
+    explicit Report(const LiveShape& shape)
+        : m_sides("Desktop live " + shape.size() + " at " + std::to_string(shape.fps) + " fps, " +
+                  std::to_string(shape.bitrateKbps()) + " kbit/s"),
+          m_threads("Ours " + shape.size() + ": CPU by thread (ms per delivered frame, threads)"),
+          m_drops("Ours " + shape.size() + ": frames dropped, by where (from the facade's log)"),
+          m_extra("Ours " + shape.size() + ": ratios and delays")
+    {
     }
-    // The painters and the viewer are the benchmark's, not the live's.
-    const auto helpersCpu = [&] { return rig().window().painterCpuSeconds() + timecode.painterCpuSeconds(); };
-    const double cpuStart = selfCpuSeconds() - helpersCpu();
-    const auto start = Clock::now();
-    castkit->requestStartLiveResp(0, "", rig().rtmp().applicationUrl(), stream);
-    StreamWatcher viewer(streamUrl(stream), kTimecodeX, kTimecodeY, kViewerWarmUpSeconds);
-    const auto end = start + std::chrono::seconds(runSeconds());
-    auto nextSample = start;
-    while (Clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-        if (Clock::now() >= nextSample) {
-            figures.memory.sample(residentMiB(0), std::chrono::duration<double>(Clock::now() - start).count());
-            if (std::getenv("CASTKIT_BENCH_TRACE"))
-                std::fprintf(stderr, "t=%.0f rss=%.1f\n", std::chrono::duration<double>(Clock::now() - start).count(),
-                             residentMiB(0));
-            nextSample += std::chrono::seconds(1);
+
+    void addSide(const std::string& column, const SideFigures& side)
+    {
+        if (!side.failure.empty())
+            std::fprintf(stderr, "%s: %s\n", column.c_str(), side.failure.c_str());
+        m_sides.add("CPU ms per delivered frame", column, side.cpuMsPerFrame(), 2);
+        m_sides.add("core %", column, side.corePercent());
+        m_sides.add("frames delivered", column, side.video.frames, 0);
+        m_sides.add("gaps (> 1.5 periods)", column, side.video.late, 0);
+        m_sides.add("periods without a frame", column, side.video.skipped, 0);
+        m_sides.add("video kbit/s received", column, side.video.kbps, 0);
+        m_sides.add("latency median ms", column, side.latency.medianMs, 0);
+        m_sides.add("latency p95 ms", column, side.latency.p95Ms, 0);
+        m_sides.add("latency samples", column, side.latency.samples, 0);
+        if (side.memory.beforeStart() > 0)
+            m_sides.add("RSS MiB before the start (ours: the bench)", column, side.memory.beforeStart());
+        m_sides.add("RSS MiB at 20 s", column, side.memory.atBaseline());
+        m_sides.add("RSS MiB at the end", column, side.memory.atEnd());
+        m_sides.add("RSS MiB highest", column, side.memory.highest());
+        if (side.hasDrops) {
+            m_drops.add("capture (send thread)", column, side.drops.capture, 0);
+            m_drops.add("canvas (no free canvas)", column, side.drops.canvas, 0);
+            m_drops.add("encoder", column, side.drops.encoder, 0);
+            m_drops.add("link (publisher's queue)", column, side.drops.link, 0);
         }
     }
-    castkit->stopLive();
-    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    viewer.stop();
-    figures.latency = viewer.figures();
-    if (!viewer.failure().empty())
-        std::fprintf(stderr, "castkit viewer: %s\n", viewer.failure().c_str());
-    figures.cpuSeconds = selfCpuSeconds() - helpersCpu() - viewer.cpuSeconds() - cpuStart;
-    castkit->release();
-    return figures;
-}
 
-// With sound (the same job as ours), or the video path alone: ffmpeg's FLV
-// muxer holds each video packet until the sound has caught up with it, so
-// only a run without sound shows the latency of its video path.
-enum class FfmpegSound { Aac, None };
-
-RunFigures runFfmpeg(int width, int height, const std::string& stream, FfmpegSound sound, int seconds)
-{
-    RunFigures figures;
-    const std::string bitrate = std::to_string(bitrateFor(height)) + "k";
-    const std::string keyInterval = std::to_string(kFps * avcpress_tuning::kKeyIntervalSeconds);
-    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-f", "x11grab", "-framerate", std::to_string(kFps),
-                                     "-video_size", std::to_string(width) + "x" + std::to_string(height), "-i",
-                                     rig().xvfb().display()};
-    if (sound == FfmpegSound::Aac)
-        args.insert(args.end(), {"-f", "pulse", "-i", "speakers.monitor"});
-    args.insert(args.end(), {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-tune",
-                             "zerolatency", "-b:v", bitrate, "-maxrate", bitrate, "-bufsize", bitrate,
-                             "-x264-params", "nal-hrd=cbr", "-g", keyInterval});
-    if (sound == FfmpegSound::Aac)
-        args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k"});
-    else
-        args.push_back("-an");
-    args.insert(args.end(), {"-t", std::to_string(seconds), "-f", "flv", streamUrl(stream)});
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const auto start = Clock::now();
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
-        return figures;
-    StreamWatcher viewer(streamUrl(stream), kTimecodeX, kTimecodeY, kViewerWarmUpSeconds);
-    int status = 0;
-    rusage usage{};
-    auto nextSample = start;
-    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-        if (Clock::now() >= nextSample) {
-            figures.memory.sample(residentMiB(pid), std::chrono::duration<double>(Clock::now() - start).count());
-            nextSample += std::chrono::seconds(1);
+    void addThreads(const SideFigures& side)
+    {
+        const double frames = side.video.frames > 0 ? side.video.frames : 1;
+        double listed = 0;
+        for (const ThreadCpu::Group& group : side.threads) {
+            const std::string name = benchThreadLabel(group.name);
+            m_threads.add(name, "ms/frame", group.cpuSeconds * 1000.0 / frames, 3);
+            m_threads.add(name, "core %", side.seconds > 0 ? group.cpuSeconds / side.seconds * 100.0 : 0);
+            m_threads.add(name, "threads", group.threads, 0);
+            listed += group.cpuSeconds;
         }
-        QThread::msleep(10);
+        // The bench's own threads are among them; the total is the work alone.
+        m_threads.add("(total of the live, threads ended at stop included)", "ms/frame", side.cpuMsPerFrame(), 3);
+        m_threads.add("(all threads listed, the bench's own included)", "ms/frame", listed * 1000.0 / frames, 3);
     }
-    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    figures.cpuSeconds = cpuSeconds(usage);
-    viewer.stop();
-    figures.latency = viewer.figures();
-    if (!viewer.failure().empty())
-        std::fprintf(stderr, "ffmpeg viewer: %s\n", viewer.failure().c_str());
-    return figures;
-}
 
-std::string recordingOf(const std::string& stream)
-{
-    // nginx closes the file when the publisher leaves.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const auto files = rig().rtmp().recordings(stream);
-        if (!files.empty()) {
-            QThread::msleep(500);
-            return files.back();
+    void addRatio(const std::string& row, const SideFigures& ours, const SideFigures& theirs)
+    {
+        if (ours.cpuMsPerFrame() > 0 && theirs.cpuMsPerFrame() > 0)
+            m_extra.add(row, "value", ours.cpuMsPerFrame() / theirs.cpuMsPerFrame(), 2);
+    }
+
+    void addValue(const std::string& row, double value) { m_extra.add(row, "value", value, 0); }
+
+    double median(const std::string& row, const std::string& column) const { return m_sides.median(row, column); }
+    double extra(const std::string& row) const { return m_extra.median(row, "value"); }
+
+    void print() const
+    {
+        for (const FigureTable* table : {&m_sides, &m_extra, &m_threads, &m_drops}) {
+            if (!table->empty())
+                table->print(stdout);
         }
-        QThread::msleep(100);
+        std::fflush(stdout);
     }
-    return {};
+
+private:
+    // The bench's own threads among ours: the viewers, and the painters of
+    // the pattern and the time code, which carry the program's name.
+    static std::string benchThreadLabel(const std::string& name)
+    {
+        if (name == "bench-viewer")
+            return "(bench) viewers";
+        if (name == std::string(program_invocation_short_name).substr(0, kThreadNameBytes))
+            return "(bench) painters";
+        return name;
+    }
+
+    FigureTable m_sides;
+    FigureTable m_threads;
+    FigureTable m_drops;
+    FigureTable m_extra;
+};
+
+// The settings of every side as x264 reports them, and how each differs
+// from ours.
+void printSettings(const std::vector<std::pair<const LiveSide*, const SideFigures*>>& sides)
+{
+    const X264Settings* ours = nullptr;
+    for (const auto& [side, figures] : sides) {
+        if (side->inBenchProcess())
+            ours = &figures->x264;
+    }
+    std::printf("\nWhat each side runs, and its x264 settings as x264 reports them:\n");
+    for (const auto& [side, figures] : sides) {
+        std::printf("  %s: %s\n", side->label().c_str(), side->description().c_str());
+        if (figures->x264.empty()) {
+            std::printf("    x264: (not found)\n");
+            continue;
+        }
+        std::printf("    x264: %s\n", figures->x264.text().c_str());
+        if (ours && !ours->empty() && &figures->x264 != ours) {
+            const std::string differences = ours->differencesFrom(figures->x264);
+            std::printf("    against ours (ours/theirs): %s\n",
+                        differences.empty() ? "identical" : differences.c_str());
+        }
+    }
+    std::fflush(stdout);
 }
 
-void report(benchmark::State& state, const char* who, const RunFigures& run)
+std::string streamName(const std::string& side, const LiveShape& shape, int run)
 {
-    const std::string prefix = std::string(who) + "_";
-    state.counters[prefix + "cpu_ms_per_frame"] = run.cpuMsPerFrame();
-    state.counters[prefix + "core_percent"] = run.seconds > 0 ? run.cpuSeconds / run.seconds * 100.0 : 0;
-    state.counters[prefix + "video_kbps"] = run.video.kbps;
-    state.counters[prefix + "latency_ms"] = run.latency.medianMs;
-    state.counters[prefix + "latency_p95_ms"] = run.latency.p95Ms;
-    state.counters[prefix + "latency_samples"] = run.latency.samples;
-    state.counters[prefix + "latency_unreadable"] = run.latency.unreadable;
-    state.counters[prefix + "frames"] = run.video.frames;
-    state.counters[prefix + "late"] = run.video.late;
-    state.counters[prefix + "skipped"] = run.video.skipped;
-    state.counters[prefix + "rss_mib_at_20s"] = run.memory.atBaseline;
-    state.counters[prefix + "rss_mib_end"] = run.memory.atEnd;
-    state.counters[prefix + "rss_mib_max"] = run.memory.highest;
+    return side + shape.size() + "r" + std::to_string(run);
+}
+
+SideFigures runAlone(LiveSide& side, const std::string& stream, const TimecodeWindow& timecode, int seconds)
+{
+    LiveSlot slot(rig(), timecode, kFps, seconds);
+    slot.add(side, stream);
+    return slot.run().front();
 }
 
 void BM_DesktopLive(benchmark::State& state)
 {
-    const int width = int(state.range(0));
-    const int height = int(state.range(1));
+    LiveShape shape;
+    shape.width = int(state.range(0));
+    shape.height = int(state.range(1));
+    shape.fps = kFps;
     if (!rig().failure().empty()) {
         state.SkipWithError(rig().failure().c_str());
         return;
     }
-    if (!rig().showPattern(width, height)) {
+    if (!rig().showPattern(shape.width, shape.height)) {
         state.SkipWithError("no pattern window");
         return;
     }
@@ -332,30 +228,94 @@ void BM_DesktopLive(benchmark::State& state)
         state.SkipWithError("no time code window");
         return;
     }
+    const int seconds = settingFromEnvironment("CASTKIT_BENCH_SECONDS", 60);
+    const int runs = settingFromEnvironment("CASTKIT_BENCH_RUNS", 1);
+    const bool loaded = std::getenv("CASTKIT_BENCH_LOAD") && std::atoi(std::getenv("CASTKIT_BENCH_LOAD")) > 0;
+    const bool withRecorder = ScreenRecorderSide::installed();
+    if (!withRecorder)
+        std::printf("SimpleScreenRecorder is not installed: its column is left out "
+                    "(scripts/install-deps.sh scripts/packages/bench/castkit.txt installs it)\n");
+    const std::string display = rig().xvfb().display();
+    testsupport::TempDir work;
+    Report report(shape);
+    double totalSeconds = 0;
     for (auto _ : state) {
-        const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        const RunFigures ffmpeg = runFfmpeg(width, height, "ffmpeg" + size, FfmpegSound::Aac, runSeconds());
-        const RunFigures ffmpegVideoOnly =
-            runFfmpeg(width, height, "ffmpegvideo" + size, FfmpegSound::None, kVideoOnlySeconds);
-        const RunFigures ours = runCastkit(height, "castkit" + size, timecode);
-        const EncoderDelay encoder = measureEncoderDelay(width, height, kFps, bitrateFor(height),
-                                                         kEncoderDelaySeconds);
-        RunFigures ffmpegRecorded = ffmpeg;
-        ffmpegRecorded.video = analyse(recordingOf("ffmpeg" + size));
-        RunFigures oursRecorded = ours;
-        oursRecorded.video = analyse(recordingOf("castkit" + size));
-        state.SetIterationTime(ours.seconds + ffmpeg.seconds + ffmpegVideoOnly.seconds);
-        report(state, "castkit", oursRecorded);
-        report(state, "ffmpeg", ffmpegRecorded);
-        if (ffmpegRecorded.cpuMsPerFrame() > 0)
-            state.counters["cpu_ratio"] = oursRecorded.cpuMsPerFrame() / ffmpegRecorded.cpuMsPerFrame();
-        state.counters["ffmpeg_video_only_latency_ms"] = ffmpegVideoOnly.latency.medianMs;
-        state.counters["ffmpeg_video_only_latency_p95_ms"] = ffmpegVideoOnly.latency.p95Ms;
-        // Our path's delay beside the encoder's own.
-        state.counters["castkit_encoder_delay_ms"] = encoder.medianMs;
-        state.counters["castkit_encoder_delay_p95_ms"] = encoder.p95Ms;
-        state.counters["castkit_path_without_encoder_ms"] = ours.latency.medianMs - encoder.medianMs;
+        for (int run = 1; run <= runs; ++run) {
+            FfmpegSide zeroLatency("ffmpeg-zl", shape, display, kSinkMonitor, FfmpegSide::Settings::ZeroLatency,
+                                   FfmpegSide::Sound::Aac, work.file("ffmpeg-zl.log"));
+            FfmpegSide zeroLatencyVideo("ffmpeg-zl-video", shape, display, kSinkMonitor,
+                                        FfmpegSide::Settings::ZeroLatency, FfmpegSide::Sound::None,
+                                        work.file("ffmpeg-zl-video.log"));
+            FfmpegSide same("ffmpeg-same", shape, display, kSinkMonitor, FfmpegSide::Settings::Ours,
+                            FfmpegSide::Sound::Aac, work.file("ffmpeg-same.log"));
+            ScreenRecorderSide recorder(shape, display, kSinkMonitor);
+            CastkitSide ours(rig(), shape);
+
+            const SideFigures zl = runAlone(zeroLatency, streamName("ffmpegzl", shape, run), timecode, seconds);
+            const SideFigures zlVideo =
+                runAlone(zeroLatencyVideo, streamName("ffmpegvideo", shape, run), timecode, kVideoOnlySeconds);
+            const SideFigures sameFigures = runAlone(same, streamName("ffmpegsame", shape, run), timecode, seconds);
+            SideFigures recorderFigures;
+            if (withRecorder)
+                recorderFigures = runAlone(recorder, streamName("ssr", shape, run), timecode, seconds);
+            const SideFigures oursFigures = runAlone(ours, streamName("castkit", shape, run), timecode, seconds);
+            const EncoderDelay encoder =
+                measureEncoderDelay(shape.width, shape.height, kFps, shape.bitrateKbps(), kEncoderDelaySeconds);
+            totalSeconds += 4.0 * seconds + kVideoOnlySeconds + kEncoderDelaySeconds;
+
+            report.addSide("ours", oursFigures);
+            if (withRecorder)
+                report.addSide("SSR", recorderFigures);
+            report.addSide("ffmpeg-same", sameFigures);
+            report.addSide("ffmpeg-zl", zl);
+            report.addThreads(oursFigures);
+            if (withRecorder)
+                report.addRatio("CPU per frame, ours / SSR", oursFigures, recorderFigures);
+            report.addRatio("CPU per frame, ours / ffmpeg-same", oursFigures, sameFigures);
+            report.addRatio("CPU per frame, ours / ffmpeg-zl", oursFigures, zl);
+            report.addValue("ffmpeg-zl without sound: latency median ms", zlVideo.latency.medianMs);
+            report.addValue("ffmpeg-zl without sound: latency p95 ms", zlVideo.latency.p95Ms);
+            report.addValue("our encoder's own delay median ms", encoder.medianMs);
+            report.addValue("our encoder's own delay p95 ms", encoder.p95Ms);
+            report.addValue("our latency less the encoder's delay ms", oursFigures.latency.medianMs - encoder.medianMs);
+
+            if (loaded) {
+                CastkitSide oursLoaded(rig(), shape, "ours@load");
+                ScreenRecorderSide recorderLoaded(shape, display, kSinkMonitor, "SSR@load");
+                const CpuLoad load(CpuLoad::defaultProcesses());
+                std::printf("Loaded slot: %d busy processes\n", load.processes());
+                LiveSlot slot(rig(), timecode, kFps, seconds);
+                slot.add(oursLoaded, streamName("castkitload", shape, run));
+                if (withRecorder)
+                    slot.add(recorderLoaded, streamName("ssrload", shape, run));
+                const std::vector<SideFigures> both = slot.run();
+                report.addSide("ours@load", both.front());
+                if (withRecorder)
+                    report.addSide("SSR@load", both.back());
+                totalSeconds += seconds;
+            }
+            if (run == 1) {
+                std::vector<std::pair<const LiveSide*, const SideFigures*>> sides = {
+                    {&ours, &oursFigures}, {&same, &sameFigures}, {&zeroLatency, &zl}};
+                if (withRecorder)
+                    sides.insert(sides.begin() + 1, {&recorder, &recorderFigures});
+                printSettings(sides);
+            }
+        }
+        state.SetIterationTime(totalSeconds);
     }
+    report.print();
+    for (const char* column : {"ours", "SSR", "ffmpeg-same", "ffmpeg-zl", "ours@load", "SSR@load"}) {
+        const std::string prefix = std::string(column) + "_";
+        if (report.median("frames delivered", column) <= 0)
+            continue;
+        state.counters[prefix + "cpu_ms_per_frame"] = report.median("CPU ms per delivered frame", column);
+        state.counters[prefix + "frames"] = report.median("frames delivered", column);
+        state.counters[prefix + "skipped"] = report.median("periods without a frame", column);
+        state.counters[prefix + "latency_ms"] = report.median("latency median ms", column);
+    }
+    state.counters["cpu_ratio_ssr"] = report.extra("CPU per frame, ours / SSR");
+    state.counters["cpu_ratio_ffmpeg_same"] = report.extra("CPU per frame, ours / ffmpeg-same");
 }
 
 BENCHMARK(BM_DesktopLive)

@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <pthread.h>
 #include <map>
 #include <memory>
 
@@ -77,6 +78,11 @@ StreamWatcher::Figures StreamWatcher::figures() const
 
 double StreamWatcher::cpuSeconds() const
 {
+    clockid_t clock{};
+    timespec used{};
+    if (!m_ended && pthread_getcpuclockid(const_cast<std::thread&>(m_thread).native_handle(), &clock) == 0 &&
+        clock_gettime(clock, &used) == 0)
+        return double(used.tv_sec) + used.tv_nsec / 1e9;
     return m_cpuSeconds;
 }
 
@@ -94,9 +100,11 @@ void StreamWatcher::fail(const std::string& why)
 
 void StreamWatcher::run()
 {
-    const double cpuAtStart = threadCpuSeconds();
+    // Told apart from the live's threads in the bench's thread list.
+    pthread_setname_np(pthread_self(), "bench-viewer");
     watch();
-    m_cpuSeconds = threadCpuSeconds() - cpuAtStart;
+    m_cpuSeconds = threadCpuSeconds();
+    m_ended = true;
 }
 
 void StreamWatcher::watch()

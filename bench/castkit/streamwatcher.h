@@ -32,8 +32,8 @@ public:
     // Ends playing (joins the thread).
     void stop();
     Figures figures() const;
-    // CPU time the viewer's thread has used, so that measurements of the
-    // process can leave it out.
+    // CPU time the viewer's thread has used so far, so that measurements of
+    // the process can leave it out.
     double cpuSeconds() const;
     // Why nothing was measured, when nothing was.
     std::string failure() const;
@@ -48,7 +48,8 @@ private:
     const int m_codeY;
     const double m_warmUpSeconds;
     std::atomic<bool> m_stop{false};
-    std::atomic<double> m_cpuSeconds{0};
+    std::atomic<double> m_cpuSeconds{0};  // once the thread has ended
+    std::atomic<bool> m_ended{false};
     mutable std::mutex m_lock;  // guards what follows
     std::vector<double> m_latenciesMs;
     int m_unreadable = 0;

@@ -50,7 +50,7 @@ testsupport::X11PaintedWindow::Placement placementAt(int x, int y)
 } // namespace
 
 TimecodeWindow::TimecodeWindow(const std::string& display, int x, int y, int repaintMs)
-    : m_window(display, placementAt(x, y),
+    : m_x(x), m_y(y), m_window(display, placementAt(x, y),
                [repaintMs](void* connection, unsigned long window, const std::atomic<bool>& stop) {
                    paint(connection, window, stop, repaintMs > 0 ? repaintMs : 2);
                })

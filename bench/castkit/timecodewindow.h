@@ -29,6 +29,9 @@ public:
     TimecodeWindow& operator=(const TimecodeWindow&) = delete;
 
     bool isOpen() const { return m_window.isOpen(); }
+    // Where it lies on the screen, and so in a picture of the whole screen.
+    int x() const { return m_x; }
+    int y() const { return m_y; }
     // CPU time the painting thread has used, so that measurements of the
     // process can leave it out.
     double painterCpuSeconds() const { return m_window.painterCpuSeconds(); }
@@ -44,5 +47,7 @@ public:
 private:
     static void paint(void* display, unsigned long window, const std::atomic<bool>& stop, int repaintMs);
 
+    const int m_x;
+    const int m_y;
     testsupport::X11PaintedWindow m_window;
 };

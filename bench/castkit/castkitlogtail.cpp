@@ -1,0 +1,100 @@
+#include "castkitlogtail.h"
+
+#include "userfolders.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// The facade's log is "<program>-castkit.log" in the data folder's log folder.
+std::string findCastkitLog()
+{
+    const std::string folder = kxplat::dataFolder() + "/log";
+    const std::string suffix = "-castkit.log";
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+    if (!dir)
+        return {};
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return folder + "/" + name;
+    }
+    return {};
+}
+
+uint64_t fileSize(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
+}
+
+// The number after `key` in `line` (0 when absent).
+unsigned numberAfter(const std::string& line, const std::string& key)
+{
+    const size_t at = line.find(key);
+    return at == std::string::npos ? 0 : unsigned(std::strtoul(line.c_str() + at + key.size(), nullptr, 10));
+}
+
+bool has(const std::string& line, const char* text)
+{
+    return line.find(text) != std::string::npos;
+}
+
+} // namespace
+
+CastkitLogTail::CastkitLogTail() : m_path(findCastkitLog()), m_from(fileSize(m_path))
+{
+}
+
+std::string CastkitLogTail::text() const
+{
+    // A log that was not there yet is read from its start.
+    const std::string path = m_path.empty() ? findCastkitLog() : m_path;
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(std::streamoff(m_from));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+CastkitLogTail::Drops CastkitLogTail::drops() const
+{
+    Drops drops;
+    std::istringstream lines(text());
+    for (std::string line; std::getline(lines, line);) {
+        if (has(line, "DesktopCapture::innerSendThread frame") && has(line, "dropped"))
+            ++drops.capture;
+        else if (has(line, "frames dropped for want of a free canvas: "))
+            drops.canvas += numberAfter(line, "free canvas: ");
+        else if (has(line, "AvcpressModule::closeEncoder frames dropped"))
+            drops.encoder += numberAfter(line, "notOpen=") + numberAfter(line, "wrongSize=") +
+                             numberAfter(line, "badBuffer=") + numberAfter(line, "reopened=") +
+                             numberAfter(line, "encodeFailed=");
+        else if (has(line, "PushlinkHelper::onDropFrames")) {
+            // Running totals of the live: the last one holds.
+            drops.link = numberAfter(line, "dropFrames=");
+        }
+    }
+    return drops;
+}
+
+X264Settings CastkitLogTail::x264Settings() const
+{
+    std::istringstream lines(text());
+    for (std::string line; std::getline(lines, line);) {
+        if (has(line, "Avcpress::initialize x264 options: "))
+            return X264Settings::fromText(line);
+    }
+    return {};
+}
