@@ -47,14 +47,14 @@ bool compress(const QByteArray& input, QByteArray& output)
     return true;
 }
 
-bool uncompress(const QByteArray& input, QByteArray& output, size_t maxOutputBytes)
+InflateStatus inflateBounded(const QByteArray& input, QByteArray& output, size_t maxOutputBytes)
 {
     output.clear();
     if (input.isEmpty())
-        return false;
+        return InflateStatus::Damaged;
     z_stream stream{};
     if (inflateInit2(&stream, kInflateAutoWindowBits) != Z_OK)
-        return false;
+        return InflateStatus::Damaged;
     std::unique_ptr<z_stream, InflateEnd> guard(&stream);
     size_t capacity = static_cast<size_t>(input.size()) * kInflateGuessFactor;
     if (capacity < kInflateFirstGuessBytes)
@@ -71,11 +71,12 @@ bool uncompress(const QByteArray& input, QByteArray& output, size_t maxOutputByt
         if (status == Z_STREAM_END)
             break;
         if (status != Z_OK && status != Z_BUF_ERROR)
-            return false;
+            return InflateStatus::Damaged;
         if (stream.avail_out > 0)
-            return false;  // input ran out before the end of the stream
+            return InflateStatus::Damaged;  // input ran out before the end of the stream
+        // Full at the limit with more to come: refused without inflating the rest.
         if (static_cast<size_t>(result.size()) >= maxOutputBytes)
-            return false;
+            return InflateStatus::TooLarge;
         size_t grown = static_cast<size_t>(result.size()) * 2;
         if (grown > maxOutputBytes)
             grown = maxOutputBytes;
@@ -83,7 +84,12 @@ bool uncompress(const QByteArray& input, QByteArray& output, size_t maxOutputByt
     }
     result.truncate(static_cast<qsizetype>(stream.total_out));
     output = result;
-    return true;
+    return InflateStatus::Inflated;
+}
+
+bool uncompress(const QByteArray& input, QByteArray& output, size_t maxOutputBytes)
+{
+    return inflateBounded(input, output, maxOutputBytes) == InflateStatus::Inflated;
 }
 
 } // namespace GZip
