@@ -240,8 +240,9 @@ TEST(FuzzTest, ChatStreamReader)
                     break;
                 ++frames;
                 protocol::DanMuMessageBody body;
-                body.unmarshal(frame.body);
-                body.statusCodeValue();
+                if (!body.unmarshal(frame.body).isParsed()) {
+                    EXPECT_EQ(body.statusCodeValue(), 0u);
+                }
             }
         }
         if (i % 16 == 0)
@@ -283,7 +284,9 @@ TEST(FuzzTest, NestingBeyondReason)
         json.getArraySize("");
         EXPECT_EQ(protocol::maskSecretsForLog(*text).find("\"x\""), std::string::npos);
         protocol::DanMuMessageBody body;
-        body.unmarshal(bytes(*text + "\n"));
+        if (!body.unmarshal(bytes(*text + "\n")).isParsed()) {
+            EXPECT_TRUE(body.statusCode.isEmpty());
+        }
         protocol::HttpPacketBase packet;
         packet.unmarshal(bytes(scrambledReply(*text)));
     }
