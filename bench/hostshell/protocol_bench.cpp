@@ -112,7 +112,7 @@ void BM_ChatStreamOfCoalescedMessages(benchmark::State& state)
         reader.append(stream);
         while (reader.next(frame) == protocol::DanMuFrameReader::Result::Frame) {
             protocol::DanMuMessageBody message;
-            message.unmarshal(frame.body);
+            benchmark::DoNotOptimize(message.unmarshal(frame.body).isParsed());
             benchmark::DoNotOptimize(message.uid);
         }
     }

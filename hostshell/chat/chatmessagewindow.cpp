@@ -23,6 +23,8 @@
 
 #include <QCloseEvent>
 
+#include <memory>
+
 namespace {
 
 const QString kLayout = QStringLiteral(":/layout/chatmessagewindow.xml");
@@ -127,14 +129,14 @@ void ChatMessageWindow::on_sigChatMessageNotice(quint32 roomId, quint32 uid, QSt
 {
     if (!m_chatTextEdit)
         return;
-    auto* message = new chattextedit::ChatMessageInfo;
+    auto message = std::make_unique<chattextedit::ChatMessageInfo>();
     message->roomId = roomId;
     message->uid = uid;
     message->content = content;
     message->nickName = nickName;
     const DataCenter* store = dataCenter();
     message->isSelf = store && uid == store->userInfo().uid;
-    m_chatTextEdit->appendMessage(message);
+    m_chatTextEdit->appendMessage(std::move(message));
 }
 
 void ChatMessageWindow::on_sigGiftMessageNotice(quint32 roomId, quint32 uid, QString nickName, quint32 giftId,
@@ -145,14 +147,14 @@ void ChatMessageWindow::on_sigGiftMessageNotice(quint32 roomId, quint32 uid, QSt
     for (ChatTextEdit* view : {m_chatTextEdit, m_giftTextEdit}) {
         if (!view)
             continue;
-        auto* message = new chattextedit::GiftMessageInfo;
+        auto message = std::make_unique<chattextedit::GiftMessageInfo>();
         message->roomId = roomId;
         message->uid = uid;
         message->nickName = nickName;
         message->giftId = giftId;
         message->giftNum = giftNum;
         message->giftImage = picture;
-        view->appendMessage(message);
+        view->appendMessage(std::move(message));
     }
 }
 

@@ -17,9 +17,31 @@ constexpr int kBurstDrainTicks = 5;
 // ...but never more than this many messages in one tick, which bounds the
 // work of one turn of the event loop.
 constexpr int kMaxMessagesPerTick = 50;
+// ...and never more than this many characters of names and words in one
+// tick (or one message, when a message alone is longer): a tick of this
+// many took about 5 ms of the GUI thread here (the chat benchmark), far
+// from a stall the reader would notice.
+constexpr int kMaxCharactersPerTick = 8192;
 // The view is emptied after this many messages, which bounds the document
 // (pictures included).
 constexpr int kClearAfterMessages = 500;
+
+// What a viewer's name and words may hold once they reach a chat view. The
+// platform's own names are at most 20 characters and its input takes 200:
+// these keep every real name and line whole, while one line stays a few
+// rows of the view and a burst of them a small part of memory.
+constexpr int kMaxNameCharacters = 64;
+constexpr int kMaxTextCharacters = 512;
+// Combining marks stacked on one character: real scripts use up to three or
+// four; a longer stack draws over the lines around it.
+constexpr int kMaxCombiningMarksInARow = 4;
+
+// Messages waiting for the view. More than a full view's worth is never
+// read: the view empties itself after kClearAfterMessages, so the oldest of
+// a longer queue would be wiped by the messages behind them. Above either
+// bound the oldest unwritten messages are dropped (and counted in the log).
+constexpr int kMaxQueuedMessages = kClearAfterMessages;
+constexpr qsizetype kMaxQueuedBytes = 2 * 1024 * 1024;
 
 // A reader who scrolled up by more than this keeps his place.
 constexpr int kStickToBottomSlack = 5;

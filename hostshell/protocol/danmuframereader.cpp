@@ -1,6 +1,6 @@
 #include "danmuframereader.h"
 
-#include "httpbodycodec.h"
+#include "gzip.h"
 #include "protocoltuning.h"
 
 #include "logger.h"
@@ -61,10 +61,26 @@ DanMuFrameReader::Result DanMuFrameReader::next(DanMuFrame& frame)
     frame.header = DanMuHeader();
     frame.header.fromBytes(start, DanMuHeader::kSizeBytes);
     frame.body = QByteArray(start + kPrefixBytes, static_cast<qsizetype>(length));
+    frame.error.clear();
     m_offset += kPrefixBytes + static_cast<qsizetype>(length);
-    if (frame.header.isCompressed())
-        frame.body = gzipUncompress(frame.body);
-    return Result::Frame;
+    if (!frame.header.isCompressed())
+        return Result::Frame;
+    QByteArray inflated;
+    switch (GZip::inflateBounded(frame.body, inflated, tuning::kMaxInflatedChatBodyBytes)) {
+    case GZip::InflateStatus::Inflated:
+        frame.body = inflated;
+        return Result::Frame;
+    case GZip::InflateStatus::TooLarge:
+        frame.error = QStringLiteral("a compressed body of %1 bytes inflates beyond %2 bytes")
+                          .arg(length)
+                          .arg(tuning::kMaxInflatedChatBodyBytes);
+        break;
+    case GZip::InflateStatus::Damaged:
+        frame.error = QStringLiteral("a compressed body of %1 bytes is no complete gzip stream").arg(length);
+        break;
+    }
+    frame.body.clear();
+    return Result::Unreadable;
 }
 
 void DanMuFrameReader::reset()

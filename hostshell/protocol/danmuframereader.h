@@ -6,13 +6,16 @@
 #include "danmuheader.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace protocol {
 
 struct DanMuFrame {
     DanMuHeader header;
-    // Inflated when the header says it is compressed; empty when that fails.
+    // Inflated when the header says it is compressed.
     QByteArray body;
+    // Why the body cannot be read (Result::Unreadable); empty otherwise.
+    QString error;
 };
 
 // One frame as it goes out: header, length of the body, body.
@@ -21,16 +24,19 @@ QByteArray makeDanMuFrame(const DanMuHeader& header, const QByteArray& body);
 class DanMuFrameReader {
 public:
     enum class Result {
-        Frame,     // a frame was taken
-        NeedMore,  // no complete frame is buffered
-        Refused,   // the stream is out of step: close the connection
+        Frame,       // a frame was taken
+        Unreadable,  // a frame was taken whose body cannot be read (see its error); the stream goes on
+        NeedMore,    // no complete frame is buffered
+        Refused,     // the stream is out of step: close the connection
     };
 
     // Buffers the bytes of one read.
     void append(const QByteArray& bytes);
     // Takes the oldest complete frame. A length beyond any real frame is
     // refused with a log line and the buffer is dropped: the caller closes
-    // the connection, and the reader starts clean for the next one.
+    // the connection, and the reader starts clean for the next one. A
+    // compressed body that does not inflate, or would inflate beyond
+    // kMaxInflatedChatBodyBytes, is unreadable: inflation stops at the bound.
     Result next(DanMuFrame& frame);
     // Forgets everything buffered (the connection was lost or closed).
     void reset();

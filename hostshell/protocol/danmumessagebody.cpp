@@ -30,11 +30,12 @@ QByteArray DanMuMessageBody::marshal()
     return QByteArray::fromStdString(text);
 }
 
-void DanMuMessageBody::unmarshal(const QByteArray& data)
+DanMuParseResult DanMuMessageBody::unmarshal(const QByteArray& data)
 {
     VVJsonRW json;
+    std::string error;
     // The body may hold NUL bytes: parse stops there, as for a C string.
-    json.parse(data.constData());
+    const bool parsed = json.parse(data.constData(), &error);
     status = jsonText(json, "status");
     statusCode = jsonText(json, "statusCode");
     msg = jsonText(json, "msg");
@@ -52,6 +53,13 @@ void DanMuMessageBody::unmarshal(const QByteArray& data)
     giftNum = jsonUnsigned(json, "data/giftNum");
     giftCost = jsonDouble(json, "data/giftCost");
     roomTitle = jsonText(json, "data/roomTitle");
+    if (parsed)
+        return DanMuParseResult::parsed();
+    QString reason = QString::fromStdString(error);
+    const qsizetype nul = data.indexOf('\0');
+    if (nul >= 0)
+        reason += QStringLiteral(" (a NUL byte at %1 of %2 ends the text)").arg(nul).arg(data.size());
+    return DanMuParseResult::failed(reason);
 }
 
 unsigned int DanMuMessageBody::statusCodeValue() const

@@ -23,6 +23,24 @@ enum DanMuMessageType : unsigned int {
     DanMuGift = 6,
 };
 
+// What reading a received body came to. It cannot be dropped unseen: a
+// body that does not parse carries the parser's reason, for the log.
+class [[nodiscard]] DanMuParseResult {
+public:
+    static DanMuParseResult parsed() { return DanMuParseResult(true, QString()); }
+    static DanMuParseResult failed(const QString& error) { return DanMuParseResult(false, error); }
+
+    bool isParsed() const { return m_parsed; }
+    // Why the body did not parse; empty when it did.
+    const QString& error() const { return m_error; }
+
+private:
+    DanMuParseResult(bool parsed, const QString& error) : m_parsed(parsed), m_error(error) {}
+
+    bool m_parsed;
+    QString m_error;
+};
+
 struct DanMuMessageBody {
     // uuid and sid start as the per-installation identifier.
     DanMuMessageBody();
@@ -31,8 +49,8 @@ struct DanMuMessageBody {
     // Compact JSON of the sent keys and one line feed, as UTF-8.
     virtual QByteArray marshal();
     // Fills every field from a received body; a body that does not parse
-    // leaves every text empty and every number 0.
-    virtual void unmarshal(const QByteArray& data);
+    // leaves every text empty and every number 0, and says why.
+    virtual DanMuParseResult unmarshal(const QByteArray& data);
 
     unsigned int statusCodeValue() const;
 

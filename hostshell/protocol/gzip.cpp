@@ -47,19 +47,14 @@ bool compress(const QByteArray& input, QByteArray& output)
     return true;
 }
 
-bool uncompress(const QByteArray& input, QByteArray& output, size_t maxOutputBytes)
-{
-    return uncompressBounded(input, output, maxOutputBytes) == InflateResult::Done;
-}
-
-InflateResult uncompressBounded(const QByteArray& input, QByteArray& output, size_t maxOutputBytes)
+InflateStatus inflateBounded(const QByteArray& input, QByteArray& output, size_t maxOutputBytes)
 {
     output.clear();
     if (input.isEmpty())
-        return InflateResult::Damaged;
+        return InflateStatus::Damaged;
     z_stream stream{};
     if (inflateInit2(&stream, kInflateAutoWindowBits) != Z_OK)
-        return InflateResult::Damaged;
+        return InflateStatus::Damaged;
     std::unique_ptr<z_stream, InflateEnd> guard(&stream);
     size_t capacity = static_cast<size_t>(input.size()) * kInflateGuessFactor;
     if (capacity < kInflateFirstGuessBytes)
@@ -76,11 +71,12 @@ InflateResult uncompressBounded(const QByteArray& input, QByteArray& output, siz
         if (status == Z_STREAM_END)
             break;
         if (status != Z_OK && status != Z_BUF_ERROR)
-            return InflateResult::Damaged;
+            return InflateStatus::Damaged;
         if (stream.avail_out > 0)
-            return InflateResult::Damaged;  // input ran out before the end of the stream
+            return InflateStatus::Damaged;  // input ran out before the end of the stream
+        // Full at the limit with more to come: refused without inflating the rest.
         if (static_cast<size_t>(result.size()) >= maxOutputBytes)
-            return InflateResult::OverBound;
+            return InflateStatus::TooLarge;
         size_t grown = static_cast<size_t>(result.size()) * 2;
         if (grown > maxOutputBytes)
             grown = maxOutputBytes;
@@ -88,7 +84,12 @@ InflateResult uncompressBounded(const QByteArray& input, QByteArray& output, siz
     }
     result.truncate(static_cast<qsizetype>(stream.total_out));
     output = result;
-    return InflateResult::Done;
+    return InflateStatus::Inflated;
+}
+
+bool uncompress(const QByteArray& input, QByteArray& output, size_t maxOutputBytes)
+{
+    return inflateBounded(input, output, maxOutputBytes) == InflateStatus::Inflated;
 }
 
 } // namespace GZip

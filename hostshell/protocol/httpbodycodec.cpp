@@ -53,10 +53,10 @@ QByteArray gzipCompress(const QByteArray& data)
 QByteArray gzipUncompress(const QByteArray& data)
 {
     QByteArray plain;
-    if (!GZip::uncompress(data, plain, protocol::tuning::kMaxInflatedBytes)) {
+    if (!GZip::uncompress(data, plain, protocol::tuning::kMaxReplyBodyBytes)) {
         if (!data.isEmpty())
             logWarning("gzipUncompress: %lld bytes are no complete gzip stream of at most %zu bytes",
-                       static_cast<long long>(data.size()), protocol::tuning::kMaxInflatedBytes);
+                       static_cast<long long>(data.size()), protocol::tuning::kMaxReplyBodyBytes);
         return {};
     }
     return plain;
@@ -85,10 +85,10 @@ DecodedReplyBody decodeReplyBody(const QByteArray& data)
     if (payload.isEmpty())
         return {ReplyFault::BadScramble, {}};
     DecodedReplyBody body;
-    switch (GZip::uncompressBounded(payload, body.text, tuning::kMaxReplyBodyBytes)) {
-    case GZip::InflateResult::Done: break;
-    case GZip::InflateResult::Damaged: body.fault = ReplyFault::BadGzip; break;
-    case GZip::InflateResult::OverBound:
+    switch (GZip::inflateBounded(payload, body.text, tuning::kMaxReplyBodyBytes)) {
+    case GZip::InflateStatus::Inflated: break;
+    case GZip::InflateStatus::Damaged: body.fault = ReplyFault::BadGzip; break;
+    case GZip::InflateStatus::TooLarge:
         logWarning("decodeReplyBody a reply of %lld bytes inflates beyond %zu bytes: refused",
                    static_cast<long long>(data.size()), tuning::kMaxReplyBodyBytes);
         body.fault = ReplyFault::OverBound;

@@ -2,6 +2,7 @@
 
 #include "hexdigits.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -40,15 +41,21 @@ bool isHexDigit(unsigned char c)
 
 class Parser {
 public:
-    explicit Parser(const char* text) : m_text(reinterpret_cast<const unsigned char*>(text)) {}
+    Parser(const char* text, std::string* error) : m_text(reinterpret_cast<const unsigned char*>(text)), m_error(error)
+    {
+    }
 
     // The tree, once the document is complete and nothing failed.
     JsonTree run()
     {
         for (;;) {
             const unsigned char c = m_text[m_pos];
-            if (c == '\0')
-                return m_state == StateDone && !m_failed ? std::move(m_root) : nullptr;
+            if (c == '\0') {
+                if (m_state == StateDone && !m_failed)
+                    return std::move(m_root);
+                endsEarly();
+                return nullptr;
+            }
             if (isWhitespace(c)) {
                 // CR LF, LF and a lone CR each end one line.
                 if (c == '\n' || (c == '\r' && m_text[m_pos + 1] != '\n'))
@@ -62,17 +69,51 @@ public:
     }
 
 private:
+    // The first reason only: a failure ends the parse.
+    void explain(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        if (!m_error || !m_error->empty())
+            return;
+        char line[160];
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(line, sizeof line, format, arguments);
+        va_end(arguments);
+        *m_error = line;
+    }
+
+    // Tree nodes that could not be made.
     bool fail()
     {
+        explain("no memory for the tree at byte %zu", m_pos);
         m_failed = true;
         return false;
     }
 
-    bool unexpected()
+    // `at`: where the text ends, when that is not at m_pos.
+    bool endsEarly(size_t at = 0)
     {
-        std::fprintf(stderr, "JSON: state %d: defaulted at line %zd\n", static_cast<int>(m_state),
-                     static_cast<ssize_t>(m_line));
-        return fail();
+        explain("the text ends at byte %zu, line %zd, before the document does (state %d)", at ? at : m_pos,
+                static_cast<ssize_t>(m_line), static_cast<int>(m_state));
+        m_failed = true;
+        return false;
+    }
+
+    // `at`: the offending byte, when it is not the one at m_pos.
+    bool unexpected(size_t at = 0)
+    {
+        if (m_error) {
+            const size_t where = at ? at : m_pos;
+            const unsigned char c = m_text[where];
+            explain(c >= 0x20 && c < 0x7F ? "unexpected '%c' at byte %zu, line %zd (state %d)"
+                                          : "unexpected byte 0x%02x at byte %zu, line %zd (state %d)",
+                    c, where, static_cast<ssize_t>(m_line), static_cast<int>(m_state));
+        } else {
+            std::fprintf(stderr, "JSON: state %d: defaulted at line %zd\n", static_cast<int>(m_state),
+                         static_cast<ssize_t>(m_line));
+        }
+        m_failed = true;
+        return false;
     }
 
     bool step(unsigned char c)
@@ -184,7 +225,7 @@ private:
         for (;;) {
             const unsigned char c = m_text[pos];
             if (c == '\0' || c < 0x20)
-                return c == '\0' ? fail() : unexpected();
+                return c == '\0' ? endsEarly(pos) : unexpected(pos);
             if (c == '"')
                 break;
             if (c == '\\') {
@@ -192,13 +233,13 @@ private:
                 if (e == 'u') {
                     for (size_t i = 2; i < 6; ++i) {
                         if (!isHexDigit(m_text[pos + i]))
-                            return m_text[pos + i] == '\0' ? fail() : unexpected();
+                            return m_text[pos + i] == '\0' ? endsEarly(pos + i) : unexpected(pos + i);
                     }
                     pos += 6;
                     continue;
                 }
                 if (!e || !std::strchr("\"/\\bfnrt", e))
-                    return e == '\0' ? fail() : unexpected();
+                    return e == '\0' ? endsEarly(pos + 1) : unexpected(pos + 1);
                 pos += 2;
                 continue;
             }
@@ -237,12 +278,12 @@ private:
             while (isDigit(m_text[pos]))
                 ++pos;
         } else {
-            return m_text[pos] ? unexpected() : fail();
+            return m_text[pos] ? unexpected(pos) : endsEarly(pos);
         }
         if (m_text[pos] == '.') {
             ++pos;
             if (!isDigit(m_text[pos]))
-                return m_text[pos] ? unexpected() : fail();
+                return m_text[pos] ? unexpected(pos) : endsEarly(pos);
             while (isDigit(m_text[pos]))
                 ++pos;
         }
@@ -251,13 +292,13 @@ private:
             if (m_text[pos] == '+' || m_text[pos] == '-')
                 ++pos;
             if (!isDigit(m_text[pos]))
-                return m_text[pos] ? unexpected() : fail();
+                return m_text[pos] ? unexpected(pos) : endsEarly(pos);
             while (isDigit(m_text[pos]))
                 ++pos;
         }
         const unsigned char end = m_text[pos];
         if (end != '\0' && !isWhitespace(end) && end != ',' && end != ']' && end != '}')
-            return unexpected();
+            return unexpected(pos);
         if (!attachValue(jsonNodeCreate(JsonKindNumber, reinterpret_cast<const char*>(m_text + begin), pos - begin)))
             return false;
         m_pos = pos;
@@ -270,7 +311,7 @@ private:
         const size_t length = std::strlen(word);
         for (size_t i = 0; i < length; ++i) {
             if (m_text[m_pos + i] != static_cast<unsigned char>(word[i]))
-                return m_text[m_pos + i] ? unexpected() : fail();
+                return m_text[m_pos + i] ? unexpected(m_pos + i) : endsEarly(m_pos + i);
         }
         if (!attachValue(jsonNodeCreate(kind, nullptr, 0)))
             return false;
@@ -316,14 +357,20 @@ private:
     JsonTree m_root;  // a partial tree goes with the parser
     JsonNode* m_container = nullptr;
     JsonNode* m_pendingKey = nullptr;
+    std::string* m_error;
 };
 
 } // namespace
 
-JsonTree jsonParse(const char* text)
+JsonTree jsonParse(const char* text, std::string* error)
 {
-    if (!text || !*text)
+    if (error)
+        error->clear();
+    if (!text || !*text) {
+        if (error)
+            *error = "the text is empty";
         return nullptr;
-    Parser parser(text);
+    }
+    Parser parser(text, error);
     return parser.run();
 }

@@ -31,21 +31,24 @@ constexpr unsigned kSaltMixShift2 = 15;
 // Frame type of every request body.
 constexpr unsigned kRequestFrameType = 14;
 
-// Decompressed chat bodies (gzipUncompress) larger than this are refused
-// with a log line: far above any real reply (a gift list of a thousand
-// gifts is a few hundred KiB), low enough that a compressed bomb cannot
-// fill the memory.
-constexpr size_t kMaxInflatedBytes = 32u * 1024u * 1024u;
-
-// A reply body of the HTTP API that inflates beyond this is refused, and
-// the transfer itself may carry no more: the largest real reply (a gift
-// list of a thousand gifts) is a few hundred KiB, so this leaves a wide
-// margin while a compressed bomb costs at most this much memory.
+// A reply body of the HTTP API that inflates beyond this is refused
+// (decodeReplyBody, gzipUncompress), and the transfer itself may carry no
+// more: the largest real reply (a gift list of a thousand gifts) is a few
+// hundred KiB, so this leaves a wide margin while a compressed bomb costs at
+// most this much memory.
 constexpr size_t kMaxReplyBodyBytes = 4u * 1024u * 1024u;
 
 // A chat frame announcing more than this is impossible: the stream is out of
 // step, and the connection is closed rather than read as garbage.
 constexpr uint32_t kMaxChatFrameBytes = 1024u * 1024u;
+// A compressed chat body may inflate to what a plain frame may carry, no
+// more (a chat message is a few hundred bytes): a gzip bomb is refused as
+// soon as its output passes this, having cost no more than that.
+constexpr size_t kMaxInflatedChatBodyBytes = kMaxChatFrameBytes;
+// Chat frames that cannot be read are logged at most once in this time,
+// each line with the count since the one before, so that a hostile stream
+// neither fills the log nor goes unseen.
+constexpr int kChatFaultLogIntervalMs = 10000;
 
 // Built-in endpoints: used when config.ini names none (the ports are the
 // platform's; the hosts are our choice).

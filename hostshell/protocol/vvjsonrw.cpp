@@ -75,10 +75,10 @@ const JsonNode* VVJsonRW::arrayElement(const JsonNode* array, int index) const
     return element;
 }
 
-bool VVJsonRW::parse(const char* text)
+bool VVJsonRW::parse(const char* text, std::string* error)
 {
     clear();
-    m_root = jsonParse(text);
+    m_root = jsonParse(text, error);
     return m_root != nullptr;
 }
 

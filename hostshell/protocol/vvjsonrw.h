@@ -15,8 +15,9 @@ public:
     VVJsonRW& operator=(const VVJsonRW&) = delete;
 
     // Replaces the tree by the document in `text` (NUL-terminated UTF-8).
-    // False when it is not one complete document; no tree is kept then.
-    bool parse(const char* text);
+    // False when it is not one complete document; no tree is kept then, and
+    // the reason goes to `error` when given.
+    [[nodiscard]] bool parse(const char* text, std::string* error = nullptr);
     // The compact text. False when there is no tree or writing fails; `out`
     // is then unchanged.
     bool toString(std::string& out) const;

@@ -10,6 +10,7 @@
 #include "banlistpackets.h"
 #include "banstatuspackets.h"
 #include "cancelbanpackets.h"
+#include "danmufaultlog.h"
 #include "danmuframereader.h"
 #include "danmumessagebody.h"
 #include "endpointsettings.h"
@@ -132,6 +133,7 @@ public:
     ListPager<BanInfo> banPager{bannedKxidOf, 0};
     QMap<int, void (ServerEvent::*)(const protocol::DanMuMessageBody&)> danMuHandlers;
     protocol::DanMuFrameReader danMuFrames;
+    protocol::DanMuFaultLog danMuFaults;
     // The anchor information is asked again until one reply gets through.
     bool anchorInfoKnown = false;
     RetryBackoff anchorRetry;
@@ -535,10 +537,18 @@ bool ServerEvent::parseDanMuData(const QByteArray& data)
         switch (d->danMuFrames.next(frame)) {
         case protocol::DanMuFrameReader::Result::Frame: {
             protocol::DanMuMessageBody message;
-            message.unmarshal(frame.body);
+            const protocol::DanMuParseResult read = message.unmarshal(frame.body);
+            if (!read.isParsed()) {
+                d->danMuFaults.report(
+                    QStringLiteral("a body of %1 bytes does not parse: %2").arg(frame.body.size()).arg(read.error()));
+                break;
+            }
             dispatchDanMuMessage(message);
             break;
         }
+        case protocol::DanMuFrameReader::Result::Unreadable:
+            d->danMuFaults.report(frame.error);
+            break;
         case protocol::DanMuFrameReader::Result::NeedMore:
             return true;
         case protocol::DanMuFrameReader::Result::Refused:
@@ -547,7 +557,12 @@ bool ServerEvent::parseDanMuData(const QByteArray& data)
     }
 }
 
-void ServerEvent::resetDanMuData() { d_func()->danMuFrames.reset(); }
+void ServerEvent::resetDanMuData()
+{
+    Q_D(ServerEvent);
+    d->danMuFrames.reset();
+    d->danMuFaults.flush();
+}
 
 void ServerEvent::dispatchDanMuMessage(const protocol::DanMuMessageBody& message)
 {

@@ -1,12 +1,15 @@
-// Chat frames: header and length codecs, message bodies, the stream reader
-// with split, coalesced, compressed and impossible frames, and a live chat
-// session against the fake platform's chat side.
+// Chat frames: header and length codecs, message bodies and the reason one
+// does not parse, the stream reader with split, coalesced, compressed,
+// bombed and impossible frames, the log of unreadable frames, and a live
+// chat session against the fake platform's chat side.
 
+#include "danmufaultlog.h"
 #include "danmuframereader.h"
 #include "danmuheader.h"
 #include "danmumessagebody.h"
 #include "endpointsettings.h"
 #include "httpbodycodec.h"
+#include "protocoltuning.h"
 
 #include "tcpconnection.h"
 
@@ -108,9 +111,10 @@ TEST(DanMuMessageBodyTest, SentBodiesCarryTheNineKeysInOrder)
 TEST(DanMuMessageBodyTest, ReceivedBodiesFillTheirFields)
 {
     DanMuMessageBody gift;
-    gift.unmarshal(R"({"status":"ok","statusCode":"2000900","msg":"","data":{"msgType":6,"roomId":777,"uid":"2002",)"
+    ASSERT_TRUE(gift.unmarshal(R"({"status":"ok","statusCode":"2000900","msg":"","data":{"msgType":6,"roomId":777,"uid":"2002",)"
                    R"("nickname":"viewer","giftId":3,"giftNum":2,"giftCost":2.5,"roomTitle":"T\/1"}})"
-                   "\n");
+                   "\n")
+                    .isParsed());
     EXPECT_EQ(gift.statusCodeValue(), protocol::kDanMuMessageStatus);
     EXPECT_EQ(gift.msgType, 6u);
     EXPECT_EQ(gift.uid, 2002u);
@@ -123,10 +127,40 @@ TEST(DanMuMessageBodyTest, ReceivedBodiesFillTheirFields)
     EXPECT_TRUE(gift.uuid.isEmpty());  // absent keys clear the texts, uuid included
 
     DanMuMessageBody garbage;
-    garbage.unmarshal("not json at all");
+    const protocol::DanMuParseResult result = garbage.unmarshal("not json at all");
+    EXPECT_FALSE(result.isParsed());
     EXPECT_TRUE(garbage.statusCode.isEmpty());
     EXPECT_EQ(garbage.statusCodeValue(), 0u);
     EXPECT_TRUE(garbage.sid.isEmpty());
+}
+
+// A body that does not parse says where and why.
+TEST(DanMuMessageBodyTest, ABodyThatDoesNotParseCarriesTheParsersReason)
+{
+    struct Case {
+        const char* what;
+        QByteArray body;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not JSON", "not json", "unexpected 'n' at byte 0, line 1"},
+        {"cut off", R"({"statusCode":"2000900","data":{"msgType":3)", "the text ends at byte 43, line 1"},
+        {"a second line goes wrong", "{\"a\":1,\n\"b\" 2}\n", "unexpected '2' at byte 12, line 2"},
+        {"a control byte in a string", QByteArray("{\"a\":\"x\x01y\"}"), "unexpected byte 0x01 at byte 7, line 1"},
+        {"empty", QByteArray(), "the text is empty"},
+        {"a NUL byte first", QByteArray("\0{}", 3), "the text is empty (a NUL byte at 0 of 3 ends the text)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DanMuMessageBody message;
+        const protocol::DanMuParseResult result = message.unmarshal(c.body);
+        EXPECT_FALSE(result.isParsed());
+        EXPECT_TRUE(result.error().startsWith(QString::fromLatin1(c.reason))) << result.error().toStdString();
+    }
+    DanMuMessageBody good;
+    const protocol::DanMuParseResult parsed = good.unmarshal("{\"statusCode\":\"2000901\"}\n");
+    EXPECT_TRUE(parsed.isParsed());
+    EXPECT_TRUE(parsed.error().isEmpty());
 }
 
 TEST(DanMuFrameReaderTest, CoalescedSplitAndCompressedFramesComeOutWholeAndInOrder)
@@ -161,12 +195,57 @@ TEST(DanMuFrameReaderTest, CoalescedSplitAndCompressedFramesComeOutWholeAndInOrd
     }
     EXPECT_EQ(bodies.size(), 3u);
 
-    // A compressed body that does not inflate gives an empty body.
+}
+
+// A compressed body that does not inflate, or would inflate beyond what a
+// plain frame may carry, is taken off the stream as unreadable, with the
+// reason; the frames after it come out as usual.
+TEST(DanMuFrameReaderTest, AGzipBombOrABrokenCompressedBodyIsUnreadableAndTheStreamGoesOn)
+{
+    const QByteArray bomb = gzipCompress(QByteArray(30 * 1000 * 1000, 'a'));
+    ASSERT_LT(bomb.size(), 200 * 1000);
+    const QByteArray atTheBound(qsizetype(protocol::tuning::kMaxInflatedChatBodyBytes), 'b');
     DanMuHeader compressed;
     compressed.compressed = true;
-    DanMuFrameReader broken;
-    broken.append(protocol::makeDanMuFrame(compressed, "not gzip"));
-    EXPECT_EQ(drain(broken), (std::vector<QByteArray>{QByteArray()}));
+    const QByteArray after = "{}\n";
+    DanMuFrameReader reader;
+    reader.append(frameOf(atTheBound, true) + protocol::makeDanMuFrame(compressed, bomb)
+                  + frameOf(atTheBound + "b", true) + protocol::makeDanMuFrame(compressed, "not gzip") + frameOf(after));
+    DanMuFrame frame;
+    ASSERT_EQ(reader.next(frame), DanMuFrameReader::Result::Frame);
+    EXPECT_EQ(frame.body, atTheBound);
+    EXPECT_TRUE(frame.error.isEmpty());
+    for (const char* error : {"inflates beyond 1048576 bytes", "inflates beyond 1048576 bytes", "no complete gzip stream"}) {
+        ASSERT_EQ(reader.next(frame), DanMuFrameReader::Result::Unreadable) << error;
+        EXPECT_TRUE(frame.error.contains(QString::fromLatin1(error))) << frame.error.toStdString();
+        EXPECT_TRUE(frame.body.isEmpty());
+    }
+    ASSERT_EQ(reader.next(frame), DanMuFrameReader::Result::Frame);
+    EXPECT_EQ(frame.body, after);
+    EXPECT_TRUE(frame.error.isEmpty());
+    EXPECT_EQ(reader.next(frame), DanMuFrameReader::Result::NeedMore);
+}
+
+// Unreadable frames are logged at a bounded rate: the first at once, then at
+// most one line an interval, each with the count since the line before.
+TEST(DanMuFaultLogTest, TheFirstFaultIsLoggedAtOnceAndTheRestAtMostOnceAnInterval)
+{
+    int64_t nowMs = 1000;
+    protocol::DanMuFaultLog log([&] { return nowMs; }, 10000);
+    EXPECT_TRUE(log.report("first"));
+    EXPECT_FALSE(log.report("second"));
+    nowMs += 9999;
+    EXPECT_FALSE(log.report("third"));
+    EXPECT_EQ(log.unwritten(), 2u);
+    nowMs += 1;
+    EXPECT_TRUE(log.report("fourth"));
+    EXPECT_EQ(log.unwritten(), 0u);
+    EXPECT_FALSE(log.report("fifth"));
+    log.flush();
+    EXPECT_EQ(log.unwritten(), 0u);
+    EXPECT_EQ(log.faults(), 5u);
+    nowMs += 10000;
+    EXPECT_TRUE(log.report("sixth"));
 }
 
 TEST(DanMuFrameReaderTest, AnImpossibleLengthIsRefusedAndTheBufferDropped)
@@ -194,14 +273,16 @@ public:
                 const DanMuFrameReader::Result result = m_reader.next(frame);
                 if (result == DanMuFrameReader::Result::NeedMore)
                     break;
+                if (result == DanMuFrameReader::Result::Unreadable)
+                    continue;
                 if (result == DanMuFrameReader::Result::Refused) {
                     ++refusals;
                     m_connection.tcp_disconnect(false);  // the usual reconnection follows
                     break;
                 }
                 auto message = std::make_unique<DanMuMessageBody>();
-                message->unmarshal(frame.body);
-                messages.push_back(std::move(message));
+                if (message->unmarshal(frame.body).isParsed())
+                    messages.push_back(std::move(message));
             }
         });
         QObject::connect(&m_connection, &TcpConnection::connected, [this] {

@@ -241,8 +241,9 @@ TEST(FuzzTest, ChatStreamReader)
                     break;
                 ++frames;
                 protocol::DanMuMessageBody body;
-                body.unmarshal(frame.body);
-                body.statusCodeValue();
+                if (!body.unmarshal(frame.body).isParsed()) {
+                    EXPECT_EQ(body.statusCodeValue(), 0u);
+                }
             }
         }
         if (i % 16 == 0)
@@ -284,7 +285,9 @@ TEST(FuzzTest, NestingBeyondReason)
         json.getArraySize("");
         EXPECT_EQ(protocol::maskSecretsForLog(*text).find("\"x\""), std::string::npos);
         protocol::DanMuMessageBody body;
-        body.unmarshal(bytes(*text + "\n"));
+        if (!body.unmarshal(bytes(*text + "\n")).isParsed()) {
+            EXPECT_TRUE(body.statusCode.isEmpty());
+        }
         protocol::HttpPacketBase packet;
         (void)packet.unmarshal(bytes(scrambledReply(*text)));  // whatever it reads, it must not crash
     }

@@ -2,14 +2,16 @@
 // viewers' lines and gifts reach their views as text with emotions and gift
 // pictures, the anchor's lines go out by Return and by the button, the ban
 // list pages in and replaces itself, unbans are sent and a refused one comes
-// back, the ban menu follows the platform's answer, and a burst of 500 lines
-// is written off in bounded time.
+// back, the ban menu follows the platform's answer, a burst of 500 lines
+// is written off in bounded time, long lines, gzip bombs and floods stay
+// bounded, and both views open on their newest line.
 #include "shellfixture.h"
 #include "windowtestsupport.h"
 
 #include "banmgrwidgetitem.h"
 #include "chatmessagewindow.h"
 #include "chattextedit.h"
+#include "chattuning.h"
 #include "giftinfohelper.h"
 
 #include "sdk.h"
@@ -26,18 +28,21 @@
 #include "uistackedcontrol.h"
 #include "uitabcontrol.h"
 
+#include "protocoltuning.h"
 #include "qtwait.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 
+using shelltest::applicationLog;
 using shelltest::kWaitMs;
 using shelltest::ShellFixture;
 using testsupport::waitFor;
@@ -92,7 +97,45 @@ protected:
     }
 
     QJsonArray banTargets(const QString& action) { return fieldOf(action, "kxid"); }
+
+    // Lines made and sent by the platform itself, "<index> lorem ipsum ...",
+    // then the messages of `then`.
+    bool flood(int count, int contentBytes, bool compress = false, const QJsonArray& then = {})
+    {
+        const QJsonObject answer = fake().command({{"cmd", "chat_flood"},
+                                                   {"count", count},
+                                                   {"content_bytes", contentBytes},
+                                                   {"viewers", 7},
+                                                   {"compress", compress},
+                                                   {"then", then}});
+        return answer.value("ok").toBool();
+    }
+
+    // What a view held at most, looked at after every tick of its timer.
+    struct Peaks {
+        int queued = 0;
+        qsizetype queuedBytes = 0;
+        size_t written = 0;
+        qsizetype writtenBytes = 0;
+        qsizetype longestText = 0;
+    };
+    static void watch(ChatTextEdit* view, Peaks& peaks)
+    {
+        QObject::connect(view->findChild<QTimer*>(), &QTimer::timeout, view, [view, &peaks] {
+            peaks.queued = std::max(peaks.queued, view->queuedMessageCount());
+            peaks.queuedBytes = std::max(peaks.queuedBytes, view->queuedBytes());
+            peaks.written = std::max(peaks.written, view->writtenMessages().size());
+            peaks.writtenBytes = std::max(peaks.writtenBytes, view->writtenBytes());
+            for (const chattextedit::MessageRecord& message : view->writtenMessages())
+                peaks.longestText = std::max(peaks.longestText, message.text.size());
+        });
+    }
 };
+
+// The bytes a view may hold at most: a full view of the longest lines.
+constexpr qsizetype kViewBytes = (chat::tuning::kClearAfterMessages + 1)
+                                 * (qsizetype(sizeof(chattextedit::MessageRecord))
+                                    + 2 * (chat::tuning::kMaxNameCharacters + chat::tuning::kMaxTextCharacters + 2));
 
 } // namespace
 
@@ -311,5 +354,101 @@ TEST_F(ChatWindowTest, ABurstOf500LinesIsShownInOrderWithinBoundedTicks)
         // One line a tick would take 500 ticks (100 s); the burst is written
         // off in a few dozen.
         EXPECT_LE(ticks.count(), 40);
+    });
+}
+
+TEST_F(ChatWindowTest, AMegabyteLineIsCutAndAGzipBombIsRefusedWithALogLine)
+{
+    run([&](Sdk& sdk) {
+        WindowGuard<ChatMessageWindow> window(openWindow(sdk));
+        ASSERT_TRUE(window.get());
+        ChatTextEdit* chat = window->chatTextEdit();
+        ASSERT_TRUE(flood(1, 1000 * 1000));
+        ASSERT_TRUE(waitFor([&] { return lines(chat->document()).size() == 1; }, kWaitMs));
+        const QString line = lines(chat->document()).front();
+        EXPECT_TRUE(line.startsWith("viewer: 0 lorem ipsum")) << line.left(40).toStdString();
+        EXPECT_EQ(line.size(), QStringLiteral("viewer: ").size() + chat::tuning::kMaxTextCharacters);
+        EXPECT_TRUE(line.endsWith(QChar(0x2026)));
+
+        // 30 MB of words in about a hundred kilobytes: refused once it
+        // inflates past the bound, logged, and the chat goes on.
+        ASSERT_TRUE(flood(1, 30 * 1000 * 1000, true));
+        const std::string refused = QStringLiteral("a chat frame was dropped: a compressed body of ")
+                                        .toStdString();
+        ASSERT_TRUE(waitFor([&] { return applicationLog().find(refused) != std::string::npos; }, kWaitMs));
+        EXPECT_NE(applicationLog().find(QStringLiteral("bytes inflates beyond %1 bytes")
+                                            .arg(protocol::tuning::kMaxInflatedChatBodyBytes)
+                                            .toStdString()),
+                  std::string::npos);
+        ASSERT_TRUE(fake().chatPush({chatMessage(2002, "viewer", "after the bomb")}, "separate"));
+        ASSERT_TRUE(waitFor([&] { return lines(chat->document()).size() == 2; }, kWaitMs));
+        EXPECT_EQ(lines(chat->document()).at(1), "viewer: after the bomb");
+        EXPECT_EQ(chat->writtenMessages().size(), 2u);
+    });
+}
+
+TEST_F(ChatWindowTest, FloodsOfShortAndOfMegabyteLinesStayBoundedInCountAndBytes)
+{
+    run([&](Sdk& sdk) {
+        WindowGuard<ChatMessageWindow> window(openWindow(sdk));
+        ASSERT_TRUE(window.get());
+        ChatTextEdit* chat = window->chatTextEdit();
+        Peaks peaks;
+        watch(chat, peaks);
+        const auto lastLineStarts = [&](const QString& start) {
+            const QStringList written = lines(chat->document());
+            return !written.isEmpty() && written.back().startsWith(start) && chat->queuedMessageCount() == 0;
+        };
+
+        ASSERT_TRUE(flood(10000, 20));
+        ASSERT_TRUE(waitFor([&] { return lastLineStarts("viewer: 9999 "); }, 120000));
+        EXPECT_GT(chat->droppedMessageCount(), 0u);
+        EXPECT_NE(applicationLog().find("ChatTextEdit::appendMessage chatTextEdit falls behind"), std::string::npos);
+        EXPECT_TRUE(waitFor([&] { return applicationLog().find("waiting messages in the last burst") != std::string::npos; },
+                            kWaitMs));
+
+        ASSERT_TRUE(flood(300, 1000 * 1000));
+        ASSERT_TRUE(waitFor([&] { return lastLineStarts("viewer: 299 "); }, 120000));
+
+        EXPECT_LE(peaks.queued, chat::tuning::kMaxQueuedMessages);
+        EXPECT_LE(peaks.queuedBytes, chat::tuning::kMaxQueuedBytes);
+        EXPECT_LE(peaks.written, size_t(chat::tuning::kClearAfterMessages + 1));
+        EXPECT_LE(peaks.writtenBytes, kViewBytes);
+        EXPECT_EQ(peaks.longestText, chat::tuning::kMaxTextCharacters);
+    });
+}
+
+TEST_F(ChatWindowTest, BothViewsOpenOnTheirNewestLineWhenShownAfterLinesArrivedHidden)
+{
+    run([&](Sdk& sdk) {
+        logIn(sdk);
+        // As the live logic makes it: hidden, and shown later.
+        WindowGuard<ChatMessageWindow> window(ChatMessageWindow::create());
+        ASSERT_TRUE(window.get());
+        window->init();
+        window->hide();
+        QJsonArray burst;
+        for (int i = 0; i < 40; ++i) {
+            burst.append(chatMessage(2002, "viewer", QStringLiteral("line %1").arg(i)));
+            burst.append(giftMessage(2002, "viewer", 1 + i % 4, quint32(i)));
+        }
+        ASSERT_TRUE(fake().chatPush(burst, "coalesced"));
+        ChatTextEdit* chat = window->chatTextEdit();
+        ChatTextEdit* gifts = window->giftTextEdit();
+        ASSERT_TRUE(waitFor([&] { return lines(chat->document()).size() == 80 && lines(gifts->document()).size() == 40; },
+                            kWaitMs));
+
+        window->show();
+        QApplication::processEvents();
+        for (ChatTextEdit* view : {chat, gifts}) {
+            if (view == gifts) {
+                window->msgtypeTab()->setCurrentIndex(1);
+                QApplication::processEvents();
+            }
+            SCOPED_TRACE(view->objectName().toStdString());
+            QScrollBar* bar = view->verticalScrollBar();
+            ASSERT_GT(bar->maximum(), 0);
+            EXPECT_EQ(bar->value(), bar->maximum());
+        }
     });
 }

@@ -39,6 +39,11 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
       coalesced | split | bytewise, compress, pause_ms}: answers with the
       number of messages the room's rules "dropped"
   chat_drop: closes the newest chat connection
+  chat_flood {count, content_bytes, nickname, uid, viewers, compress, then}:
+      `count` chat lines (msgType 3) from `viewers` viewers (uid, uid + 1,
+      ...), each "<index> " and words up to `content_bytes`, made here and
+      sent by a thread of their own (a burst too big for this channel), then
+      the messages of `then` (objects) as they are; answers at once
   scramble {hex, key, salt, type}: a frame made by the platform's scrambler
 
 Room rules (config room_rules true; off by default, when every ban request
@@ -771,6 +776,34 @@ class ControlHandler(socketserver.StreamRequestHandler):
             if connection is None:
                 return {"ok": False, "error": "no chat connection"}
             connection.drop()
+            return {"ok": True}
+        # -- chat floods: long lines, gzip bombs and bursts, made here --------
+        if name == "chat_flood":
+            connection = platform.current_chat()
+            if connection is None:
+                return {"ok": False, "error": "no chat connection"}
+            count = int(request.get("count", 1))
+            size = int(request.get("content_bytes", 0))
+            word = "lorem ipsum dolor sit amet "
+            words = (word * (size // len(word) + 1))[:size]
+            nickname = request.get("nickname", "viewer")
+            uid = int(request.get("uid", 2002))
+            viewers = max(1, int(request.get("viewers", 1)))
+            compress = request.get("compress", False)
+            then = request.get("then", [])
+
+            def flood():
+                for i in range(count):
+                    data = {"msgType": 3, "roomId": 777, "uid": uid + i % viewers, "nickname": nickname,
+                            "content": "%d %s" % (i, words)}
+                    frame = chat_frame({"status": "ok", "statusCode": "2000900", "msg": "", "data": data}, compress)
+                    if not connection.write(frame):
+                        return
+                for message in then:
+                    if not connection.write(chat_frame(message)):
+                        return
+
+            threading.Thread(target=flood, daemon=True).start()
             return {"ok": True}
         if name == "scramble":
             # For tests of the client's decoder: a reply frame of given bytes.

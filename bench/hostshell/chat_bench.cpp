@@ -1,0 +1,242 @@
+// The chat path on the GUI thread under hostile chat: frames go into the
+// reply dispatcher in reads of 64 KiB, as the chat connection hands them
+// over, and on through the chat window into its chat view, which writes them
+// on its own timer. A 1 ms heartbeat timer measures the longest gap of the
+// event loop from the first read until the view has written everything;
+// the RSS growth is taken once the view is done.
+//
+// Each case runs once (the figures are of one whole scenario):
+//   max_gap_ms     the longest the event loop was held, reads and writes included
+//   max_read_ms    the longest one read took (frames cut, inflated, parsed, queued)
+//   max_tick_ms    the longest one tick of the chat view's timer took (lines written)
+//   rss_growth_MiB RSS once everything is written, less RSS before the first read
+//   rss_peak_MiB   the peak RSS during the case, less RSS before it
+//   lines          the lines the chat view shows at the end
+
+#include "chatmessagewindow.h"
+#include "chattextedit.h"
+
+#include "datacenter.h"
+#include "servercommu.h"
+#include "serverevent.h"
+
+#include "danmuframereader.h"
+#include "danmuheader.h"
+#include "gzip.h"
+
+#include "logger.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kReadBytes = 64 * 1024;
+constexpr int kHeartbeatMs = 1;
+// A case that has not finished after this long is reported as it stands.
+constexpr qint64 kCaseLimitMs = 15 * 60 * 1000;
+
+// A chat line's frame as the chat server sends it; `words` is the content.
+QByteArray chatFrame(quint32 uid, const QByteArray& nickname, const QByteArray& words, bool compress = false)
+{
+    QByteArray body = R"({"status":"ok","statusCode":"2000900","msg":"","data":{"msgType":3,"roomId":777,"uid":)"
+                      + QByteArray::number(uid) + R"(,"nickname":")" + nickname + R"(","content":")" + words
+                      + "\"}}\n";
+    DanMuHeader header;
+    if (compress) {
+        QByteArray packed;
+        GZip::compress(body, packed);
+        body = packed;
+        header.compressed = true;
+    }
+    return protocol::makeDanMuFrame(header, body);
+}
+
+// Text of ordinary words, `bytes` long.
+QByteArray words(qsizetype bytes)
+{
+    const QByteArray word = "lorem ipsum dolor sit amet ";
+    QByteArray text;
+    text.reserve(bytes);
+    while (text.size() < bytes)
+        text += word;
+    text.truncate(bytes);
+    return text;
+}
+
+double residentMiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    }
+    return 0;
+}
+
+// The peak RSS starts again from the current one.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The longest run of a timer's handling: it takes the timer's events and
+// runs them itself.
+class TimerEventClock : public QObject {
+public:
+    qint64 longestMs = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Timer)
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        watched->event(event);
+        longestMs = std::max(longestMs, clock.elapsed());
+        return true;
+    }
+};
+
+// The session's dispatcher and a chat window, shown, as the live logic has them.
+class ChatPath {
+public:
+    ChatPath()
+        : dataCenter(std::make_unique<DataCenter>()),
+          serverCommu(std::make_unique<ServerCommu>(dataCenter.get())),
+          serverEvent(std::make_unique<ServerEvent>(dataCenter.get(), serverCommu.get())),
+          window(ChatMessageWindow::create())
+    {
+        serverEvent->initDanMuHandlers();
+        QObject::connect(serverEvent.get(), &ServerEvent::sigChatMessageNotice, window.get(),
+                         &ChatMessageWindow::on_sigChatMessageNotice);
+        window->show();
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<DataCenter> dataCenter;
+    std::unique_ptr<ServerCommu> serverCommu;
+    std::unique_ptr<ServerEvent> serverEvent;
+    std::unique_ptr<ChatMessageWindow> window;
+};
+
+// Feeds `count` copies of `frame` in reads, runs the event loop until the
+// chat view has written everything, and reports the case's figures.
+void runCase(benchmark::State& state, const QByteArray& frame, int count)
+{
+    for (auto _ : state) {
+        ChatPath path;
+        ChatTextEdit* view = path.window->chatTextEdit();
+        TimerEventClock ticks;
+        view->findChild<QTimer*>()->installEventFilter(&ticks);
+        const double rssBefore = residentMiB("VmRSS:");
+        resetPeak();
+
+        qint64 maxGapMs = 0;
+        QElapsedTimer sinceBeat;
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(kHeartbeatMs);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            maxGapMs = std::max(maxGapMs, sinceBeat.restart());
+        });
+
+        qint64 maxReadMs = 0;
+        int framesSent = 0;
+        qsizetype offset = 0;
+        QTimer reader;
+        reader.setInterval(0);
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            if (framesSent == count) {
+                reader.stop();
+                return;
+            }
+            const QByteArray read = frame.mid(offset, kReadBytes);
+            offset += read.size();
+            if (offset == frame.size()) {
+                offset = 0;
+                ++framesSent;
+            }
+            QElapsedTimer reading;
+            reading.start();
+            path.serverEvent->parseDanMuData(read);
+            maxReadMs = std::max(maxReadMs, reading.elapsed());
+        });
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        sinceBeat.start();
+        heartbeat.start();
+        reader.start();
+        while (elapsed.elapsed() < kCaseLimitMs
+               && (reader.isActive() || view->queuedMessageCount() > 0 || view->findChild<QTimer*>()->isActive()))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        heartbeat.stop();
+
+        state.counters["max_gap_ms"] = double(maxGapMs);
+        state.counters["max_read_ms"] = double(maxReadMs);
+        state.counters["max_tick_ms"] = double(ticks.longestMs);
+        state.counters["rss_growth_MiB"] = residentMiB("VmRSS:") - rssBefore;
+        state.counters["rss_peak_MiB"] = residentMiB("VmHWM:") - rssBefore;
+        int lines = 0;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            lines += block.text().isEmpty() ? 0 : 1;
+        state.counters["lines"] = lines;
+        state.counters["seconds"] = double(elapsed.elapsed()) / 1000.0;
+    }
+}
+
+void BM_OneMegabyteLine(benchmark::State& state)
+{
+    runCase(state, chatFrame(2002, "viewer", words(1000 * 1000)), 1);
+}
+
+// 30 MB of text in about a hundred kilobytes of gzip.
+void BM_GzipBombedFrame(benchmark::State& state)
+{
+    runCase(state, chatFrame(2002, "viewer", words(30 * 1000 * 1000), true), 1);
+}
+
+void BM_BurstOf300MegabyteLines(benchmark::State& state)
+{
+    runCase(state, chatFrame(2002, "viewer", words(1000 * 1000)), 300);
+}
+
+void BM_BurstOf10000Lines(benchmark::State& state)
+{
+    runCase(state, chatFrame(2002, "viewer", "a short line of chat, as most are"), 10000);
+}
+
+BENCHMARK(BM_OneMegabyteLine)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GzipBombedFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BurstOf300MegabyteLines)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BurstOf10000Lines)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initModuleLog(ModuleLog::Application);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
