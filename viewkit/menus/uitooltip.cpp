@@ -49,7 +49,7 @@ UIToolTip::UIToolTip(QObject* parent)
     m_d->view = std::make_unique<UIToolTipView>();
     m_d->showTimer = new QTimer(this);
     m_d->showTimer->setSingleShot(true);
-    m_d->showTimer->setInterval(viewkittuning::toolTipShowDelayMs);
+    m_d->showTimer->setInterval(viewkit::tuning::toolTipShowDelayMs);
     connect(m_d->showTimer, &QTimer::timeout, this, &UIToolTip::on_showTimer_timeout);
 }
 

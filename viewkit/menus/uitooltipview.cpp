@@ -65,7 +65,7 @@ UIToolTipView::UIToolTipView()
     d->label->setTextFont(font);
 
     d->checkTimer = new QTimer(this);
-    d->checkTimer->setInterval(viewkittuning::toolTipCheckIntervalMs);
+    d->checkTimer->setInterval(viewkit::tuning::toolTipCheckIntervalMs);
     connect(d->checkTimer, &QTimer::timeout, this, &UIToolTipView::on_checkTimer_timeout);
 }
 
