@@ -15,7 +15,9 @@ public:
     // Files over this size are rotated when they are opened.
     static constexpr long long kRotateSizeBytes = 20971520;
     // The part of a line after the date, its line break included, holds at
-    // most this many characters (the size of the original format buffer).
+    // most this many characters, the message's own bound: a message quoting
+    // outside text cannot grow a line without end, and every module writing
+    // the shared file cuts its lines at the same place.
     static constexpr size_t kMaxTailChars = 4091;
 
     LogFile() = default;

@@ -1,5 +1,7 @@
 #pragma once
 // Everything Viewkit exports goes through this one macro; the rest stays hidden.
+// Viewkit runs on the GUI thread only and has no locks: other threads reach
+// its controls and windows by events posted to that thread.
 #define VIEWKIT_EXPORT __attribute__((visibility("default")))
 
 // Declares d_func() for a control or window whose private record derives from

@@ -3,7 +3,7 @@
 
 #include <QtGlobal>
 
-namespace viewkittuning {
+namespace viewkit::tuning {
 
 // Layout files nest a dozen levels at most; a deeper file is taken as broken
 // rather than risking the stack in the recursive build.
@@ -53,4 +53,4 @@ constexpr int toolTipCheckIntervalMs = 500;
 // once, so a page jump rebinds items instead of making them.
 constexpr int listKeptItemsPerPrototype = 96;
 
-} // namespace viewkittuning
+} // namespace viewkit::tuning

@@ -46,11 +46,10 @@ void HttpConnectionPrivate::startRequest()
 HttpConnection::HttpConnection(QObject* parent, unsigned int count)
     : QObject(parent), m_d(std::make_unique<HttpConnectionPrivate>(this))
 {
-    Q_D(HttpConnection);
     for (unsigned int i = 0; i < count; ++i) {
         auto* worker = new QHttpEx(this);
-        worker->setRequestTimeoutMs(d->requestTimeoutMs);
-        d->workers.append(worker);
+        worker->setRequestTimeoutMs(m_d->requestTimeoutMs);
+        m_d->workers.append(worker);
         connect(worker, &QHttpEx::done, this, &HttpConnection::on_http_done);
         connect(worker, &QHttpEx::stateChanged, this, &HttpConnection::on_http_stateChanged);
     }
@@ -58,43 +57,39 @@ HttpConnection::HttpConnection(QObject* parent, unsigned int count)
 
 HttpConnection::~HttpConnection()
 {
-    Q_D(HttpConnection);
-    for (QHttpEx* worker : std::as_const(d->workers)) {
+    for (QHttpEx* worker : std::as_const(m_d->workers)) {
         disconnect(worker, nullptr, this, nullptr);
         worker->close();
         delete worker->httpRequestHeader();
         worker->setHttpRequest(nullptr);
     }
-    qDeleteAll(d->queue);
-    d->queue.clear();
+    qDeleteAll(m_d->queue);
+    m_d->queue.clear();
 }
 
 void HttpConnection::request(HttpRequestDelegate* delegate)
 {
     if (!delegate)
         return;
-    Q_D(HttpConnection);
-    d->queue.append(delegate);
-    d->startRequest();
+    m_d->queue.append(delegate);
+    m_d->startRequest();
 }
 
 void HttpConnection::setRequestTimeoutMs(int timeoutMs)
 {
-    Q_D(HttpConnection);
     if (timeoutMs <= 0) {
         qWarning("HttpConnection::setRequestTimeoutMs ignores %d ms: every request needs a time-out", timeoutMs);
         return;
     }
-    d->requestTimeoutMs = timeoutMs;
-    for (QHttpEx* worker : std::as_const(d->workers))
+    m_d->requestTimeoutMs = timeoutMs;
+    for (QHttpEx* worker : std::as_const(m_d->workers))
         worker->setRequestTimeoutMs(timeoutMs);
 }
 
-int HttpConnection::requestTimeoutMs() const { return d_func()->requestTimeoutMs; }
+int HttpConnection::requestTimeoutMs() const { return m_d->requestTimeoutMs; }
 
 void HttpConnection::on_http_done(bool error)
 {
-    Q_D(HttpConnection);
     auto* worker = qobject_cast<QHttpEx*>(sender());
     if (!worker)
         return;
@@ -111,7 +106,7 @@ void HttpConnection::on_http_done(bool error)
         worker->setFree(true);
         worker->setHttpRequest(nullptr);
     }
-    d->startRequest();
+    m_d->startRequest();
 }
 
 void HttpConnection::on_http_stateChanged(int state)

@@ -34,6 +34,5 @@ protected slots:
     void on_http_stateChanged(int state);
 
 private:
-    Q_DECLARE_PRIVATE_D(m_d, HttpConnection)
     std::unique_ptr<HttpConnectionPrivate> m_d;
 };

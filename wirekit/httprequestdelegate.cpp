@@ -52,41 +52,40 @@ HttpRequestDelegate::HttpRequestDelegate()
 
 HttpRequestDelegate::~HttpRequestDelegate() = default;
 
-void HttpRequestDelegate::setUrl(const QString& url) { d_func()->url = url; }
-QString HttpRequestDelegate::url() const { return d_func()->url; }
+void HttpRequestDelegate::setUrl(const QString& url) { m_d->url = url; }
+QString HttpRequestDelegate::url() const { return m_d->url; }
 
 void HttpRequestDelegate::setPort(unsigned int port)
 {
-    Q_D(HttpRequestDelegate);
-    d->port = port;
-    d->explicitPort = true;
+    m_d->port = port;
+    m_d->explicitPort = true;
 }
 
-unsigned int HttpRequestDelegate::port() const { return d_func()->port; }
-bool HttpRequestDelegate::hasExplicitPort() const { return d_func()->explicitPort; }
+unsigned int HttpRequestDelegate::port() const { return m_d->port; }
+bool HttpRequestDelegate::hasExplicitPort() const { return m_d->explicitPort; }
 
-void HttpRequestDelegate::setPostData(const QByteArray& postData) { d_func()->postData = postData; }
-QByteArray HttpRequestDelegate::postData() const { return d_func()->postData; }
+void HttpRequestDelegate::setPostData(const QByteArray& postData) { m_d->postData = postData; }
+QByteArray HttpRequestDelegate::postData() const { return m_d->postData; }
 
-void HttpRequestDelegate::setTaskId(const QString& taskId) { d_func()->taskId = taskId; }
-QString HttpRequestDelegate::taskId() const { return d_func()->taskId; }
+void HttpRequestDelegate::setTaskId(const QString& taskId) { m_d->taskId = taskId; }
+QString HttpRequestDelegate::taskId() const { return m_d->taskId; }
 
-void HttpRequestDelegate::setForcePost(bool forcePost) { d_func()->forcePost = forcePost; }
-bool HttpRequestDelegate::isForcePost() const { return d_func()->forcePost; }
+void HttpRequestDelegate::setForcePost(bool forcePost) { m_d->forcePost = forcePost; }
+bool HttpRequestDelegate::isForcePost() const { return m_d->forcePost; }
 
-void HttpRequestDelegate::setMaxReplyBytes(qint64 maxReplyBytes) { d_func()->maxReplyBytes = maxReplyBytes; }
-qint64 HttpRequestDelegate::maxReplyBytes() const { return d_func()->maxReplyBytes; }
+void HttpRequestDelegate::setMaxReplyBytes(qint64 maxReplyBytes) { m_d->maxReplyBytes = maxReplyBytes; }
+qint64 HttpRequestDelegate::maxReplyBytes() const { return m_d->maxReplyBytes; }
 
-void HttpRequestDelegate::setRequestTimeoutMs(int timeoutMs) { d_func()->requestTimeoutMs = std::max(0, timeoutMs); }
-int HttpRequestDelegate::requestTimeoutMs() const { return d_func()->requestTimeoutMs; }
+void HttpRequestDelegate::setRequestTimeoutMs(int timeoutMs) { m_d->requestTimeoutMs = std::max(0, timeoutMs); }
+int HttpRequestDelegate::requestTimeoutMs() const { return m_d->requestTimeoutMs; }
 
-void HttpRequestDelegate::setTargetFile(const QString& path) { d_func()->targetFile = path; }
-QString HttpRequestDelegate::targetFile() const { return d_func()->targetFile; }
+void HttpRequestDelegate::setTargetFile(const QString& path) { m_d->targetFile = path; }
+QString HttpRequestDelegate::targetFile() const { return m_d->targetFile; }
 
-int HttpRequestDelegate::httpStatus() const { return d_func()->httpStatus; }
-QString HttpRequestDelegate::errorText() const { return d_func()->errorText; }
-void HttpRequestDelegate::setErrorText(const QString& errorText) { d_func()->errorText = errorText; }
-void HttpRequestDelegate::setHttpStatus(int httpStatus) { d_func()->httpStatus = httpStatus; }
+int HttpRequestDelegate::httpStatus() const { return m_d->httpStatus; }
+QString HttpRequestDelegate::errorText() const { return m_d->errorText; }
+void HttpRequestDelegate::setErrorText(const QString& errorText) { m_d->errorText = errorText; }
+void HttpRequestDelegate::setHttpStatus(int httpStatus) { m_d->httpStatus = httpStatus; }
 
 void HttpRequestDelegate::onData(bool ok, const QByteArray& data)
 {

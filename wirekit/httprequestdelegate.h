@@ -69,6 +69,5 @@ private:
     void setHttpStatus(int httpStatus);
     void setErrorText(const QString& errorText);
 
-    Q_DECLARE_PRIVATE_D(m_d, HttpRequestDelegate)
     std::unique_ptr<HttpRequestDelegatePrivate> m_d;
 };

@@ -121,7 +121,6 @@ void HttpsConnectionPrivate::releaseSlot(RequestSlot& slot)
 HttpsConnection::HttpsConnection(QObject* parent, unsigned int count)
     : QObject(parent), m_d(std::make_unique<HttpsConnectionPrivate>(this))
 {
-    Q_D(HttpsConnection);
     for (unsigned int i = 0; i < count; ++i) {
         RequestSlot slot;
         slot.id = nextSlotId();
@@ -129,26 +128,24 @@ HttpsConnection::HttpsConnection(QObject* parent, unsigned int count)
         slot.timer->setSingleShot(true);
         const int index = static_cast<int>(i);
         connect(slot.timer, &QTimer::timeout, this, [this, index] { onSlotTimeout(index); });
-        d->requestSlots.append(slot);
+        m_d->requestSlots.append(slot);
     }
 }
 
 HttpsConnection::~HttpsConnection()
 {
-    Q_D(HttpsConnection);
-    for (RequestSlot& slot : d->requestSlots)
-        d->releaseSlot(slot);
-    qDeleteAll(d->queue);
-    d->queue.clear();
+    for (RequestSlot& slot : m_d->requestSlots)
+        m_d->releaseSlot(slot);
+    qDeleteAll(m_d->queue);
+    m_d->queue.clear();
 }
 
 void HttpsConnection::request(HttpsRequestDelegate* delegate)
 {
     if (!delegate)
         return;
-    Q_D(HttpsConnection);
-    d->queue.append(delegate);
-    d->startRequest();
+    m_d->queue.append(delegate);
+    m_d->startRequest();
 }
 
 void HttpsConnection::setRequestTimeoutMs(int timeoutMs)
@@ -157,19 +154,18 @@ void HttpsConnection::setRequestTimeoutMs(int timeoutMs)
         qWarning("HttpsConnection::setRequestTimeoutMs ignores %d ms: every request needs a time-out", timeoutMs);
         return;
     }
-    d_func()->requestTimeoutMs = timeoutMs;
+    m_d->requestTimeoutMs = timeoutMs;
 }
 
-int HttpsConnection::requestTimeoutMs() const { return d_func()->requestTimeoutMs; }
+int HttpsConnection::requestTimeoutMs() const { return m_d->requestTimeoutMs; }
 
 void HttpsConnection::on_https_finished()
 {
-    Q_D(HttpsConnection);
     auto* reply = qobject_cast<QNetworkReply*>(sender());
     if (!reply)
         return;
-    for (int i = 0; i < d->requestSlots.size(); ++i) {
-        RequestSlot& slot = d->requestSlots[i];
+    for (int i = 0; i < m_d->requestSlots.size(); ++i) {
+        RequestSlot& slot = m_d->requestSlots[i];
         if (slot.reply != reply)
             continue;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -194,8 +190,7 @@ void HttpsConnection::on_https_finished()
 
 void HttpsConnection::onSlotTimeout(int slotIndex)
 {
-    Q_D(HttpsConnection);
-    RequestSlot& slot = d->requestSlots[slotIndex];
+    RequestSlot& slot = m_d->requestSlots[slotIndex];
     if (slot.reply) {
         slot.timedOut = true;
         slot.reply->abort(); // finishes through on_https_finished
@@ -210,10 +205,9 @@ void HttpsConnection::onSlotTimeout(int slotIndex)
 
 void HttpsConnection::finishSlot(int slotIndex, bool ok, const QByteArray& body)
 {
-    Q_D(HttpsConnection);
-    if (HttpsRequestDelegate* delegate = d->requestSlots[slotIndex].delegate)
+    if (HttpsRequestDelegate* delegate = m_d->requestSlots[slotIndex].delegate)
         delegate->onData(ok, body);
     // A receiver may have queued more requests; the slot list itself never changes.
-    d->releaseSlot(d->requestSlots[slotIndex]);
-    d->startRequest();
+    m_d->releaseSlot(m_d->requestSlots[slotIndex]);
+    m_d->startRequest();
 }

@@ -38,6 +38,6 @@ private:
     void onSlotTimeout(int slotIndex);
     void finishSlot(int slotIndex, bool ok, const QByteArray& body);
 
-    Q_DECLARE_PRIVATE_D(m_d, HttpsConnection)
+    friend class HttpsConnectionPrivate;
     std::unique_ptr<HttpsConnectionPrivate> m_d;
 };

@@ -47,28 +47,28 @@ HttpsRequestDelegate::HttpsRequestDelegate()
 
 HttpsRequestDelegate::~HttpsRequestDelegate() = default;
 
-void HttpsRequestDelegate::setUrl(const QString& url) { d_func()->url = QUrl(url); }
-QString HttpsRequestDelegate::url() const { return d_func()->url.toString(); }
+void HttpsRequestDelegate::setUrl(const QString& url) { m_d->url = QUrl(url); }
+QString HttpsRequestDelegate::url() const { return m_d->url.toString(); }
 
-void HttpsRequestDelegate::setPort(unsigned int port) { d_func()->url.setPort(static_cast<int>(port)); }
-unsigned int HttpsRequestDelegate::port() const { return static_cast<unsigned int>(d_func()->url.port()); }
+void HttpsRequestDelegate::setPort(unsigned int port) { m_d->url.setPort(static_cast<int>(port)); }
+unsigned int HttpsRequestDelegate::port() const { return static_cast<unsigned int>(m_d->url.port()); }
 
-void HttpsRequestDelegate::setPostData(const QByteArray& postData) { d_func()->postData = postData; }
-QByteArray HttpsRequestDelegate::postData() const { return d_func()->postData; }
+void HttpsRequestDelegate::setPostData(const QByteArray& postData) { m_d->postData = postData; }
+QByteArray HttpsRequestDelegate::postData() const { return m_d->postData; }
 
-void HttpsRequestDelegate::setContentType(const QString& contentType) { d_func()->contentType = contentType; }
-QString HttpsRequestDelegate::contentType() const { return d_func()->contentType; }
+void HttpsRequestDelegate::setContentType(const QString& contentType) { m_d->contentType = contentType; }
+QString HttpsRequestDelegate::contentType() const { return m_d->contentType; }
 
-void HttpsRequestDelegate::setTaskId(const QString& taskId) { d_func()->taskId = taskId; }
-QString HttpsRequestDelegate::taskId() const { return d_func()->taskId; }
+void HttpsRequestDelegate::setTaskId(const QString& taskId) { m_d->taskId = taskId; }
+QString HttpsRequestDelegate::taskId() const { return m_d->taskId; }
 
-void HttpsRequestDelegate::setForcePost(bool forcePost) { d_func()->forcePost = forcePost; }
-bool HttpsRequestDelegate::isForcePost() const { return d_func()->forcePost; }
+void HttpsRequestDelegate::setForcePost(bool forcePost) { m_d->forcePost = forcePost; }
+bool HttpsRequestDelegate::isForcePost() const { return m_d->forcePost; }
 
-int HttpsRequestDelegate::httpStatus() const { return d_func()->httpStatus; }
-QString HttpsRequestDelegate::errorText() const { return d_func()->errorText; }
-void HttpsRequestDelegate::setErrorText(const QString& errorText) { d_func()->errorText = errorText; }
-void HttpsRequestDelegate::setHttpStatus(int httpStatus) { d_func()->httpStatus = httpStatus; }
+int HttpsRequestDelegate::httpStatus() const { return m_d->httpStatus; }
+QString HttpsRequestDelegate::errorText() const { return m_d->errorText; }
+void HttpsRequestDelegate::setErrorText(const QString& errorText) { m_d->errorText = errorText; }
+void HttpsRequestDelegate::setHttpStatus(int httpStatus) { m_d->httpStatus = httpStatus; }
 
 void HttpsRequestDelegate::onData(bool ok, const QByteArray& data)
 {

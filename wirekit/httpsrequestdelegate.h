@@ -56,6 +56,5 @@ private:
     void setHttpStatus(int httpStatus);
     void setErrorText(const QString& errorText);
 
-    Q_DECLARE_PRIVATE_D(m_d, HttpsRequestDelegate)
     std::unique_ptr<HttpsRequestDelegatePrivate> m_d;
 };

@@ -79,7 +79,7 @@ public:
 QHttpEx::QHttpEx(QObject* parent)
     : QObject(parent), m_d(std::make_unique<QHttpExPrivate>(this))
 {
-    connect(d_func()->timeoutTimer, &QTimer::timeout, this, &QHttpEx::onTimeout);
+    connect(m_d->timeoutTimer, &QTimer::timeout, this, &QHttpEx::onTimeout);
 }
 
 QHttpEx::~QHttpEx()
@@ -87,17 +87,17 @@ QHttpEx::~QHttpEx()
     close();
 }
 
-unsigned int QHttpEx::id() const { return d_func()->id; }
-bool QHttpEx::free() const { return d_func()->free; }
-void QHttpEx::setFree(bool free) { d_func()->free = free; }
-void QHttpEx::setHttpRequest(HttpRequestDelegate* delegate) { d_func()->delegate = delegate; }
-HttpRequestDelegate* QHttpEx::httpRequestHeader() const { return d_func()->delegate; }
-int QHttpEx::statusCode() const { return d_func()->status; }
-QString QHttpEx::errorText() const { return d_func()->errorText; }
+unsigned int QHttpEx::id() const { return m_d->id; }
+bool QHttpEx::free() const { return m_d->free; }
+void QHttpEx::setFree(bool free) { m_d->free = free; }
+void QHttpEx::setHttpRequest(HttpRequestDelegate* delegate) { m_d->delegate = delegate; }
+HttpRequestDelegate* QHttpEx::httpRequestHeader() const { return m_d->delegate; }
+int QHttpEx::statusCode() const { return m_d->status; }
+QString QHttpEx::errorText() const { return m_d->errorText; }
 
 QByteArray QHttpEx::readAll()
 {
-    return std::exchange(d_func()->body, QByteArray());
+    return std::exchange(m_d->body, QByteArray());
 }
 
 void QHttpEx::setRequestTimeoutMs(int timeoutMs)
@@ -106,31 +106,30 @@ void QHttpEx::setRequestTimeoutMs(int timeoutMs)
         qWarning("QHttpEx::setRequestTimeoutMs ignores %d ms: every request needs a time-out", timeoutMs);
         return;
     }
-    d_func()->poolTimeoutMs = timeoutMs;
+    m_d->poolTimeoutMs = timeoutMs;
 }
 
-int QHttpEx::requestTimeoutMs() const { return d_func()->poolTimeoutMs; }
+int QHttpEx::requestTimeoutMs() const { return m_d->poolTimeoutMs; }
 
 void QHttpEx::startRequest()
 {
-    Q_D(QHttpEx);
     close();
-    d->body.clear();
-    d->status = 0;
-    d->abandon = Abandon::None;
-    d->errorText.clear();
-    d->reading = false;
-    if (!d->delegate)
+    m_d->body.clear();
+    m_d->status = 0;
+    m_d->abandon = Abandon::None;
+    m_d->errorText.clear();
+    m_d->reading = false;
+    if (!m_d->delegate)
         return;
 
-    const HttpRequestDelegate& delegate = *d->delegate;
+    const HttpRequestDelegate& delegate = *m_d->delegate;
     const QUrl target = wirekit::requestUrl(delegate.url(), delegate.hasExplicitPort() ? delegate.port() : 0);
     if (!target.isValid()) {
-        qWarning().noquote() << "QHttpEx::startRequest httpId =" << d->id
+        qWarning().noquote() << "QHttpEx::startRequest httpId =" << m_d->id
                              << "cannot send to url =" << wirekit::urlForLog(delegate.url());
-        d->abandon = Abandon::BadUrl;
+        m_d->abandon = Abandon::BadUrl;
         // Reported from the event loop: whoever queued the delegate may still use it.
-        QTimer::singleShot(0, this, [this, serial = d->serial] { finishWithoutReply(serial); });
+        QTimer::singleShot(0, this, [this, serial = m_d->serial] { finishWithoutReply(serial); });
         return;
     }
 
@@ -143,24 +142,23 @@ void QHttpEx::startRequest()
         request.setSslConfiguration(wirekit::verifiedTlsConfiguration());
     if (delegate.isForcePost()) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        d->reply = d->manager->post(request, delegate.postData());
+        m_d->reply = m_d->manager->post(request, delegate.postData());
     } else {
-        d->reply = d->manager->get(request);
+        m_d->reply = m_d->manager->get(request);
     }
-    connect(d->reply, &QNetworkReply::metaDataChanged, this, &QHttpEx::onMetaDataChanged);
-    connect(d->reply, &QNetworkReply::readyRead, this, &QHttpEx::onReadyRead);
-    connect(d->reply, &QNetworkReply::finished, this, &QHttpEx::onReplyFinished);
-    d->timeoutTimer->start(delegate.requestTimeoutMs() > 0 ? delegate.requestTimeoutMs() : d->poolTimeoutMs);
+    connect(m_d->reply, &QNetworkReply::metaDataChanged, this, &QHttpEx::onMetaDataChanged);
+    connect(m_d->reply, &QNetworkReply::readyRead, this, &QHttpEx::onReadyRead);
+    connect(m_d->reply, &QNetworkReply::finished, this, &QHttpEx::onReplyFinished);
+    m_d->timeoutTimer->start(delegate.requestTimeoutMs() > 0 ? delegate.requestTimeoutMs() : m_d->poolTimeoutMs);
     Q_EMIT stateChanged(Sending);
 }
 
 void QHttpEx::close()
 {
-    Q_D(QHttpEx);
-    ++d->serial;
-    d->timeoutTimer->stop();
-    if (QNetworkReply* reply = d->reply) {
-        d->reply = nullptr;
+    ++m_d->serial;
+    m_d->timeoutTimer->stop();
+    if (QNetworkReply* reply = m_d->reply) {
+        m_d->reply = nullptr;
         disconnect(reply, nullptr, this, nullptr);
         reply->abort();
         reply->deleteLater();
@@ -169,67 +167,63 @@ void QHttpEx::close()
 
 void QHttpEx::onMetaDataChanged()
 {
-    Q_D(QHttpEx);
-    if (!d->reading) {
-        d->reading = true;
+    if (!m_d->reading) {
+        m_d->reading = true;
         Q_EMIT stateChanged(Reading);
     }
-    const qint64 limit = d->delegate ? d->delegate->maxReplyBytes() : 0;
-    const QVariant length = d->reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 limit = m_d->delegate ? m_d->delegate->maxReplyBytes() : 0;
+    const QVariant length = m_d->reply->header(QNetworkRequest::ContentLengthHeader);
     if (limit > 0 && length.isValid() && length.toLongLong() > limit) {
-        d->abandon = Abandon::TooLarge;
-        d->reply->abort();
+        m_d->abandon = Abandon::TooLarge;
+        m_d->reply->abort();
     }
 }
 
 void QHttpEx::onReadyRead()
 {
-    Q_D(QHttpEx);
-    const qint64 limit = d->delegate ? d->delegate->maxReplyBytes() : 0;
-    const QByteArray chunk = d->reply->readAll();
-    if (limit > 0 && d->body.size() + chunk.size() > limit) {
-        d->abandon = Abandon::TooLarge;
-        d->reply->abort();
+    const qint64 limit = m_d->delegate ? m_d->delegate->maxReplyBytes() : 0;
+    const QByteArray chunk = m_d->reply->readAll();
+    if (limit > 0 && m_d->body.size() + chunk.size() > limit) {
+        m_d->abandon = Abandon::TooLarge;
+        m_d->reply->abort();
         return;
     }
-    d->body += chunk;
+    m_d->body += chunk;
 }
 
 void QHttpEx::onTimeout()
 {
-    Q_D(QHttpEx);
-    if (!d->reply)
+    if (!m_d->reply)
         return;
-    d->abandon = Abandon::TimedOut;
-    d->reply->abort();
+    m_d->abandon = Abandon::TimedOut;
+    m_d->reply->abort();
 }
 
 void QHttpEx::onReplyFinished()
 {
-    Q_D(QHttpEx);
-    QNetworkReply* reply = d->reply;
+    QNetworkReply* reply = m_d->reply;
     if (!reply || sender() != reply)
         return;
-    d->timeoutTimer->stop();
-    d->reply = nullptr;
+    m_d->timeoutTimer->stop();
+    m_d->reply = nullptr;
     disconnect(reply, nullptr, this, nullptr);
     reply->deleteLater();
 
-    d->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (d->abandon == Abandon::None && reply->isOpen())
-        d->body += reply->readAll();
+    m_d->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (m_d->abandon == Abandon::None && reply->isOpen())
+        m_d->body += reply->readAll();
     const QNetworkReply::NetworkError error = reply->error();
-    bool ok = d->abandon == Abandon::None && error == QNetworkReply::NoError && wirekit::isSuccessStatus(d->status);
+    bool ok = m_d->abandon == Abandon::None && error == QNetworkReply::NoError && wirekit::isSuccessStatus(m_d->status);
     if (!ok) {
         // errorString() would repeat the whole URL, query included.
-        d->errorText = d->abandon == Abandon::None ? wirekit::failureText(error, d->status)
-                                                   : QString::fromLatin1(abandonText(d->abandon));
-        qWarning("QHttpEx::onReplyFinished httpId = %u failed: %s, network error = %d, status = %d", d->id,
-                 qUtf8Printable(d->errorText), int(error), d->status);
-    } else if (d->delegate && !d->delegate->targetFile().isEmpty()) {
-        ok = wirekit::saveReplyToFile(d->delegate->targetFile(), d->body);
+        m_d->errorText = m_d->abandon == Abandon::None ? wirekit::failureText(error, m_d->status)
+                                                   : QString::fromLatin1(abandonText(m_d->abandon));
+        qWarning("QHttpEx::onReplyFinished httpId = %u failed: %s, network error = %d, status = %d", m_d->id,
+                 qUtf8Printable(m_d->errorText), int(error), m_d->status);
+    } else if (m_d->delegate && !m_d->delegate->targetFile().isEmpty()) {
+        ok = wirekit::saveReplyToFile(m_d->delegate->targetFile(), m_d->body);
         if (!ok)
-            d->errorText = QStringLiteral("the reply could not be stored");
+            m_d->errorText = QStringLiteral("the reply could not be stored");
     }
     Q_EMIT stateChanged(Unconnected);
     Q_EMIT done(!ok);
@@ -237,11 +231,10 @@ void QHttpEx::onReplyFinished()
 
 void QHttpEx::finishWithoutReply(quint64 serial)
 {
-    Q_D(QHttpEx);
-    if (serial != d->serial || d->reply)
+    if (serial != m_d->serial || m_d->reply)
         return;
-    d->errorText = QString::fromLatin1(abandonText(d->abandon));
-    qWarning("QHttpEx::finishWithoutReply httpId = %u failed: %s", d->id, abandonText(d->abandon));
+    m_d->errorText = QString::fromLatin1(abandonText(m_d->abandon));
+    qWarning("QHttpEx::finishWithoutReply httpId = %u failed: %s", m_d->id, abandonText(m_d->abandon));
     Q_EMIT stateChanged(Unconnected);
     Q_EMIT done(true);
 }

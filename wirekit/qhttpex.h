@@ -58,6 +58,5 @@ private:
     void onTimeout();
     void finishWithoutReply(quint64 serial);
 
-    Q_DECLARE_PRIVATE_D(m_d, QHttpEx)
     std::unique_ptr<QHttpExPrivate> m_d;
 };

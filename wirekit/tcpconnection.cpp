@@ -34,45 +34,41 @@ TcpConnection::TcpConnection(QObject* parent, std::unique_ptr<ReconnectClock> cl
     connect(this, &QAbstractSocket::errorOccurred, this, &TcpConnection::on_tcp_error);
     connect(this, &QAbstractSocket::connected, this, &TcpConnection::on_tcp_connected);
     connect(this, &QIODevice::readyRead, this, &TcpConnection::on_tcp_readyRead);
-    d_func()->checkConnectionTimer->setTick([this] { on_checkConnectionTimer_timeout(); });
+    m_d->checkConnectionTimer->setTick([this] { on_checkConnectionTimer_timeout(); });
 }
 
 TcpConnection::~TcpConnection()
 {
-    Q_D(TcpConnection);
-    d->stopReconnecting = true;
-    d->checkConnectionTimer->stop();
+    m_d->stopReconnecting = true;
+    m_d->checkConnectionTimer->stop();
     abort();
 }
 
 void TcpConnection::tcp_connect(const QString& host, unsigned int port)
 {
-    Q_D(TcpConnection);
-    d->host = host;
-    d->port = port;
+    m_d->host = host;
+    m_d->port = port;
     _connect();
 }
 
 void TcpConnection::tcp_disconnect(bool stopReconnecting)
 {
-    Q_D(TcpConnection);
-    d->stopReconnecting = stopReconnecting;
+    m_d->stopReconnecting = stopReconnecting;
     if (stopReconnecting)
-        d->checkConnectionTimer->stop();
+        m_d->checkConnectionTimer->stop();
     abort();
     if (!stopReconnecting)
-        d->startRetrying();
+        m_d->startRetrying();
 }
 
 void TcpConnection::tcp_send(const QByteArray& packet)
 {
-    Q_D(TcpConnection);
-    if (d->sendQueue.size() > wirekit::tuning::kMaxQueuedPackets) {
+    if (m_d->sendQueue.size() > wirekit::tuning::kMaxQueuedPackets) {
         qWarning("TcpConnection::tcp_send queue full (%d packets waiting), packet dropped",
-                 static_cast<int>(d->sendQueue.size()));
+                 static_cast<int>(m_d->sendQueue.size()));
         return;
     }
-    d->sendQueue.append(packet);
+    m_d->sendQueue.append(packet);
     _send();
 }
 
@@ -83,43 +79,40 @@ bool TcpConnection::tcp_isConnected() const
 
 int TcpConnection::queuedPacketCount() const
 {
-    return static_cast<int>(d_func()->sendQueue.size());
+    return static_cast<int>(m_d->sendQueue.size());
 }
 
 void TcpConnection::_connect()
 {
-    Q_D(TcpConnection);
-    if (state() != QAbstractSocket::UnconnectedState || d->host.isEmpty() || d->port == 0)
+    if (state() != QAbstractSocket::UnconnectedState || m_d->host.isEmpty() || m_d->port == 0)
         return;
-    if (d->port > kMaxPort) {
-        qWarning("TcpConnection::_connect port %u is not a TCP port", d->port);
+    if (m_d->port > kMaxPort) {
+        qWarning("TcpConnection::_connect port %u is not a TCP port", m_d->port);
         return;
     }
-    qDebug().noquote() << "TcpConnection::_connect connect to server ip =" << d->host << "port =" << d->port;
-    d->startRetrying();
-    connectToHost(d->host, static_cast<quint16>(d->port), QIODevice::ReadWrite);
+    qDebug().noquote() << "TcpConnection::_connect connect to server ip =" << m_d->host << "port =" << m_d->port;
+    m_d->startRetrying();
+    connectToHost(m_d->host, static_cast<quint16>(m_d->port), QIODevice::ReadWrite);
 }
 
 void TcpConnection::_send()
 {
-    Q_D(TcpConnection);
-    while (!d->sendQueue.isEmpty() && state() == QAbstractSocket::ConnectedState)
-        write(d->sendQueue.takeFirst());
+    while (!m_d->sendQueue.isEmpty() && state() == QAbstractSocket::ConnectedState)
+        write(m_d->sendQueue.takeFirst());
 }
 
 void TcpConnection::on_tcp_connected()
 {
-    d_func()->checkConnectionTimer->stop();
+    m_d->checkConnectionTimer->stop();
     _send();
 }
 
 void TcpConnection::on_tcp_disconnected()
 {
-    Q_D(TcpConnection);
-    if (d->stopReconnecting)
+    if (m_d->stopReconnecting)
         return;
     qDebug("TcpConnection::on_tcp_disconnected");
-    d->startRetrying();
+    m_d->startRetrying();
 }
 
 void TcpConnection::on_tcp_error(QAbstractSocket::SocketError socketError)

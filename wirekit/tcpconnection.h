@@ -56,6 +56,5 @@ private:
     void _send();
     void on_checkConnectionTimer_timeout();
 
-    Q_DECLARE_PRIVATE_D(m_d, TcpConnection)
     std::unique_ptr<TcpConnectionPrivate> m_d;
 };

@@ -58,7 +58,10 @@ void BM_GiftListReplyUnmarshal(benchmark::State& state)
     const QByteArray body = replyBody(giftListJson(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         protocol::GiftListRespPacket reply;
-        reply.unmarshal(body);
+        if (!reply.unmarshal(body).isRead()) {
+            state.SkipWithError("the gift list reply does not read");
+            break;
+        }
         benchmark::DoNotOptimize(reply.list.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * body.size());

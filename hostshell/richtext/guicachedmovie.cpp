@@ -30,7 +30,7 @@ bool GuiCachedMovie::load()
         return false;
     }
     const qint64 fileBytes = QFileInfo(m_fileName).size();
-    if (fileBytes > richtext::kMaxCachedFileBytes)
+    if (fileBytes > richtext::tuning::kMaxCachedFileBytes)
         return startLive();
     return decodeIntoCache(fileBytes);
 }

@@ -78,7 +78,8 @@ QSizeF GuiTextImageObject::intrinsicSize(QTextDocument* doc, int posInDocument, 
     if (QTextTable* table = enclosingTable(doc, posInDocument)) {
         const QTextTableCellFormat cell = table->cellAt(posInDocument).format().toTableCellFormat();
         const QTextTableFormat tableFormat = table->format();
-        const int cellExtra = int(cell.leftPadding() + richtext::kTableCellExtraWidth + cell.rightPadding() + 1.0);
+        const int cellExtra =
+            int(cell.leftPadding() + richtext::tuning::kTableCellExtraWidth + cell.rightPadding() + 1.0);
         width -= int(tableFormat.leftMargin() + tableFormat.rightMargin() + cellExtra);
     }
     return QSizeF(fittedSize(width, doc, format));
@@ -97,7 +98,8 @@ void GuiTextImageObject::drawObject(QPainter* painter, const QRectF& rect, QText
     else
         painter->drawImage(rect.topLeft(), image.scaledToWidth(int(rect.width()), Qt::SmoothTransformation));
 
-    if (!m_hasZoomIcon || image.height() < richtext::kZoomIconMinPictureHeight || rect.width() >= image.width()) {
+    if (!m_hasZoomIcon || image.height() < richtext::tuning::kZoomIconMinPictureHeight ||
+        rect.width() >= image.width()) {
         // A picture now drawn without an icon offers none.
         m_zoomRects.remove(posInDocument);
         return;

@@ -8,7 +8,7 @@ namespace {
 
 QCache<QString, GuiMovieFrames>* createCache()
 {
-    auto* cache = new QCache<QString, GuiMovieFrames>(richtext::kFrameCacheMaxDecodedBytes);
+    auto* cache = new QCache<QString, GuiMovieFrames>(richtext::tuning::kFrameCacheMaxDecodedBytes);
     qAddPostRoutine([] { movieFrameCache().clear(); });
     return cache;
 }

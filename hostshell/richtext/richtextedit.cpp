@@ -100,7 +100,7 @@ RichTextEdit::RichTextEdit(QWidget* parent)
     connect(this, &QTextBrowser::anchorClicked, this, &RichTextEdit::on_link_clicked);
     connect(m_d->deleteTimer, &QTimer::timeout, this, &RichTextEdit::on_delayDeleteGif);
     connect(m_d->animationTimer, &QTimer::timeout, this, &RichTextEdit::on_updateGif);
-    m_d->animationTimer->start(richtext::kAnimationPeriodMs);
+    m_d->animationTimer->start(richtext::tuning::kAnimationPeriodMs);
 
     QTextDocument* doc = document();
     connect(doc, &QTextDocument::contentsChange, this, &RichTextEdit::on_edit_contentsChange);
@@ -574,7 +574,7 @@ QMimeData* RichTextEdit::createMimeDataFromSelection() const
 
     QByteArray items;
     QDataStream out(&items, QIODevice::WriteOnly);
-    out.setVersion(richtext::kMimeStreamVersion);
+    out.setVersion(richtext::tuning::kMimeStreamVersion);
     QString html;
     first->fillMimeData(mime);
     first->appendHtml(position, selected, html);
@@ -591,7 +591,7 @@ bool RichTextEdit::canInsertFromMimeData(const QMimeData* source) const
         return false;
     const QByteArray items = source->data(kMimeFormat);
     QDataStream in(items);
-    in.setVersion(richtext::kMimeStreamVersion);
+    in.setVersion(richtext::tuning::kMimeStreamVersion);
     // A damaged stream ends the search as its end does.
     while (!in.atEnd() && in.status() == QDataStream::Ok) {
         QString tag;
@@ -615,7 +615,7 @@ void RichTextEdit::insertFromMimeData(const QMimeData* source)
     const QByteArray items = source->data(kMimeFormat);
     if (!items.isNull()) {
         QDataStream in(items);
-        in.setVersion(richtext::kMimeStreamVersion);
+        in.setVersion(richtext::tuning::kMimeStreamVersion);
         while (!in.atEnd() && in.status() == QDataStream::Ok) {
             QString tag;
             in >> tag;
@@ -662,7 +662,7 @@ void RichTextEdit::on_edit_contentsChange(int position, int charsRemoved, int ch
 {
     m_d->needsAnimationPass = true;
     if (charsRemoved > 0)
-        m_d->deleteTimer->start(richtext::kReleaseDelayMs);
+        m_d->deleteTimer->start(richtext::tuning::kReleaseDelayMs);
     if (m_d->readOnly || document()->isEmpty() || m_d->dispatchRunning)
         return;
     m_d->inputHandled = false;
@@ -731,7 +731,7 @@ namespace {
 // The part of a picture's rectangle that reacts as its zoom icon.
 QRectF zoomIconArea(const QRectF& picture)
 {
-    const qreal side = richtext::kZoomIconAreaSide;
+    const qreal side = richtext::tuning::kZoomIconAreaSide;
     if (picture.height() <= side)
         return QRectF(picture.right() - side, picture.top(), side, picture.height());
     return QRectF(picture.right() - side, picture.bottom() - side, side, side);
@@ -773,7 +773,7 @@ void RichTextEdit::handleZoomIconPress(const QPoint& viewportPoint)
     m_d->imageObject->setZoomIconHovered(false);
     const int scroll = verticalScrollBar()->value();
     const QRectF picture = m_d->imageObject->zoomIconRect(documentPositionAt(viewportPoint) - 1);
-    const qreal side = richtext::kZoomIconAreaSide;
+    const qreal side = richtext::tuning::kZoomIconAreaSide;
     viewport()->update(QRectF(picture.right() - side, picture.bottom() - side - scroll, side, side).toAlignedRect());
     Q_EMIT zoomIconPressed(QPoint(viewportPoint.x(), viewportPoint.y() + scroll));
 }
@@ -870,7 +870,7 @@ bool RichTextEdit::stepPictures(const QTextBlock& block, const QRect& blockRect)
     const QTextLayout* textLayout = block.layout();
     const int scroll = verticalScrollBar()->value();
     int counted = 0;
-    QRect repaint[richtext::kMaxRepaintRectsPerBlock];
+    QRect repaint[richtext::tuning::kMaxRepaintRectsPerBlock];
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const QTextCharFormat format = fragment.charFormat();
@@ -888,13 +888,13 @@ bool RichTextEdit::stepPictures(const QTextBlock& block, const QRect& blockRect)
             const QTextLine line = textLayout ? textLayout->lineForTextPosition(i) : QTextLine();
             if (!line.isValid())
                 continue;
-            if (counted < richtext::kMaxRepaintRectsPerBlock)
+            if (counted < richtext::tuning::kMaxRepaintRectsPerBlock)
                 repaint[counted] = QRect(int(blockRect.x() + line.cursorToX(i)), int(blockRect.y() + line.y() - scroll),
                                          frame.width(), int(line.height()));
             ++counted;
         }
     }
-    if (counted > richtext::kMaxRepaintRectsPerBlock) {
+    if (counted > richtext::tuning::kMaxRepaintRectsPerBlock) {
         const QTextLine firstLine = textLayout->lineAt(0);
         viewport()->update(blockRect.translated(int(firstLine.cursorToX(0)), -scroll));
     } else {

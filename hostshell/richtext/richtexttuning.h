@@ -4,7 +4,7 @@
 #include <QDataStream>
 #include <QtGlobal>
 
-namespace richtext {
+namespace richtext::tuning {
 
 // Animation pass of a rich-text widget: ten steps a second are smooth
 // enough for emotion pictures and cost little with nothing moving.
@@ -37,4 +37,4 @@ constexpr qreal kTableCellExtraWidth = 40.0;
 // pinned so that every build reads what another wrote.
 constexpr QDataStream::Version kMimeStreamVersion = QDataStream::Qt_6_0;
 
-} // namespace richtext
+} // namespace richtext::tuning

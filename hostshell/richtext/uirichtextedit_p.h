@@ -1,4 +1,6 @@
 #pragma once
+// Private record of UIRichTextEdit; the chat edit derives its record from it.
+// GUI thread only, as every Viewkit control.
 
 #include "uicontrol_p.h"
 #include "uirichtextedit.h"

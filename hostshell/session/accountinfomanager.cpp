@@ -132,34 +132,30 @@ AccountInfoManager::~AccountInfoManager() = default;
 
 QList<AccountInfo> AccountInfoManager::accountList() const
 {
-    Q_D(const AccountInfoManager);
-    return QList<AccountInfo>(d->accounts.begin(), d->accounts.end());
+    return QList<AccountInfo>(m_d->accounts.begin(), m_d->accounts.end());
 }
 
 AccountInfo AccountInfoManager::accountInfo(const QString& name) const
 {
-    Q_D(const AccountInfoManager);
-    const int index = d->indexOf(name);
-    return index < 0 ? AccountInfo() : d->accounts[static_cast<size_t>(index)];
+    const int index = m_d->indexOf(name);
+    return index < 0 ? AccountInfo() : m_d->accounts[static_cast<size_t>(index)];
 }
 
-AccountInfo AccountInfoManager::currentAccountInfo() const { return accountInfo(d_func()->currentAccount); }
+AccountInfo AccountInfoManager::currentAccountInfo() const { return accountInfo(m_d->currentAccount); }
 
-QString AccountInfoManager::currentAccount() const { return d_func()->currentAccount; }
+QString AccountInfoManager::currentAccount() const { return m_d->currentAccount; }
 
 void AccountInfoManager::setCurrentAccount(const QString& name)
 {
-    Q_D(AccountInfoManager);
-    if (name == d->currentAccount)
+    if (name == m_d->currentAccount)
         return;
-    d->currentAccount = name;
+    m_d->currentAccount = name;
     save();
     Q_EMIT sigCurrentAccountChanged();
 }
 
 bool AccountInfoManager::saveAccount(const AccountInfo& info)
 {
-    Q_D(AccountInfoManager);
     if (!isStorableAccountName(info.account)) {
         logWarning("AccountInfoManager::saveAccount a name of %lld characters holds a character the account file "
                    "cannot keep: not saved",
@@ -168,7 +164,7 @@ bool AccountInfoManager::saveAccount(const AccountInfo& info)
     }
     const std::string key = storageKey(info.account);
     std::vector<AccountInfo> kept;
-    kept.reserve(d->accounts.size() + 1);
+    kept.reserve(m_d->accounts.size() + 1);
     kept.push_back(info);
     AccountInfo& saved = kept.front();
     // The ticket is kept only when the account remembers it.
@@ -181,13 +177,13 @@ bool AccountInfoManager::saveAccount(const AccountInfo& info)
         saved.rememberPassword = false;
         saved.autoLogin = false;
     }
-    for (const AccountInfo& account : d->accounts) {
+    for (const AccountInfo& account : m_d->accounts) {
         if (storageKey(account.account) != key)
             kept.push_back(account);
     }
-    d->accounts = std::move(kept);
-    const bool changed = d->currentAccount != info.account;
-    d->currentAccount = info.account;
+    m_d->accounts = std::move(kept);
+    const bool changed = m_d->currentAccount != info.account;
+    m_d->currentAccount = info.account;
     save();
     if (changed)
         Q_EMIT sigCurrentAccountChanged();
@@ -196,16 +192,15 @@ bool AccountInfoManager::saveAccount(const AccountInfo& info)
 
 void AccountInfoManager::removeAccount(const QString& name)
 {
-    Q_D(AccountInfoManager);
-    const int index = d->indexOf(name);
+    const int index = m_d->indexOf(name);
     if (index >= 0)
-        d->accounts.erase(d->accounts.begin() + index);
+        m_d->accounts.erase(m_d->accounts.begin() + index);
     // The file engine has no removal: an empty entry reads as no entry.
     if (isStorableAccountName(name))
         writeValue(kInfoSection, entryKey(name), QString());
-    const bool wasCurrent = name == d->currentAccount;
+    const bool wasCurrent = name == m_d->currentAccount;
     if (wasCurrent)
-        d->currentAccount.clear();
+        m_d->currentAccount.clear();
     save();
     if (wasCurrent)
         Q_EMIT sigCurrentAccountChanged();
@@ -228,9 +223,8 @@ bool AccountInfoManager::isStorableAccountName(const QString& name)
 
 void AccountInfoManager::load()
 {
-    Q_D(AccountInfoManager);
-    d->accounts.clear();
-    d->currentAccount = readValue(kListSection, kLastAccountKey);
+    m_d->accounts.clear();
+    m_d->currentAccount = readValue(kListSection, kLastAccountKey);
     const QStringList names = readValue(kListSection, kListKey).split(kSeparator, Qt::KeepEmptyParts);
     for (const QString& name : names) {
         const QString entry = readValue(kInfoSection, entryKey(name));
@@ -244,11 +238,11 @@ void AccountInfoManager::load()
         }
         AccountInfo info;
         info.account = fields[0];
-        if (!isStorableAccountName(info.account) || d->indexOf(info.account) >= 0)
+        if (!isStorableAccountName(info.account) || m_d->indexOf(info.account) >= 0)
             continue;
         info.rememberPassword = fields[2] == kFlagOn;
         info.autoLogin = fields[3] == kFlagOn;
-        if (const std::optional<QString> ticket = d->ticketFromFile(info.account, fields[1])) {
+        if (const std::optional<QString> ticket = m_d->ticketFromFile(info.account, fields[1])) {
             // A ticket is kept only for an account that remembers it.
             if (info.rememberPassword)
                 info.serviceTicket = *ticket;
@@ -258,20 +252,19 @@ void AccountInfoManager::load()
             info.rememberPassword = false;
             info.autoLogin = false;
         }
-        d->accounts.push_back(info);
+        m_d->accounts.push_back(info);
     }
-    if (d->currentAccount.isEmpty() && !d->accounts.empty())
-        d->currentAccount = d->accounts.front().account;
+    if (m_d->currentAccount.isEmpty() && !m_d->accounts.empty())
+        m_d->currentAccount = m_d->accounts.front().account;
     Q_EMIT sigAccountInfosChanged();
 }
 
 void AccountInfoManager::save()
 {
-    Q_D(AccountInfoManager);
     QStringList names;
-    for (const AccountInfo& info : d->accounts) {
+    for (const AccountInfo& info : m_d->accounts) {
         AccountInfo stored = info;
-        const std::optional<QString> ticket = d->ticketForFile(info.account, info.serviceTicket);
+        const std::optional<QString> ticket = m_d->ticketForFile(info.account, info.serviceTicket);
         if (!ticket) {
             logWarning("AccountInfoManager::save the ticket cannot be protected: it is not remembered");
             stored.rememberPassword = false;
@@ -284,6 +277,6 @@ void AccountInfoManager::save()
         names.append(stored.account);
     }
     writeValue(kListSection, kListKey, names.join(kSeparator));
-    writeValue(kListSection, kLastAccountKey, d->currentAccount);
+    writeValue(kListSection, kLastAccountKey, m_d->currentAccount);
     Q_EMIT sigAccountInfosChanged();
 }

@@ -67,6 +67,5 @@ private:
     void load();
     void save();
 
-    Q_DECLARE_PRIVATE_D(m_d, AccountInfoManager)
     std::unique_ptr<AccountInfoManagerPrivate> m_d;
 };

@@ -26,20 +26,19 @@ DataCenter::DataCenter(QObject* parent) : QObject(parent), m_d(std::make_unique<
 
 DataCenter::~DataCenter() = default;
 
-UserInfo DataCenter::userInfo() const { return d_func()->user; }
+UserInfo DataCenter::userInfo() const { return m_d->user; }
 
 void DataCenter::setUserInfo(const UserInfo& info)
 {
-    d_func()->user = info;
+    m_d->user = info;
     Q_EMIT sigUserInfoChanged();
 }
 
-LoginCache DataCenter::loginCache() const { return d_func()->loginCache; }
+LoginCache DataCenter::loginCache() const { return m_d->loginCache; }
 
 void DataCenter::setLoginCache(const LoginCache& cache)
 {
-    Q_D(DataCenter);
-    d->loginCache = cache;
+    m_d->loginCache = cache;
     // The ticket never reaches the log.
     logInfo("DataCenter::setLoginCache bLogined = %d, permit_type = %d, error_code = %s",
             cache.loginState == LoginCache::kLoggedIn, cache.permitType, cache.errorCode.toUtf8().constData());
@@ -48,123 +47,118 @@ void DataCenter::setLoginCache(const LoginCache& cache)
 
 void DataCenter::clearLoginCache()
 {
-    Q_D(DataCenter);
     logInfo("DataCenter::clearLoginCache");
     LoginCache cleared;
-    cleared.loginState = d->loginCache.loginState;
-    d->loginCache = cleared;
+    cleared.loginState = m_d->loginCache.loginState;
+    m_d->loginCache = cleared;
 }
 
-bool DataCenter::isLogined() const { return d_func()->loginCache.loginState == LoginCache::kLoggedIn; }
+bool DataCenter::isLogined() const { return m_d->loginCache.loginState == LoginCache::kLoggedIn; }
 
-bool DataCenter::isLogining() const { return d_func()->loginCache.loginState == LoginCache::kPending; }
+bool DataCenter::isLogining() const { return m_d->loginCache.loginState == LoginCache::kPending; }
 
-int DataCenter::liveState() const { return d_func()->liveState; }
+int DataCenter::liveState() const { return m_d->liveState; }
 
 void DataCenter::setLiveState(int state)
 {
-    d_func()->liveState = state;
+    m_d->liveState = state;
     logInfo("DataCenter::setLiveState s = %d", state);
     Q_EMIT sigLiveStateChanged();
 }
 
-bool DataCenter::isLiving() const { return d_func()->liveState == kLiving; }
+bool DataCenter::isLiving() const { return m_d->liveState == kLiving; }
 
-LiveInfo DataCenter::liveInfo() const { return d_func()->liveInfo; }
+LiveInfo DataCenter::liveInfo() const { return m_d->liveInfo; }
 
 void DataCenter::setLiveInfo(const LiveInfo& info)
 {
-    d_func()->liveInfo = info;
+    m_d->liveInfo = info;
     logInfo("DataCenter::setLiveInfo title = %s, gameId = %u", info.title.toUtf8().constData(), info.gameId);
 }
 
-int DataCenter::danMuLoginState() const { return d_func()->danMuLoginState; }
+int DataCenter::danMuLoginState() const { return m_d->danMuLoginState; }
 
 void DataCenter::setDanMuLoginState(int state)
 {
-    d_func()->danMuLoginState = state;
+    m_d->danMuLoginState = state;
     logInfo("DataCenter::setDanMuLoginState s = %d", state);
 }
 
-bool DataCenter::isDanMuLogined() const { return d_func()->danMuLoginState == kDanMuLoggedIn; }
+bool DataCenter::isDanMuLogined() const { return m_d->danMuLoginState == kDanMuLoggedIn; }
 
-bool DataCenter::isKeyWordSwitchOn() const { return d_func()->keyWordSwitchOn; }
+bool DataCenter::isKeyWordSwitchOn() const { return m_d->keyWordSwitchOn; }
 
 void DataCenter::setKeyWordSwitchOn(bool on)
 {
-    d_func()->keyWordSwitchOn = on;
+    m_d->keyWordSwitchOn = on;
     logInfo("DataCenter::setKeyWordSwitchOn bOn = %d", on);
 }
 
-QStringList DataCenter::keyWordList() const { return d_func()->keyWords; }
+QStringList DataCenter::keyWordList() const { return m_d->keyWords; }
 
 void DataCenter::setKeyWordList(const QStringList& keyWords)
 {
-    d_func()->keyWords = keyWords;
+    m_d->keyWords = keyWords;
     Q_EMIT sigKeyWordChanged();
 }
 
-VolumeInfo DataCenter::microphoneVolumeInfo() const { return d_func()->microphoneVolume; }
+VolumeInfo DataCenter::microphoneVolumeInfo() const { return m_d->microphoneVolume; }
 
 void DataCenter::setMicrophoneVolumeInfo(const VolumeInfo& info)
 {
-    Q_D(DataCenter);
-    if (d->microphoneVolume == info)
+    if (m_d->microphoneVolume == info)
         return;
-    d->microphoneVolume = info;
+    m_d->microphoneVolume = info;
     Q_EMIT sigMicrophoneVolumeInfoChanged();
 }
 
-VolumeInfo DataCenter::voiceVolumeInfo() const { return d_func()->voiceVolume; }
+VolumeInfo DataCenter::voiceVolumeInfo() const { return m_d->voiceVolume; }
 
 void DataCenter::setVoiceVolumeInfo(const VolumeInfo& info)
 {
-    Q_D(DataCenter);
-    if (d->voiceVolume == info)
+    if (m_d->voiceVolume == info)
         return;
-    d->voiceVolume = info;
+    m_d->voiceVolume = info;
     Q_EMIT sigVoiceVolumeInfoChanged();
 }
 
-bool DataCenter::windowShowStatus(Data::WindowType type) const { return d_func()->windowShown.value(type, false); }
+bool DataCenter::windowShowStatus(Data::WindowType type) const { return m_d->windowShown.value(type, false); }
 
 void DataCenter::setWindowShowStatus(Data::WindowType type, bool shown)
 {
-    Q_D(DataCenter);
-    const auto entry = d->windowShown.constFind(type);
-    if (entry != d->windowShown.constEnd() && entry.value() == shown)
+    const auto entry = m_d->windowShown.constFind(type);
+    if (entry != m_d->windowShown.constEnd() && entry.value() == shown)
         return;
-    d->windowShown.insert(type, shown);
+    m_d->windowShown.insert(type, shown);
     Q_EMIT sigWindowShowStatus(type);
 }
 
-QRect DataCenter::regionBoxRect() const { return d_func()->regionBoxRect; }
+QRect DataCenter::regionBoxRect() const { return m_d->regionBoxRect; }
 
 void DataCenter::setRegionBoxRect(const QRect& rect)
 {
-    d_func()->regionBoxRect = rect;
+    m_d->regionBoxRect = rect;
     Q_EMIT sigRegionBoxRectChange();
 }
 
-QList<GameInfo> DataCenter::gameList() const { return d_func()->games; }
+QList<GameInfo> DataCenter::gameList() const { return m_d->games; }
 
 void DataCenter::resetGameList()
 {
-    Q_D(DataCenter);
-    d->games.clear();
-    d->games.append(GameInfo{0, tr("others")});
+    m_d->games.clear();
+    m_d->games.append(GameInfo{0, tr("others")});
 }
 
-void DataCenter::appendGameInfo(const GameInfo& info) { d_func()->games.append(info); }
+void DataCenter::appendGameInfo(const GameInfo& info) { m_d->games.append(info); }
 
-QList<BanInfo> DataCenter::banList() const { return d_func()->bans; }
+QList<BanInfo> DataCenter::banList() const { return m_d->bans; }
 
-void DataCenter::clearBanList() { d_func()->bans.clear(); }
+void DataCenter::clearBanList() { m_d->bans.clear(); }
 
-void DataCenter::appendBanInfo(const BanInfo& info) { d_func()->bans.append(info); }
+void DataCenter::appendBanInfo(const BanInfo& info) { m_d->bans.append(info); }
 
-QList<GiftInfo> DataCenter::giftList() const { return d_func()->gifts; }
+QList<GiftInfo> DataCenter::giftList() const { return m_d->gifts; }
 
-void DataCenter::clearGiftList() { d_func()->gifts.clear(); }
+void DataCenter::clearGiftList() { m_d->gifts.clear(); }
 
-void DataCenter::appendGiftInfo(const GiftInfo& info) { d_func()->gifts.append(info); }
+void DataCenter::appendGiftInfo(const GiftInfo& info) { m_d->gifts.append(info); }

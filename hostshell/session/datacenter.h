@@ -112,6 +112,5 @@ signals:
     void sigLoginCacheChanged();
 
 private:
-    Q_DECLARE_PRIVATE_D(m_d, DataCenter)
     std::unique_ptr<DataCenterPrivate> m_d;
 };

@@ -105,21 +105,19 @@ public:
 ServerCommu::ServerCommu(DataCenter* dataCenter, QObject* parent, int keepAliveIntervalMs)
     : QObject(parent), m_d(std::make_unique<ServerCommuPrivate>(this, dataCenter))
 {
-    Q_D(ServerCommu);
-    d->danmuKeepLiveTimer->setInterval(keepAliveIntervalMs);
-    connect(d->danmuKeepLiveTimer, &QTimer::timeout, this, &ServerCommu::on_danmuKeepLiveTimer_timeout);
+    m_d->danmuKeepLiveTimer->setInterval(keepAliveIntervalMs);
+    connect(m_d->danmuKeepLiveTimer, &QTimer::timeout, this, &ServerCommu::on_danmuKeepLiveTimer_timeout);
 }
 
 ServerCommu::~ServerCommu() = default;
 
 void ServerCommu::init(ServerEvent* serverEvent)
 {
-    Q_D(ServerCommu);
-    d->serverEvent = serverEvent;
-    connect(d->danmuTcpConnection, &TcpConnection::dataArrived, this,
+    m_d->serverEvent = serverEvent;
+    connect(m_d->danmuTcpConnection, &TcpConnection::dataArrived, this,
             &ServerCommu::on_danmuTcpConnection_dataArrived);
-    connect(d->danmuTcpConnection, &QAbstractSocket::connected, this, &ServerCommu::on_danmuTcpConnection_connected);
-    connect(d->danmuTcpConnection, &QAbstractSocket::disconnected, this,
+    connect(m_d->danmuTcpConnection, &QAbstractSocket::connected, this, &ServerCommu::on_danmuTcpConnection_connected);
+    connect(m_d->danmuTcpConnection, &QAbstractSocket::disconnected, this,
             &ServerCommu::on_danmuTcpConnection_disconnected);
 }
 
@@ -127,20 +125,19 @@ void ServerCommu::init(ServerEvent* serverEvent)
 
 bool ServerCommu::canLogin() const
 {
-    return d_func()->dataCenter->loginCache().loginState == LoginCache::kNotLoggedIn;
+    return m_d->dataCenter->loginCache().loginState == LoginCache::kNotLoggedIn;
 }
 
 void ServerCommu::startLogin()
 {
     LoginCache pending;
     pending.loginState = LoginCache::kPending;
-    d_func()->dataCenter->setLoginCache(pending);
+    m_d->dataCenter->setLoginCache(pending);
 }
 
 void ServerCommu::reqLogin(const QString& loginName, const QString& password, const QString& captchaId,
                            const QString& captchaCode)
 {
-    Q_D(ServerCommu);
     const bool canSend = canLogin();
     logInfo("ServerCommu::reqLogin bCanSend = %d, passport = %s", canSend, loginName.toUtf8().constData());
     if (!canSend)
@@ -152,13 +149,12 @@ void ServerCommu::reqLogin(const QString& loginName, const QString& password, co
     packet.captchaId = captchaId;
     packet.captchaCode = captchaCode;
     const HttpRequestDelegate* sent =
-        d->post(packet, new protocol::NormalLoginHttpRequestDelegate, &ServerEvent::S2C_NormalLoginResp);
-    d->pendingLoginTaskId = sent ? sent->taskId() : QString();
+        m_d->post(packet, new protocol::NormalLoginHttpRequestDelegate, &ServerEvent::S2C_NormalLoginResp);
+    m_d->pendingLoginTaskId = sent ? sent->taskId() : QString();
 }
 
 void ServerCommu::reqLogin(const QString& ticket)
 {
-    Q_D(ServerCommu);
     const bool canSend = canLogin();
     logInfo("ServerCommu::reqLogin bCanSend = %d", canSend);
     if (!canSend)
@@ -167,13 +163,13 @@ void ServerCommu::reqLogin(const QString& ticket)
     protocol::TicketLoginReqPacket packet;
     packet.ticket = ticket;
     const HttpRequestDelegate* sent =
-        d->post(packet, new protocol::TicketLoginHttpRequestDelegate, &ServerEvent::S2C_TicketLoginResp);
-    d->pendingLoginTaskId = sent ? sent->taskId() : QString();
+        m_d->post(packet, new protocol::TicketLoginHttpRequestDelegate, &ServerEvent::S2C_TicketLoginResp);
+    m_d->pendingLoginTaskId = sent ? sent->taskId() : QString();
 }
 
 bool ServerCommu::isPendingLoginRequest(const HttpRequestDelegate* request) const
 {
-    const QString& pending = d_func()->pendingLoginTaskId;
+    const QString& pending = m_d->pendingLoginTaskId;
     return request && !pending.isEmpty() && request->taskId() == pending;
 }
 
@@ -181,7 +177,7 @@ void ServerCommu::reqAccountNewVerifyCode()
 {
     logInfo("ServerCommu::reqAccountNewVerifyCode");
     protocol::AccountVerifyCodeReqPacket packet;
-    d_func()->post(packet, new protocol::AccountVerifyCodeHttpRequestDelegate,
+    m_d->post(packet, new protocol::AccountVerifyCodeHttpRequestDelegate,
                    &ServerEvent::S2C_AccountVerifyCodeResp);
 }
 
@@ -191,7 +187,7 @@ void ServerCommu::reqVersionInfo()
 {
     logInfo("ServerCommu::reqVersionInfo");
     protocol::VersionInfoReqPacket packet;
-    d_func()->post(packet, new protocol::VersionInfoHttpRequestDelegate, &ServerEvent::S2C_VersionInfoResp);
+    m_d->post(packet, new protocol::VersionInfoHttpRequestDelegate, &ServerEvent::S2C_VersionInfoResp);
 }
 
 void ServerCommu::reqAnchorInfo(quint32 kxid)
@@ -199,7 +195,7 @@ void ServerCommu::reqAnchorInfo(quint32 kxid)
     logInfo("ServerCommu::reqAnchorInfo kxid = %u", kxid);
     protocol::AnchorInfoReqPacket packet;
     packet.kxid = kxid;
-    d_func()->post(packet, new protocol::AnchorInfoHttpRequestDelegate, &ServerEvent::S2C_AnchorInfoResp);
+    m_d->post(packet, new protocol::AnchorInfoHttpRequestDelegate, &ServerEvent::S2C_AnchorInfoResp);
 }
 
 void ServerCommu::reqUpdateAnchorInfo(quint32 kxid)
@@ -210,7 +206,7 @@ void ServerCommu::reqUpdateAnchorInfo(quint32 kxid)
     }
     protocol::AnchorInfoReqPacket packet;
     packet.kxid = kxid;
-    d_func()->post(packet, new protocol::AnchorInfoHttpRequestDelegate, &ServerEvent::S2C_UpdateAnchorInfoResp);
+    m_d->post(packet, new protocol::AnchorInfoHttpRequestDelegate, &ServerEvent::S2C_UpdateAnchorInfoResp);
 }
 
 // --- Keyword filter -------------------------------------------------------------
@@ -219,7 +215,7 @@ void ServerCommu::reqQueryKeyWordSwitch(quint32 roomId)
 {
     protocol::QueryKeyWordSwitchReqPacket packet;
     packet.roomId = roomId;
-    d_func()->post(packet, new protocol::QueryKeyWordSwitchHttpRequestDelegate,
+    m_d->post(packet, new protocol::QueryKeyWordSwitchHttpRequestDelegate,
                    &ServerEvent::S2C_QueryKeyWordSwitchResp);
 }
 
@@ -228,7 +224,7 @@ void ServerCommu::reqVerifyKeyWord(quint32 kxid, const QString& keyword, const Q
     protocol::VerifyKeyWordReqPacket packet;
     packet.kxid = kxid;
     packet.keyword = keyword;
-    d_func()->post(packet, new protocol::VerifyKeyWordHttpRequestDelegate, &ServerEvent::S2C_VerifyKeyWordResp,
+    m_d->post(packet, new protocol::VerifyKeyWordHttpRequestDelegate, &ServerEvent::S2C_VerifyKeyWordResp,
                    taskId);
 }
 
@@ -237,14 +233,14 @@ void ServerCommu::reqSwitchKeyWord(quint32 roomId, bool on)
     protocol::SwitchKeyWordReqPacket packet;
     packet.roomId = roomId;
     packet.status = on ? kSwitchOn : kSwitchOff;
-    d_func()->post(packet, new protocol::SwitchKeyWordHttpRequestDelegate, &ServerEvent::S2C_SwitchKeyWordResp);
+    m_d->post(packet, new protocol::SwitchKeyWordHttpRequestDelegate, &ServerEvent::S2C_SwitchKeyWordResp);
 }
 
 void ServerCommu::reqQueryKeyWordList(quint32 roomId)
 {
     protocol::QueryKeyWordListReqPacket packet;
     packet.roomId = roomId;
-    d_func()->post(packet, new protocol::QueryKeyWordListHttpRequestDelegate,
+    m_d->post(packet, new protocol::QueryKeyWordListHttpRequestDelegate,
                    &ServerEvent::S2C_QueryKeyWordListResp);
 }
 
@@ -253,7 +249,7 @@ void ServerCommu::reqKeyWordListSetting(quint32 roomId, const QStringList& keywo
     protocol::KeyWordListSettingReqPacket packet;
     packet.roomId = roomId;
     packet.keywords = keywords;
-    d_func()->post(packet, new protocol::KeyWordListSettingHttpRequestDelegate,
+    m_d->post(packet, new protocol::KeyWordListSettingHttpRequestDelegate,
                    &ServerEvent::S2C_KeyWordListSettingResp);
 }
 
@@ -261,18 +257,18 @@ void ServerCommu::reqKeyWordListSetting(quint32 roomId, const QStringList& keywo
 
 void ServerCommu::reqStoptLiveBeforeStartLive(quint32 kxid)
 {
-    d_func()->switchLive("reqStoptLiveBeforeStartLive", kxid, kSwitchOff,
+    m_d->switchLive("reqStoptLiveBeforeStartLive", kxid, kSwitchOff,
                          &ServerEvent::S2C_StopLiveBeforeStartLiveResp);
 }
 
 void ServerCommu::reqStartLive(quint32 kxid)
 {
-    d_func()->switchLive("reqStartLive", kxid, kSwitchOn, &ServerEvent::S2C_StartLiveResp);
+    m_d->switchLive("reqStartLive", kxid, kSwitchOn, &ServerEvent::S2C_StartLiveResp);
 }
 
 void ServerCommu::reqStopLive(quint32 kxid)
 {
-    d_func()->switchLive("reqStopLive", kxid, kSwitchOff, &ServerEvent::S2C_StopLiveResp);
+    m_d->switchLive("reqStopLive", kxid, kSwitchOff, &ServerEvent::S2C_StopLiveResp);
 }
 
 void ServerCommu::reqStreamInfo(quint32 kxid)
@@ -280,7 +276,7 @@ void ServerCommu::reqStreamInfo(quint32 kxid)
     logInfo("ServerCommu::reqStreamInfo kxid = %u", kxid);
     protocol::QueryStreamInfoReqPacket packet;
     packet.kxid = kxid;
-    d_func()->post(packet, new protocol::QueryStreamInfoHttpRequestDelegate, &ServerEvent::S2C_QueryStreamInfoResp);
+    m_d->post(packet, new protocol::QueryStreamInfoHttpRequestDelegate, &ServerEvent::S2C_QueryStreamInfoResp);
 }
 
 void ServerCommu::reqSetLiveInfo(quint32 roomId, const QString& title, quint32 gameId)
@@ -291,35 +287,33 @@ void ServerCommu::reqSetLiveInfo(quint32 roomId, const QString& title, quint32 g
     packet.roomId = roomId;
     packet.title = title;
     packet.gameId = gameId;
-    d_func()->post(packet, new protocol::LiveInfoHttpRequestDelegate, &ServerEvent::S2C_SetLiveInfoResp);
+    m_d->post(packet, new protocol::LiveInfoHttpRequestDelegate, &ServerEvent::S2C_SetLiveInfoResp);
 }
 
 // --- Lists ----------------------------------------------------------------------
 
 void ServerCommu::reqGameList(quint32 offset, quint32 size)
 {
-    Q_D(ServerCommu);
     if (offset == 0)
-        d->dataCenter->resetGameList();
+        m_d->dataCenter->resetGameList();
     protocol::GameListReqPacket packet;
     packet.offset = offset;
     packet.size = size;
-    d->post(packet, new protocol::GameListHttpRequestDelegate, &ServerEvent::S2C_GameListResp);
+    m_d->post(packet, new protocol::GameListHttpRequestDelegate, &ServerEvent::S2C_GameListResp);
 }
 
 void ServerCommu::reqGameList() { reqGameList(0, session::tuning::kListPageSize); }
 
 void ServerCommu::reqBanList(quint32 roomId, quint32 anchorKxid, quint32 offset, quint32 size)
 {
-    Q_D(ServerCommu);
     if (offset == 0)
-        d->dataCenter->clearBanList();
+        m_d->dataCenter->clearBanList();
     protocol::BanListReqPacket packet;
     packet.roomId = roomId;
     packet.anchorKxid = anchorKxid;
     packet.offset = offset;
     packet.size = size;
-    d->post(packet, new protocol::BanListHttpRequestDelegate, &ServerEvent::S2C_BanListResp);
+    m_d->post(packet, new protocol::BanListHttpRequestDelegate, &ServerEvent::S2C_BanListResp);
 }
 
 void ServerCommu::reqBanList(quint32 roomId, quint32 anchorKxid)
@@ -330,21 +324,21 @@ void ServerCommu::reqBanList(quint32 roomId, quint32 anchorKxid)
 void ServerCommu::reqBanStatus(quint32 roomId, quint32 anchorKxid, quint32 kxid)
 {
     logInfo("ServerCommu::reqBanStatus roomId = %u, kXid = %u", roomId, kxid);
-    d_func()->banRequest<protocol::BanStatusReqPacket, protocol::BanStatusHttpRequestDelegate>(
+    m_d->banRequest<protocol::BanStatusReqPacket, protocol::BanStatusHttpRequestDelegate>(
         roomId, anchorKxid, kxid, &ServerEvent::S2C_ReqBanStatusResp);
 }
 
 void ServerCommu::reqSetBan(quint32 roomId, quint32 anchorKxid, quint32 kxid)
 {
     logInfo("ServerCommu::reqSetBan roomId = %u, kXid = %u", roomId, kxid);
-    d_func()->banRequest<protocol::SetBanReqPacket, protocol::SetBanHttpRequestDelegate>(roomId, anchorKxid, kxid,
+    m_d->banRequest<protocol::SetBanReqPacket, protocol::SetBanHttpRequestDelegate>(roomId, anchorKxid, kxid,
                                                                                        &ServerEvent::S2C_SetBanResp);
 }
 
 void ServerCommu::reqCancelBan(quint32 roomId, quint32 anchorKxid, quint32 kxid)
 {
     logInfo("ServerCommu::reqCancelBan roomId = %u, kXid = %u", roomId, kxid);
-    d_func()->banRequest<protocol::CancelBanReqPacket, protocol::CancelBanHttpRequestDelegate>(
+    m_d->banRequest<protocol::CancelBanReqPacket, protocol::CancelBanHttpRequestDelegate>(
         roomId, anchorKxid, kxid, &ServerEvent::S2C_CancelBanResp);
 }
 
@@ -352,14 +346,14 @@ void ServerCommu::reqGiftInfoList()
 {
     logInfo("ServerCommu::reqGiftInfoList");
     protocol::GiftListReqPacket packet;
-    d_func()->post(packet, new protocol::GiftListHttpRequestDelegate, &ServerEvent::S2C_GiftListResp);
+    m_d->post(packet, new protocol::GiftListHttpRequestDelegate, &ServerEvent::S2C_GiftListResp);
 }
 
 void ServerCommu::reqGiftVersionFlag()
 {
     logInfo("ServerCommu::reqGiftVersionFlag");
     protocol::GiftVersionReqPacket packet;
-    d_func()->post(packet, new protocol::GiftVersionHttpRequestDelegate, &ServerEvent::S2C_GiftVersionFlagResp);
+    m_d->post(packet, new protocol::GiftVersionHttpRequestDelegate, &ServerEvent::S2C_GiftVersionFlagResp);
 }
 
 // --- Chat -----------------------------------------------------------------------
@@ -367,20 +361,19 @@ void ServerCommu::reqGiftVersionFlag()
 void ServerCommu::connectToDanmuServer()
 {
     logInfo("ServerCommu::connectToDanmuServer");
-    d_func()->danmuTcpConnection->tcp_connect(getDanmuServerHost(), getDanmuServerPort());
+    m_d->danmuTcpConnection->tcp_connect(getDanmuServerHost(), getDanmuServerPort());
 }
 
 bool ServerCommu::enableSend() const
 {
-    Q_D(const ServerCommu);
-    const UserInfo user = d->dataCenter->userInfo();
+    const UserInfo user = m_d->dataCenter->userInfo();
     return user.uid != 0 && user.isAnchor && user.roomId != 0
-           && d->dataCenter->danMuLoginState() != DataCenter::kDanMuNotLoggedIn;
+           && m_d->dataCenter->danMuLoginState() != DataCenter::kDanMuNotLoggedIn;
 }
 
 void ServerCommu::fillDanMuMessageBody(protocol::DanMuMessageBody& body) const
 {
-    const UserInfo user = d_func()->dataCenter->userInfo();
+    const UserInfo user = m_d->dataCenter->userInfo();
     body.roomId = static_cast<quint32>(user.roomId);
     body.liveId = QString::number(user.roomId);
     body.uid = user.uid;
@@ -391,19 +384,18 @@ void ServerCommu::fillDanMuMessageBody(protocol::DanMuMessageBody& body) const
 void ServerCommu::sendDanMuMessage(protocol::DanMuMessageBody& body, const DanMuHeader* header)
 {
     const DanMuHeader defaultHeader;
-    d_func()->danmuTcpConnection->tcp_send(protocol::makeDanMuFrame(header ? *header : defaultHeader, body.marshal()));
+    m_d->danmuTcpConnection->tcp_send(protocol::makeDanMuFrame(header ? *header : defaultHeader, body.marshal()));
 }
 
 void ServerCommu::reqDanMuLogin()
 {
-    Q_D(ServerCommu);
-    const UserInfo user = d->dataCenter->userInfo();
+    const UserInfo user = m_d->dataCenter->userInfo();
     logInfo("ServerCommu::reqDanMuLogin kxid = %u, is_anchor = %d, room_id = %d", user.uid, user.isAnchor,
             user.roomId);
     if (user.uid == 0 || !user.isAnchor || user.roomId == 0
-        || d->dataCenter->danMuLoginState() != DataCenter::kDanMuNotLoggedIn)
+        || m_d->dataCenter->danMuLoginState() != DataCenter::kDanMuNotLoggedIn)
         return;
-    d->dataCenter->setDanMuLoginState(DataCenter::kDanMuLoginSent);
+    m_d->dataCenter->setDanMuLoginState(DataCenter::kDanMuLoginSent);
     stopDanMuKeepLive();
     protocol::DanMuMessageBody body;
     body.msgType = protocol::DanMuLogin;
@@ -413,9 +405,8 @@ void ServerCommu::reqDanMuLogin()
 
 void ServerCommu::reqDanMuLogout()
 {
-    Q_D(ServerCommu);
     const bool canSend = enableSend();
-    const bool loggedIn = d->dataCenter->isDanMuLogined();
+    const bool loggedIn = m_d->dataCenter->isDanMuLogined();
     logInfo("ServerCommu::reqDanMuLogout enableSend = %d, bLogined = %d", canSend, loggedIn);
     if (!canSend || !loggedIn)
         return;
@@ -455,20 +446,20 @@ void ServerCommu::startDanMuKeepLive()
 {
     logInfo("ServerCommu::startDanMuKeepLive");
     stopDanMuKeepLive();
-    d_func()->danmuKeepLiveTimer->start();
+    m_d->danmuKeepLiveTimer->start();
 }
 
 void ServerCommu::stopDanMuKeepLive()
 {
     logInfo("ServerCommu::stopDanMuKeepLive");
-    QTimer* timer = d_func()->danmuKeepLiveTimer;
+    QTimer* timer = m_d->danmuKeepLiveTimer;
     if (timer->isActive())
         timer->stop();
 }
 
 void ServerCommu::flushDanMuConnection()
 {
-    TcpConnection* link = d_func()->danmuTcpConnection;
+    TcpConnection* link = m_d->danmuTcpConnection;
     QElapsedTimer clock;
     clock.start();
     link->flush();
@@ -484,46 +475,42 @@ void ServerCommu::flushDanMuConnection()
 
 void ServerCommu::disconnectDanmuServer()
 {
-    Q_D(ServerCommu);
     reqDanMuLogout();
-    const bool connected = d->danmuTcpConnection->tcp_isConnected();
+    const bool connected = m_d->danmuTcpConnection->tcp_isConnected();
     logInfo("ServerCommu::disconnectDanmuServer reconnect = %d, isDanmuTcpConnected = %d", 0, connected);
     if (connected)
         flushDanMuConnection();
     // Also when the link is down: a reconnection after shutdown would log
     // in to the chat again.
-    d->danmuTcpConnection->tcp_disconnect(true);
+    m_d->danmuTcpConnection->tcp_disconnect(true);
 }
 
-TcpConnection* ServerCommu::danmuConnection() const { return d_func()->danmuTcpConnection; }
+TcpConnection* ServerCommu::danmuConnection() const { return m_d->danmuTcpConnection; }
 
 void ServerCommu::on_danmuTcpConnection_dataArrived(QByteArray data)
 {
-    Q_D(ServerCommu);
-    if (!d->serverEvent || d->serverEvent->parseDanMuData(data))
+    if (!m_d->serverEvent || m_d->serverEvent->parseDanMuData(data))
         return;
     // The stream is out of step: start over on a new connection.
     logError("ServerCommu::on_danmuTcpConnection_dataArrived the chat stream is out of step, reconnecting");
-    d->danmuTcpConnection->tcp_disconnect(false);
+    m_d->danmuTcpConnection->tcp_disconnect(false);
 }
 
 void ServerCommu::on_danmuTcpConnection_connected()
 {
-    Q_D(ServerCommu);
     logInfo("ServerCommu::on_danmuTcpConnection_connected");
-    if (d->serverEvent)
-        d->serverEvent->resetDanMuData();
-    d->dataCenter->setDanMuLoginState(DataCenter::kDanMuNotLoggedIn);
+    if (m_d->serverEvent)
+        m_d->serverEvent->resetDanMuData();
+    m_d->dataCenter->setDanMuLoginState(DataCenter::kDanMuNotLoggedIn);
     reqDanMuLogin();
 }
 
 void ServerCommu::on_danmuTcpConnection_disconnected()
 {
-    Q_D(ServerCommu);
     logInfo("ServerCommu::on_danmuTcpConnection_disconnected");
-    if (d->serverEvent)
-        d->serverEvent->resetDanMuData();
-    d->dataCenter->setDanMuLoginState(DataCenter::kDanMuNotLoggedIn);
+    if (m_d->serverEvent)
+        m_d->serverEvent->resetDanMuData();
+    m_d->dataCenter->setDanMuLoginState(DataCenter::kDanMuNotLoggedIn);
 }
 
 void ServerCommu::on_danmuKeepLiveTimer_timeout() { reqDanMuKeepAlive(); }

@@ -115,6 +115,5 @@ private:
     void sendDanMuMessage(protocol::DanMuMessageBody& body, const DanMuHeader* header = nullptr);
     void flushDanMuConnection();
 
-    Q_DECLARE_PRIVATE_D(m_d, ServerCommu)
     std::unique_ptr<ServerCommuPrivate> m_d;
 };

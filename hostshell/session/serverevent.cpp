@@ -146,10 +146,9 @@ ServerEvent::ServerEvent(DataCenter* dataCenter, ServerCommu* serverCommu, QObje
       m_d(std::make_unique<ServerEventPrivate>(this, dataCenter, serverCommu, anchorRetryFirstMs, anchorRetryMaxMs))
 {
     connect(m_d->anchorRetryTimer, &QTimer::timeout, this, [this] {
-        Q_D(ServerEvent);
-        const quint32 uid = d->dataCenter->userInfo().uid;
-        if (!d->anchorInfoKnown && uid != 0)
-            d->serverCommu->reqAnchorInfo(uid);
+        const quint32 uid = m_d->dataCenter->userInfo().uid;
+        if (!m_d->anchorInfoKnown && uid != 0)
+            m_d->serverCommu->reqAnchorInfo(uid);
     });
 }
 
@@ -197,7 +196,6 @@ void ServerEvent::S2C_VersionInfoResp(HttpRequestDelegate* reqDelegate, bool bSu
 
 void ServerEvent::S2C_AnchorInfoResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
-    Q_D(ServerEvent);
     protocol::AnchorInfoRespPacket packet;
     readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess()) {
@@ -205,11 +203,11 @@ void ServerEvent::S2C_AnchorInfoResp(HttpRequestDelegate* reqDelegate, bool bSuc
         retryAnchorInfoLater();
         return;
     }
-    d->anchorInfoKnown = true;
-    d->anchorRetryTimer->stop();
-    d->anchorRetry.reset();
+    m_d->anchorInfoKnown = true;
+    m_d->anchorRetryTimer->stop();
+    m_d->anchorRetry.reset();
 
-    UserInfo user = d->dataCenter->userInfo();
+    UserInfo user = m_d->dataCenter->userInfo();
     user.roomId = packet.roomId;
     user.isAnchor = packet.roomId > 0;
     user.nickname = packet.userName;
@@ -217,30 +215,28 @@ void ServerEvent::S2C_AnchorInfoResp(HttpRequestDelegate* reqDelegate, bool bSuc
     user.fans = packet.fans;
     logInfo("ServerEvent::S2C_AnchorInfoResp is_anchor = %d, room_id = %d, nick_name = %s, subscriber_count = %d",
             user.isAnchor, user.roomId, user.nickname.toUtf8().constData(), user.fans);
-    d->dataCenter->setUserInfo(user);
+    m_d->dataCenter->setUserInfo(user);
     if (user.isAnchor)
-        d->serverCommu->connectToDanmuServer();
+        m_d->serverCommu->connectToDanmuServer();
     Q_EMIT sigAnchorInfoResp();
 }
 
 void ServerEvent::retryAnchorInfoLater()
 {
-    Q_D(ServerEvent);
-    if (d->anchorInfoKnown || d->anchorRetryTimer->isActive() || d->dataCenter->userInfo().uid == 0)
+    if (m_d->anchorInfoKnown || m_d->anchorRetryTimer->isActive() || m_d->dataCenter->userInfo().uid == 0)
         return;
-    const int delayMs = d->anchorRetry.takeDelayMs();
+    const int delayMs = m_d->anchorRetry.takeDelayMs();
     logWarning("ServerEvent::retryAnchorInfoLater the anchor information is asked again in %d ms", delayMs);
-    d->anchorRetryTimer->start(delayMs);
+    m_d->anchorRetryTimer->start(delayMs);
 }
 
 void ServerEvent::S2C_UpdateAnchorInfoResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
-    Q_D(ServerEvent);
     protocol::AnchorInfoRespPacket packet;
     readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
-    UserInfo user = d->dataCenter->userInfo();
+    UserInfo user = m_d->dataCenter->userInfo();
     if (user.roomId != packet.roomId) {
         logError("ServerEvent::S2C_UpdateAnchorInfoResp anchor info not match, o_room_id = %d, n_room_id = %d",
                  user.roomId, packet.roomId);
@@ -249,7 +245,7 @@ void ServerEvent::S2C_UpdateAnchorInfoResp(HttpRequestDelegate* reqDelegate, boo
     user.nickname = packet.userName;
     user.avatar = packet.avatar;
     user.fans = packet.fans;
-    d->dataCenter->setUserInfo(user);
+    m_d->dataCenter->setUserInfo(user);
     Q_EMIT sigUpdateAnchorInfoResp();
 }
 
@@ -261,19 +257,18 @@ void ServerEvent::S2C_QueryKeyWordSwitchResp(HttpRequestDelegate* reqDelegate, b
     readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
-    d_func()->dataCenter->setKeyWordSwitchOn(packet.result);
+    m_d->dataCenter->setKeyWordSwitchOn(packet.result);
     Q_EMIT sigQueryKeyWordSwitchResp();
 }
 
 void ServerEvent::S2C_KeyWordListSettingResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
-    Q_D(ServerEvent);
     protocol::KeyWordListSettingRespPacket packet;
     readReply(packet, reqDelegate, bSucc, data, __func__);
     logInfo("ServerEvent::S2C_KeyWordListSettingResp error_code = %u", packet.code());
     Q_EMIT sigKeyWordListSettingResp(packet.isSuccess());
     if (packet.isSuccess())
-        d->serverCommu->reqQueryKeyWordList(static_cast<quint32>(d->dataCenter->userInfo().roomId));
+        m_d->serverCommu->reqQueryKeyWordList(static_cast<quint32>(m_d->dataCenter->userInfo().roomId));
 }
 
 void ServerEvent::S2C_VerifyKeyWordResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
@@ -290,12 +285,11 @@ void ServerEvent::S2C_VerifyKeyWordResp(HttpRequestDelegate* reqDelegate, bool b
 
 void ServerEvent::S2C_SwitchKeyWordResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
-    Q_D(ServerEvent);
     protocol::SwitchKeyWordRespPacket packet;
     readReply(packet, reqDelegate, bSucc, data, __func__);
     Q_EMIT sigSwitchKeyWordResp(packet.isSuccess());
     if (packet.isSuccess())
-        d->serverCommu->reqQueryKeyWordSwitch(static_cast<quint32>(d->dataCenter->userInfo().roomId));
+        m_d->serverCommu->reqQueryKeyWordSwitch(static_cast<quint32>(m_d->dataCenter->userInfo().roomId));
 }
 
 void ServerEvent::S2C_QueryKeyWordListResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
@@ -304,7 +298,7 @@ void ServerEvent::S2C_QueryKeyWordListResp(HttpRequestDelegate* reqDelegate, boo
     readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
-    d_func()->dataCenter->setKeyWordList(packet.keywords);
+    m_d->dataCenter->setKeyWordList(packet.keywords);
     Q_EMIT sigQueryKeyWordListResp();
 }
 
@@ -355,35 +349,33 @@ void ServerEvent::S2C_SetLiveInfoResp(HttpRequestDelegate* reqDelegate, bool bSu
 
 void ServerEvent::S2C_GameListResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
-    Q_D(ServerEvent);
     protocol::GameListRespPacket packet;
     readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
-    const TakenPage<GameInfo> page = d->gamePager.take(d->dataCenter->gameList(), packet.list, packet.total);
+    const TakenPage<GameInfo> page = m_d->gamePager.take(m_d->dataCenter->gameList(), packet.list, packet.total);
     for (const GameInfo& game : page.fresh)
-        d->dataCenter->appendGameInfo(game);
+        m_d->dataCenter->appendGameInfo(game);
     Q_EMIT sigGameListResp();
     logPage(__func__, page, packet.total);
     if (page.step == PagingStep::AskNext)
-        d->serverCommu->reqGameList(page.nextOffset, session::tuning::kListPageSize);
+        m_d->serverCommu->reqGameList(page.nextOffset, session::tuning::kListPageSize);
 }
 
 void ServerEvent::S2C_BanListResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
-    Q_D(ServerEvent);
     protocol::BanListRespPacket packet;
     readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess())
         return;
-    const TakenPage<BanInfo> page = d->banPager.take(d->dataCenter->banList(), packet.list, packet.total);
+    const TakenPage<BanInfo> page = m_d->banPager.take(m_d->dataCenter->banList(), packet.list, packet.total);
     for (const BanInfo& ban : page.fresh)
-        d->dataCenter->appendBanInfo(ban);
+        m_d->dataCenter->appendBanInfo(ban);
     logPage(__func__, page, packet.total);
     if (page.step == PagingStep::AskNext) {
         logInfo("ServerEvent::S2C_BanListResp count = %u", page.count);
-        const UserInfo user = d->dataCenter->userInfo();
-        d->serverCommu->reqBanList(static_cast<quint32>(user.roomId), user.uid, page.nextOffset,
+        const UserInfo user = m_d->dataCenter->userInfo();
+        m_d->serverCommu->reqBanList(static_cast<quint32>(user.roomId), user.uid, page.nextOffset,
                                    session::tuning::kListPageSize);
         return;
     }
@@ -394,12 +386,11 @@ void ServerEvent::S2C_BanListResp(HttpRequestDelegate* reqDelegate, bool bSucc, 
 
 bool ServerEvent::isPendingLoginReply(const HttpRequestDelegate* reqDelegate, const char* slot) const
 {
-    Q_D(const ServerEvent);
-    if (!d->dataCenter->isLogining()) {
+    if (!m_d->dataCenter->isLogining()) {
         logInfo("ServerEvent::%s no login is pending: the reply is dropped", slot);
         return false;
     }
-    if (!d->serverCommu->isPendingLoginRequest(reqDelegate)) {
+    if (!m_d->serverCommu->isPendingLoginRequest(reqDelegate)) {
         logWarning("ServerEvent::%s the reply answers an earlier login: dropped", slot);
         return false;
     }
@@ -408,7 +399,6 @@ bool ServerEvent::isPendingLoginReply(const HttpRequestDelegate* reqDelegate, co
 
 void ServerEvent::S2C_NormalLoginResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
-    Q_D(ServerEvent);
     if (!isPendingLoginReply(reqDelegate, "S2C_NormalLoginResp"))
         return;
     protocol::NormalLoginRespPacket packet;
@@ -424,13 +414,12 @@ void ServerEvent::S2C_NormalLoginResp(HttpRequestDelegate* reqDelegate, bool bSu
     cache.captchaId = packet.captchaId;
     cache.captchaImage = packet.captchaImage;
     // Receivers of the user run before those of the login.
-    d->dataCenter->setUserInfo(user);
-    d->dataCenter->setLoginCache(cache);
+    m_d->dataCenter->setUserInfo(user);
+    m_d->dataCenter->setLoginCache(cache);
 }
 
 void ServerEvent::S2C_TicketLoginResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
-    Q_D(ServerEvent);
     if (!isPendingLoginReply(reqDelegate, "S2C_TicketLoginResp"))
         return;
     protocol::TicketLoginRespPacket packet;
@@ -446,23 +435,22 @@ void ServerEvent::S2C_TicketLoginResp(HttpRequestDelegate* reqDelegate, bool bSu
     cache.loginState = loggedIn ? LoginCache::kLoggedIn : LoginCache::kNotLoggedIn;
     cache.errorCode = packet.status;
     cache.serviceTicket = packet.serviceTicket;
-    d->dataCenter->setUserInfo(user);
-    d->dataCenter->setLoginCache(cache);
+    m_d->dataCenter->setUserInfo(user);
+    m_d->dataCenter->setLoginCache(cache);
 }
 
 void ServerEvent::S2C_AccountVerifyCodeResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
-    Q_D(ServerEvent);
-    if (d->dataCenter->isLogining()) {
+    if (m_d->dataCenter->isLogining()) {
         logInfo("ServerEvent::S2C_AccountVerifyCodeResp a login is pending: the captcha is dropped");
         return;
     }
     protocol::AccountVerifyCodeRespPacket packet;
     readReply(packet, reqDelegate, bSucc, data, __func__);
-    LoginCache cache = d->dataCenter->loginCache();
+    LoginCache cache = m_d->dataCenter->loginCache();
     cache.captchaId = packet.captchaId;
     cache.captchaImage = packet.captchaImage;
-    d->dataCenter->setLoginCache(cache);
+    m_d->dataCenter->setLoginCache(cache);
 }
 
 // --- Bans -----------------------------------------------------------------------
@@ -496,16 +484,15 @@ void ServerEvent::S2C_CancelBanResp(HttpRequestDelegate* reqDelegate, bool bSucc
 
 void ServerEvent::S2C_GiftListResp(HttpRequestDelegate* reqDelegate, bool bSucc, const QByteArray& data)
 {
-    Q_D(ServerEvent);
     protocol::GiftListRespPacket packet;
     readReply(packet, reqDelegate, bSucc, data, __func__);
     if (!packet.isSuccess()) {
         logError("ServerEvent::S2C_GiftListResp resp error = %u", packet.code());
         return;
     }
-    d->dataCenter->clearGiftList();
+    m_d->dataCenter->clearGiftList();
     for (const GiftInfo& gift : std::as_const(packet.list))
-        d->dataCenter->appendGiftInfo(gift);
+        m_d->dataCenter->appendGiftInfo(gift);
     Q_EMIT sigGiftListResp();
 }
 
@@ -522,24 +509,22 @@ void ServerEvent::S2C_GiftVersionFlagResp(HttpRequestDelegate* reqDelegate, bool
 
 void ServerEvent::initDanMuHandlers()
 {
-    Q_D(ServerEvent);
-    d->danMuHandlers.insert(protocol::DanMuChat, &ServerEvent::onDanMuChatMessage);
-    d->danMuHandlers.insert(protocol::DanMuOnlineCount, &ServerEvent::onDanMuOnlineNum);
-    d->danMuHandlers.insert(protocol::DanMuGift, &ServerEvent::onDanMuGiftMessage);
+    m_d->danMuHandlers.insert(protocol::DanMuChat, &ServerEvent::onDanMuChatMessage);
+    m_d->danMuHandlers.insert(protocol::DanMuOnlineCount, &ServerEvent::onDanMuOnlineNum);
+    m_d->danMuHandlers.insert(protocol::DanMuGift, &ServerEvent::onDanMuGiftMessage);
 }
 
 bool ServerEvent::parseDanMuData(const QByteArray& data)
 {
-    Q_D(ServerEvent);
-    d->danMuFrames.append(data);
+    m_d->danMuFrames.append(data);
     protocol::DanMuFrame frame;
     for (;;) {
-        switch (d->danMuFrames.next(frame)) {
+        switch (m_d->danMuFrames.next(frame)) {
         case protocol::DanMuFrameReader::Result::Frame: {
             protocol::DanMuMessageBody message;
             const protocol::DanMuParseResult read = message.unmarshal(frame.body);
             if (!read.isParsed()) {
-                d->danMuFaults.report(
+                m_d->danMuFaults.report(
                     QStringLiteral("a body of %1 bytes does not parse: %2").arg(frame.body.size()).arg(read.error()));
                 break;
             }
@@ -547,7 +532,7 @@ bool ServerEvent::parseDanMuData(const QByteArray& data)
             break;
         }
         case protocol::DanMuFrameReader::Result::Unreadable:
-            d->danMuFaults.report(frame.error);
+            m_d->danMuFaults.report(frame.error);
             break;
         case protocol::DanMuFrameReader::Result::NeedMore:
             return true;
@@ -559,22 +544,20 @@ bool ServerEvent::parseDanMuData(const QByteArray& data)
 
 void ServerEvent::resetDanMuData()
 {
-    Q_D(ServerEvent);
-    d->danMuFrames.reset();
-    d->danMuFaults.flush();
+    m_d->danMuFrames.reset();
+    m_d->danMuFaults.flush();
 }
 
 void ServerEvent::dispatchDanMuMessage(const protocol::DanMuMessageBody& message)
 {
-    Q_D(ServerEvent);
     switch (message.statusCodeValue()) {
     case protocol::kDanMuMessageStatus:
-        if (const auto handler = d->danMuHandlers.value(static_cast<int>(message.msgType)))
+        if (const auto handler = m_d->danMuHandlers.value(static_cast<int>(message.msgType)))
             (this->*handler)(message);
         break;
     case protocol::kDanMuLoginAckStatus:
-        d->dataCenter->setDanMuLoginState(DataCenter::kDanMuLoggedIn);
-        d->serverCommu->startDanMuKeepLive();
+        m_d->dataCenter->setDanMuLoginState(DataCenter::kDanMuLoggedIn);
+        m_d->serverCommu->startDanMuKeepLive();
         break;
     default:
         break;

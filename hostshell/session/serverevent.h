@@ -115,6 +115,5 @@ private:
     void onDanMuOnlineNum(const protocol::DanMuMessageBody& message);
     void onDanMuGiftMessage(const protocol::DanMuMessageBody& message);
 
-    Q_DECLARE_PRIVATE_D(m_d, ServerEvent)
     std::unique_ptr<ServerEventPrivate> m_d;
 };

@@ -13,6 +13,7 @@
 #include "qtwait.h"
 
 #include <QJsonDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,6 @@
 namespace {
 
 using namespace sessiontest;
-using testsupport::runEventsFor;
 using testsupport::waitFor;
 
 const QString kPasswordLogin = QStringLiteral("LoginApiAction/getUserLoginInfo");
@@ -39,6 +39,26 @@ QJsonObject dataOf(const QJsonValue& record) { return record.toObject().value("d
 QString errorsOf(const QJsonValue& record)
 {
     return QString::fromUtf8(QJsonDocument(record.toObject().value("errors").toArray()).toJson());
+}
+
+// Waits for the reply to a request sent after everything else: what a reply
+// or a request before it would have caused (a further page, a follow-up
+// request, a signal, a chat connection) has come by then. The request is the
+// version offer, which no test here listens to, and no refusal a test
+// scripts reaches.
+void waitForALaterReply(ServerCommu& serverCommu)
+{
+    const size_t logStart = applicationLog().size();
+    serverCommu.reqVersionInfo();
+    EXPECT_TRUE(waitFor(
+        [&] { return applicationLog().find("ServerEvent::S2C_VersionInfoResp", logStart) != std::string::npos; },
+        kWaitMs));
+}
+
+// Waits until the log, after `logStart`, holds `text`.
+bool waitForLog(const std::string& text, size_t logStart)
+{
+    return waitFor([&] { return applicationLog().find(text, logStart) != std::string::npos; }, kWaitMs);
 }
 
 struct ChatEvent {
@@ -244,17 +264,18 @@ TEST_F(SessionTest, OnlyOneLoginAtATimeAndLateRepliesNeverLogInAnotherAccount)
         dataCenter->setLoginCache(failed);
     };
 
-    // A second login while one is pending sends nothing.
+    // A second login while one is pending sends nothing; the first times
+    // out, and its reply, when it comes, changes nothing. That reply comes
+    // after a second login would have been asked and answered.
     ASSERT_TRUE(fake().setReply(kPasswordLogin, loginReply(5005, 700)));
+    const size_t logStart = applicationLog().size();
     serverCommu->reqLogin(QStringLiteral("other"), QStringLiteral("pw-123456"), QString(), QString());
     serverCommu->reqLogin(QStringLiteral("other"), QStringLiteral("pw-123456"), QString(), QString());
-    runEventsFor(100);
-    EXPECT_EQ(requestsOf(kPasswordLogin).size(), 1);
-    EXPECT_NE(applicationLog().find("ServerCommu::reqLogin bCanSend = 0, passport = other"), std::string::npos);
-
-    // Timed out: its reply, when it comes, changes nothing.
     timeOut();
-    runEventsFor(1200);
+    ASSERT_TRUE(waitForLog("ServerEvent::S2C_NormalLoginResp no login is pending: the reply is dropped", logStart));
+    EXPECT_EQ(requestsOf(kPasswordLogin).size(), 1);
+    EXPECT_NE(applicationLog().find("ServerCommu::reqLogin bCanSend = 0, passport = other", logStart),
+              std::string::npos);
     EXPECT_EQ(dataCenter->loginCache().errorCode, QStringLiteral("8222108"));
     EXPECT_FALSE(dataCenter->isLogined());
 
@@ -264,7 +285,7 @@ TEST_F(SessionTest, OnlyOneLoginAtATimeAndLateRepliesNeverLogInAnotherAccount)
     ASSERT_TRUE(fake().setReply(kPasswordLogin, loginReply(1001, 1400)));
     dataCenter->setLoginCache(LoginCache());
     serverCommu->reqLogin(QStringLiteral("other"), QStringLiteral("pw-123456"), QString(), QString());
-    runEventsFor(100);
+    ASSERT_TRUE(waitForRequests(kPasswordLogin, 2));  // it took the first scripted reply
     timeOut();
     serverCommu->reqLogin(QStringLiteral("anchor"), QStringLiteral("pw-123456"), QString(), QString());
     ASSERT_TRUE(waitFor([&] { return !dataCenter->isLogining(); }, kWaitMs));
@@ -274,7 +295,7 @@ TEST_F(SessionTest, OnlyOneLoginAtATimeAndLateRepliesNeverLogInAnotherAccount)
     EXPECT_NE(applicationLog().find("the reply answers an earlier login: dropped"), std::string::npos);
     // Logged in, no further login is sent.
     serverCommu->reqLogin(QStringLiteral("ST-1"));
-    runEventsFor(100);
+    waitForALaterReply(*serverCommu);
     EXPECT_EQ(requestsOf(kTicketLogin).size(), 0);
 }
 
@@ -298,16 +319,6 @@ TEST_F(SessionTest, ACaptchaRefreshAppliesOnlyWhileNoLoginIsPending)
     EXPECT_EQ(dataCenter->loginCache().errorCode, QStringLiteral("50065"));
 }
 
-// Waits for the reply to a request sent after everything else: a page that
-// the list asked for before it would have been recorded by then.
-void waitForALaterReply(ServerCommu& serverCommu, ServerEvent& serverEvent)
-{
-    bool answered = false;
-    const auto connection = QObject::connect(&serverEvent, &ServerEvent::sigGiftVersionFlagResp, [&] { answered = true; });
-    serverCommu.reqGiftVersionFlag();
-    EXPECT_TRUE(waitFor([&] { return answered; }, kWaitMs));
-    QObject::disconnect(connection);
-}
 
 TEST_F(SessionTest, ListsArePagedByTwentyAndStopWhenAPageAddsNothing)
 {
@@ -330,7 +341,7 @@ TEST_F(SessionTest, ListsArePagedByTwentyAndStopWhenAPageAddsNothing)
         serverCommu->reqGameList();
         EXPECT_EQ(dataCenter->gameList().size(), 1);  // "others" until the first page
         ASSERT_TRUE(waitFor([&] { return pages == static_cast<int>(c.offsets.size()); }, kWaitMs));
-        waitForALaterReply(*serverCommu, *serverEvent);  // no further page is asked for
+        waitForALaterReply(*serverCommu);  // no further page is asked for
         QObject::disconnect(connection);
         EXPECT_EQ(pages, static_cast<int>(c.offsets.size()));
         const QJsonArray asked = requestsOf(kGameList);
@@ -362,7 +373,7 @@ TEST_F(SessionTest, ListsArePagedByTwentyAndStopWhenAPageAddsNothing)
         serverCommu->reqBanList(777, 1001);
         EXPECT_TRUE(dataCenter->banList().isEmpty());
         ASSERT_TRUE(waitFor([&] { return done == 1; }, kWaitMs));
-        waitForALaterReply(*serverCommu, *serverEvent);
+        waitForALaterReply(*serverCommu);
         QObject::disconnect(connection);
         EXPECT_EQ(done, 1);
         const QJsonArray asked = requestsOf(kBanList);
@@ -413,7 +424,7 @@ TEST_F(SessionTest, AListThatNeverEndsIsPagedTwiceAndKeepsEachIdOnce)
     };
     ASSERT_TRUE(waitFor([&] { return stopped("S2C_GameListResp") && stopped("S2C_BanListResp"); }, kWaitMs))
         << applicationLog().substr(logStart);
-    waitForALaterReply(*serverCommu, *serverEvent);
+    waitForALaterReply(*serverCommu);
 
     ASSERT_EQ(requestsOf(kGameList).size(), 2);
     EXPECT_EQ(dataOf(requestsOf(kGameList)[1]).value("offset").toInt(), 20);  // the platform's positions
@@ -512,7 +523,7 @@ TEST_F(SessionTest, AnchorInformationOpensTheChatOnlyForARoomAndIsAskedAgainAfte
         EXPECT_EQ(dataCenter->userInfo().roomId, roomId);
         EXPECT_EQ(dataCenter->userInfo().uid, 1001u);
     }
-    runEventsFor(200);
+    waitForALaterReply(*serverCommu);
     EXPECT_EQ(fake().chatState().value("accepted").toInt(), 0);
 }
 
@@ -524,7 +535,9 @@ TEST_F(SessionTest, AFailedFirstAnchorRequestIsRetriedUntilTheRoomIsKnown)
     serverCommu->reqAnchorInfo(1001);
     ASSERT_TRUE(waitFor([&] { return dataCenter->isDanMuLogined(); }, kWaitMs));
     EXPECT_EQ(dataCenter->userInfo().roomId, 777);
-    runEventsFor(600);  // beyond the longest wait: nothing more is asked
+    // Nothing more is asked: no retry is armed, and none was sent meanwhile.
+    for (const QTimer* timer : serverEvent->findChildren<QTimer*>())
+        EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(requestsOf(kAnchorInfo).size(), 3);
 
     // The widget's refresh: applied for the stored room only; kxid 0 sends nothing.
@@ -534,9 +547,9 @@ TEST_F(SessionTest, AFailedFirstAnchorRequestIsRetriedUntilTheRoomIsKnown)
                                               {"data", QJsonObject{{"userName", "x"}, {"fans", 5}, {"roomId", 778}}}}));
     const QJsonObject sameRoom{{"userName", "anchor2"}, {"fans", 99}, {"avatar", "http://127.0.0.1/b.png"}, {"roomId", 777}};
     ASSERT_TRUE(fake().setReply(kAnchorInfo, {{"times", 1}, {"data", sameRoom}}));
+    const size_t logStart = applicationLog().size();
     serverCommu->reqUpdateAnchorInfo(1001);
-    ASSERT_TRUE(waitForRequests(kAnchorInfo, 4));
-    runEventsFor(300);
+    ASSERT_TRUE(waitForLog("ServerEvent::S2C_UpdateAnchorInfoResp anchor info not match", logStart));
     EXPECT_EQ(refreshed, 0);
     EXPECT_EQ(dataCenter->userInfo().fans, 12);
     serverCommu->reqUpdateAnchorInfo(0);
@@ -584,8 +597,9 @@ TEST_F(SessionTest, ChatMessagesAreDispatchedByStatusAndTypeHoweverTheBytesArriv
         SCOPED_TRACE(std::string(mode.name) + (mode.compress ? " compressed" : ""));
         events.clear();
         ASSERT_TRUE(fake().chatPush(batch, QString::fromLatin1(mode.name), mode.compress));
-        ASSERT_TRUE(waitFor([&] { return events.size() >= expected.size(); }, kWaitMs));
-        runEventsFor(100);
+        // Frames are dispatched in order: once the batch's last line is
+        // heard, every frame before it has been.
+        ASSERT_TRUE(waitFor([&] { return events.contains(expected.last()); }, kWaitMs));
         EXPECT_EQ(events, expected);
     }
     // A body that is not JSON, then a repeated acknowledgement: the first is
@@ -678,9 +692,10 @@ TEST_F(SessionTest, ChatLinesLeaveOnlyForAnAnchorWithARoomOnceTheLoginIsSent)
     // The keep-alive runs only after an acknowledgement; without one nothing ticks.
     EXPECT_EQ(chatFrames(4).size(), 0);
 
-    // Shutdown without an acknowledged login sends no logout.
+    // Shutdown without an acknowledged login sends no logout: the platform
+    // sees the connection close, which follows anything written on it.
     shutDown();
-    runEventsFor(200);
+    ASSERT_TRUE(waitFor([&] { return fake().chatState().value("connected").toInt() == 0; }, kWaitMs));
     EXPECT_EQ(chatFrames(2).size(), 0);
 }
 
@@ -835,7 +850,7 @@ TEST_F(SessionTest, EveryOtherReplyReachesItsSignalAndTheStore)
         heard.clear();
         ask();
         EXPECT_TRUE(waitFor([&] { return heard.size() >= replies; }, kWaitMs));
-        runEventsFor(150);
+        waitForALaterReply(*serverCommu);
         return heard;
     };
     const QString push = QStringLiteral("rtmp://127.0.0.1/live k1");

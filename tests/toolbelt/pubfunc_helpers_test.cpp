@@ -52,7 +52,7 @@ TEST(Helpers, SmallValues)
     EXPECT_FALSE(pubfunc::isEqualValue(1.0f, 1.0002f));
     EXPECT_FALSE(pubfunc::isEqualValue(0.0f, -0.0001f));
 
-    // A 16-byte MD5 digest, and longer input than the old 32-byte limit.
+    // A 16-byte MD5 digest, and a longer input: every byte is written out, none cut.
     const unsigned char digest[16] = {0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04,
                                       0xe9, 0x80, 0x09, 0x98, 0xec, 0xf8, 0x42, 0x7e};
     EXPECT_EQ(pubfunc::getHashString(reinterpret_cast<const char*>(digest), 16), "d41d8cd98f00b204e9800998ecf8427e");

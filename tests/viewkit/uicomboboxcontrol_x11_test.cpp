@@ -13,6 +13,7 @@
 
 #include "qtwait.h"
 #include "testpaths.h"
+#include "x11testmain.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -33,6 +34,9 @@ constexpr int kWaitMs = 3000;
 constexpr int kSettleMs = 80;
 constexpr int kRowHeight = 24;
 // Screen 0 is 800 high, screen 1 (VIEWKIT_X11_SECOND_SCREEN) only 600.
+const testsupport::X11MainSetup kX11Main([](testsupport::X11MainOptions& options) {
+    options.xvfbArguments = {"-screen", "1", VIEWKIT_X11_SECOND_SCREEN};
+});
 
 const QStringList kGames = {"League of Legends", "Dota 2", "Minecraft", "Starcraft II", "Hearthstone"};
 

@@ -530,7 +530,7 @@ TEST(UIListControl, FromALayoutFileWithTooltipsAsTextAndTheKeysKeptByTheList)
     UIToolTipView* tip = toolTipInstance()->view();
     QCursor::setPos(first->label()->mapToGlobal(QPoint(20, 12)));
     QCoreApplication::processEvents();
-    clock.advance(viewkittuning::toolTipShowDelayMs);
+    clock.advance(viewkit::tuning::toolTipShowDelayMs);
     ASSERT_TRUE(tip->isVisible());
     QTextDocument shown;
     shown.setHtml(tip->html());

@@ -37,7 +37,7 @@ TEST(UITabControl, TabsShowTheirToolTips)
         window.hover(tabs, rect.center());
         window.hover(tabs, rect.center() + QPointF(2, 0));
         // Every delay that falls due meanwhile runs out.
-        clock.advance(viewkittuning::toolTipShowDelayMs);
+        clock.advance(viewkit::tuning::toolTipShowDelayMs);
     };
 
     rest(0);

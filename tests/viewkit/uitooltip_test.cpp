@@ -38,8 +38,8 @@ void moveCursor(const UIControl* control, const QPointF& local)
     QCoreApplication::processEvents();
 }
 
-constexpr int kShowDelayMs = viewkittuning::toolTipShowDelayMs;
-constexpr int kCheckIntervalMs = viewkittuning::toolTipCheckIntervalMs;
+constexpr int kShowDelayMs = viewkit::tuning::toolTipShowDelayMs;
+constexpr int kCheckIntervalMs = viewkit::tuning::toolTipCheckIntervalMs;
 
 class ToolTipTest : public ::testing::Test {
 protected:

@@ -36,7 +36,7 @@ HttpAnswer imageHost(const HttpExchange& request)
     HttpAnswer answer;
     const QByteArray path = request.path();
     if (path == "/wide.png") {
-        answer.body = pngBytes(2 * viewkittuning::webImageMaxEdgePx, viewkittuning::webImageMaxEdgePx);
+        answer.body = pngBytes(2 * viewkit::tuning::webImageMaxEdgePx, viewkit::tuning::webImageMaxEdgePx);
     } else if (path == "/huge.ppm") {
         // 5000 x 5000 in its header: 100 MB decoded, from a few bytes.
         answer.body = QByteArray("P6\n5000 5000\n255\n") + QByteArray(64, '\0');
@@ -52,7 +52,7 @@ HttpAnswer imageHost(const HttpExchange& request)
     } else if (path == "/big") {
         // No length announced: the bound must hold on the bytes themselves.
         answer.mode = HttpAnswer::Mode::CloseDelimited;
-        answer.body = QByteArray(int(viewkittuning::webImageMaxBodyBytes) + 512 * 1024, 'x');
+        answer.body = QByteArray(int(viewkit::tuning::webImageMaxBodyBytes) + 512 * 1024, 'x');
     } else if (path == "/moved") {
         answer.status = 302;
         answer.body = "<a>moved</a>";
@@ -144,14 +144,15 @@ TEST_F(WebImageTest, LargePictureIsScaledDownWhileRead)
     QSignalSpy done(&control, &UIWebImageControl::downloadDone);
     control.setImageUrl(url("/wide.png"));
     ASSERT_TRUE(done.wait(10000));
-    EXPECT_EQ(control.pixmap().size(), QSize(viewkittuning::webImageMaxEdgePx, viewkittuning::webImageMaxEdgePx / 2));
+    constexpr int edge = viewkit::tuning::webImageMaxEdgePx;
+    EXPECT_EQ(control.pixmap().size(), QSize(edge, edge / 2));
 }
 
 // A host that takes the request and never answers: after the transfer
 // time-out the control gives up, says why and keeps its default picture.
 TEST_F(WebImageTest, HungHostTimesOutAndTheDefaultPictureStays)
 {
-    EXPECT_EQ(UIWebImageControl().transferTimeoutMs(), viewkittuning::webImageTransferTimeoutMs);
+    EXPECT_EQ(UIWebImageControl().transferTimeoutMs(), viewkit::tuning::webImageTransferTimeoutMs);
     viewkittest::FixtureDir dir;
     const QString fallback = dir.save("default.png", viewkittest::filledImage(5, 5, Qt::green));
     testsupport::QtMessageCapture messages;

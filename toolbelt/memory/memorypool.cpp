@@ -83,8 +83,9 @@ bool tracerAttached()
     return false;
 }
 
-// Stands in for the debugger output of the original design: silent unless
-// someone is watching, and never stops the process.
+// A report (a repeated release, a damaged guard) is for a developer at a
+// debugger: Toolbelt opens no log, a user's terminal should not fill with
+// them, and the pool goes on safely after each, so it never stops the process.
 void defaultDiagnosticHook(const char* message)
 {
     if (tracerAttached()) {

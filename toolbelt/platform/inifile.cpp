@@ -255,7 +255,8 @@ int parseProfileInt(std::string_view value)
         base = 16;
         i += 2;
     }
-    // Unsigned arithmetic wraps on overflow like the 32-bit original.
+    // Unsigned 32-bit arithmetic wraps on overflow, so a number in a settings
+    // file a user brings from an earlier install reads as it did there.
     uint32_t number = 0;
     for (; i < value.size(); ++i) {
         const char c = value[i];
@@ -301,7 +302,8 @@ std::string IniFile::readString(std::string_view section, std::string_view key, 
 
 int IniFile::readInt(std::string_view section, std::string_view key, int defaultValue) const
 {
-    // Read uncut: a long run of digits still parses as the original did.
+    // Read uncut: a value longer than kValueLimitBytes gives the number an
+    // earlier install read from it, not that of its first 1023 bytes.
     const std::string value = readString(section, key, {}, std::string::npos);
     if (trim(value).empty())
         return defaultValue;

@@ -1,10 +1,11 @@
 #pragma once
-// INI files with the private-profile semantics the system was written
-// against: sections and keys match case-insensitively (ASCII), the first match
-// wins, whitespace around names and values is trimmed, one pair of surrounding
-// quotes is stripped on read, ';' comment lines are kept, a missing file reads
-// as defaults, and a write replaces the key in place, appends it to its
-// section or appends a new section, creating the file when needed.
+// INI files with the private-profile semantics that the settings files users
+// have were written with: sections and keys match case-insensitively (ASCII),
+// the first match wins, whitespace around names and values is trimmed, one
+// pair of surrounding quotes is stripped on read, ';' comment lines are kept,
+// a missing file reads as defaults, and a write replaces the key in place,
+// appends it to its section or appends a new section, creating the file when
+// needed.
 //
 // The engine works on bytes: callers convert names and values to the file's
 // encoding (the ANSI charset, or UTF-8 for values where a file says so).

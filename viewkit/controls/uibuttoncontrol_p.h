@@ -1,4 +1,6 @@
 #pragma once
+// Private record of UIButtonControl; UIButtonControlExPrivate derives from it.
+// GUI thread only.
 
 #include "uibuttoncontrol.h"
 #include "uicontrol_p.h"

@@ -1,4 +1,6 @@
 #pragma once
+// Private record of UIButtonControlEx: the text colour of each state.
+// GUI thread only.
 
 #include "uibuttoncontrol_p.h"
 #include "uibuttoncontrolex.h"

@@ -1,4 +1,6 @@
 #pragma once
+// Private record of UIEditLabelControl: the label and its editor while one is open.
+// GUI thread only.
 
 #include "uicontrol_p.h"
 #include "uieditlabelcontrol.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Private record of UIHtmlLabelControl. GUI thread only.
 
 #include "uicontrol_p.h"
 #include "uihtmllabelcontrol.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Private record of UILabelControl. GUI thread only.
 
 #include "uicontrol_p.h"
 #include "uilabelcontrol.h"

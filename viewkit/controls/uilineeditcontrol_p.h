@@ -1,4 +1,6 @@
 #pragma once
+// Private record of UILineEditControl: the line edit widget and its frame.
+// GUI thread only.
 
 #include "uicontrol_p.h"
 #include "uilineeditcontrol.h"

@@ -1,4 +1,6 @@
 #pragma once
+// Private record of UITextEditControl; Toolbelt's counting text edit derives
+// its record from it. GUI thread only.
 
 #include "uicontrol_p.h"
 #include "uitexteditcontrol.h"

@@ -29,9 +29,9 @@ bool LayoutDocument::load(const QString& path)
                 element = &m_root;
                 sawRoot = true;
             } else {
-                if (int(open.size()) >= viewkittuning::maxLayoutElementDepth) {
+                if (int(open.size()) >= viewkit::tuning::maxLayoutElementDepth) {
                     qCWarning(lcViewkit, "layout file %s nests deeper than %d elements at line %lld",
-                              qUtf8Printable(path), viewkittuning::maxLayoutElementDepth,
+                              qUtf8Printable(path), viewkit::tuning::maxLayoutElementDepth,
                               reader.lineNumber());
                     m_root = LayoutElement();
                     return false;

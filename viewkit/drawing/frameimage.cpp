@@ -75,7 +75,7 @@ using ParseCache = QCache<qint64, SubFrameList>;
 
 ParseCache& parseCache()
 {
-    static ParseCache cache(viewkittuning::frameParseCacheCost);
+    static ParseCache cache(viewkit::tuning::frameParseCacheCost);
     return cache;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+// Private record of UIFrameControl: a picture per state and the state shown.
+// GUI thread only.
 
 #include "uicontrol_p.h"
 #include "uiframecontrol.h"

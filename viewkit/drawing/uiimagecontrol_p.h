@@ -1,4 +1,6 @@
 #pragma once
+// Private record of UIImageControl; the web image control derives its record
+// from it. GUI thread only.
 
 #include "uicontrol_p.h"
 #include "uiimagecontrol.h"

@@ -20,7 +20,7 @@ public:
     QNetworkAccessManager* network = nullptr;
     QPointer<QNetworkReply> reply;
     QTimer* deadline = nullptr;  // runs while a download does
-    int transferTimeoutMs = viewkittuning::webImageTransferTimeoutMs;
+    int transferTimeoutMs = viewkit::tuning::webImageTransferTimeoutMs;
 };
 
 TypeElement<UIControlCreator> UIWebImageControl::s_creatorUIWebImageControl(
@@ -67,7 +67,7 @@ void UIWebImageControl::setImageUrl(const QString& url)
     QNetworkRequest request{QUrl(d->imageUrl)};
     // Image hosts redirect to their CDN; never from https down to http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(viewkittuning::webImageMaxRedirects);
+    request.setMaximumRedirectsAllowed(viewkit::tuning::webImageMaxRedirects);
     d->reply = d->network->get(request);
     connect(d->reply, &QNetworkReply::finished, this, &UIWebImageControl::on_downloadDone);
     connect(d->reply, &QNetworkReply::downloadProgress, this, &UIWebImageControl::onDownloadProgress);
@@ -133,14 +133,14 @@ bool UIWebImageControl::showBody(const QByteArray& body, QString& reason)
         reason = QStringLiteral("the body is no image");
         return false;
     }
-    if (qint64(size.width()) * size.height() > viewkittuning::webImageMaxPixels) {
+    if (qint64(size.width()) * size.height() > viewkit::tuning::webImageMaxPixels) {
         reason = QStringLiteral("the picture of %1 x %2 is larger than %3 pixels")
                      .arg(size.width())
                      .arg(size.height())
-                     .arg(viewkittuning::webImageMaxPixels);
+                     .arg(viewkit::tuning::webImageMaxPixels);
         return false;
     }
-    const QSize bound(viewkittuning::webImageMaxEdgePx, viewkittuning::webImageMaxEdgePx);
+    const QSize bound(viewkit::tuning::webImageMaxEdgePx, viewkit::tuning::webImageMaxEdgePx);
     if (size.width() > bound.width() || size.height() > bound.height())
         reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio));
     const QImage picture = reader.read();
@@ -154,10 +154,10 @@ bool UIWebImageControl::showBody(const QByteArray& body, QString& reason)
 
 void UIWebImageControl::onDownloadProgress(qint64 received, qint64 total)
 {
-    if (received <= viewkittuning::webImageMaxBodyBytes && total <= viewkittuning::webImageMaxBodyBytes)
+    if (received <= viewkit::tuning::webImageMaxBodyBytes && total <= viewkit::tuning::webImageMaxBodyBytes)
         return;
     cancelDownload();
-    fail(QStringLiteral("the body is larger than %1 bytes").arg(viewkittuning::webImageMaxBodyBytes));
+    fail(QStringLiteral("the body is larger than %1 bytes").arg(viewkit::tuning::webImageMaxBodyBytes));
 }
 
 void UIWebImageControl::onTransferTimedOut()

@@ -4,7 +4,7 @@
 // time-out, a body above the size bound and a picture above the pixel bound
 // fail with a log line and leave the picture shown as it was; a picture
 // with a longer edge than the edge bound is scaled down while it is read
-// (viewkittuning).
+// (viewkit::tuning).
 
 #include "uiimagecontrol.h"
 
@@ -28,7 +28,7 @@ public:
     // A local picture cancels the running download.
     void setImagePath(const QString& path) override;
 
-    // For downloads started from now on (viewkittuning's by default).
+    // For downloads started from now on (viewkit::tuning's by default).
     void setTransferTimeoutMs(int timeoutMs);
     int transferTimeoutMs() const;
 

@@ -13,7 +13,7 @@ public:
     int selectMode = 0;
     QPointF pressPos;
     UIInternalListControl* view = nullptr;
-    UIViewItemPool pool{viewkittuning::listKeptItemsPerPrototype};
+    UIViewItemPool pool{viewkit::tuning::listKeptItemsPerPrototype};
     // The width and fixed height the rows' heights were measured for.
     qreal measuredWidth = -1;
     int measuredFixHeight = -1;

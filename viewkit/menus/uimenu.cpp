@@ -291,7 +291,7 @@ void UIMenu::showEvent(QShowEvent* event)
 
     if (!windowsystem::menuAnimationEnabled()) {
         auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
-        fade->setDuration(viewkittuning::menuFadeInMs);
+        fade->setDuration(viewkit::tuning::menuFadeInMs);
         fade->setStartValue(0.0);
         fade->setEndValue(1.0);
         fade->setEasingCurve(QEasingCurve::InExpo);

@@ -67,7 +67,7 @@ void UIToolTip::setClock(UIClock& clock)
 {
     const bool running = m_d->showTimer && m_d->showTimer->isActive();
     m_d->showTimer =
-        clock.makeTimer(this, viewkittuning::toolTipShowDelayMs, false, [this] { on_showTimer_timeout(); });
+        clock.makeTimer(this, viewkit::tuning::toolTipShowDelayMs, false, [this] { on_showTimer_timeout(); });
     if (running)
         m_d->showTimer->start();
     m_d->view->setClock(clock);

@@ -74,7 +74,7 @@ void UIToolTipView::setClock(UIClock& clock)
     UIToolTipViewPrivate* d = m_d.get();
     const bool running = d->checkTimer && d->checkTimer->isActive();
     d->checkTimer =
-        clock.makeTimer(this, viewkittuning::toolTipCheckIntervalMs, true, [this] { on_checkTimer_timeout(); });
+        clock.makeTimer(this, viewkit::tuning::toolTipCheckIntervalMs, true, [this] { on_checkTimer_timeout(); });
     if (running)
         d->checkTimer->start();
 }

@@ -26,7 +26,7 @@ HitArea frameHitTest(const QSize& size, int border, int caption, bool maximised,
     if (QRect(0, h - b, b, b).contains(point))
         return HitArea::BottomLeft;
     // The bottom-right grip reaches further in, as a size grip does.
-    const int grip = viewkittuning::bottomRightGripExtra;
+    const int grip = viewkit::tuning::bottomRightGripExtra;
     if (QRect(w - b - grip, h - b - grip, b + grip, b + grip).contains(point))
         return HitArea::BottomRight;
     if (QRect(b, h - b, w - 2 * b, b).contains(point))

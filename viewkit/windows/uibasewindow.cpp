@@ -226,7 +226,7 @@ void UIBaseWindow::setBackgroundImage(const QString& path)
 
 int UIBaseWindow::borderWidth() const
 {
-    return minimumSize() != maximumSize() ? viewkittuning::frameBorderWidth : 0;
+    return minimumSize() != maximumSize() ? viewkit::tuning::frameBorderWidth : 0;
 }
 
 HitArea UIBaseWindow::nonClientHitTest(const QPoint& pos) const

@@ -53,7 +53,7 @@ QRect UIWindowShadow::shadowGeometry() const
 {
     if (!m_d->window)
         return QRect();
-    const int margin = viewkittuning::windowShadowMargin;
+    const int margin = viewkit::tuning::windowShadowMargin;
     return m_d->window->geometry().adjusted(-margin, -margin, margin, margin);
 }
 

@@ -35,31 +35,29 @@ public:
 
 Sdk::Sdk(const ShellOptions& options, QObject* parent) : QObject(parent), m_d(std::make_unique<SdkPrivate>())
 {
-    Q_D(Sdk);
     s_instance = this;
-    d->dataCenter = std::make_unique<DataCenter>();
-    d->serverCommu = std::make_unique<ServerCommu>(d->dataCenter.get());
-    d->serverEvent = std::make_unique<ServerEvent>(d->dataCenter.get(), d->serverCommu.get());
-    d->loginLogic = std::make_unique<LoginLogic>(this);
-    d->liveLogic = std::make_unique<LiveLogic>(this);
-    d->castkitProxy = std::make_unique<CastkitProxy>(this, options.castkitFolder);
-    d->giftInfoHelper =
-        std::make_unique<GiftInfoHelper>(d->dataCenter.get(), d->serverCommu.get(), d->serverEvent.get());
+    m_d->dataCenter = std::make_unique<DataCenter>();
+    m_d->serverCommu = std::make_unique<ServerCommu>(m_d->dataCenter.get());
+    m_d->serverEvent = std::make_unique<ServerEvent>(m_d->dataCenter.get(), m_d->serverCommu.get());
+    m_d->loginLogic = std::make_unique<LoginLogic>(this);
+    m_d->liveLogic = std::make_unique<LiveLogic>(this);
+    m_d->castkitProxy = std::make_unique<CastkitProxy>(this, options.castkitFolder);
+    m_d->giftInfoHelper =
+        std::make_unique<GiftInfoHelper>(m_d->dataCenter.get(), m_d->serverCommu.get(), m_d->serverEvent.get());
 }
 
 Sdk::~Sdk()
 {
-    Q_D(Sdk);
     // The windows go first, then everything in the reverse order of making
     // (the sender drops its requests before the dispatcher goes).
-    d->windows.reset();
-    d->giftInfoHelper.reset();
-    d->castkitProxy.reset();
-    d->liveLogic.reset();
-    d->loginLogic.reset();
-    d->serverCommu.reset();
-    d->serverEvent.reset();
-    d->dataCenter.reset();
+    m_d->windows.reset();
+    m_d->giftInfoHelper.reset();
+    m_d->castkitProxy.reset();
+    m_d->liveLogic.reset();
+    m_d->loginLogic.reset();
+    m_d->serverCommu.reset();
+    m_d->serverEvent.reset();
+    m_d->dataCenter.reset();
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -69,53 +67,51 @@ Sdk* Sdk::instance()
     return s_instance;
 }
 
-DataCenter* Sdk::dataCenter() const { return d_func()->dataCenter.get(); }
-ServerCommu* Sdk::serverCommu() const { return d_func()->serverCommu.get(); }
-ServerEvent* Sdk::serverEvent() const { return d_func()->serverEvent.get(); }
-LoginLogic* Sdk::loginLogic() const { return d_func()->loginLogic.get(); }
-LiveLogic* Sdk::liveLogic() const { return d_func()->liveLogic.get(); }
-CastkitProxy* Sdk::castkitProxy() const { return d_func()->castkitProxy.get(); }
-GiftInfoHelper* Sdk::giftInfoHelper() const { return d_func()->giftInfoHelper.get(); }
+DataCenter* Sdk::dataCenter() const { return m_d->dataCenter.get(); }
+ServerCommu* Sdk::serverCommu() const { return m_d->serverCommu.get(); }
+ServerEvent* Sdk::serverEvent() const { return m_d->serverEvent.get(); }
+LoginLogic* Sdk::loginLogic() const { return m_d->loginLogic.get(); }
+LiveLogic* Sdk::liveLogic() const { return m_d->liveLogic.get(); }
+CastkitProxy* Sdk::castkitProxy() const { return m_d->castkitProxy.get(); }
+GiftInfoHelper* Sdk::giftInfoHelper() const { return m_d->giftInfoHelper.get(); }
 
 void Sdk::setWindows(std::unique_ptr<ShellWindows> windows)
 {
-    d_func()->windows = std::move(windows);
+    m_d->windows = std::move(windows);
 }
 
 ShellWindows* Sdk::windows() const
 {
-    return d_func()->windows.get();
+    return m_d->windows.get();
 }
 
 void Sdk::start()
 {
-    Q_D(Sdk);
-    if (d->started)
+    if (m_d->started)
         return;
-    d->started = true;
+    m_d->started = true;
     logInfo("Sdk::start");
-    if (d->windows) {
-        d->loginLogic->setWindows(d->windows->createLoginLogicWindows(*this));
-        d->liveLogic->setWindows(d->windows->createLiveLogicWindows(*this));
+    if (m_d->windows) {
+        m_d->loginLogic->setWindows(m_d->windows->createLoginLogicWindows(*this));
+        m_d->liveLogic->setWindows(m_d->windows->createLiveLogicWindows(*this));
     }
-    d->dataCenter->resetGameList();
-    d->serverCommu->init(d->serverEvent.get());
-    d->serverEvent->initDanMuHandlers();
+    m_d->dataCenter->resetGameList();
+    m_d->serverCommu->init(m_d->serverEvent.get());
+    m_d->serverEvent->initDanMuHandlers();
     // The order of these three is the order in which their receivers of the
     // login state run: tray and requests, then the main window.
-    d->loginLogic->init();
-    d->liveLogic->init();
-    d->castkitProxy->init();
-    d->giftInfoHelper->init();
-    d->loginLogic->start();
+    m_d->loginLogic->init();
+    m_d->liveLogic->init();
+    m_d->castkitProxy->init();
+    m_d->giftInfoHelper->init();
+    m_d->loginLogic->start();
 }
 
 void Sdk::stop()
 {
-    Q_D(Sdk);
     logInfo("Sdk::stop");
-    d->serverCommu->disconnectDanmuServer();
-    d->loginLogic->stop();
-    d->liveLogic->closeWindows();
-    d->castkitProxy->release();
+    m_d->serverCommu->disconnectDanmuServer();
+    m_d->loginLogic->stop();
+    m_d->liveLogic->closeWindows();
+    m_d->castkitProxy->release();
 }

@@ -51,6 +51,5 @@ public:
     void stop();
 
 private:
-    Q_DECLARE_PRIVATE_D(m_d, Sdk)
     std::unique_ptr<SdkPrivate> m_d;
 };

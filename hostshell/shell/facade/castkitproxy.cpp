@@ -57,34 +57,33 @@ CastkitProxy::~CastkitProxy()
 
 void CastkitProxy::init()
 {
-    Q_D(CastkitProxy);
-    if (d->initialised)
+    if (m_d->initialised)
         return;
-    d->initialised = true;
+    m_d->initialised = true;
 
     // The full path only: never a library of that name from anywhere else.
-    const std::wstring path = castkitPath(d->libraryFolder);
-    if (d->library.LoadDllEx(path, 8)) {
-        if (const auto create = reinterpret_cast<CreateCastkitFunc>(d->library.GetProcAddress(shell::tuning::kCastkitFactory)))
-            d->castkit = create();
+    const std::wstring path = castkitPath(m_d->libraryFolder);
+    if (m_d->library.LoadDllEx(path, 8)) {
+        if (const auto create = reinterpret_cast<CreateCastkitFunc>(m_d->library.GetProcAddress(shell::tuning::kCastkitFactory)))
+            m_d->castkit = create();
     }
     logInfo("CastkitProxy::init path = %s, library = %d, castkit = %d", kxplat::wideToUtf8(path).c_str(),
-            d->library.IsValidDll() ? 1 : 0, d->castkit ? 1 : 0);
-    if (d->castkit)
+            m_d->library.IsValidDll() ? 1 : 0, m_d->castkit ? 1 : 0);
+    if (m_d->castkit)
         connectFacadeSignals();
 
-    DataCenter* dataCenter = d->dataCenter();
-    ServerEvent* serverEvent = d->sdk->serverEvent();
+    DataCenter* dataCenter = m_d->dataCenter();
+    ServerEvent* serverEvent = m_d->sdk->serverEvent();
     connect(dataCenter, &DataCenter::sigWindowShowStatus, this, &CastkitProxy::on_sigWindowShowStatusd);
     connect(serverEvent, &ServerEvent::sigQueryStreamInfoResp, this, &CastkitProxy::on_sigQueryStreamInfoResp);
     connect(serverEvent, &ServerEvent::sigVerifyKeyWordResp, this, &CastkitProxy::on_sigVerifyKeyWordResp);
     connect(serverEvent, &ServerEvent::sigOnlineNumNotice, this, &CastkitProxy::on_sigOnlineNumNotice);
-    d->released = false;
+    m_d->released = false;
 }
 
 void CastkitProxy::connectFacadeSignals()
 {
-    KxVelvane::ICastkit* castkit = d_func()->castkit;
+    KxVelvane::ICastkit* castkit = m_d->castkit;
     castkit->sigRequestStartLive.connect(this, &CastkitProxy::on_sigRequestStartLive);
     castkit->sigRequestStopLive.connect(this, &CastkitProxy::on_sigRequestStopLive);
     castkit->sigRequestNewPublishCode.connect(this, &CastkitProxy::on_sigRequestNewPublishCode);
@@ -104,133 +103,131 @@ void CastkitProxy::connectFacadeSignals()
 
 void CastkitProxy::release()
 {
-    Q_D(CastkitProxy);
-    if (d->released)
+    if (m_d->released)
         return;
-    logInfo("CastkitProxy::release castkit = %d", d->castkit ? 1 : 0);
-    if (d->castkit)
-        d->castkit->release();
-    d->castkit = nullptr;
-    d->released = true;
+    logInfo("CastkitProxy::release castkit = %d", m_d->castkit ? 1 : 0);
+    if (m_d->castkit)
+        m_d->castkit->release();
+    m_d->castkit = nullptr;
+    m_d->released = true;
 }
 
 bool CastkitProxy::hasFacade() const
 {
-    return d_func()->castkit != nullptr;
+    return m_d->castkit != nullptr;
 }
 
 // --- Forwarding -----------------------------------------------------------------
 
 void CastkitProxy::stopLive()
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->stopLive();
 }
 
 void CastkitProxy::requestStartLiveResp(int respCode, const std::string& errMsg, const std::string& url,
                                         const std::string& code)
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->requestStartLiveResp(respCode, errMsg, url, code);
 }
 
 void CastkitProxy::setOnlineNum(int count)
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->setViewerCount(count);
 }
 
 void CastkitProxy::setLiveInfoResult(int code)
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->setLiveInfoResult(code);
 }
 
 void CastkitProxy::getAudioDevices(KxVelvane::AudioDeviceList& list, int flow, bool activeOnly, bool addDisable)
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->getAudioDevices(list, flow, activeOnly, addDisable);
 }
 
 void CastkitProxy::setMicVolume(float percent)
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->setMicVolume(percent);
 }
 
 void CastkitProxy::setDesktopVolume(float percent)
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->setDesktopVolume(percent);
 }
 
 void CastkitProxy::setConfig(const KxVelvane::LiveSettings& settings)
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->setConfig(settings);
 }
 
 void CastkitProxy::getConfig(KxVelvane::LiveSettings& settings)
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->getConfig(settings);
 }
 
 void CastkitProxy::showPreview(QGraphicsWidget* parent)
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->showPreview(parent);
 }
 
 void CastkitProxy::hidePreview()
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->hidePreview();
 }
 
 void CastkitProxy::addCameraLayer()
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->addCameraLayer();
 }
 
 void CastkitProxy::addTextLayer()
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->addTextLayer();
 }
 
 void CastkitProxy::addPictureLayer()
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->addPictureLayer();
 }
 
 void CastkitProxy::startUploadSpeedTest(const std::wstring& url)
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->startUploadSpeedTest(url);
 }
 
 void CastkitProxy::stopUploadSpeedTest()
 {
-    if (KxVelvane::ICastkit* castkit = d_func()->castkit)
+    if (KxVelvane::ICastkit* castkit = m_d->castkit)
         castkit->stopUploadSpeedTest();
 }
 
 void CastkitProxy::startDesktopLive()
 {
-    Q_D(CastkitProxy);
-    if (!d->castkit)
+    if (!m_d->castkit)
         return;
     KxVelvane::DesktopStartInfo info;
-    for (const GameInfo& game : d->dataCenter()->gameList())
+    for (const GameInfo& game : m_d->dataCenter()->gameList())
         info.games.push_back({static_cast<int>(game.gameId), game.gameName.toStdWString()});
     KxVelvane::LiveSettings settings;
-    d->castkit->getConfig(settings);
-    info.userId = static_cast<int>(d->uid());
+    m_d->castkit->getConfig(settings);
+    info.userId = static_cast<int>(m_d->uid());
     info.fps = settings.videoFps;
-    d->castkit->startDesktopCapture(info);
+    m_d->castkit->startDesktopCapture(info);
 }
 
 // --- Facade signals ---------------------------------------------------------------
@@ -247,7 +244,7 @@ void CastkitProxy::on_sigRequestStartLive()
 
 void CastkitProxy::on_sigRequestStopLive()
 {
-    DataCenter* dataCenter = d_func()->dataCenter();
+    DataCenter* dataCenter = m_d->dataCenter();
     dataCenter->setWindowShowStatus(Data::PreviewWindow, false);
     dataCenter->setWindowShowStatus(Data::ChatWindow, false);
     Q_EMIT sigRequestStopLive();
@@ -255,19 +252,18 @@ void CastkitProxy::on_sigRequestStopLive()
 
 void CastkitProxy::on_sigRequestNewPublishCode()
 {
-    Q_D(CastkitProxy);
     logInfo("CastkitProxy::on_sigRequestNewPublishCode");
-    d->sdk->serverCommu()->reqStreamInfo(d->uid());
+    m_d->sdk->serverCommu()->reqStreamInfo(m_d->uid());
 }
 
 void CastkitProxy::on_sigRegionRectChanged(QRect rect)
 {
-    d_func()->dataCenter()->setRegionBoxRect(rect);
+    m_d->dataCenter()->setRegionBoxRect(rect);
 }
 
 void CastkitProxy::storeWindowToggle(Data::WindowType type, bool shown, QRect box)
 {
-    DataCenter* dataCenter = d_func()->dataCenter();
+    DataCenter* dataCenter = m_d->dataCenter();
     dataCenter->setWindowShowStatus(type, shown);
     dataCenter->setRegionBoxRect(box);
 }
@@ -299,8 +295,7 @@ void CastkitProxy::on_sigCamOpenStatus(bool opened)
 
 void CastkitProxy::on_sigCheckFilterWord(const std::string& taskId, const std::wstring& text)
 {
-    Q_D(CastkitProxy);
-    d->sdk->serverCommu()->reqVerifyKeyWord(d->uid(), QString::fromStdWString(text), QString::fromStdString(taskId));
+    m_d->sdk->serverCommu()->reqVerifyKeyWord(m_d->uid(), QString::fromStdWString(text), QString::fromStdString(taskId));
 }
 
 void CastkitProxy::on_sigPreviewSizeChanged(unsigned int, unsigned int) {}
@@ -324,22 +319,21 @@ void CastkitProxy::on_sigStartDeskCapture()
 
 void CastkitProxy::on_sigWindowShowStatusd(Data::WindowType nType)
 {
-    Q_D(CastkitProxy);
-    if (!d->castkit)
+    if (!m_d->castkit)
         return;
-    const bool shown = d->dataCenter()->windowShowStatus(nType);
+    const bool shown = m_d->dataCenter()->windowShowStatus(nType);
     switch (nType) {
     case Data::VideoSettingsWindow:
-        d->castkit->setSettingWindowShown(shown);
+        m_d->castkit->setSettingWindowShown(shown);
         break;
     case Data::PreviewWindow:
-        d->castkit->setPreviewWindowShown(shown);
+        m_d->castkit->setPreviewWindowShown(shown);
         break;
     case Data::ChatWindow:
-        d->castkit->setChatWindowShown(shown);
+        m_d->castkit->setChatWindowShown(shown);
         break;
     case Data::GiftWindow:
-        d->castkit->setGiftWindowShown(shown);
+        m_d->castkit->setGiftWindowShown(shown);
         break;
     default:
         break;
@@ -348,22 +342,20 @@ void CastkitProxy::on_sigWindowShowStatusd(Data::WindowType nType)
 
 void CastkitProxy::on_sigQueryStreamInfoResp(bool bSucc, QString url, QString code)
 {
-    Q_D(CastkitProxy);
-    if (!d->castkit)
+    if (!m_d->castkit)
         return;
     if (!bSucc) {
         // The facade asks again when its wait for a new address runs out.
         logWarning("CastkitProxy::on_sigQueryStreamInfoResp no new push address");
         return;
     }
-    d->castkit->setPublishInfo(url.toStdString(), code.toStdString());
+    m_d->castkit->setPublishInfo(url.toStdString(), code.toStdString());
 }
 
 void CastkitProxy::on_sigVerifyKeyWordResp(bool bSucc, QString taskId)
 {
-    Q_D(CastkitProxy);
-    if (d->castkit && !taskId.isEmpty())
-        d->castkit->setFilterWordResult(taskId.toStdString(), bSucc);
+    if (m_d->castkit && !taskId.isEmpty())
+        m_d->castkit->setFilterWordResult(taskId.toStdString(), bSucc);
 }
 
 void CastkitProxy::on_sigOnlineNumNotice(quint32 onlineNum)

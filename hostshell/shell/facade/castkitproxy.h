@@ -115,6 +115,5 @@ private:
     void on_sigStartDeskCapture();
     void storeWindowToggle(Data::WindowType type, bool shown, QRect box);
 
-    Q_DECLARE_PRIVATE_D(m_d, CastkitProxy)
     std::unique_ptr<CastkitProxyPrivate> m_d;
 };

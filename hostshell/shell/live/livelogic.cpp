@@ -37,19 +37,18 @@ LiveLogic::~LiveLogic() = default;
 
 void LiveLogic::setWindows(std::unique_ptr<LiveLogicWindows> windows)
 {
-    d_func()->windows = std::move(windows);
+    m_d->windows = std::move(windows);
 }
 
 void LiveLogic::init()
 {
-    Q_D(LiveLogic);
-    LoginLogic* loginLogic = d->sdk->loginLogic();
+    LoginLogic* loginLogic = m_d->sdk->loginLogic();
     connect(loginLogic, &LoginLogic::sigOpenMainWindow, this, &LiveLogic::on_sigOpenMainWindow);
     connect(loginLogic, &LoginLogic::sigLogout, this, &LiveLogic::on_sigLogout);
     connect(loginLogic, &LoginLogic::sigQuit, this, &LiveLogic::on_sigQuit);
     connect(loginLogic, &LoginLogic::sigShowAboutWindow, this, &LiveLogic::on_sigShowAboutWindow);
 
-    DataCenter* dataCenter = d->dataCenter();
+    DataCenter* dataCenter = m_d->dataCenter();
     connect(dataCenter, &DataCenter::sigLiveStateChanged, this, &LiveLogic::on_sigLiveStateChanged);
     connect(dataCenter, &DataCenter::sigWindowShowStatus, this, &LiveLogic::on_sigWindowShowStatusd);
     connect(dataCenter, &DataCenter::sigMicrophoneVolumeInfoChanged, this,
@@ -57,7 +56,7 @@ void LiveLogic::init()
     connect(dataCenter, &DataCenter::sigVoiceVolumeInfoChanged, this, &LiveLogic::on_sigVoiceVolumeInfoChanged);
     connect(dataCenter, &DataCenter::sigLoginCacheChanged, this, &LiveLogic::on_sigLoginCacheChanged);
 
-    ServerEvent* serverEvent = d->sdk->serverEvent();
+    ServerEvent* serverEvent = m_d->sdk->serverEvent();
     connect(serverEvent, &ServerEvent::sigVerifyKeyWordResp, this, &LiveLogic::on_sigVerifyKeyWordResp);
     connect(serverEvent, &ServerEvent::sigVerifyKeyWordFailed, this, &LiveLogic::on_sigVerifyKeyWordFailed);
     connect(serverEvent, &ServerEvent::sigSetLiveInfoResp, this, &LiveLogic::on_sigSetLiveInfoResp);
@@ -65,7 +64,7 @@ void LiveLogic::init()
     connect(serverEvent, &ServerEvent::sigStartLive, this, &LiveLogic::on_sigStartLive);
     connect(serverEvent, &ServerEvent::sigStopLive, this, &LiveLogic::on_sigStopLive);
 
-    CastkitProxy* castkitProxy = d->castkitProxy();
+    CastkitProxy* castkitProxy = m_d->castkitProxy();
     connect(castkitProxy, &CastkitProxy::sigRequestSetLiveInfo, this, &LiveLogic::on_sigRequestSetLiveInfo);
     connect(castkitProxy, &CastkitProxy::sigRequestStartLive, this, &LiveLogic::on_sigRequestStartLive);
     connect(castkitProxy, &CastkitProxy::sigRequestStopLive, this, &LiveLogic::on_sigRequestStopLive);
@@ -75,66 +74,62 @@ void LiveLogic::init()
 
 void LiveLogic::setLiveState(int state)
 {
-    d_func()->dataCenter()->setLiveState(state);
+    m_d->dataCenter()->setLiveState(state);
 }
 
 void LiveLogic::clearLiveInfo()
 {
-    d_func()->dataCenter()->setLiveInfo(LiveInfo());
+    m_d->dataCenter()->setLiveInfo(LiveInfo());
 }
 
 // --- Preparing and starting -----------------------------------------------------
 
 void LiveLogic::prepareLive()
 {
-    Q_D(LiveLogic);
     logInfo("LiveLogic::prepareLive");
-    if (d->windows)
-        d->windows->createChatWindow();
+    if (m_d->windows)
+        m_d->windows->createChatWindow();
     setLiveState(DataCenter::kLiveSetupOpen);
-    d->castkitProxy()->startDesktopLive();
+    m_d->castkitProxy()->startDesktopLive();
 }
 
 void LiveLogic::on_sigRequestSetLiveInfo(QString title, quint32 gameId)
 {
-    Q_D(LiveLogic);
     LiveInfo info;
     info.gameId = gameId;
     info.title = title;
-    d->dataCenter()->setLiveInfo(info);
-    d->taskId = QUuid::createUuid().toString();
-    logInfo("LiveLogic::on_sigRequestSetLiveInfo gameId = %u, taskId = %s", gameId, d->taskId.toUtf8().constData());
-    d->serverCommu()->reqVerifyKeyWord(d->uid(), title, d->taskId);
+    m_d->dataCenter()->setLiveInfo(info);
+    m_d->taskId = QUuid::createUuid().toString();
+    logInfo("LiveLogic::on_sigRequestSetLiveInfo gameId = %u, taskId = %s", gameId, m_d->taskId.toUtf8().constData());
+    m_d->serverCommu()->reqVerifyKeyWord(m_d->uid(), title, m_d->taskId);
 }
 
 void LiveLogic::on_sigVerifyKeyWordResp(bool bSucc, QString taskId)
 {
-    Q_D(LiveLogic);
     // Other ids are the scene's own checks, answered through the facade bridge.
-    if (taskId.isEmpty() || taskId != d->taskId)
+    if (taskId.isEmpty() || taskId != m_d->taskId)
         return;
-    d->taskId.clear();
+    m_d->taskId.clear();
     logInfo("LiveLogic::on_sigVerifyKeyWordResp bSucc = %d", bSucc ? 1 : 0);
     if (!bSucc) {
         clearLiveInfo();
-        d->castkitProxy()->setLiveInfoResult(shell::tuning::kLiveInfoIllegalWord);
+        m_d->castkitProxy()->setLiveInfoResult(shell::tuning::kLiveInfoIllegalWord);
         return;
     }
-    const LiveInfo info = d->dataCenter()->liveInfo();
-    d->serverCommu()->reqSetLiveInfo(static_cast<quint32>(d->dataCenter()->userInfo().roomId), info.title,
+    const LiveInfo info = m_d->dataCenter()->liveInfo();
+    m_d->serverCommu()->reqSetLiveInfo(static_cast<quint32>(m_d->dataCenter()->userInfo().roomId), info.title,
                                      info.gameId);
 }
 
 void LiveLogic::on_sigVerifyKeyWordFailed(QString taskId)
 {
-    Q_D(LiveLogic);
-    if (taskId.isEmpty() || taskId != d->taskId)
+    if (taskId.isEmpty() || taskId != m_d->taskId)
         return;
-    d->taskId.clear();
+    m_d->taskId.clear();
     // The facade's settings window would otherwise wait for good.
     logWarning("LiveLogic::on_sigVerifyKeyWordFailed the title could not be checked");
     clearLiveInfo();
-    d->castkitProxy()->setLiveInfoResult(shell::tuning::kLiveInfoFailed);
+    m_d->castkitProxy()->setLiveInfoResult(shell::tuning::kLiveInfoFailed);
 }
 
 void LiveLogic::on_sigSetLiveInfoResp(bool bSucc)
@@ -142,7 +137,7 @@ void LiveLogic::on_sigSetLiveInfoResp(bool bSucc)
     logInfo("LiveLogic::on_sigSetLiveInfoResp bSucc = %d", bSucc ? 1 : 0);
     if (!bSucc)
         clearLiveInfo();
-    d_func()->castkitProxy()->setLiveInfoResult(bSucc ? shell::tuning::kLiveInfoAccepted
+    m_d->castkitProxy()->setLiveInfoResult(bSucc ? shell::tuning::kLiveInfoAccepted
                                                       : shell::tuning::kLiveInfoFailed);
 }
 
@@ -154,43 +149,40 @@ void LiveLogic::on_sigStartDeskCapture()
 
 void LiveLogic::on_sigRequestStartLive()
 {
-    Q_D(LiveLogic);
     logInfo("LiveLogic::on_sigRequestStartLive");
     setLiveState(DataCenter::kLiveStartAsked);
-    d->serverCommu()->reqStoptLiveBeforeStartLive(d->uid());
+    m_d->serverCommu()->reqStoptLiveBeforeStartLive(m_d->uid());
 }
 
 void LiveLogic::on_sigStopLiveBeforeStartLive(bool bSucc)
 {
-    Q_D(LiveLogic);
-    const int state = d->dataCenter()->liveState();
+    const int state = m_d->dataCenter()->liveState();
     logInfo("LiveLogic::on_sigStopLiveBeforeStartLive bSucc = %d, liveState = %d", bSucc ? 1 : 0, state);
     // A reply that comes after a cancel starts nothing.
     if (state != DataCenter::kLiveStartAsked)
         return;
     if (bSucc) {
         setLiveState(DataCenter::kLiveStartSent);
-        d->serverCommu()->reqStartLive(d->uid());
+        m_d->serverCommu()->reqStartLive(m_d->uid());
     } else {
-        d->castkitProxy()->requestStartLiveResp(1, shell::tuning::kStaleStopFailedCode, std::string(), std::string());
+        m_d->castkitProxy()->requestStartLiveResp(1, shell::tuning::kStaleStopFailedCode, std::string(), std::string());
     }
 }
 
 void LiveLogic::on_sigStartLive(bool bSucc, QString errorCode, QString pushUrl, QString pushCode)
 {
-    Q_D(LiveLogic);
-    const int state = d->dataCenter()->liveState();
+    const int state = m_d->dataCenter()->liveState();
     logInfo("LiveLogic::on_sigStartLive bSucc = %d, liveState = %d", bSucc ? 1 : 0, state);
     if (state != DataCenter::kLiveStartSent) {
         // The anchor cancelled while the platform was starting the live: it
         // is stopped there again. During a newer start the reply is not ours.
         if (bSucc && state < DataCenter::kLiveStartAsked)
-            d->serverCommu()->reqStopLive(d->uid());
+            m_d->serverCommu()->reqStopLive(m_d->uid());
         return;
     }
     if (bSucc)
         setLiveState(DataCenter::kLiving);
-    d->castkitProxy()->requestStartLiveResp(bSucc ? 0 : 1, errorCode.toStdString(), pushUrl.toStdString(),
+    m_d->castkitProxy()->requestStartLiveResp(bSucc ? 0 : 1, errorCode.toStdString(), pushUrl.toStdString(),
                                             pushCode.toStdString());
 }
 
@@ -198,10 +190,9 @@ void LiveLogic::on_sigStartLive(bool bSucc, QString errorCode, QString pushUrl, 
 
 void LiveLogic::on_sigRequestStopLive()
 {
-    Q_D(LiveLogic);
     logInfo("LiveLogic::on_sigRequestStopLive");
     setLiveState(DataCenter::kLiveIdle);
-    d->serverCommu()->reqStopLive(d->uid());
+    m_d->serverCommu()->reqStopLive(m_d->uid());
 }
 
 void LiveLogic::on_sigStopLive(bool bSucc)
@@ -217,35 +208,32 @@ void LiveLogic::on_sigSetLiveInfoCancel()
 
 void LiveLogic::stopLive()
 {
-    Q_D(LiveLogic);
-    const int state = d->dataCenter()->liveState();
+    const int state = m_d->dataCenter()->liveState();
     logInfo("LiveLogic::stopLive liveState = %d", state);
     setLiveState(DataCenter::kLiveIdle);
-    d->castkitProxy()->stopLive();
+    m_d->castkitProxy()->stopLive();
     // From state 4 on the platform may hold the live: it is told as well.
     if (state >= DataCenter::kLiveStartSent)
-        d->serverCommu()->reqStopLive(d->uid());
+        m_d->serverCommu()->reqStopLive(m_d->uid());
 }
 
 void LiveLogic::on_sigLiveStateChanged()
 {
-    Q_D(LiveLogic);
-    if (d->dataCenter()->liveState() != DataCenter::kLiveIdle)
+    if (m_d->dataCenter()->liveState() != DataCenter::kLiveIdle)
         return;
-    if (d->windows)
-        d->windows->setChatWindowVisible(false);
+    if (m_d->windows)
+        m_d->windows->setChatWindowVisible(false);
     showPreviewWindow(false);
-    d->dataCenter()->setWindowShowStatus(Data::ChatWindow, false);
+    m_d->dataCenter()->setWindowShowStatus(Data::ChatWindow, false);
 }
 
 // --- Quit and logout --------------------------------------------------------------
 
 void LiveLogic::vetoWhileLiving(bool& bEnable)
 {
-    Q_D(LiveLogic);
-    bEnable = d->dataCenter()->liveState() != DataCenter::kLiving;
-    if (!bEnable && d->windows)
-        d->windows->showLivingTip();
+    bEnable = m_d->dataCenter()->liveState() != DataCenter::kLiving;
+    if (!bEnable && m_d->windows)
+        m_d->windows->showLivingTip();
 }
 
 void LiveLogic::on_sigQuit(bool& bEnable)
@@ -262,48 +250,43 @@ void LiveLogic::on_sigLogout(bool& bEnable)
 
 void LiveLogic::on_sigMicrophoneVolumeInfoChanged()
 {
-    Q_D(LiveLogic);
-    const VolumeInfo info = d->dataCenter()->microphoneVolumeInfo();
-    d->castkitProxy()->setMicVolume(info.enabled ? static_cast<float>(info.volume) : 0.0f);
+    const VolumeInfo info = m_d->dataCenter()->microphoneVolumeInfo();
+    m_d->castkitProxy()->setMicVolume(info.enabled ? static_cast<float>(info.volume) : 0.0f);
 }
 
 void LiveLogic::on_sigVoiceVolumeInfoChanged()
 {
-    Q_D(LiveLogic);
-    const VolumeInfo info = d->dataCenter()->voiceVolumeInfo();
-    d->castkitProxy()->setDesktopVolume(info.enabled ? static_cast<float>(info.volume) : 0.0f);
+    const VolumeInfo info = m_d->dataCenter()->voiceVolumeInfo();
+    m_d->castkitProxy()->setDesktopVolume(info.enabled ? static_cast<float>(info.volume) : 0.0f);
 }
 
 // --- Windows ----------------------------------------------------------------------
 
 void LiveLogic::on_sigLoginCacheChanged()
 {
-    Q_D(LiveLogic);
-    const bool logined = d->dataCenter()->isLogined();
-    if (logined == d->logined)
+    const bool logined = m_d->dataCenter()->isLogined();
+    if (logined == m_d->logined)
         return;
-    d->logined = logined;
-    if (logined && d->windows)
-        d->windows->showMainWindow();
+    m_d->logined = logined;
+    if (logined && m_d->windows)
+        m_d->windows->showMainWindow();
 }
 
 void LiveLogic::on_sigOpenMainWindow()
 {
-    Q_D(LiveLogic);
-    if (d->dataCenter()->isLogined() && d->windows && d->windows->hasMainWindow())
-        d->windows->showMainWindow();
+    if (m_d->dataCenter()->isLogined() && m_d->windows && m_d->windows->hasMainWindow())
+        m_d->windows->showMainWindow();
 }
 
 void LiveLogic::on_sigShowAboutWindow()
 {
-    Q_D(LiveLogic);
-    if (d->windows)
-        d->windows->showAboutWindow();
+    if (m_d->windows)
+        m_d->windows->showAboutWindow();
 }
 
 void LiveLogic::on_sigWindowShowStatusd(Data::WindowType nType)
 {
-    const bool shown = d_func()->dataCenter()->windowShowStatus(nType);
+    const bool shown = m_d->dataCenter()->windowShowStatus(nType);
     switch (nType) {
     case Data::VideoSettingsWindow:
         showVideoSettingWindow(shown);
@@ -328,9 +311,8 @@ void LiveLogic::on_sigWindowShowStatusd(Data::WindowType nType)
 
 void LiveLogic::showCompanionWindow(Data::WindowType type, bool show)
 {
-    Q_D(LiveLogic);
-    if (d->windows)
-        d->windows->showCompanionWindow(type, show);
+    if (m_d->windows)
+        m_d->windows->showCompanionWindow(type, show);
 }
 
 void LiveLogic::showVideoSettingWindow(bool show) { showCompanionWindow(Data::VideoSettingsWindow, show); }
@@ -340,25 +322,23 @@ void LiveLogic::showNetTestWindow(bool show) { showCompanionWindow(Data::NetTest
 
 void LiveLogic::showChatMessageWindow(bool show)
 {
-    Q_D(LiveLogic);
     if (show) {
-        if (d->windows) {
-            d->windows->createChatWindow();
-            d->windows->setChatWindowVisible(true);
+        if (m_d->windows) {
+            m_d->windows->createChatWindow();
+            m_d->windows->setChatWindowVisible(true);
         }
         return;
     }
     // Hidden, not closed: it keeps its messages.
-    if (d->windows)
-        d->windows->setChatWindowVisible(false);
-    d->dataCenter()->setWindowShowStatus(Data::ChatWindow, false);
+    if (m_d->windows)
+        m_d->windows->setChatWindowVisible(false);
+    m_d->dataCenter()->setWindowShowStatus(Data::ChatWindow, false);
 }
 
 void LiveLogic::closeWindows()
 {
-    Q_D(LiveLogic);
-    if (!d->windows)
+    if (!m_d->windows)
         return;
-    d->windows->closeMainWindow();
-    d->windows->closeChatWindow();
+    m_d->windows->closeMainWindow();
+    m_d->windows->closeChatWindow();
 }

@@ -83,6 +83,5 @@ private:
     void setLiveState(int state);
     void clearLiveInfo();
 
-    Q_DECLARE_PRIVATE_D(m_d, LiveLogic)
     std::unique_ptr<LiveLogicPrivate> m_d;
 };

@@ -41,7 +41,7 @@ LoginLogic::~LoginLogic() = default;
 
 void LoginLogic::setWindows(std::unique_ptr<LoginLogicWindows> windows)
 {
-    d_func()->windows = std::move(windows);
+    m_d->windows = std::move(windows);
 }
 
 bool LoginLogic::isAutoLoginAllowed(const QStringList& arguments)
@@ -53,44 +53,40 @@ bool LoginLogic::isAutoLoginAllowed(const QStringList& arguments)
 
 void LoginLogic::init()
 {
-    Q_D(LoginLogic);
-    connect(d->sdk->dataCenter(), &DataCenter::sigLoginCacheChanged, this, &LoginLogic::on_sigLoginCacheChanged);
-    d->tray = new UISystemTray(this);
+    connect(m_d->sdk->dataCenter(), &DataCenter::sigLoginCacheChanged, this, &LoginLogic::on_sigLoginCacheChanged);
+    m_d->tray = new UISystemTray(this);
     setTrayIcon(false);
-    d->tray->setToolTip(tr("tavix live tool"));
-    d->tray->show();
-    connect(d->tray, &UISystemTray::trayActivated, this, &LoginLogic::on_trayActivated);
+    m_d->tray->setToolTip(tr("tavix live tool"));
+    m_d->tray->show();
+    connect(m_d->tray, &UISystemTray::trayActivated, this, &LoginLogic::on_trayActivated);
 }
 
 void LoginLogic::start()
 {
-    Q_D(LoginLogic);
-    if (!d->windows) {
+    if (!m_d->windows) {
         // Nothing to log in with: the program ends as when the login window
         // is closed before a login, once its event loop runs.
         logWarning("LoginLogic::start no login window");
         QMetaObject::invokeMethod(this, &LoginLogic::on_loginWindow_aboutToWindow, Qt::QueuedConnection);
         return;
     }
-    d->windows->showLoginWindow();
+    m_d->windows->showLoginWindow();
     const bool autoLogin = isAutoLoginAllowed(QCoreApplication::arguments());
     logInfo("LoginLogic::start autoLogin = %d", autoLogin ? 1 : 0);
     if (autoLogin)
-        d->windows->autoLogin();
+        m_d->windows->autoLogin();
 }
 
 void LoginLogic::stop()
 {
-    Q_D(LoginLogic);
-    if (d->tray)
-        d->tray->destroy();
+    if (m_d->tray)
+        m_d->tray->destroy();
 }
 
 void LoginLogic::setTrayIcon(bool logined)
 {
-    Q_D(LoginLogic);
-    if (d->tray)
-        d->tray->setIcon(QIcon(QLatin1String(logined ? kLoginedIcon : kNotLoginIcon)));
+    if (m_d->tray)
+        m_d->tray->setIcon(QIcon(QLatin1String(logined ? kLoginedIcon : kNotLoginIcon)));
 }
 
 void LoginLogic::on_quit_triggered(bool)
@@ -118,23 +114,21 @@ void LoginLogic::on_about_triggered(bool)
 
 void LoginLogic::on_openHostshell_triggered(bool)
 {
-    Q_D(LoginLogic);
-    if (d->sdk->dataCenter()->isLogined()) {
+    if (m_d->sdk->dataCenter()->isLogined()) {
         Q_EMIT sigOpenMainWindow();
-    } else if (d->windows && d->windows->hasLoginWindow()) {
-        d->windows->showLoginWindow();
+    } else if (m_d->windows && m_d->windows->hasLoginWindow()) {
+        m_d->windows->showLoginWindow();
     }
 }
 
 void LoginLogic::on_trayActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    Q_D(LoginLogic);
     switch (reason) {
     case QSystemTrayIcon::Context:
         // A new menu on every request; it deletes itself when closed.
-        if (d->windows) {
-            const bool logined = d->sdk->dataCenter()->isLogined();
-            d->windows->popupTrayMenu(QLatin1String(logined ? kLoginedMenu : kNotLoginMenu), this);
+        if (m_d->windows) {
+            const bool logined = m_d->sdk->dataCenter()->isLogined();
+            m_d->windows->popupTrayMenu(QLatin1String(logined ? kLoginedMenu : kNotLoginMenu), this);
         }
         break;
     case QSystemTrayIcon::Trigger:
@@ -149,22 +143,21 @@ void LoginLogic::on_trayActivated(QSystemTrayIcon::ActivationReason reason)
 void LoginLogic::on_loginWindow_aboutToWindow()
 {
     // After a login the window closes itself, and the program goes on.
-    if (!d_func()->sdk->dataCenter()->isLogined())
+    if (!m_d->sdk->dataCenter()->isLogined())
         Application::quitApplication(0);
 }
 
 void LoginLogic::on_sigLoginCacheChanged()
 {
-    Q_D(LoginLogic);
-    DataCenter* dataCenter = d->sdk->dataCenter();
+    DataCenter* dataCenter = m_d->sdk->dataCenter();
     const bool logined = dataCenter->isLogined();
-    if (logined == d->logined)
+    if (logined == m_d->logined)
         return;
-    d->logined = logined;
+    m_d->logined = logined;
     setTrayIcon(logined);
     if (!logined)
         return;
-    ServerCommu* serverCommu = d->sdk->serverCommu();
+    ServerCommu* serverCommu = m_d->sdk->serverCommu();
     serverCommu->reqAnchorInfo(dataCenter->userInfo().uid);
     serverCommu->reqVersionInfo();
     serverCommu->reqGameList();

@@ -57,6 +57,5 @@ public slots:
 private:
     void setTrayIcon(bool logined);
 
-    Q_DECLARE_PRIVATE_D(m_d, LoginLogic)
     std::unique_ptr<LoginLogicPrivate> m_d;
 };

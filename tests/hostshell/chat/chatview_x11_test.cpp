@@ -14,10 +14,12 @@
 #include "richtextedit.h"
 #include "uimenu.h"
 
+#include "logger.h"
 #include "openboxwm.h"
 #include "qtwait.h"
 #include "screenshot.h"
 #include "x11input.h"
+#include "x11testmain.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -40,6 +42,12 @@ using windowtest::lines;
 using windowtest::WindowGuard;
 
 namespace {
+
+const testsupport::X11MainSetup kX11Main([](testsupport::X11MainOptions& options) {
+    options.screen = "1280x900x24";
+    options.application = testsupport::X11MainOptions::EachTestMakesItsOwn;
+    options.beforeTests = [] { initModuleLog(ModuleLog::Application); };
+});
 
 const QString kCheckSilence = QStringLiteral("BlackListPcApiAction/checkSilence");
 

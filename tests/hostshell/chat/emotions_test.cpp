@@ -75,7 +75,7 @@ QByteArray streamOf(const QStringList& items)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(richtext::kMimeStreamVersion);
+    out.setVersion(richtext::tuning::kMimeStreamVersion);
     for (const QString& item : items)
         out << item;
     return bytes;

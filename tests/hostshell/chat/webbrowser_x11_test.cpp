@@ -19,6 +19,7 @@
 #include "typeelement.h"
 #include "uicontrol.h"
 #include "unicode.h"
+#include "x11testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -35,6 +36,14 @@ using testsupport::waitFor;
 using viewkittest::ControlWindow;
 
 namespace {
+
+// The browser engine does not run on the offscreen platform. The one
+// application object is made as the program makes it: the control's library
+// prepares what Qt WebEngine needs of it when it loads.
+const testsupport::X11MainSetup kX11Main([](testsupport::X11MainOptions& options) {
+    options.webEngine = true;
+    options.beforeTests = [] { initModuleLog(ModuleLog::Application); };
+});
 
 constexpr int kWaitMs = 30000;
 const char* const kRefused = "leaving the page's origin refused";

@@ -22,16 +22,23 @@
 #include "uitabcontrol.h"
 
 #include "childprocess.h"
+#include "logger.h"
 #include "qtwait.h"
 #include "screenshot.h"
 #include "testpaths.h"
 #include "versioninfo.h"
+#include "x11testmain.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QJsonArray>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <unistd.h>
+
+#include <cstdio>
 
 using shelltest::kWaitMs;
 using shelltest::ShellFixture;
@@ -42,6 +49,29 @@ using windowtest::lines;
 using windowtest::WindowGuard;
 
 namespace {
+
+// Started with --print-clipboard, the program is another application on the
+// display that prints the clipboard's text.
+int printClipboard(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The owner answers through the X server: give the event loop a turn.
+    QTimer::singleShot(200, [] {
+        std::fputs(QApplication::clipboard()->text().toUtf8().constData(), stdout);
+        QApplication::exit(0);
+    });
+    return QApplication::exec();
+}
+
+// A screen tall enough for the chat window; each test makes its own
+// application per run, as mainEntry does, and reads the application's log.
+const testsupport::X11MainSetup kX11Main([](testsupport::X11MainOptions& options) {
+    options.screen = "1280x900x24";
+    options.application = testsupport::X11MainOptions::EachTestMakesItsOwn;
+    options.beforeTests = [] { initModuleLog(ModuleLog::Application); };
+    options.otherRoleFlag = "--print-clipboard";
+    options.otherRole = printClipboard;
+});
 
 // Shows the window at a place of its own, waits until the X server has
 // drawn it, and photographs it with a margin.

@@ -4,55 +4,23 @@ lists them under the prefix /test:
 
   makepictures.py OUTDIR
 
-GIFs are written with uncompressed LZW (a clear code every 254 literals
-keeps codes at 9 bits), so a file's size follows from its pixels; frames may
-be smaller than the logical screen, so a tiny file can decode to large
-frames. Python's standard library only."""
+GIFs are written with the theme art's literal LZW codes, so a file's size
+follows from its pixels; frames may be smaller than the logical screen, so a
+tiny file can decode to large frames. Python's standard library only, and
+scripts/ on PYTHONPATH for the theme art's coding."""
 import math
 import os
 import struct
 import sys
 import zlib
 
+from themeart.gif import lzw_literals, sub_blocks
+from themeart.png import chunk as png_chunk
+
 PALETTE = [
     (255, 255, 255), (220, 40, 40), (40, 170, 60), (40, 90, 220),
     (250, 200, 30), (0, 0, 0), (160, 60, 200), (255, 140, 0),
 ]
-
-
-def lzw_literals(indices):
-    """LZW data of 8-bit indices, every code a literal of 9 bits."""
-    clear, end = 256, 257
-    bits, nbits, out = 0, 0, bytearray()
-
-    def put(code):
-        nonlocal bits, nbits
-        bits |= code << nbits
-        nbits += 9
-        while nbits >= 8:
-            out.append(bits & 0xFF)
-            bits >>= 8
-            nbits -= 8
-
-    put(clear)
-    for i, index in enumerate(indices):
-        if i and i % 254 == 0:
-            put(clear)
-        put(index)
-    put(end)
-    if nbits:
-        out.append(bits & 0xFF)
-    return bytes(out)
-
-
-def sub_blocks(data):
-    out = bytearray()
-    for i in range(0, len(data), 255):
-        piece = data[i:i + 255]
-        out.append(len(piece))
-        out.extend(piece)
-    out.append(0)
-    return bytes(out)
 
 
 def gif(screen, frames, loop=True):
@@ -100,11 +68,6 @@ def face(frame):
             return 4
         return 0
     return full(24, 24, pixel)
-
-
-def png_chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
 def png_rgb(width, height, pixel):

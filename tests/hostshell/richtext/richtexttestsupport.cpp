@@ -35,7 +35,7 @@ QRgb centre(const QImage& image)
 QStringList mimeItems(const QMimeData* mime)
 {
     QDataStream in(mime->data(RichTextEdit::kMimeFormat));
-    in.setVersion(richtext::kMimeStreamVersion);
+    in.setVersion(richtext::tuning::kMimeStreamVersion);
     QStringList items;
     while (!in.atEnd() && in.status() == QDataStream::Ok) {
         QString s;

@@ -32,7 +32,6 @@
 
 using shelltest::kScenarioDidNotQuit;
 using shelltest::ShellFixture;
-using testsupport::runEventsFor;
 
 namespace {
 
@@ -219,7 +218,8 @@ TEST_F(ApplicationTest, ClosingTheLoginWindowQuitsOnlyBeforeALogin)
     EXPECT_EQ(run([](Sdk& sdk) { sdk.loginLogic()->on_loginWindow_aboutToWindow(); }), 0);
 
     // After a login the window closes itself and the program goes on; closing
-    // every window never ends it either.
+    // every window never ends it either. The run's own end is posted after
+    // what the close posts, so a quit would come first.
     EXPECT_EQ(run([&](Sdk& sdk) {
                   logIn(sdk);
                   QWidget window;
@@ -227,7 +227,6 @@ TEST_F(ApplicationTest, ClosingTheLoginWindowQuitsOnlyBeforeALogin)
                   window.close();
                   sdk.loginLogic()->on_loginWindow_aboutToWindow();
                   QCoreApplication::sendPostedEvents();
-                  runEventsFor(100);
               }),
               kScenarioDidNotQuit);
 }

@@ -1,28 +1,16 @@
-#!/usr/bin/env python3
-"""Draws the pictures of the login and main windows (placeholder art with
-the right markers): the account row's delete button, the login and live
-buttons, the companion buttons' icons and frame, the sound buttons, the
-volume tip's background, the head image with its frame, the level icon and
-the title logo. Uses the toolkit's drawing helpers. Run from this folder;
-the PNGs are committed.
-
-Button pictures are strips of looks (normal, hover, pressed, disabled,
-checked) cut by 0xFFA200A2 pixels in the top row; stretchable ones are
-nine-piece frames whose stretch zones are marked by 0xFFFF00FF lines.
-"""
+"""The login and main windows' pictures: the account row's delete button,
+the login and live buttons, the companion buttons' icons and frame, the sound
+buttons, the volume tip's background, the head image with its frame, the
+level icon and the title logo."""
 import math
-import os
-import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "viewkit", "theme"))
+from .. import source_folder
+from ..frames import TRANSPARENT, clamp, frame_strip, nine_patch, opaque, strip
+from ..looks import ORANGE
+from ..png import save
+from ..shapes import over, segment_distance
 
-from generate_control_theme import TRANSPARENT, clamp, nine_patch, opaque, save, strip  # noqa: E402
-from generate_view_theme import over  # noqa: E402
-from generate_window_theme import segment_distance  # noqa: E402
-
-OUT = HERE
-ORANGE = (255, 122, 35)
+OUT = source_folder("hostshell", "shell", "theme")
 GLYPH = (85, 85, 85)
 # The anchor panel's background, which the head frame's corners match.
 PANEL = (255, 255, 255)
@@ -73,18 +61,14 @@ def union(*parts):
     return lambda px, py: max(part(px, py) for part in parts)
 
 
-def glyph_strip(draw, size, looks):
-    """One look per (background, glyph colour); draw(rows, colour) paints the glyph."""
+def glyph_strip(paint, size, looks):
+    """One look per (background, glyph colour); paint(rows, colour) paints the glyph."""
     frames = []
     for background, colour in looks:
         rows = canvas(size, size, background)
-        draw(rows, colour)
+        paint(rows, colour)
         frames.append(rows)
     return strip(frames)
-
-
-def frame_strip(corner, radius, looks):
-    return strip([nine_patch(corner, radius, opaque(*fill), opaque(*border)) for fill, border in looks])
 
 
 # --- The glyphs -----------------------------------------------------------------
@@ -168,7 +152,8 @@ def head_image(size=63):
     ink(rows, opaque(200, 200, 200), disc(c, c, c - 1))
     ink(rows, opaque(240, 240, 240), disc(c, c * 0.78, size * 0.18))
     ink(rows, opaque(240, 240, 240),
-        lambda px, py: min(size * 0.33 - math.hypot(px - c, py - size * 1.02), (c - 1.5) - math.hypot(px - c, py - c)) + 0.5)
+        lambda px, py: min(size * 0.33 - math.hypot(px - c, py - size * 1.02),
+                           (c - 1.5) - math.hypot(px - c, py - c)) + 0.5)
     return rows
 
 
@@ -206,21 +191,22 @@ def title_logo(width=100, height=28):
     return rows
 
 
-if __name__ == "__main__":
+def draw():
     save(OUT, "accountitem_delete_btn.png", glyph_strip(
         lambda rows, colour: ink(rows, colour, cross(10)), 10,
         [(TRANSPARENT, opaque(150, 150, 150)), (TRANSPARENT, opaque(*ORANGE)), (TRANSPARENT, opaque(200, 80, 10))]))
 
     # Normal, hover, pressed, disabled: (fill, border) each.
     def live_button(fill, hover, pressed):
-        return frame_strip(5, 4, [(fill, fill), (hover, hover), (pressed, pressed), ((190, 190, 190), (180, 180, 180))])
+        looks = [(fill, fill), (hover, hover), (pressed, pressed), ((190, 190, 190), (180, 180, 180))]
+        return frame_strip(looks, 5, 4)
 
     save(OUT, "login_button_frame.png", live_button((255, 122, 35), (255, 145, 70), (225, 95, 15)))
     save(OUT, "start_live_btn.png", live_button((255, 122, 35), (255, 145, 70), (225, 95, 15)))
     save(OUT, "cancel_live_btn.png", live_button((140, 140, 140), (160, 160, 160), (115, 115, 115)))
     save(OUT, "stop_live_btn.png", live_button((225, 60, 50), (240, 85, 75), (195, 45, 40)))
     save(OUT, "apply_live_btn.png", live_button((40, 140, 230), (70, 160, 240), (30, 115, 200)))
-    save(OUT, "companion_button_frame.png", frame_strip(4, 3, [
+    save(OUT, "companion_button_frame.png", frame_strip([
         ((250, 250, 250), (250, 250, 250)), ((255, 240, 228), (255, 196, 150)), ((255, 222, 196), (240, 150, 90)),
         ((250, 250, 250), (250, 250, 250))]))
 
@@ -239,14 +225,18 @@ if __name__ == "__main__":
     save(OUT, "settingtip_bk.png", nine_patch(3, 0, opaque(255, 255, 255), opaque(200, 200, 200)))
 
     # The tip's slider: groove and filled part, grey while the input is off.
-    save(OUT, "settingtip_slider_groove.png", frame_strip(3, 3, [
+    save(OUT, "settingtip_slider_groove.png", frame_strip([
         ((210, 210, 210), (190, 190, 190)), ((210, 210, 210), (190, 190, 190)), ((210, 210, 210), (190, 190, 190)),
-        ((230, 230, 230), (215, 215, 215))]))
-    save(OUT, "settingtip_slider_filled.png", frame_strip(3, 3, [
+        ((230, 230, 230), (215, 215, 215))], 3, 3))
+    save(OUT, "settingtip_slider_filled.png", frame_strip([
         (ORANGE, (240, 105, 20)), (ORANGE, (240, 105, 20)), (ORANGE, (240, 105, 20)),
-        ((175, 175, 175), (160, 160, 160))]))
+        ((175, 175, 175), (160, 160, 160))], 3, 3))
 
     save(OUT, "default_headimage.png", head_image())
     save(OUT, "head_frame.png", head_frame())
     save(OUT, "level_icon.png", level_icon())
     save(OUT, "mainwindow_title_logo.png", title_logo())
+
+
+if __name__ == "__main__":
+    draw()

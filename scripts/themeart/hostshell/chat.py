@@ -1,28 +1,23 @@
-#!/usr/bin/env python3
-"""Draws the chat's pictures (placeholder art): the 63 animated emotions and
-their table, the four built-in gift pictures, and the chat window's tab,
-send area and send button frames. Uses the toolkit's drawing helpers, the
-rich-text tests' GIF coding and Python's standard library only. Run from this folder; the files are
-committed.
+"""The chat's pictures: the 63 animated emotions and their table, the four
+built-in gift pictures, and the chat window's tab, send area and send button
+frames.
 
 Emotions are 24 x 24 GIFs of two frames (300 ms each, looping): a round
 face whose colour, eyes and mouth differ from one emotion to the next, so
-that each can be told apart; the second frame moves the mouth. The GIF
-data uses literal LZW codes, which every decoder reads.
+that each can be told apart; the second frame moves the mouth.
 """
 import colorsys
 import math
 import os
 import struct
-import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "viewkit", "theme"))
-# The literal LZW coding and the data blocks of the rich-text tests' GIFs.
-sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests", "hostshell", "richtext"))
+from .. import source_folder
+from ..frames import TRANSPARENT, frame_strip, nine_patch, opaque, strip, with_separators
+from ..gif import lzw_literals, sub_blocks
+from ..looks import OK_BUTTON_LOOKS
+from ..png import save
 
-from generate_control_theme import TRANSPARENT, nine_patch, opaque, save, strip, with_separators  # noqa: E402
-from makepictures import lzw_literals, sub_blocks  # noqa: E402
+OUT = source_folder("hostshell", "chat", "theme")
 
 # The emotions' tags in table order; their files are emoji_1 to emoji_56,
 # then emoji_58 to emoji_64 (57 is not used).
@@ -235,15 +230,13 @@ def tab_select():
                   look((240, 240, 240), None), look((250, 250, 250), (255, 141, 77))])
 
 
+def draw():
+    write_emotions(os.path.join(OUT, "emotions"))
+    write_gifts(os.path.join(OUT, "gift"))
+    save(OUT, "tab_select.png", tab_select())
+    save(OUT, "send_area.png", nine_patch(4, 3, opaque(255, 255, 255), opaque(210, 210, 210)))
+    save(OUT, "send_btn.png", frame_strip(OK_BUTTON_LOOKS))
+
+
 if __name__ == "__main__":
-    write_emotions(os.path.join(HERE, "emotions"))
-    write_gifts(os.path.join(HERE, "gift"))
-    save(HERE, "tab_select.png", tab_select())
-    save(HERE, "send_area.png", nine_patch(4, 3, opaque(255, 255, 255), opaque(210, 210, 210)))
-    save(HERE, "send_btn.png", strip([
-        nine_patch(4, 3, opaque(255, 122, 35), opaque(240, 105, 20)),
-        nine_patch(4, 3, opaque(255, 145, 70), opaque(250, 125, 45)),
-        nine_patch(4, 3, opaque(225, 95, 15), opaque(205, 85, 10)),
-        nine_patch(4, 3, opaque(190, 190, 190), opaque(170, 170, 170)),
-        nine_patch(4, 3, opaque(225, 95, 15), opaque(205, 85, 10)),
-    ]))
+    draw()

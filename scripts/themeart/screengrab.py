@@ -1,25 +1,17 @@
-#!/usr/bin/env python3
-"""Draws the pictures of the desktop-live windows (placeholder art with the
-right markers): the toolbar's buttons, strips of four looks (normal, hover,
-pressed, disabled) drawn at their own size, white line glyphs on a clear,
-lighter or orange ground; the toolbar's and the status tip's nine-piece
-backgrounds; the tip icons, the recording dot, the upload arrow and the
-region picture of the settings window. Uses the toolkit's drawing helpers.
-Run from this folder; the PNGs are committed.
-"""
+"""Screengrab's pictures of the desktop-live windows: the toolbar's buttons,
+strips of four looks (normal, hover, pressed, disabled) drawn at their own
+size, white line glyphs on a clear, lighter or orange ground; the toolbar's
+and the status tip's nine-piece backgrounds; the tip icons, the recording
+dot, the upload arrow and the region picture of the settings window."""
 import math
-import os
-import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "viewkit", "theme"))
+from . import source_folder
+from .frames import TRANSPARENT, clamp, nine_patch, opaque
+from .looks import ORANGE
+from .png import save
+from .shapes import line_glyphs, over, sample, segment_distance
 
-from generate_control_theme import TRANSPARENT, clamp, nine_patch, opaque, save, strip  # noqa: E402
-from generate_view_theme import over  # noqa: E402
-from generate_window_theme import segment_distance  # noqa: E402
-
-OUT = os.path.join(HERE, "screengrab")
-ORANGE = (255, 122, 35)
+OUT = source_folder("screengrab", "desktoplive", "theme", "screengrab")
 WHITE = (240, 240, 240)
 LOOKS = [
     (TRANSPARENT, WHITE),
@@ -29,26 +21,9 @@ LOOKS = [
 ]
 
 
-def glyph(width, height, segments=(), discs=(), looks=LOOKS, stroke=1.3):
-    """One sub-frame per look (ground, ink): line segments `stroke` wide and
-    filled discs ((cx, cy), r)."""
-    frames = []
-    for ground, ink in looks:
-        rows = []
-        for y in range(height):
-            row = []
-            for x in range(width):
-                px, py = x + 0.5, y + 0.5
-                cover = 0.0
-                if segments:
-                    d = min(segment_distance(px, py, a, b) for a, b in segments)
-                    cover = clamp(stroke - d)
-                for (cx, cy), r in discs:
-                    cover = max(cover, clamp(r + 0.5 - math.hypot(px - cx, py - cy)))
-                row.append(over(ink + (int(255 * cover),), ground))
-            rows.append(row)
-        frames.append(rows)
-    return strip(frames)
+def glyph(width, height, segments=(), discs=()):
+    """A toolbar button: line segments 1.3 wide and filled discs, in every look."""
+    return line_glyphs(width, height, LOOKS, segments, discs, stroke=1.3)
 
 
 def polygon(*points):
@@ -57,11 +32,6 @@ def polygon(*points):
 
 def rectangle(left, top, right, bottom):
     return polygon((left, top), (right, top), (right, bottom), (left, bottom))
-
-
-def icon(size, paint):
-    """A small picture: paint(px, py) gives a colour for each pixel centre."""
-    return [[paint(x + 0.5, y + 0.5) for x in range(size[0])] for y in range(size[1])]
 
 
 def disc_icon(size, colour, mark):
@@ -73,7 +43,7 @@ def disc_icon(size, colour, mark):
         d = min(segment_distance(px, py, a, b) for a, b in mark)
         return over((255, 255, 255, int(255 * clamp(1.2 - d))), ground) if ground[3] else ground
 
-    return icon((size, size), paint)
+    return sample(size, size, paint)
 
 
 def warning_icon(size=16):
@@ -93,7 +63,7 @@ def warning_icon(size=16):
         d = min(segment_distance(px, py, a, b) for a, b in mark)
         return over((60, 40, 0, int(255 * clamp(1.3 - d))), opaque(255, 196, 0))
 
-    return icon((size, size), paint)
+    return sample(size, size, paint)
 
 
 def region_picture(size=60):
@@ -109,10 +79,16 @@ def region_picture(size=60):
             return opaque(*ORANGE)
         return screen
 
-    return icon((size, size), paint)
+    return sample(size, size, paint)
 
 
-if __name__ == "__main__":
+def upload_arrow(px, py):
+    d = min(segment_distance(px, py, (3.5, 1.5), (3.5, 10.5)), segment_distance(px, py, (3.5, 1.5), (0.5, 4.5)),
+            segment_distance(px, py, (3.5, 1.5), (6.5, 4.5)))
+    return (155, 66, 3, int(255 * clamp(1.3 - d)))
+
+
+def draw():
     s = 36
     save(OUT, "play_start_btn.png", glyph(s, s, polygon((14.5, 11.5), (25.5, 18.0), (14.5, 24.5))))
     save(OUT, "play_stop_btn.png", glyph(s, s, rectangle(13.5, 12.5, 23.5, 22.5)))
@@ -143,11 +119,14 @@ if __name__ == "__main__":
     save(OUT, "max_btn.png", glyph(21, 36, [((6.5, 16.5), (10.5, 20.5)), ((10.5, 20.5), (14.5, 16.5))]))
 
     save(OUT, "toolbar.png", nine_patch(5, 4, opaque(34, 34, 34), opaque(80, 80, 80)))
-    save(OUT, "tipsframebg.png", nine_patch(5, 4, opaque(40, 40, 40), opaque(255, 122, 35)))
+    save(OUT, "tipsframebg.png", nine_patch(5, 4, opaque(40, 40, 40), opaque(*ORANGE)))
     save(OUT, "normal_tip.png", disc_icon(16, (40, 140, 230), [((8.0, 7.0), (8.0, 11.5)), ((8.0, 4.3), (8.0, 4.7))]))
     save(OUT, "warning_tip.png", warning_icon())
-    save(OUT, "record_tip.png", icon((7, 7), lambda px, py: (230, 30, 30, int(255 * clamp(3.5 - math.hypot(px - 3.5, py - 3.5))))))
-    save(OUT, "net_upload.png", icon((7, 12), lambda px, py: (155, 66, 3, int(255 * clamp(1.3 - min(
-        segment_distance(px, py, (3.5, 1.5), (3.5, 10.5)), segment_distance(px, py, (3.5, 1.5), (0.5, 4.5)),
-        segment_distance(px, py, (3.5, 1.5), (6.5, 4.5))))))))
+    save(OUT, "record_tip.png",
+         sample(7, 7, lambda px, py: (230, 30, 30, int(255 * clamp(3.5 - math.hypot(px - 3.5, py - 3.5))))))
+    save(OUT, "net_upload.png", sample(7, 12, upload_arrow))
     save(OUT, "region_tip.png", region_picture())
+
+
+if __name__ == "__main__":
+    draw()

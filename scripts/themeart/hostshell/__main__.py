@@ -1,0 +1,3 @@
+from . import draw
+
+draw()
