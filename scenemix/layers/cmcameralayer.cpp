@@ -3,7 +3,6 @@
 #include "crossthreadevent.h"
 #include "framecanvas.h"
 #include "layeritembinding.h"
-#include "previewlogic.h"
 #include "scenemixtuning.h"
 #include "settings.h"
 #include "updatecameraevent.h"
@@ -34,11 +33,11 @@ QImage fastScaled(const QImage& source, const QSize& size)
 
 } // namespace
 
-CMCameraLayer::CMCameraLayer(PreviewLogic* logic, int alpha) : m_logic(logic), m_alpha(alpha)
+CMCameraLayer::CMCameraLayer(LayerFeeds* feeds, int alpha) : m_feeds(feeds), m_alpha(alpha)
 {
-    if (m_logic) {
-        m_logic->sigCameraFrame.connect(this, &CMCameraLayer::onCameraData);
-        m_logic->sigCameraStatus.connect(this, &CMCameraLayer::onCamOpenStatus);
+    if (m_feeds) {
+        m_feeds->sigCameraFrame.connect(this, &CMCameraLayer::onCameraData);
+        m_feeds->sigCameraStatus.connect(this, &CMCameraLayer::onCamOpenStatus);
     }
 }
 
@@ -63,8 +62,8 @@ void CMCameraLayer::bindItem(LayerItemBinding* item)
 void CMCameraLayer::markDeleted()
 {
     CMBasicLayer::markDeleted();
-    if (m_logic)
-        m_logic->requestStopCamera();
+    if (m_feeds)
+        m_feeds->requestStopCamera();
     m_shown = QImage();
 }
 
@@ -208,16 +207,16 @@ void CMCameraLayer::requestStart(const CameraParam& param)
     if (param.device.empty() || param.deviceWidth < 1 || param.deviceHeight < 1)
         return;
     m_requested.store(true, std::memory_order_release);
-    if (m_logic)
-        m_logic->requestStartCamera(param, param.deviceWidth, param.deviceHeight, param.deviceWidth,
+    if (m_feeds)
+        m_feeds->requestStartCamera(param, param.deviceWidth, param.deviceHeight, param.deviceWidth,
                                     param.deviceHeight, false);
 }
 
 void CMCameraLayer::restartCamera(const CameraParam& param)
 {
     m_param = param;
-    if (m_logic)
-        m_logic->requestStopCamera();
+    if (m_feeds)
+        m_feeds->requestStopCamera();
     m_shown = QImage();
     if (!param.device.empty() && param.deviceWidth != 0 && param.deviceHeight != 0)
         requestStart(param);

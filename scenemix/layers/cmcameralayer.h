@@ -6,6 +6,7 @@
 
 #include "cameraparam.h"
 #include "cmbasiclayer.h"
+#include "layerfeeds.h"
 #include "previewpicturebox.h"
 #include "sigslot.h"
 
@@ -13,12 +14,12 @@
 
 #include <atomic>
 
-class PreviewLogic;
-
 class CMCameraLayer : public CMBasicLayer, public sigslot::has_slots {
     Q_OBJECT
 public:
-    CMCameraLayer(PreviewLogic* logic, int alpha);
+    // `feeds` brings the camera frames and takes the camera requests; it
+    // outlives the layer (null: neither).
+    CMCameraLayer(LayerFeeds* feeds, int alpha);
     ~CMCameraLayer() override;
 
     int layerType() const override { return TypeCamera; }
@@ -55,7 +56,7 @@ private:
     void restartCamera(const CameraParam& param);
     void updateItem();
 
-    PreviewLogic* const m_logic;
+    LayerFeeds* const m_feeds;
 
     // Under m_lock.
     int m_alpha;

@@ -4,7 +4,6 @@
 #include "framecanvas.h"
 #include "layeritembinding.h"
 #include "logger.h"
-#include "previewlogic.h"
 #include "scenemixtuning.h"
 #include "settings.h"
 #include "updateevent.h"
@@ -14,10 +13,10 @@
 #include <cmath>
 #include <utility>
 
-CMGamepicLayer::CMGamepicLayer(PreviewLogic* logic)
+CMGamepicLayer::CMGamepicLayer(LayerFeeds* feeds)
 {
-    if (logic)
-        logic->sigDesktopFrame.connect(this, &CMGamepicLayer::onVideoData);
+    if (feeds)
+        feeds->sigDesktopFrame.connect(this, &CMGamepicLayer::onVideoData);
 }
 
 CMGamepicLayer::~CMGamepicLayer()

@@ -5,10 +5,9 @@
 // each frame to its item.
 
 #include "cmbasiclayer.h"
+#include "layerfeeds.h"
 #include "previewpicturebox.h"
 #include "sigslot.h"
-
-class PreviewLogic;
 
 class CMGamepicLayer : public CMBasicLayer, public sigslot::has_slots {
     Q_OBJECT
@@ -20,7 +19,8 @@ public:
         int alpha = 100;
     };
 
-    explicit CMGamepicLayer(PreviewLogic* logic);
+    // `feeds` brings the desktop frames; it outlives the layer (null: none).
+    explicit CMGamepicLayer(LayerFeeds* feeds);
     ~CMGamepicLayer() override;
 
     int layerType() const override { return TypeGame; }
