@@ -58,10 +58,13 @@ private:
 
     LayerFeeds* const m_feeds;
 
-    // Under m_lock.
-    int m_alpha;
-    QImage m_latest;  // the last camera frame at capture size
-    uint64_t m_latestSerial = 0;
+    // What the timer, composing and GUI threads share.
+    struct Picture {
+        int alpha;
+        QImage latest;  // the last camera frame at capture size
+        uint64_t latestSerial = 0;
+    };
+    Locked<Picture> m_picture;
 
     QImage m_captureBuffer;  // timer thread: the frame being copied
     // Composing thread: the part of the latest picture on the canvas, scaled

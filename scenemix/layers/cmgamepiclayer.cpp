@@ -47,16 +47,15 @@ bool CMGamepicLayer::save(const QString& prefix, Settings& store) const
 
 int CMGamepicLayer::alpha() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_alpha;
+    return *m_alpha.lock();
 }
 
 void CMGamepicLayer::setAlpha(int alpha)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_alpha != alpha)
+    auto held = m_alpha.lock();
+    if (*held != alpha)
         noteChange();
-    m_alpha = alpha;
+    *held = alpha;
 }
 
 void CMGamepicLayer::onAlphaChanged(int alpha)
@@ -66,8 +65,8 @@ void CMGamepicLayer::onAlphaChanged(int alpha)
 
 CMGamepicLayer::DrawState CMGamepicLayer::drawState() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return DrawState{canvasRectLocked(), visibleLocked(), m_alpha};
+    const auto [canvasRect, visible] = canvasRectAndVisibility();
+    return DrawState{canvasRect, visible, alpha()};
 }
 
 void CMGamepicLayer::onVideoData(const char* data, unsigned size, int width, int height, unsigned long)
@@ -78,12 +77,8 @@ void CMGamepicLayer::onVideoData(const char* data, unsigned size, int width, int
         logWarning("CMGamepicLayer::onVideoData Video data has arrived, but video width and length is not arrived.");
         return;
     }
-    QSize target;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        const QRectF rect = geometryLocked();
-        target = QSize(static_cast<int>(std::trunc(rect.width())), static_cast<int>(std::trunc(rect.height())));
-    }
+    const QRectF rect = geometry();
+    const QSize target(static_cast<int>(std::trunc(rect.width())), static_cast<int>(std::trunc(rect.height())));
     QImage picture;
     const uint64_t frameBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
     // A frame shorter than its size says is not shown rather than read past its end.

@@ -12,7 +12,7 @@
 class CMGamepicLayer : public CMBasicLayer, public sigslot::has_slots {
     Q_OBJECT
 public:
-    // What the composition needs to draw the frame: taken together under the lock.
+    // What the composition needs to draw the frame, read once per frame.
     struct DrawState {
         QRect canvasRect;
         bool visible = true;
@@ -42,7 +42,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    int m_alpha = 100;  // under m_lock
+    Locked<int> m_alpha{100};
     PreviewPictureBox m_preview;
     QImage m_shown;  // GUI thread: the picture the item shows
 };

@@ -88,9 +88,9 @@ void CMPicLayer::setPath(const QString& path)
     if (picture.isNull())
         logWarning("CMPicLayer::setPath picture not loaded path=%s", qUtf8Printable(path));
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_picture = std::move(picture);
-        ++m_pictureSerial;
+        auto shown = m_shown.lock();
+        shown->picture = std::move(picture);
+        ++shown->pictureSerial;
     }
     m_path = path;
     m_filePath = path.startsWith(QLatin1String(":/theme")) ? cacheCopyOf(path) : path;
@@ -105,28 +105,25 @@ void CMPicLayer::onPicChanged(QString path)
 
 bool CMPicLayer::hasPicture() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return !m_picture.isNull();
+    return !m_shown.lock()->picture.isNull();
 }
 
 QSize CMPicLayer::pictureSize() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_picture.size();
+    return m_shown.lock()->picture.size();
 }
 
 int CMPicLayer::alpha() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_alpha;
+    return m_shown.lock()->alpha;
 }
 
 void CMPicLayer::setAlpha(int alpha)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_alpha != alpha)
+    auto shown = m_shown.lock();
+    if (shown->alpha != alpha)
         noteChange();
-    m_alpha = alpha;
+    shown->alpha = alpha;
 }
 
 void CMPicLayer::onAlphaChanged(int alpha)
@@ -136,18 +133,18 @@ void CMPicLayer::onAlphaChanged(int alpha)
 
 void CMPicLayer::paint(FrameCanvas& canvas, double sx, double sy)
 {
-    QRect rect;
+    const std::optional<QRect> placed = placeOnCanvasIfVisible(sx, sy);
+    if (!placed)
+        return;
+    const QRect rect = *placed;
     QImage picture;
     uint64_t serial = 0;
     int alpha = 100;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!visibleLocked())
-            return;
-        rect = refreshScaleLocked(sx, sy);
-        picture = m_picture;  // shared, not copied: the GUI replaces it whole
-        serial = m_pictureSerial;
-        alpha = m_alpha;
+        const auto shown = m_shown.lock();
+        picture = shown->picture;  // shared, not copied: the GUI replaces it whole
+        serial = shown->pictureSerial;
+        alpha = shown->alpha;
     }
     const QRect visible = rect.intersected(canvas.rect());
     if (picture.isNull() || visible.isEmpty())

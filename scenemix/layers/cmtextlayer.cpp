@@ -103,8 +103,7 @@ void CMTextLayer::onInfoChanged(FontInfoConfig config, QString content)
 
 QStringList CMTextLayer::lines() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_lines;
+    return m_rendered.lock()->lines;
 }
 
 QRect CMTextLayer::canvasRectFor(const QRectF& geometry, double sx, double sy) const
@@ -145,24 +144,23 @@ void CMTextLayer::renderLines()
             painter.drawText(QPoint(0, m_lineHeight * (i + 1)), lines[i]);
         offset = area.topLeft();
     }
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_lines = lines;
-    m_rendered = std::move(rendered);
-    m_renderedOffset = offset;
+    auto held = m_rendered.lock();
+    held->lines = lines;
+    held->picture = std::move(rendered);
+    held->offset = offset;
 }
 
 void CMTextLayer::paint(FrameCanvas& canvas, double sx, double sy)
 {
-    QRect rect;
+    const std::optional<QRect> placed = placeOnCanvasIfVisible(sx, sy);
+    if (!placed)
+        return;
     QImage rendered;
     QPoint offset;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!visibleLocked())
-            return;
-        rect = refreshScaleLocked(sx, sy);
-        rendered = m_rendered;
-        offset = m_renderedOffset;
+        const auto held = m_rendered.lock();
+        rendered = held->picture;
+        offset = held->offset;
     }
-    canvas.drawPremultiplied(rect.topLeft() + offset, rendered);
+    canvas.drawPremultiplied(placed->topLeft() + offset, rendered);
 }
