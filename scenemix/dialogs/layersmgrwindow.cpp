@@ -22,16 +22,10 @@ const QString kLayout = QStringLiteral(":/layout/layersmgrwindow.xml");
 LayersMgrWindow::LayersMgrWindow(QWidget* parent)
     : BaseThemeWindow(parent)
     , m_model(new QStandardItemModel(this))
-    , m_dragFormater(new LayersDragDropDataFormater)
 {
 }
 
-LayersMgrWindow::~LayersMgrWindow()
-{
-    // Never handed to a list (no layout made one).
-    if (!m_layersList)
-        delete m_dragFormater;
-}
+LayersMgrWindow::~LayersMgrWindow() = default;
 
 UIBaseWindow* LayersMgrWindow::creatorOfLayersMgrWindow(UIBaseWindow* parent)
 {
@@ -55,7 +49,7 @@ void LayersMgrWindow::ui_setup()
         list->addItemPrototype(new LayerMgrViewItem(this));
         list->setSelectionMode(UIInternalListControl::SingleSelect);
         list->setModel(m_model);
-        list->setDragDropDataFormater(m_dragFormater);
+        list->setDragDropDataFormater(std::make_unique<LayersDragDropDataFormater>());
         // A press beside the rows moves the window.
         list->setDragFlag(UIControl::Drag);
         connect(list, &PreviewListWidget::leftButtonClicked, this, &LayersMgrWindow::on_layersList_leftButtonClicked);

@@ -16,7 +16,6 @@
 #include <QList>
 #include <QPointer>
 
-class LayersDragDropDataFormater;
 class PreviewListWidget;
 class QStandardItemModel;
 class SceneDocument;
@@ -87,7 +86,5 @@ private:
     UIButtonControl* m_deleteBtn = nullptr;
     UIButtonControl* m_upBtn = nullptr;
     UIButtonControl* m_downBtn = nullptr;
-    // Handed to the list in ui_setup, which owns it from then on.
-    LayersDragDropDataFormater* m_dragFormater = nullptr;
     QPointer<SceneDocument> m_scene;
 };

@@ -366,8 +366,9 @@ TEST_F(LayersMgrTest, ListKeysStopAtBothEndsAndAShortDragIsAClick)
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(list->indexSelected(), 2);
 
-    auto* formater = new CountingFormater;
-    list->setDragDropDataFormater(formater);  // the list owns it
+    auto counting = std::make_unique<CountingFormater>();
+    CountingFormater* formater = counting.get();
+    list->setDragDropDataFormater(std::move(counting));
     clicks.clear();
     const QPointF at = rowCentre(1);
     const int distance = QApplication::startDragDistance();
