@@ -1,6 +1,7 @@
 #include "basiclayer.h"
 
 #include "basiclayer_p.h"
+#include "cmlayer.h"
 #include "layermenu.h"
 #include "previewcenterdata.h"
 #include "scenegeometry.h"
@@ -122,7 +123,7 @@ double BasicLayer::aspectRatio() const
 
 int BasicLayer::layerType() const
 {
-    return 0;
+    return CMLayer::TypeBase;
 }
 
 void BasicLayer::setEditable(bool editable)
@@ -432,7 +433,7 @@ bool BasicLayer::fitInsideParent()
 {
     QSize content;
     contentSize(content);
-    if (layerType() == 2)
+    if (layerType() == CMLayer::TypeText)
         content += QSize(static_cast<int>(scenemixtuning::kTextMarginWidth),
                          static_cast<int>(scenemixtuning::kTextMarginHeight));
     const QGraphicsItem* parent = parentItem();

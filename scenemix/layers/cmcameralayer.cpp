@@ -69,7 +69,7 @@ void CMCameraLayer::markDeleted()
 
 bool CMCameraLayer::save(const QString& prefix, Settings& store) const
 {
-    store.setValue(QStringLiteral("%1/type").arg(prefix), QStringLiteral("3"));
+    store.setValue(QStringLiteral("%1/type").arg(prefix), QString::number(TypeCamera));
     store.setValue(QStringLiteral("%1/alpha").arg(prefix), QString::number(alpha()));
     store.setValue(QStringLiteral("%1/device").arg(prefix), QString::fromStdWString(m_param.device));
     store.setValue(QStringLiteral("%1/devicewidth").arg(prefix), QString::number(m_param.deviceWidth));

@@ -40,7 +40,7 @@ void CMGamepicLayer::detachItem()
 
 bool CMGamepicLayer::save(const QString& prefix, Settings& store) const
 {
-    store.setValue(QStringLiteral("%1/type").arg(prefix), QStringLiteral("4"));
+    store.setValue(QStringLiteral("%1/type").arg(prefix), QString::number(TypeGame));
     store.setValue(QStringLiteral("%1/alpha").arg(prefix), QString::number(alpha()));
     return CMBasicLayer::save(prefix, store);
 }

@@ -75,7 +75,7 @@ void CMPicLayer::bindItem(LayerItemBinding* item)
 
 bool CMPicLayer::save(const QString& prefix, Settings& store) const
 {
-    store.setValue(QStringLiteral("%1/type").arg(prefix), QStringLiteral("1"));
+    store.setValue(QStringLiteral("%1/type").arg(prefix), QString::number(TypePicture));
     store.setValue(QStringLiteral("%1/path").arg(prefix), m_path);
     store.setValue(QStringLiteral("%1/alpha").arg(prefix), QString::number(alpha()));
     store.setValue(QStringLiteral("%1/caneditsize").arg(prefix), m_canEditSize ? QStringLiteral("1") : QStringLiteral("0"));

@@ -38,7 +38,7 @@ bool CMTextLayer::save(const QString& prefix, Settings& store) const
     const QFont& font = m_fontInfo.font();
     const QColor& color = m_fontInfo.color();
     const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    store.setValue(QStringLiteral("%1/type").arg(prefix), QStringLiteral("2"));
+    store.setValue(QStringLiteral("%1/type").arg(prefix), QString::number(TypeText));
     store.setValue(QStringLiteral("%1/fontfamily").arg(prefix), font.family());
     store.setValue(QStringLiteral("%1/fontsize").arg(prefix), QString::number(font.pointSize()));
     store.setValue(QStringLiteral("%1/fontcolor").arg(prefix),
