@@ -21,7 +21,7 @@ uint32_t performanceClockMs()
 
 } // namespace
 
-CAvcpressImpl::CAvcpressImpl() : CAvcpressImpl(avcpress_tuning::kX264LibraryFile, performanceClockMs)
+CAvcpressImpl::CAvcpressImpl() : CAvcpressImpl(avcpress::tuning::kX264LibraryFile, performanceClockMs)
 {
 }
 
@@ -54,7 +54,7 @@ void CAvcpressImpl::startEncoderThread()
 
 void CAvcpressImpl::encoderThreadMain()
 {
-    ::pthread_setname_np(::pthread_self(), avcpress_tuning::kEncoderThreadName);
+    ::pthread_setname_np(::pthread_self(), avcpress::tuning::kEncoderThreadName);
     while (I420Frame* frame = m_handOff.next()) {
         const FrameTurn::Held turn(m_frameTurn);
         encodeAndEmit(*frame);
@@ -113,7 +113,7 @@ void CAvcpressImpl::uninit()
     // From here on frames are refused; those handed in before go through
     // first (when a receiver holds the encoder thread up, after it returns).
     m_handOff.setAccepting(false);
-    m_handOff.waitIdle(std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs));
+    m_handOff.waitIdle(std::chrono::milliseconds(avcpress::tuning::kFlushLimitMs));
     {
         KxCSAutoLocker lock(&m_lock);
         if (!m_module)
@@ -124,7 +124,7 @@ void CAvcpressImpl::uninit()
         m_retired.push_back(std::move(m_module));
     }
     // A frame in flight finishes first (and may empty the module itself).
-    if (!m_frameTurn.takeWithin(std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs))) {
+    if (!m_frameTurn.takeWithin(std::chrono::milliseconds(avcpress::tuning::kFlushLimitMs))) {
         logWarning("CAvcpressImpl::uninit a frame's receivers still hold it; the encoder thread sends the "
                    "delayed frames");
         return;
@@ -184,7 +184,7 @@ void CAvcpressImpl::reopenForNextFrame()
 {
     // The frames of the old settings go out of the old encoder first; the
     // turn keeps its output buffers while one of them is being emitted.
-    if (!m_handOff.waitIdle(std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs)))
+    if (!m_handOff.waitIdle(std::chrono::milliseconds(avcpress::tuning::kFlushLimitMs)))
         logWarning("CAvcpressImpl::encodeFrame the encoder is held up; it reopens with frames still waiting");
     const FrameTurn::Held turn(m_frameTurn);
     KxCSAutoLocker lock(&m_lock);
@@ -242,7 +242,7 @@ void CAvcpressImpl::emitRetiredFrames()
             m_retired.erase(ready);
         }
         const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs);
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(avcpress::tuning::kFlushLimitMs);
         unsigned sent = 0;
         for (;;) {
             EncodedFrameInfo frame;

@@ -89,7 +89,7 @@ private:
     // a module's output buffers, and the receivers get one frame at a time.
     FrameTurn m_frameTurn;
 
-    EncodeHandOff m_handOff {avcpress_tuning::kEncodeBuffers};
+    EncodeHandOff m_handOff {avcpress::tuning::kEncodeBuffers};
     std::thread m_encoderThread;  // from the first init to destruction
     std::mutex m_encoderLock;
 

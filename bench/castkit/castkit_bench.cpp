@@ -240,7 +240,7 @@ RunFigures runFfmpeg(int width, int height, const std::string& stream, FfmpegSou
 {
     RunFigures figures;
     const std::string bitrate = std::to_string(bitrateFor(height)) + "k";
-    const std::string keyInterval = std::to_string(kFps * avcpress_tuning::kKeyIntervalSeconds);
+    const std::string keyInterval = std::to_string(kFps * avcpress::tuning::kKeyIntervalSeconds);
     std::vector<std::string> args = {"ffmpeg", "-v", "error", "-f", "x11grab", "-framerate", std::to_string(kFps),
                                      "-video_size", std::to_string(width) + "x" + std::to_string(height), "-i",
                                      rig().xvfb().display()};

@@ -140,7 +140,8 @@ void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewS
         static_cast<CMBasicLayer*>(first)->paint(canvas, sx, sy);
         game = first;
         gameState = first->drawState();
-        if (gameState.alpha >= scenemixtuning::kOpaqueAlphaPercent && gamePictureDrawable(gameState, data, size, width, height))
+        if (gameState.alpha >= scenemix::tuning::kOpaqueAlphaPercent &&
+            gamePictureDrawable(gameState, data, size, width, height))
             covered = gameState.canvasRect;
         break;
     }
@@ -193,8 +194,8 @@ void CombineFrameWorker::drawGamePicture(FrameCanvas& canvas, const CMGamepicLay
         pixels = copy;
     }
     const QRect& target = state.canvasRect;
-    if (state.alpha >= scenemixtuning::kOpaqueAlphaPercent) {
-        canvas.drawScaled(target, pixels, width * 4, width, height, scenemixtuning::kCanvasScaleFilter);
+    if (state.alpha >= scenemix::tuning::kOpaqueAlphaPercent) {
+        canvas.drawScaled(target, pixels, width * 4, width, height, scenemix::tuning::kCanvasScaleFilter);
         return;
     }
     if (target.size() == QSize(width, height)) {
@@ -212,7 +213,7 @@ void CombineFrameWorker::drawGamePicture(FrameCanvas& canvas, const CMGamepicLay
         return;
     FrameCanvas scratch(m_gameScratch);
     scratch.drawScaled(target.translated(-visible.topLeft()), pixels, width * 4, width, height,
-                       scenemixtuning::kCanvasScaleFilter);
+                       scenemix::tuning::kCanvasScaleFilter);
     canvas.drawOpaque(visible.topLeft(), m_gameScratch, state.alpha);
 }
 
@@ -233,7 +234,7 @@ void CombineFrameWorker::outputThreadMain()
 
 void CombineFrameWorker::emitWaitingFrames()
 {
-    std::array<std::pair<unsigned long, FrameSlot*>, scenemixtuning::kFrameSlotCount> waiting;
+    std::array<std::pair<unsigned long, FrameSlot*>, scenemix::tuning::kFrameSlotCount> waiting;
     size_t count = 0;
     for (FrameSlot& slot : m_slots) {
         if (slot.consumed.load(std::memory_order_acquire) == 0)

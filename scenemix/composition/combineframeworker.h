@@ -82,7 +82,7 @@ private:
     QImage m_gameScratch;    // the scaled game picture when it is mixed
     unsigned m_droppedFrames = 0;  // for want of a free slot, since init; logged at stop
 
-    std::array<FrameSlot, scenemixtuning::kFrameSlotCount> m_slots;
+    std::array<FrameSlot, scenemix::tuning::kFrameSlotCount> m_slots;
     std::thread m_thread;
     // A wake-up waits (auto-reset: cleared by the woken thread).
     Locked<bool> m_wakePending{false};

@@ -319,7 +319,7 @@ TextLayer* PreviewContainer::addTextLayer(const FontInfoConfig& config, const QS
 {
     logInfo("PreviewContainer::addTextLayer");
     PreviewContainerPrivate* d = d_func();
-    if (countLayersOfType(CMLayer::TypeText) >= scenemixtuning::kMaxTextLayers) {
+    if (countLayersOfType(CMLayer::TypeText) >= scenemix::tuning::kMaxTextLayers) {
         showTip(tr("You can add five words at most!"));
         return nullptr;
     }
@@ -329,8 +329,8 @@ TextLayer* PreviewContainer::addTextLayer(const FontInfoConfig& config, const QS
     QSize measured;
     layer->measureText(config.font(), text, measured);
     layer->setContent(text, config.font(), config.color(), Qt::AlignCenter);
-    layer->setGeometry(QRectF(pos.x(), pos.y(), measured.width() + scenemixtuning::kTextMarginWidth,
-                              measured.height() + scenemixtuning::kTextMarginHeight));
+    layer->setGeometry(QRectF(pos.x(), pos.y(), measured.width() + scenemix::tuning::kTextMarginWidth,
+                              measured.height() + scenemix::tuning::kTextMarginHeight));
     layer->setEditable(d->scene->center()->layersEditable());
     adopt(layer);
     relayoutAll();
@@ -814,7 +814,7 @@ void PreviewContainer::dropEvent(QGraphicsSceneDragDropEvent* event)
             return;
         }
         addPicLayer(path, true, event->pos().toPoint(),
-                    QSize(scenemixtuning::kNewPictureWidth, scenemixtuning::kNewPictureHeight), 100, true);
+                    QSize(scenemix::tuning::kNewPictureWidth, scenemix::tuning::kNewPictureHeight), 100, true);
     }
 }
 

@@ -27,7 +27,7 @@ QImage fastScaled(const QImage& source, const QSize& size)
         return {};
     QImage scaled(size, QImage::Format_RGB32);
     FrameCanvas canvas(scaled);
-    canvas.drawScaled(canvas.rect(), source, scenemixtuning::kPreviewScaleFilter);
+    canvas.drawScaled(canvas.rect(), source, scenemix::tuning::kPreviewScaleFilter);
     return scaled;
 }
 
@@ -128,7 +128,7 @@ void CMCameraLayer::onCameraData(const char* data, unsigned size, int width, int
         return;
     QImage picture = m_preview.takeBuffer(previewTarget);
     FrameCanvas canvas(picture);
-    canvas.drawScaled(canvas.rect(), latest, scenemixtuning::kPreviewScaleFilter);
+    canvas.drawScaled(canvas.rect(), latest, scenemix::tuning::kPreviewScaleFilter);
     if (m_preview.publish(std::move(picture)))
         crossthreadevent::post(this, new UpdateCameraEvent);
 }
@@ -161,7 +161,8 @@ void CMCameraLayer::paint(FrameCanvas& canvas, double sx, double sy)
             if (m_scaled.isNull())
                 return;
             FrameCanvas scaled(m_scaled);
-            scaled.drawScaled(rect.translated(-visible.topLeft()), picture->latest, scenemixtuning::kCanvasScaleFilter);
+            scaled.drawScaled(rect.translated(-visible.topLeft()), picture->latest,
+                              scenemix::tuning::kCanvasScaleFilter);
             m_scaledSerial = picture->latestSerial;
             m_scaledRect = rect;
             m_scaledVisible = visible;

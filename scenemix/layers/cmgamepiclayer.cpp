@@ -86,7 +86,7 @@ void CMGamepicLayer::onVideoData(const char* data, unsigned size, int width, int
         picture = m_preview.takeBuffer(target);
         FrameCanvas canvas(picture);
         canvas.drawScaled(canvas.rect(), reinterpret_cast<const uint8_t*>(data), width * 4, width, height,
-                          scenemixtuning::kPreviewScaleFilter);
+                          scenemix::tuning::kPreviewScaleFilter);
     }
     if (m_preview.publish(std::move(picture)))
         crossthreadevent::post(this, new UpdateEvent);

@@ -27,7 +27,7 @@ QImage loadPicture(const QString& path)
     QImage loaded = readPictureFile(path);
     if (loaded.isNull())
         return {};
-    const QSize bound(scenemixtuning::kMaxPictureWidth, scenemixtuning::kMaxPictureHeight);
+    const QSize bound(scenemix::tuning::kMaxPictureWidth, scenemix::tuning::kMaxPictureHeight);
     if (loaded.width() > bound.width() || loaded.height() > bound.height())
         loaded = loaded.scaled(scenegeometry::fitWithin(loaded.size(), bound), Qt::IgnoreAspectRatio,
                                Qt::SmoothTransformation);
@@ -158,7 +158,7 @@ void CMPicLayer::paint(FrameCanvas& canvas, double sx, double sy)
         if (m_scaled.isNull())
             return;
         FrameCanvas scaled(m_scaled);
-        scaled.drawScaled(rect.translated(-visible.topLeft()), picture, scenemixtuning::kCanvasScaleFilter);
+        scaled.drawScaled(rect.translated(-visible.topLeft()), picture, scenemix::tuning::kCanvasScaleFilter);
         if (!opaque && alpha < 100) {
             // Premultiplied pixels carry the opacity in every channel.
             const uint32_t level = static_cast<uint32_t>(std::max(alpha, 0) * 255 / 100);

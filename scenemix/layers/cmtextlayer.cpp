@@ -108,7 +108,7 @@ QStringList CMTextLayer::lines() const
 
 QRect CMTextLayer::canvasRectFor(const QRectF& geometry, double sx, double sy) const
 {
-    return scenegeometry::canvasRectOf(geometry, sx, sy).adjusted(0, 0, scenemixtuning::kTextCanvasWidening, 0);
+    return scenegeometry::canvasRectOf(geometry, sx, sy).adjusted(0, 0, scenemix::tuning::kTextCanvasWidening, 0);
 }
 
 void CMTextLayer::renderLines()

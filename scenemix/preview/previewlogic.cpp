@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace tuning = scenemix::tuning;
+
 PreviewLogic::PreviewLogic(KxVelvane::IScenemix* engine, QObject* parent)
     : QObject(parent),
       m_engine(engine),
@@ -48,7 +50,7 @@ void PreviewLogic::init(int fps)
     logInfo("PreviewLogic::init fps=%d", fps);
     if (m_combine)
         return;
-    const double initial = scenemixtuning::kInitialCombinePreviewSize;
+    const double initial = tuning::kInitialCombinePreviewSize;
     m_combine = std::make_unique<PreviewCombineLogic>(m_scene, QSizeF(initial, initial));
     m_scene->setOpen(true);
     PreviewCenterData* center = m_scene->center();
@@ -145,27 +147,32 @@ void PreviewLogic::addCameraLayer(const QString& name)
     if (!m_container)
         return;
     const QSize canvas = m_scene->center()->canvasSize();
+    const QSize size(tuning::kNewCameraWidthPx, tuning::kNewCameraHeightPx);
+    const QPoint pos(canvas.width() - tuning::kNewCameraRightInsetPx - size.width(), canvas.height() - size.height());
     const CameraParam defaults;
-    m_container->addCameraLayer(name, QPoint(canvas.width() - 620, canvas.height() - 240), QSize(320, 240), 100,
-                                QString(), QSize(640, 480), true, true, defaults.flag, defaults.keyColor,
-                                defaults.sensitivity, defaults.blend);
+    m_container->addCameraLayer(name, pos, size, tuning::kOpaqueAlphaPercent, QString(),
+                                QSize(tuning::kNewCameraCaptureWidth, tuning::kNewCameraCaptureHeight), true, true,
+                                defaults.flag, defaults.keyColor, defaults.sensitivity, defaults.blend);
 }
 
 void PreviewLogic::addPictureLayer(bool canEditSize)
 {
     if (m_container)
-        m_container->addPicLayer(QString(), canEditSize, QPoint(10, 10),
-                                 QSize(scenemixtuning::kNewPictureWidth, scenemixtuning::kNewPictureHeight), 100, true);
+        m_container->addPicLayer(QString(), canEditSize, QPoint(tuning::kNewLayerLeftPx, tuning::kNewLayerTopPx),
+                                 QSize(tuning::kNewPictureWidth, tuning::kNewPictureHeight),
+                                 tuning::kOpaqueAlphaPercent, true);
 }
 
 void PreviewLogic::addTextLayer()
 {
     if (!m_container)
         return;
-    const QString preferred = QStringLiteral("微软雅黑");
-    QFont font(QFontDatabase::families().contains(preferred) ? preferred : QStringLiteral("华文细黑"));
-    font.setPointSize(28);
-    m_container->addTextLayer(FontInfoConfig(font, QColor(255, 0, 0, 255)), QString(), QPoint(10, 10), true);
+    const QString preferred = QString::fromUtf8(tuning::kNewTextFamily);
+    QFont font(QFontDatabase::families().contains(preferred) ? preferred
+                                                             : QString::fromUtf8(tuning::kNewTextFallbackFamily));
+    font.setPointSize(tuning::kNewTextPointSize);
+    m_container->addTextLayer(FontInfoConfig(font, QColor::fromRgba(tuning::kNewTextColorArgb)), QString(),
+                              QPoint(tuning::kNewLayerLeftPx, tuning::kNewLayerTopPx), true);
 }
 
 void PreviewLogic::removeCameraLayers()

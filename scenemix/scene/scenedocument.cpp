@@ -118,8 +118,8 @@ CMTextLayer* SceneDocument::addTextLayer(const FontInfoConfig& config, const QSt
     measure.setFont(config.font());
     measure.setPlainText(text);
     const QRectF bounds = measure.boundingRect();
-    layer->setGeometry(QRectF(pos.x(), pos.y(), bounds.width() + scenemixtuning::kTextMarginWidth,
-                              bounds.height() + scenemixtuning::kTextMarginHeight));
+    layer->setGeometry(QRectF(pos.x(), pos.y(), bounds.width() + scenemix::tuning::kTextMarginWidth,
+                              bounds.height() + scenemix::tuning::kTextMarginHeight));
     layer->setVisible(visible);
     layer->setName(name.isEmpty() ? QCoreApplication::translate("PreviewCombineLogic", "text %1")
                                         .arg(maxLayerNumber(CMLayer::TypeText) + 1)

@@ -24,7 +24,7 @@ PreviewConfigCheck::PreviewConfigCheck(SceneDocument* scene, QObject* parent)
     : QObject(parent), m_scene(scene), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
-    m_timer->setInterval(scenemixtuning::kFilterWordTimeoutMs);
+    m_timer->setInterval(scenemix::tuning::kFilterWordTimeoutMs);
     if (m_scene)
         connect(m_scene, &SceneDocument::sigFilterWordResult, this, &PreviewConfigCheck::onFilterWordResult);
     connect(m_timer, &QTimer::timeout, this, &PreviewConfigCheck::onCheckFilterWordTimeOut);
@@ -40,7 +40,7 @@ int PreviewConfigCheck::checkConfigValid()
     const bool userPictures = m_scene && m_scene->center()->userPicturesAllowed();
     int games = 0;
     QStringList texts;
-    const unsigned layers = std::min<unsigned>(count, scenemixtuning::kMaxSceneLayers);
+    const unsigned layers = std::min<unsigned>(count, scenemix::tuning::kMaxSceneLayers);
     for (unsigned i = 0; i < layers; ++i) {
         const QString prefix = QStringLiteral("config/layers/layer%1").arg(i);
         const auto key = [&](const char* name) { return QStringLiteral("%1/%2").arg(prefix, QLatin1String(name)); };
@@ -67,7 +67,7 @@ int PreviewConfigCheck::checkConfigValid()
         return Unusable;
     if (texts.isEmpty())
         return Usable;
-    if (texts.size() > scenemixtuning::kMaxTextLayers)
+    if (texts.size() > scenemix::tuning::kMaxTextLayers)
         return Unusable;
     startWordCheck(texts);
     return Pending;

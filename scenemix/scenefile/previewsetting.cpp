@@ -160,7 +160,7 @@ void PreviewSetting::loadLayersToContainer()
     logInfo("PreviewSetting::_loadLayersToContainer Container width=%d, height=%d", static_cast<int>(preview.width()),
             static_cast<int>(preview.height()));
     bool countRead = false;
-    const unsigned layers = std::min<unsigned>(count.toUInt(&countRead), scenemixtuning::kMaxSceneLayers);
+    const unsigned layers = std::min<unsigned>(count.toUInt(&countRead), scenemix::tuning::kMaxSceneLayers);
     if (layers == 0) {
         if (fileMissing) {
             logInfo("PreviewSetting::_loadLayersToContainer no scene file; default scene path=%s",
@@ -207,7 +207,7 @@ void PreviewSetting::loadLayersToContainer()
             QFont font;
             font.setFamily(value("fontfamily"));
             if (const unsigned size = value("fontsize").toUInt(); size > 0)
-                font.setPointSize(static_cast<int>(std::min(size, scenemixtuning::kMaxFontPointSize)));
+                font.setPointSize(static_cast<int>(std::min(size, scenemix::tuning::kMaxFontPointSize)));
             font.setBold(value("fontblod").toUInt() != 0);
             font.setItalic(value("fontitalic").toUInt() != 0);
             font.setUnderline(value("fontunderline").toUInt() != 0);
