@@ -108,7 +108,7 @@ bool Avcpress::initialize(int fps, int width, int height, int quality, const cha
         return isOpen();
     m_initialised = true;
     m_preset = preset;
-    m_profile = avcpress_tuning::kProfile;
+    m_profile = avcpress::tuning::kProfile;
     m_cbr = cbr;
 
     std::memset(&m_param, 0, sizeof m_param);
@@ -125,14 +125,14 @@ bool Avcpress::initialize(int fps, int width, int height, int quality, const cha
     m_param.vui.i_colorprim = vui.colourPrimaries;
     m_param.vui.i_transfer = vui.transfer;
     m_param.vui.i_colmatrix = vui.matrix;
-    m_param.i_threads = avcpress_tuning::x264ThreadCount(width, height);
+    m_param.i_threads = avcpress::tuning::x264ThreadCount(width, height);
     m_param.b_sliced_threads = 1;
-    m_param.i_sync_lookahead = avcpress_tuning::kSyncLookaheadFrames;
-    m_param.rc.i_lookahead = avcpress_tuning::kRateControlLookaheadFrames;
+    m_param.i_sync_lookahead = avcpress::tuning::kSyncLookaheadFrames;
+    m_param.rc.i_lookahead = avcpress::tuning::kRateControlLookaheadFrames;
     m_param.rc.b_mb_tree = 1;
-    m_param.i_bframe = avcpress_tuning::kBFrames;
-    m_param.i_keyint_min = fps * avcpress_tuning::kKeyIntervalSeconds;
-    m_param.i_keyint_max = fps * avcpress_tuning::kKeyIntervalSeconds;
+    m_param.i_bframe = avcpress::tuning::kBFrames;
+    m_param.i_keyint_min = fps * avcpress::tuning::kKeyIntervalSeconds;
+    m_param.i_keyint_max = fps * avcpress::tuning::kKeyIntervalSeconds;
     m_param.i_fps_num = static_cast<uint32_t>(fps);
     m_param.i_fps_den = 1;
     m_param.i_timebase_num = 1;
@@ -156,7 +156,7 @@ bool Avcpress::initialize(int fps, int width, int height, int quality, const cha
     }
 
     {
-        const ScopedThreadName encoderThreads(avcpress_tuning::kEncoderThreadName);
+        const ScopedThreadName encoderThreads(avcpress::tuning::kEncoderThreadName);
         m_encoder = m_encoderOpen(&m_param);
     }
     if (!m_encoder) {

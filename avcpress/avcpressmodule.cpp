@@ -78,7 +78,7 @@ bool AvcpressModule::openEncoder()
     }
     logInfo("AvcpressModule::openEncoder width=%d height=%d fps=%d bitrateKbps=%d", m_width, m_height, m_fps,
             m_bitrateKbps);
-    if (!m_binding->initialize(m_fps, m_width, m_height, avcpress_tuning::kQuality, avcpress_tuning::kPreset,
+    if (!m_binding->initialize(m_fps, m_width, m_height, avcpress::tuning::kQuality, avcpress::tuning::kPreset,
                                kStreamColour, m_bitrateKbps, m_bitrateKbps, m_cbr))
         return false;
     m_open = true;

@@ -96,7 +96,7 @@ private:
     bool m_reopenPending = false;
     int m_fpsBeforeReopen = 0;
     int m_bitrateBeforeReopenKbps = 0;
-    bool m_cbr = avcpress_tuning::kConstantBitrate;
+    bool m_cbr = avcpress::tuning::kConstantBitrate;
 
     // x264 wants strictly increasing input pts; equal clock readings are bumped.
     int64_t m_lastPts = 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <thread>
 
-namespace avcpress_tuning {
+namespace avcpress::tuning {
 
 int x264ThreadCount(int width, int height)
 {
@@ -15,4 +15,4 @@ int x264ThreadCount(int width, int height)
     return std::clamp(static_cast<int>(std::min<int64_t>(cores / 2, keptBusy)), kMinThreads, kMaxThreads);
 }
 
-} // namespace avcpress_tuning
+} // namespace avcpress::tuning

@@ -1,7 +1,7 @@
 #pragma once
 // The encoder's tuning constants, in one place.
 
-namespace avcpress_tuning {
+namespace avcpress::tuning {
 
 // The x264 library and build our parameter record was compiled against.
 inline constexpr const char* kX264LibraryFile = "libx264.so.164";
@@ -49,4 +49,4 @@ inline constexpr int kEncodeBuffers = 4;
 // than the picture keeps busy, within the bounds above.
 int x264ThreadCount(int width, int height);
 
-} // namespace avcpress_tuning
+} // namespace avcpress::tuning

@@ -1,6 +1,5 @@
 #include "cavcpressimpl.h"
 
-#include "kxcsautolocker.h"
 #include "logger.h"
 #include "pubfunc.h"
 
@@ -21,7 +20,7 @@ uint32_t performanceClockMs()
 
 } // namespace
 
-CAvcpressImpl::CAvcpressImpl() : CAvcpressImpl(avcpress_tuning::kX264LibraryFile, performanceClockMs)
+CAvcpressImpl::CAvcpressImpl() : CAvcpressImpl(avcpress::tuning::kX264LibraryFile, performanceClockMs)
 {
 }
 
@@ -37,8 +36,6 @@ CAvcpressImpl::~CAvcpressImpl()
     m_handOff.shutdown();
     if (m_encoderThread.joinable())
         m_encoderThread.join();
-    m_module.reset();
-    m_retired.clear();
 }
 
 void CAvcpressImpl::startEncoderThread()
@@ -54,7 +51,7 @@ void CAvcpressImpl::startEncoderThread()
 
 void CAvcpressImpl::encoderThreadMain()
 {
-    ::pthread_setname_np(::pthread_self(), avcpress_tuning::kEncoderThreadName);
+    ::pthread_setname_np(::pthread_self(), avcpress::tuning::kEncoderThreadName);
     while (I420Frame* frame = m_handOff.next()) {
         const FrameTurn::Held turn(m_frameTurn);
         encodeAndEmit(*frame);
@@ -65,11 +62,11 @@ void CAvcpressImpl::encoderThreadMain()
 
 bool CAvcpressImpl::init(const KxVelvane::EncoderParam& param)
 {
-    KxCSAutoLocker lock(&m_lock);
-    m_paramFlag = param.flag;
-    if (m_module) {
+    auto engine = m_engine.lock();
+    engine->paramFlag = param.flag;
+    if (engine->module) {
         logWarning("CAvcpressImpl::init already initialised, the running encoder keeps its settings");
-        return m_module->isOpen();
+        return engine->module->isOpen();
     }
     logInfo("CAvcpressImpl::init width=%d height=%d fps=%d bitrateKbps=%d", param.width, param.height, param.fps,
             param.bitrateKbps);
@@ -85,14 +82,14 @@ bool CAvcpressImpl::init(const KxVelvane::EncoderParam& param)
         return false;
     }
     module->setParam(param);
-    m_module = std::move(module);
+    engine->module = std::move(module);
     // Opened now rather than at the first frame, so that a refusal is
     // reported here.
-    setVideoSize(param.width, param.height);
+    setPendingSize(*engine, param.width, param.height);
     bool opened = false;
     {
         std::lock_guard<std::mutex> encoder(m_encoderLock);
-        opened = applyPendingSize();
+        opened = applyPendingSize(*engine);
     }
     startEncoderThread();
     // Without the thread nothing would take the frames: they are refused.
@@ -103,28 +100,28 @@ bool CAvcpressImpl::init(const KxVelvane::EncoderParam& param)
 void CAvcpressImpl::uninit()
 {
     {
-        KxCSAutoLocker lock(&m_lock);
-        clearKeyFrameRequest();
-        m_sizePending = false;
-        if (!m_module)
+        auto engine = m_engine.lock();
+        clearKeyFrameRequest(*engine);
+        engine->sizePending = false;
+        if (!engine->module)
             return;
         logInfo("CAvcpressImpl::uninit");
     }
     // From here on frames are refused; those handed in before go through
     // first (when a receiver holds the encoder thread up, after it returns).
     m_handOff.setAccepting(false);
-    m_handOff.waitIdle(std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs));
+    m_handOff.waitIdle(std::chrono::milliseconds(avcpress::tuning::kFlushLimitMs));
     {
-        KxCSAutoLocker lock(&m_lock);
-        if (!m_module)
+        auto engine = m_engine.lock();
+        if (!engine->module)
             return;
         // A frame being emitted keeps its module until the emission returns;
         // the encoder is closed with the module's last owner, after its
         // delayed frames went out.
-        m_retired.push_back(std::move(m_module));
+        engine->retired.push_back(std::move(engine->module));
     }
     // A frame in flight finishes first (and may empty the module itself).
-    if (!m_frameTurn.takeWithin(std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs))) {
+    if (!m_frameTurn.takeWithin(std::chrono::milliseconds(avcpress::tuning::kFlushLimitMs))) {
         logWarning("CAvcpressImpl::uninit a frame's receivers still hold it; the encoder thread sends the "
                    "delayed frames");
         return;
@@ -143,10 +140,10 @@ bool CAvcpressImpl::encodeFrame(unsigned char* bgra, unsigned int bytesPerLine, 
 {
     bool reopen = false;
     {
-        KxCSAutoLocker lock(&m_lock);
-        if (!m_module)
+        const auto engine = m_engine.lock();
+        if (!engine->module)
             return false;
-        reopen = m_sizePending || m_module->reopenPending();
+        reopen = engine->sizePending || engine->module->reopenPending();
     }
     if (reopen)
         reopenForNextFrame();
@@ -156,13 +153,13 @@ bool CAvcpressImpl::encodeFrame(unsigned char* bgra, unsigned int bytesPerLine, 
     int width = 0;
     int height = 0;
     {
-        KxCSAutoLocker lock(&m_lock);
-        if (!m_module || !m_module->acceptFrame(bgra, bytesPerLine, size))
+        auto engine = m_engine.lock();
+        if (!engine->module || !engine->module->acceptFrame(bgra, bytesPerLine, size))
             return false;
-        keyFrame = keyFrameDue();
-        module = m_module;
-        width = m_module->width();
-        height = m_module->height();
+        keyFrame = keyFrameDue(*engine);
+        module = engine->module;
+        width = module->width();
+        height = module->height();
     }
     I420Frame* frame = m_handOff.acquire();
     if (!frame)
@@ -184,16 +181,16 @@ void CAvcpressImpl::reopenForNextFrame()
 {
     // The frames of the old settings go out of the old encoder first; the
     // turn keeps its output buffers while one of them is being emitted.
-    if (!m_handOff.waitIdle(std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs)))
+    if (!m_handOff.waitIdle(std::chrono::milliseconds(avcpress::tuning::kFlushLimitMs)))
         logWarning("CAvcpressImpl::encodeFrame the encoder is held up; it reopens with frames still waiting");
     const FrameTurn::Held turn(m_frameTurn);
-    KxCSAutoLocker lock(&m_lock);
-    if (!m_module)
+    auto engine = m_engine.lock();
+    if (!engine->module)
         return;
     std::lock_guard<std::mutex> encoder(m_encoderLock);
-    if (m_module->reopenPending())
-        m_module->reopenForFrameRate();
-    applyPendingSize();
+    if (engine->module->reopenPending())
+        engine->module->reopenForFrameRate();
+    applyPendingSize(*engine);
 }
 
 void CAvcpressImpl::encodeAndEmit(I420Frame& frame)
@@ -231,18 +228,18 @@ void CAvcpressImpl::emitRetiredFrames()
     for (;;) {
         std::shared_ptr<AvcpressModule> retired;
         {
-            KxCSAutoLocker lock(&m_lock);
+            auto engine = m_engine.lock();
             // One with frames still waiting goes after its last frame.
-            const auto ready = std::find_if(m_retired.begin(), m_retired.end(), [this](const auto& module) {
+            const auto ready = std::find_if(engine->retired.begin(), engine->retired.end(), [this](const auto& module) {
                 return !m_handOff.anyWaitingFor(module.get());
             });
-            if (ready == m_retired.end())
+            if (ready == engine->retired.end())
                 return;
             retired = std::move(*ready);
-            m_retired.erase(ready);
+            engine->retired.erase(ready);
         }
         const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(avcpress_tuning::kFlushLimitMs);
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(avcpress::tuning::kFlushLimitMs);
         unsigned sent = 0;
         for (;;) {
             EncodedFrameInfo frame;
@@ -269,66 +266,69 @@ void CAvcpressImpl::emitRetiredFrames()
 
 void CAvcpressImpl::setVideoSize(int width, int height)
 {
-    KxCSAutoLocker lock(&m_lock);
-    m_pendingWidth = width;
-    m_pendingHeight = height;
-    m_sizePending = true;
+    setPendingSize(*m_engine.lock(), width, height);
 }
 
 bool CAvcpressImpl::resetEncoderParam(int fps, int bitrateKbps)
 {
-    KxCSAutoLocker lock(&m_lock);
-    if (!m_module)
+    auto engine = m_engine.lock();
+    if (!engine->module)
         return true;
     std::lock_guard<std::mutex> encoder(m_encoderLock);
-    return m_module->resetEncoderParam(fps, bitrateKbps);
+    return engine->module->resetEncoderParam(fps, bitrateKbps);
 }
 
 void CAvcpressImpl::requestKeyFrame(int delayMs)
 {
-    KxCSAutoLocker lock(&m_lock);
+    auto engine = m_engine.lock();
     // A request may bring an armed key frame forward, never put it off.
-    if (m_keyFrameArmed && m_keyFrameRemainingMs < delayMs)
+    if (engine->keyFrameArmed && engine->keyFrameRemainingMs < delayMs)
         return;
-    m_keyFrameArmed = true;
+    engine->keyFrameArmed = true;
     // Every delay of 0 or less means the next frame.
-    m_keyFrameRemainingMs = std::max(delayMs, 0);
-    m_keyFrameStartMs = static_cast<int32_t>(m_clockMs());
+    engine->keyFrameRemainingMs = std::max(delayMs, 0);
+    engine->keyFrameStartMs = static_cast<int32_t>(m_clockMs());
 }
 
 std::shared_ptr<const AvcpressModule> CAvcpressImpl::module() const
 {
-    KxCSAutoLocker lock(&m_lock);
-    return m_module;
+    return m_engine.lock()->module;
 }
 
-bool CAvcpressImpl::applyPendingSize()
+void CAvcpressImpl::setPendingSize(Engine& engine, int width, int height)
 {
-    if (!m_sizePending)
-        return m_module->isOpen();
-    m_sizePending = false;
-    return m_module->onVideoSizeChanged(m_pendingWidth, m_pendingHeight);
+    engine.pendingWidth = width;
+    engine.pendingHeight = height;
+    engine.sizePending = true;
 }
 
-bool CAvcpressImpl::keyFrameDue()
+bool CAvcpressImpl::applyPendingSize(Engine& engine)
 {
-    if (!m_keyFrameArmed)
+    if (!engine.sizePending)
+        return engine.module->isOpen();
+    engine.sizePending = false;
+    return engine.module->onVideoSizeChanged(engine.pendingWidth, engine.pendingHeight);
+}
+
+bool CAvcpressImpl::keyFrameDue(Engine& engine) const
+{
+    if (!engine.keyFrameArmed)
         return false;
     const uint32_t now = m_clockMs();
-    const auto elapsedMs = static_cast<int32_t>(now - static_cast<uint32_t>(m_keyFrameStartMs));
-    const int64_t remainingMs = static_cast<int64_t>(m_keyFrameRemainingMs) - elapsedMs;
+    const auto elapsedMs = static_cast<int32_t>(now - static_cast<uint32_t>(engine.keyFrameStartMs));
+    const int64_t remainingMs = static_cast<int64_t>(engine.keyFrameRemainingMs) - elapsedMs;
     if (remainingMs > 0) {
-        m_keyFrameRemainingMs = static_cast<int>(std::min<int64_t>(remainingMs, INT_MAX));
-        m_keyFrameStartMs = static_cast<int32_t>(now);
+        engine.keyFrameRemainingMs = static_cast<int>(std::min<int64_t>(remainingMs, INT_MAX));
+        engine.keyFrameStartMs = static_cast<int32_t>(now);
         return false;
     }
-    clearKeyFrameRequest();
+    clearKeyFrameRequest(engine);
     return true;
 }
 
-void CAvcpressImpl::clearKeyFrameRequest()
+void CAvcpressImpl::clearKeyFrameRequest(Engine& engine)
 {
-    m_keyFrameRemainingMs = 0;
-    m_keyFrameArmed = false;
-    m_keyFrameStartMs = 0;
+    engine.keyFrameRemainingMs = 0;
+    engine.keyFrameArmed = false;
+    engine.keyFrameStartMs = 0;
 }

@@ -28,6 +28,7 @@
 #include "frameturn.h"
 #include "iavcpress.h"
 #include "kxcriticalsection.h"
+#include "locked.h"
 #include "sigslot.h"
 
 #include <cstdint>
@@ -64,6 +65,20 @@ public:
     bool waitUntilEncoded(std::chrono::milliseconds limit);
 
 private:
+    // What init, uninit, the settings calls and the frame path share.
+    struct Engine {
+        std::shared_ptr<AvcpressModule> module;
+        // Uninitialised, their delayed frames still to be emitted.
+        std::vector<std::shared_ptr<AvcpressModule>> retired;
+        int pendingWidth = 0;
+        int pendingHeight = 0;
+        bool sizePending = false;
+        int keyFrameRemainingMs = 0;
+        bool keyFrameArmed = false;
+        int32_t keyFrameStartMs = 0;
+        bool paramFlag = true;  // kept, never consulted
+    };
+
     void startEncoderThread();
     void encoderThreadMain();
     // Frame turn held.
@@ -76,11 +91,13 @@ private:
     // no frame waits any more, each within the flush limit, then the module
     // goes.
     void emitRetiredFrames();
-    // Engine and encoder lock held.
-    bool applyPendingSize();
-    // Engine lock held: whether a requested key frame is due now.
-    bool keyFrameDue();
-    void clearKeyFrameRequest();
+    // A size that takes effect at the next frame.
+    static void setPendingSize(Engine& engine, int width, int height);
+    // Encoder lock held.
+    static bool applyPendingSize(Engine& engine);
+    // Whether a requested key frame is due now.
+    bool keyFrameDue(Engine& engine) const;
+    static void clearKeyFrameRequest(Engine& engine);
 
     const std::string m_x264LibraryFile;
     const ClockMs m_clockMs;
@@ -89,19 +106,12 @@ private:
     // a module's output buffers, and the receivers get one frame at a time.
     FrameTurn m_frameTurn;
 
-    EncodeHandOff m_handOff {avcpress_tuning::kEncodeBuffers};
+    EncodeHandOff m_handOff {avcpress::tuning::kEncodeBuffers};
     std::thread m_encoderThread;  // from the first init to destruction
+    // Held around every call into x264, whichever module makes it; it guards
+    // no member of its own.
     std::mutex m_encoderLock;
 
-    KxCriticalSection m_lock;  // guards everything below
-    std::shared_ptr<AvcpressModule> m_module;
-    // Uninitialised, their delayed frames still to be emitted.
-    std::vector<std::shared_ptr<AvcpressModule>> m_retired;
-    int m_pendingWidth = 0;
-    int m_pendingHeight = 0;
-    bool m_sizePending = false;
-    int m_keyFrameRemainingMs = 0;
-    bool m_keyFrameArmed = false;
-    int32_t m_keyFrameStartMs = 0;
-    bool m_paramFlag = true;  // kept, never consulted
+    // Last: its modules go first, once the encoder thread has ended.
+    Locked<Engine, KxCriticalSection> m_engine;
 };

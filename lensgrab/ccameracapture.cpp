@@ -2,7 +2,6 @@
 
 #include "captureformat.h"
 #include "capturesizes.h"
-#include "kxcsautolocker.h"
 #include "lensgrabtuning.h"
 #include "logger.h"
 #include "unicode.h"
@@ -57,7 +56,7 @@ bool isDisplaySizeValid(int width, int height)
 } // namespace
 
 CCameraCapture::CCameraCapture(std::unique_ptr<lensgrab::CameraBackend> backend, const std::string& swscaleLibrary)
-    : m_backend(std::move(backend)), m_converter(swscaleLibrary)
+    : m_backend(std::move(backend)), m_capture(swscaleLibrary)
 {
     // In manual mode the timer is simply never started.
     m_timer.connect(this, &CCameraCapture::grabFrame);
@@ -133,21 +132,21 @@ bool CCameraCapture::startCapture(const std::wstring& device, int srcWidth, int 
                                   int outHeight, int fps, bool manual)
 {
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
-    if (m_session) {
+    if (m_capture.lock()->session) {
         logWarning("CCameraCapture::startCapture a capture is running, stopping it first");
         stopCapture();
     }
-    KxCSAutoLocker guard(&m_lock);
-    if (startLocked(device, srcWidth, srcHeight, outWidth, outHeight, fps, manual))
+    auto capture = m_capture.lock();
+    if (startLocked(*capture, device, srcWidth, srcHeight, outWidth, outHeight, fps, manual))
         return true;
     // Nothing of a failed start is kept: the camera is free for the next try.
     // The pump never started, so nothing needs stopping outside the lock.
-    releaseCamera();
+    capture->releaseCamera();
     return false;
 }
 
-bool CCameraCapture::startLocked(const std::wstring& device, int srcWidth, int srcHeight, int outWidth,
-                                 int outHeight, int fps, bool manual)
+bool CCameraCapture::startLocked(Capture& capture, const std::wstring& device, int srcWidth, int srcHeight,
+                                 int outWidth, int outHeight, int fps, bool manual)
 {
     std::vector<CameraDevice> devices;
     getVideoDevice(devices);
@@ -180,7 +179,7 @@ bool CCameraCapture::startLocked(const std::wstring& device, int srcWidth, int s
         logError("CCameraCapture::startCapture selectVideoDeviceByName returns error!(0x%x)", unsigned(selected));
         return false;
     }
-    m_captureDevice = camera;
+    capture.captureDevice = camera;
 
     std::vector<CameraMode> modes;
     m_backend->listModes(camera, modes);
@@ -204,13 +203,14 @@ bool CCameraCapture::startLocked(const std::wstring& device, int srcWidth, int s
         break;
     }
 
-    const int initialised = initCapture(camera, modes, choice.size.cx, choice.size.cy, outWidth, outHeight, manual);
+    const int initialised =
+        initCapture(capture, camera, modes, choice.size.cx, choice.size.cy, outWidth, outHeight, manual);
     if (initialised != 0) {
         logError("CCameraCapture::startCapture m_pVideoCapture->initCapture returns error!(0x%x)",
                  unsigned(initialised));
         return false;
     }
-    const int started = startStreaming(fps);
+    const int started = startStreaming(capture, fps);
     if (started != 0) {
         logError("CCameraCapture::startCapture m_pVideoCapture->startCapture returns error!(0x%x)", unsigned(started));
         return false;
@@ -218,15 +218,15 @@ bool CCameraCapture::startLocked(const std::wstring& device, int srcWidth, int s
     return true;
 }
 
-int CCameraCapture::initCapture(const CameraDevice& device, const std::vector<CameraMode>& modes, int srcWidth,
-                                int srcHeight, int outWidth, int outHeight, bool manual)
+int CCameraCapture::initCapture(Capture& capture, const CameraDevice& device, const std::vector<CameraMode>& modes,
+                                int srcWidth, int srcHeight, int outWidth, int outHeight, bool manual)
 {
-    m_deviceName = device.name;
-    m_srcWidth = srcWidth;
-    m_srcHeight = srcHeight;
-    m_outWidth = outWidth;
-    m_outHeight = outHeight;
-    m_manual = manual;
+    capture.deviceName = device.name;
+    capture.srcWidth = srcWidth;
+    capture.srcHeight = srcHeight;
+    capture.outWidth = outWidth;
+    capture.outHeight = outHeight;
+    capture.manual = manual;
 
     std::unique_ptr<lensgrab::CameraSession> session;
     int result = m_backend->open(device, session);
@@ -235,85 +235,83 @@ int CCameraCapture::initCapture(const CameraDevice& device, const std::vector<Ca
         logError("CCameraCapture::initCapture m_pGraph->AddFilter returns error (0x%x)", unsigned(result));
         return result;
     }
-    m_session = std::move(session);
+    capture.session = std::move(session);
 
     const lensgrab::CaptureFormatChoice format = lensgrab::chooseCaptureFormat(modes, srcWidth, srcHeight);
-    result = format.mode ? m_session->setFormat(*format.mode) : EINVAL;
+    result = format.mode ? capture.session->setFormat(*format.mode) : EINVAL;
     if (result != 0) {
         logError("CCameraCapture::initCapture setCaptureResolution returns error(0x%x)! %d*%d is not supported for "
                  "this video device?",
                  unsigned(result), srcWidth, srcHeight);
         return result;
     }
-    m_sampleFormat = format.mode->format;
+    capture.sampleFormat = format.mode->format;
     logInfo("CCameraCapture::initCapture sample format = %s, formatCode = %d",
-            lensgrab::pixelFormatName(m_sampleFormat), format.formatCode);
+            lensgrab::pixelFormatName(capture.sampleFormat), format.formatCode);
 
-    result = m_session->prepareStream();
+    result = capture.session->prepareStream();
     if (result != 0) {
         logError("CCameraCapture::initCapture RenderStream returns error(0x%x)! ", unsigned(result));
         return result;
     }
-    if (m_sampleFormat == CameraPixelFormat::Mjpeg && !m_decoder.open())
+    if (capture.sampleFormat == CameraPixelFormat::Mjpeg && !capture.decoder.open())
         return ENOSYS;
-    if (!prepareOutput())
+    if (!capture.prepareOutput())
         return EINVAL;
     return 0;
 }
 
-bool CCameraCapture::prepareOutput()
+bool CCameraCapture::Capture::prepareOutput()
 {
-    m_converter.freeContext();
-    if (!isDisplaySizeValid(m_outWidth, m_outHeight)) {
-        logError("CCameraCapture::prepareOutput display size refused, width = %d, height = %d", m_outWidth,
-                 m_outHeight);
+    converter.freeContext();
+    if (!isDisplaySizeValid(outWidth, outHeight)) {
+        logError("CCameraCapture::prepareOutput display size refused, width = %d, height = %d", outWidth, outHeight);
         return false;
     }
-    const int dstStride = m_outWidth * kBgraBytesPerPixel;
-    switch (m_sampleFormat) {
+    const int dstStride = outWidth * kBgraBytesPerPixel;
+    switch (sampleFormat) {
     case CameraPixelFormat::Yuyv:
-        m_converter.setupYuy2(m_srcWidth, m_srcHeight, m_outWidth, m_outHeight, dstStride,
-                              CameraPixelConverter::kCodeBgra);
+        converter.setupYuy2(srcWidth, srcHeight, outWidth, outHeight, dstStride, CameraPixelConverter::kCodeBgra);
         break;
     case CameraPixelFormat::Rgb24:
     case CameraPixelFormat::Bgr24: {
-        const int srcCode = m_sampleFormat == CameraPixelFormat::Rgb24 ? CameraPixelConverter::kCodeRgb24
-                                                                       : CameraPixelConverter::kCodeBgr24;
-        m_converter.setupPacked(m_srcWidth, m_srcHeight, m_outWidth, m_outHeight, m_srcWidth * kPackedBytesPerPixel,
-                                dstStride, srcCode, CameraPixelConverter::kCodeBgra);
+        const int srcCode = sampleFormat == CameraPixelFormat::Rgb24 ? CameraPixelConverter::kCodeRgb24
+                                                                     : CameraPixelConverter::kCodeBgr24;
+        converter.setupPacked(srcWidth, srcHeight, outWidth, outHeight, srcWidth * kPackedBytesPerPixel, dstStride,
+                              srcCode, CameraPixelConverter::kCodeBgra);
         break;
     }
     case CameraPixelFormat::Mjpeg:
         // The decoded picture's layout is known with the first picture.
         break;
     }
-    m_frame.size = unsigned(dstStride) * unsigned(m_outHeight);
-    m_frame.width = m_outWidth;
-    m_frame.height = m_outHeight;
-    m_frame.buffer.resize(size_t(m_frame.size) + kFrameHeaderBytes);
-    putLittleEndian32(&m_frame.buffer[0], m_frame.size);
-    putLittleEndian32(&m_frame.buffer[4], uint32_t(m_frame.width));
-    putLittleEndian32(&m_frame.buffer[8], uint32_t(m_frame.height));
-    m_frame.data = reinterpret_cast<unsigned char*>(&m_frame.buffer[kFrameHeaderBytes]);
+    frame.size = unsigned(dstStride) * unsigned(outHeight);
+    frame.width = outWidth;
+    frame.height = outHeight;
+    frame.buffer.resize(size_t(frame.size) + kFrameHeaderBytes);
+    putLittleEndian32(&frame.buffer[0], frame.size);
+    putLittleEndian32(&frame.buffer[4], uint32_t(frame.width));
+    putLittleEndian32(&frame.buffer[8], uint32_t(frame.height));
+    frame.data = reinterpret_cast<unsigned char*>(&frame.buffer[kFrameHeaderBytes]);
     return true;
 }
 
-int CCameraCapture::startStreaming(int fps)
+int CCameraCapture::startStreaming(Capture& capture, int fps)
 {
-    if (!m_session)
+    if (!capture.session)
         return ENODEV;
-    m_fps = fps;
-    const int result = m_session->start();
+    capture.fps = fps;
+    const int result = capture.session->start();
     if (result != 0) {
         logError("CCameraCapture::_startCapture pControl->Run() failed, error= 0x%x", unsigned(result));
         return result;
     }
-    m_skipLogged = false;
-    m_running = true;
+    capture.skipLogged = false;
+    capture.running = true;
     // Starting does not wait for ticks, so it may happen under the lock.
-    if (!m_manual && !m_timer.start(pumpPeriodMs(fps))) {
+    if (!capture.manual && !m_timer.start(pumpPeriodMs(fps))) {
         logError("CCameraCapture::_startCapture the frame pump did not start, fps = %d", fps);
-        m_running = false;
+        capture.running = false;
         return EAGAIN;
     }
     return 0;
@@ -323,41 +321,37 @@ void CCameraCapture::stopCapture()
 {
     logInfo("CCameraCapture::unInitCapture");
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
-    {
-        // A tick that gets the lock from here on emits nothing.
-        KxCSAutoLocker guard(&m_lock);
-        m_running = false;
-    }
+    // A tick that gets the lock from here on emits nothing.
+    m_capture.lock()->running = false;
     // Waits for a running tick, which can take the lock and finish.
     m_timer.stop();
-    KxCSAutoLocker guard(&m_lock);
-    releaseCamera();
+    m_capture.lock()->releaseCamera();
 }
 
-void CCameraCapture::releaseCamera()
+void CCameraCapture::Capture::releaseCamera()
 {
-    m_running = false;
-    if (!m_session)
+    running = false;
+    if (!session)
         return;
-    m_session->stop();
-    m_session.reset();
-    m_sampleBytes.clear();
-    m_converter.freeContext();
+    session->stop();
+    session.reset();
+    sampleBuffer.clear();
+    converter.freeContext();
 }
 
 // --- While running --------------------------------------------------------
 
 void CCameraCapture::setOutputSize(int width, int height)
 {
-    KxCSAutoLocker guard(&m_lock);
+    auto capture = m_capture.lock();
     if (!isDisplaySizeValid(width, height)) {
         logError("CCameraCapture::setOutputSize display size refused, width = %d, height = %d", width, height);
         return;
     }
-    m_outWidth = width;
-    m_outHeight = height;
-    if (m_session)
-        prepareOutput();
+    capture->outWidth = width;
+    capture->outHeight = height;
+    if (capture->session)
+        capture->prepareOutput();
 }
 
 void CCameraCapture::setFps(int fps)
@@ -365,16 +359,16 @@ void CCameraCapture::setFps(int fps)
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
     bool restart = false;
     {
-        KxCSAutoLocker guard(&m_lock);
-        if (fps == m_fps)
+        auto capture = m_capture.lock();
+        if (fps == capture->fps)
             return;
-        m_fps = fps;
-        restart = m_running && !m_manual;
+        capture->fps = fps;
+        restart = capture->running && !capture->manual;
     }
     logInfo("CCameraCapture::setFps fps = %d", fps);
     if (!restart)
         return;
-    // A running timer keeps its period: stop it (outside m_lock) and start anew.
+    // A running timer keeps its period: stop it (outside m_capture) and start anew.
     m_timer.stop();
     if (!m_timer.start(pumpPeriodMs(fps)))
         logError("CCameraCapture::setFps the frame pump did not restart, fps = %d", fps);
@@ -389,11 +383,7 @@ void CCameraCapture::pauseCapture()
 
 void CCameraCapture::showPropertyPage()
 {
-    std::optional<CameraDevice> camera;
-    {
-        KxCSAutoLocker guard(&m_lock);
-        camera = m_captureDevice;
-    }
+    const std::optional<CameraDevice> camera = m_capture.lock()->captureDevice;
     if (camera)
         logInfo("CCameraCapture::showPropertyPage no property page on this platform, device = %s",
                 utf8(camera->name).c_str());
@@ -401,56 +391,56 @@ void CCameraCapture::showPropertyPage()
 
 void CCameraCapture::grabFrame()
 {
-    KxCSAutoLocker guard(&m_lock);
-    if (!m_running || !m_session)
+    auto capture = m_capture.lock();
+    if (!capture->running || !capture->session)
         return;
-    const int sampleBytes = m_session->copyLatestSample(m_sampleBytes, MjpegDecoder::paddingBytes());
+    const int sampleBytes = capture->session->copyLatestSample(capture->sampleBuffer, MjpegDecoder::paddingBytes());
     if (sampleBytes <= 0)
         return;
-    if (!convertSample(sampleBytes))
+    if (!capture->convertSample(sampleBytes))
         return;
-    m_skipLogged = false;
-    sigCameraFrame.emit(m_frame);
+    capture->skipLogged = false;
+    sigCameraFrame.emit(capture->frame);
 }
 
-bool CCameraCapture::convertSample(int sampleBytes)
+bool CCameraCapture::Capture::convertSample(int sampleBytes)
 {
-    const auto* sample = reinterpret_cast<const uint8_t*>(m_sampleBytes.constData());
-    switch (m_sampleFormat) {
+    const auto* sample = reinterpret_cast<const uint8_t*>(sampleBuffer.constData());
+    switch (sampleFormat) {
     case CameraPixelFormat::Yuyv:
-        return sampleSizeMatches(sampleBytes, m_srcWidth * m_srcHeight * kYuyvBytesPerPixel) &&
-               m_converter.convertYuy2(sample, m_frame.data);
+        return sampleSizeMatches(sampleBytes, srcWidth * srcHeight * kYuyvBytesPerPixel) &&
+               converter.convertYuy2(sample, frame.data);
     case CameraPixelFormat::Rgb24:
     case CameraPixelFormat::Bgr24:
         // V4L2 delivers 24-bit pictures top-down: no flip.
-        return sampleSizeMatches(sampleBytes, m_srcWidth * m_srcHeight * kPackedBytesPerPixel) &&
-               m_converter.convertPacked(sample, m_frame.data, false);
+        return sampleSizeMatches(sampleBytes, srcWidth * srcHeight * kPackedBytesPerPixel) &&
+               converter.convertPacked(sample, frame.data, false);
     case CameraPixelFormat::Mjpeg:
         return convertMjpegSample(sampleBytes);
     }
     return false;
 }
 
-bool CCameraCapture::convertMjpegSample(int sampleBytes)
+bool CCameraCapture::Capture::convertMjpegSample(int sampleBytes)
 {
-    const auto* sample = reinterpret_cast<const uint8_t*>(m_sampleBytes.constData());
-    const AVFrame* picture = m_decoder.decode(sample, sampleBytes);
+    const auto* sample = reinterpret_cast<const uint8_t*>(sampleBuffer.constData());
+    const AVFrame* picture = decoder.decode(sample, sampleBytes);
     if (!picture) {
         noteSkippedSample("the MJPEG sample does not decode", sampleBytes);
         return false;
     }
-    if (picture->width != m_srcWidth || picture->height != m_srcHeight) {
+    if (picture->width != srcWidth || picture->height != srcHeight) {
         noteSkippedSample("the MJPEG picture has another size", sampleBytes);
         return false;
     }
-    if (!m_converter.setupPlanar(picture->width, picture->height, AVPixelFormat(picture->format),
-                                 picture->color_range == AVCOL_RANGE_JPEG, m_outWidth, m_outHeight,
-                                 m_outWidth * kBgraBytesPerPixel, CameraPixelConverter::kCodeBgra))
+    if (!converter.setupPlanar(picture->width, picture->height, AVPixelFormat(picture->format),
+                               picture->color_range == AVCOL_RANGE_JPEG, outWidth, outHeight,
+                               outWidth * kBgraBytesPerPixel, CameraPixelConverter::kCodeBgra))
         return false;
-    return m_converter.convertPlanar(picture->data, picture->linesize, m_frame.data);
+    return converter.convertPlanar(picture->data, picture->linesize, frame.data);
 }
 
-bool CCameraCapture::sampleSizeMatches(int sampleBytes, int expectedBytes)
+bool CCameraCapture::Capture::sampleSizeMatches(int sampleBytes, int expectedBytes)
 {
     if (sampleBytes == expectedBytes)
         return true;
@@ -458,11 +448,11 @@ bool CCameraCapture::sampleSizeMatches(int sampleBytes, int expectedBytes)
     return false;
 }
 
-void CCameraCapture::noteSkippedSample(const char* reason, int sampleBytes)
+void CCameraCapture::Capture::noteSkippedSample(const char* reason, int sampleBytes)
 {
-    if (m_skipLogged)
+    if (skipLogged)
         return;
-    m_skipLogged = true;
+    skipLogged = true;
     logWarning("CCameraCapture::grabFrame sample skipped: %s, bytes = %d, format = %s, width = %d, height = %d",
-               reason, sampleBytes, lensgrab::pixelFormatName(m_sampleFormat), m_srcWidth, m_srcHeight);
+               reason, sampleBytes, lensgrab::pixelFormatName(sampleFormat), srcWidth, srcHeight);
 }

@@ -147,11 +147,7 @@ void V4l2Session::stop()
 
 void V4l2Session::releaseBuffers()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_sampleLock);
-        m_currentIndex = -1;
-        m_currentBytes = 0;
-    }
+    *m_current.lock() = Current();
     if (m_buffers.empty())
         return;
     // Mappings go before the driver may free its buffers.
@@ -218,10 +214,10 @@ void V4l2Session::takeFilledBuffer()
     }
     int handBack = -1;
     {
-        std::lock_guard<std::mutex> guard(m_sampleLock);
-        handBack = m_currentIndex;
-        m_currentIndex = int(buffer.index);
-        m_currentBytes = std::min<size_t>(buffer.bytesused, m_buffers[buffer.index].length());
+        auto current = m_current.lock();
+        handBack = current->index;
+        current->index = int(buffer.index);
+        current->bytes = std::min<size_t>(buffer.bytesused, m_buffers[buffer.index].length());
     }
     if (handBack >= 0)
         queueBuffer(unsigned(handBack));
@@ -229,13 +225,13 @@ void V4l2Session::takeFilledBuffer()
 
 int V4l2Session::copyLatestSample(KxByteArray& sample, int paddingBytes)
 {
-    std::lock_guard<std::mutex> guard(m_sampleLock);
-    if (m_currentIndex < 0 || m_currentBytes == 0)
+    const auto current = m_current.lock();
+    if (current->index < 0 || current->bytes == 0)
         return 0;
-    const int bytes = int(m_currentBytes);
+    const int bytes = int(current->bytes);
     sample.resize(bytes + paddingBytes);
     char* to = sample.data();
-    std::memcpy(to, m_buffers[size_t(m_currentIndex)].start(), size_t(bytes));
+    std::memcpy(to, m_buffers[size_t(current->index)].start(), size_t(bytes));
     std::memset(to + bytes, 0, size_t(paddingBytes));
     return bytes;
 }

@@ -5,10 +5,10 @@
 // the current sample is what the engine's tick takes.
 
 #include "camerasession.h"
+#include "locked.h"
 #include "uniquefd.h"
 #include "v4l2devicenode.h"
 
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -55,7 +55,10 @@ private:
     std::thread m_reader;
     bool m_streaming = false;
 
-    std::mutex m_sampleLock;  // guards the current sample
-    int m_currentIndex = -1;  // its buffer, kept out of the driver's queue
-    size_t m_currentBytes = 0;
+    // The current sample: the reader sets it, the tick copies it.
+    struct Current {
+        int index = -1;  // its buffer, kept out of the driver's queue
+        size_t bytes = 0;
+    };
+    Locked<Current> m_current;
 };

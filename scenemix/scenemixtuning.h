@@ -4,8 +4,9 @@
 #include <libyuv/scale.h>
 
 #include <cstddef>
+#include <cstdint>
 
-namespace scenemixtuning {
+namespace scenemix::tuning {
 
 // Three reusable canvases bound the memory and the delay between
 // composition and encoding; the producer drops a frame rather than wait.
@@ -82,6 +83,26 @@ constexpr int kEditablePictureMaxHeight = 210;
 // A dropped or added picture's size until its file gives one.
 constexpr int kNewPictureWidth = 160;
 constexpr int kNewPictureHeight = 90;
+// A picture or text the user adds starts this far from the preview's
+// top-left corner: where it is seen at once, clear of the edge's handles.
+constexpr int kNewLayerLeftPx = 10;
+constexpr int kNewLayerTopPx = 10;
+// A camera the user adds: a quarter of a 720p canvas high at 4:3 (canvas
+// pixels), standing on the bottom edge with its right side this far in from
+// the right edge, where a game's picture least often shows what matters;
+// captured at 640 x 480, a size every camera offers.
+constexpr int kNewCameraWidthPx = 320;
+constexpr int kNewCameraHeightPx = 240;
+constexpr int kNewCameraRightInsetPx = 300;
+constexpr int kNewCameraCaptureWidth = 640;
+constexpr int kNewCameraCaptureHeight = 480;
+// A text the user adds: large enough to read on a stream, in opaque red,
+// which stands out on most pictures; in the first family when the system
+// has it, else in the second.
+constexpr int kNewTextPointSize = 28;
+constexpr uint32_t kNewTextColorArgb = 0xFFFF0000u;
+constexpr const char* kNewTextFamily = "微软雅黑";
+constexpr const char* kNewTextFallbackFamily = "华文细黑";
 // At most this many text layers: more would clutter a stream and every one
 // passes the keyword filter at each start.
 constexpr int kMaxTextLayers = 5;
@@ -103,4 +124,4 @@ constexpr size_t kStreamingCopyMinBytes = 1024 * 1024;
 // Preview pictures only need Qt's fast transformation (nearest pixel).
 constexpr libyuv::FilterMode kPreviewScaleFilter = libyuv::kFilterNone;
 
-} // namespace scenemixtuning
+} // namespace scenemix::tuning

@@ -175,17 +175,17 @@ double encodeWithFfmpeg(const Format& format, const RawFile& file)
 {
     const std::string sizeText = std::to_string(format.width) + "x" + std::to_string(format.height);
     const std::string rate = std::to_string(format.bitrateKbps) + "k";
-    const std::string keyInterval = std::to_string(kFps * avcpress_tuning::kKeyIntervalSeconds);
-    const std::string threads = std::to_string(avcpress_tuning::x264ThreadCount(format.width, format.height));
+    const std::string keyInterval = std::to_string(kFps * avcpress::tuning::kKeyIntervalSeconds);
+    const std::string threads = std::to_string(avcpress::tuning::x264ThreadCount(format.width, format.height));
     const std::string x264Params = "sliced-threads=1:sync-lookahead=" +
-                                   std::to_string(avcpress_tuning::kSyncLookaheadFrames) +
-                                   ":rc-lookahead=" + std::to_string(avcpress_tuning::kRateControlLookaheadFrames) +
-                                   ":bframes=" + std::to_string(avcpress_tuning::kBFrames) +
+                                   std::to_string(avcpress::tuning::kSyncLookaheadFrames) +
+                                   ":rc-lookahead=" + std::to_string(avcpress::tuning::kRateControlLookaheadFrames) +
+                                   ":bframes=" + std::to_string(avcpress::tuning::kBFrames) +
                                    ":filler=1:non-deterministic=1";
     std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo",
                                      "-pix_fmt", "bgra", "-s", sizeText, "-r", std::to_string(kFps), "-i",
-                                     file.path(), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", avcpress_tuning::kPreset,
-                                     "-profile:v", avcpress_tuning::kProfile, "-b:v", rate, "-maxrate", rate,
+                                     file.path(), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", avcpress::tuning::kPreset,
+                                     "-profile:v", avcpress::tuning::kProfile, "-b:v", rate, "-maxrate", rate,
                                      "-bufsize", rate, "-g", keyInterval, "-keyint_min", keyInterval, "-threads",
                                      threads, "-x264-params", x264Params, "-f", "null", "-"};
     std::vector<char*> argv;
@@ -222,7 +222,7 @@ void BM_EncodeCpuPerFrame(benchmark::State& state)
     state.counters["ours_cpu_ms_per_frame"] = oursMs / kFrames;
     state.counters["ffmpeg_cpu_ms_per_frame"] = ffmpegMs / kFrames;
     state.counters["ratio"] = oursMs / ffmpegMs;
-    state.counters["threads"] = avcpress_tuning::x264ThreadCount(format.width, format.height);
+    state.counters["threads"] = avcpress::tuning::x264ThreadCount(format.width, format.height);
     state.SetLabel(std::to_string(emitted) + " of " + std::to_string(kFrames) + " frames out");
 }
 

@@ -19,12 +19,12 @@ int LiveShape::videoRatio() const
 
 int LiveShape::keyIntervalFrames() const
 {
-    return fps * avcpress_tuning::kKeyIntervalSeconds;
+    return fps * avcpress::tuning::kKeyIntervalSeconds;
 }
 
 std::string LiveShape::x264Params() const
 {
-    using namespace avcpress_tuning;
+    using namespace avcpress::tuning;
     return "threads=" + std::to_string(x264ThreadCount(width, height)) +
            ":sliced-threads=1:bframes=" + std::to_string(kBFrames) +
            ":rc-lookahead=" + std::to_string(kRateControlLookaheadFrames) +

@@ -9,8 +9,8 @@
 //   QT_QPA_PLATFORM=offscreen build/bench-bin/scenemix_bench
 
 #include "cmcameralayer.h"
-#include "previewcombinelogic.h"
 #include "previewlogic.h"
+#include "scenedocument.h"
 #include "scenemix.h"
 #include "scenetestsupport.h"
 #include "tempdir.h"
@@ -93,21 +93,21 @@ void BM_ComposeScene(benchmark::State& state)
     engine.sigComposedFrame.connect(&waiter, &FrameWaiter::onFrame);
     engine.init(30);
     engine.setOutputSize(canvasWidth, canvasHeight);
-    PreviewCombineLogic* combine = engine.logic()->combine();
-    combine->addImageLayer(picturePath, true, QPoint(20, 20), true, QSize(160, 90), 100, QString());
+    SceneDocument* scene = engine.logic()->scene();
+    scene->addImageLayer(picturePath, true, QPoint(20, 20), true, QSize(160, 90), 100, QString());
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSize(28);
-    combine->addTextLayer(font, Qt::red, QStringLiteral("Velvane live"), QPoint(300, 30), true, QString());
+    scene->addTextLayer(font, Qt::red, QStringLiteral("Velvane live"), QPoint(300, 30), true, QString());
     // 249 x 140 preview pixels are 640 x 359 canvas pixels at 1080p.
-    combine->addCameraLayer(QPoint(480, 270), true, QSize(249, 140), 100, QStringLiteral("bench camera"),
-                            QSize(640, 480), QStringLiteral("camera"), false, 0x00FF00, 0.05f, 0.8f);
+    scene->addCameraLayer(QPoint(480, 270), true, QSize(249, 140), 100, QStringLiteral("bench camera"),
+                          QSize(640, 480), QStringLiteral("camera"), false, 0x00FF00, 0.05f, 0.8f);
 
     // Composition alone, or with the preview shown: bound to preview items,
     // the game and camera layers scale a picture for their item per frame.
     scenetest::TestContainer container;
     if (state.range(2) == 0)
-        combine->stopPreview();
-    else if (!combine->loadUI(&container))
+        scene->stopPreview();
+    else if (!scene->loadUI(&container))
         state.SkipWithError("the layers could not be bound to preview items");
 
     const std::vector<char> desktop = patternFrame(1920, 1080);

@@ -3,7 +3,6 @@
 #include "cmgamepiclayer.h"
 #include "framecanvas.h"
 #include "iscenemix.h"
-#include "kxcsautolocker.h"
 #include "logger.h"
 #include "previewcenterdata.h"
 #include "watermarkblend.h"
@@ -24,9 +23,8 @@ constexpr const char* kOutputThreadName = "velvane-output";
 
 } // namespace
 
-CombineFrameWorker::CombineFrameWorker(KxCriticalSection& compositionLock, const PreviewCenterData& center,
-                                       KxVelvane::IScenemix* engine)
-    : m_compositionLock(compositionLock), m_center(center), m_engine(engine)
+CombineFrameWorker::CombineFrameWorker(const PreviewCenterData& center, KxVelvane::IScenemix* engine)
+    : m_center(center), m_engine(engine)
 {
 }
 
@@ -37,7 +35,6 @@ CombineFrameWorker::~CombineFrameWorker()
 
 void CombineFrameWorker::init()
 {
-    KxCSAutoLocker guard(&m_compositionLock);
     if (m_thread.joinable()) {
         logWarning("CombineFrameWorker::init output thread already runs");
         return;
@@ -55,17 +52,13 @@ void CombineFrameWorker::init()
     m_sourceWatermark = watermark.isNull() ? QImage() : watermark.convertToFormat(QImage::Format_ARGB32);
     m_scaledWatermark = QImage();
     m_watermarkCanvas = QSize();
-    {
-        std::lock_guard<std::mutex> wakeGuard(m_wakeLock);
-        m_wakePending = false;
-    }
+    *m_wakePending.lock() = false;
     m_stop.store(false, std::memory_order_release);
     m_thread = std::thread(&CombineFrameWorker::outputThreadMain, this);
 }
 
 void CombineFrameWorker::stop()
 {
-    KxCSAutoLocker guard(&m_compositionLock);
     m_stop.store(true, std::memory_order_release);
     if (m_thread.joinable()) {
         wake();
@@ -86,17 +79,13 @@ void CombineFrameWorker::stop()
 
 void CombineFrameWorker::wake()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_wakeLock);
-        m_wakePending = true;
-    }
+    *m_wakePending.lock() = true;
     m_wakeCondition.notify_one();
 }
 
 void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewSize, const uint8_t* data,
                                  unsigned size, int width, int height, unsigned long timestampMs, bool* anyDeleted)
 {
-    KxCSAutoLocker guard(&m_compositionLock);
     if (anyDeleted)
         *anyDeleted = false;
     if (m_stop.load(std::memory_order_acquire))
@@ -151,7 +140,8 @@ void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewS
         static_cast<CMBasicLayer*>(first)->paint(canvas, sx, sy);
         game = first;
         gameState = first->drawState();
-        if (gameState.alpha >= scenemixtuning::kOpaqueAlphaPercent && gamePictureDrawable(gameState, data, size, width, height))
+        if (gameState.alpha >= scenemix::tuning::kOpaqueAlphaPercent &&
+            gamePictureDrawable(gameState, data, size, width, height))
             covered = gameState.canvasRect;
         break;
     }
@@ -204,8 +194,8 @@ void CombineFrameWorker::drawGamePicture(FrameCanvas& canvas, const CMGamepicLay
         pixels = copy;
     }
     const QRect& target = state.canvasRect;
-    if (state.alpha >= scenemixtuning::kOpaqueAlphaPercent) {
-        canvas.drawScaled(target, pixels, width * 4, width, height, scenemixtuning::kCanvasScaleFilter);
+    if (state.alpha >= scenemix::tuning::kOpaqueAlphaPercent) {
+        canvas.drawScaled(target, pixels, width * 4, width, height, scenemix::tuning::kCanvasScaleFilter);
         return;
     }
     if (target.size() == QSize(width, height)) {
@@ -223,7 +213,7 @@ void CombineFrameWorker::drawGamePicture(FrameCanvas& canvas, const CMGamepicLay
         return;
     FrameCanvas scratch(m_gameScratch);
     scratch.drawScaled(target.translated(-visible.topLeft()), pixels, width * 4, width, height,
-                       scenemixtuning::kCanvasScaleFilter);
+                       scenemix::tuning::kCanvasScaleFilter);
     canvas.drawOpaque(visible.topLeft(), m_gameScratch, state.alpha);
 }
 
@@ -232,9 +222,9 @@ void CombineFrameWorker::outputThreadMain()
     ::pthread_setname_np(::pthread_self(), kOutputThreadName);
     while (!m_stop.load(std::memory_order_acquire)) {
         {
-            std::unique_lock<std::mutex> guard(m_wakeLock);
-            m_wakeCondition.wait(guard, [this] { return m_wakePending; });
-            m_wakePending = false;
+            auto pending = m_wakePending.lock();
+            m_wakeCondition.wait(pending.lock(), [&] { return *pending; });
+            *pending = false;
         }
         if (m_stop.load(std::memory_order_acquire))
             break;
@@ -244,7 +234,7 @@ void CombineFrameWorker::outputThreadMain()
 
 void CombineFrameWorker::emitWaitingFrames()
 {
-    std::array<std::pair<unsigned long, FrameSlot*>, scenemixtuning::kFrameSlotCount> waiting;
+    std::array<std::pair<unsigned long, FrameSlot*>, scenemix::tuning::kFrameSlotCount> waiting;
     size_t count = 0;
     for (FrameSlot& slot : m_slots) {
         if (slot.consumed.load(std::memory_order_acquire) == 0)

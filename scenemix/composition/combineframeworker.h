@@ -3,13 +3,15 @@
 // reusable canvases, and runs the output thread that blends the watermark
 // into waiting canvases, oldest first, and emits them.
 //
-// compose runs on the desktop capture's send thread under the composition
-// lock; init and stop run on the GUI thread under the same lock. The output
-// thread never takes it: each slot's consumed flag is the hand-off.
+// compose runs on the desktop capture's send thread inside the scene
+// document's composition; init and stop run on the GUI thread between two
+// compositions. The output thread never takes the composition lock: each
+// slot's consumed flag is the hand-off.
 
 #include "cmgamepiclayer.h"
 #include "frameslot.h"
 #include "layerhandle.h"
+#include "locked.h"
 #include "scenemixtuning.h"
 
 #include <QImage>
@@ -26,7 +28,6 @@
 
 class CMLayer;
 class FrameCanvas;
-class KxCriticalSection;
 class PreviewCenterData;
 
 namespace KxVelvane {
@@ -38,22 +39,22 @@ public:
     using LayerList = std::vector<std::unique_ptr<CMLayer>>;
 
     // `engine` carries the output signals; it may be null (nothing is emitted).
-    CombineFrameWorker(KxCriticalSection& compositionLock, const PreviewCenterData& center,
-                       KxVelvane::IScenemix* engine);
+    CombineFrameWorker(const PreviewCenterData& center, KxVelvane::IScenemix* engine);
     ~CombineFrameWorker();
     CombineFrameWorker(const CombineFrameWorker&) = delete;
     CombineFrameWorker& operator=(const CombineFrameWorker&) = delete;
 
     // Three free slots, the watermark, and the output thread when none runs.
+    // Between two compositions.
     void init();
     // Ends the output thread (joined, however long its last emission takes)
-    // and frees the slots.
+    // and frees the slots. Between two compositions.
     void stop();
     bool isRunning() const { return !m_stop.load(std::memory_order_acquire); }
 
     // Composes one desktop frame into the first free slot and wakes the
     // output thread; drops the frame when no slot is free. `anyDeleted`
-    // tells whether a layer marked deleted was skipped. Composition lock held.
+    // tells whether a layer marked deleted was skipped. Inside a composition.
     void compose(const LayerList& layers, const QSizeF& previewSize, const uint8_t* data, unsigned size,
                  int width, int height, unsigned long timestampMs, bool* anyDeleted);
 
@@ -67,7 +68,6 @@ private:
                          unsigned size, int width, int height);
     void wake();
 
-    KxCriticalSection& m_compositionLock;
     const PreviewCenterData& m_center;
     KxVelvane::IScenemix* m_engine;
 
@@ -82,10 +82,10 @@ private:
     QImage m_gameScratch;    // the scaled game picture when it is mixed
     unsigned m_droppedFrames = 0;  // for want of a free slot, since init; logged at stop
 
-    std::array<FrameSlot, scenemixtuning::kFrameSlotCount> m_slots;
+    std::array<FrameSlot, scenemix::tuning::kFrameSlotCount> m_slots;
     std::thread m_thread;
-    std::mutex m_wakeLock;
+    // A wake-up waits (auto-reset: cleared by the woken thread).
+    Locked<bool> m_wakePending{false};
     std::condition_variable m_wakeCondition;
-    bool m_wakePending = false;  // auto-reset: cleared by the waking thread
     std::atomic<bool> m_stop{true};
 };

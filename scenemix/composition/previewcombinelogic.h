@@ -1,68 +1,56 @@
 #pragma once
-// The composition: creates the scene's composition layers, pairs them with
-// their items in the preview, fits the game layer to the desktop frames and
-// composes every desktop frame (desktop capture's send thread) through its
-// frame worker.
+// The composition: from init to unInit it composes every desktop frame
+// (desktop capture's send thread) with the scene's layers through its frame
+// worker, fits the game layer to the frames, and has the game layer's item
+// follow on the GUI thread. The layers are the scene document's; the
+// composition holds the composition lock only through the document's
+// compose and betweenFrames.
 
-#include "basicpreviewcombine.h"
 #include "combineframeworker.h"
+#include "kxsize.h"
+#include "sigslot.h"
 
-class LayerItemBinding;
-class PreviewContainerBinding;
+#include <QObject>
+#include <QSizeF>
 
-class PreviewCombineLogic : public BasicPreviewCombine {
+#include <string>
+
+class SceneDocument;
+
+class PreviewCombineLogic : public QObject, public sigslot::has_slots {
     Q_OBJECT
 public:
-    // `logic` (not null) owns the composition and outlives it.
-    PreviewCombineLogic(PreviewLogic* logic, const QSizeF& previewSize);
+    // `scene` (not null) outlives the composition; its layers' geometry is
+    // given in a preview of `previewSize` until the output size is known.
+    PreviewCombineLogic(SceneDocument* scene, const QSizeF& previewSize);
     ~PreviewCombineLogic() override;
 
     // Connects to the desktop frames and starts the output thread.
-    void init() override;
-    // Disconnects, deletes every layer and stops the output thread.
-    void unInit() override;
-    void detachItems() override;
-    CMPicLayer* addImageLayer(const QString& path, bool canEditSize, const QPoint& pos, bool visible,
-                              const QSize& size, int alpha, const QString& name) override;
-    CMCameraLayer* addCameraLayer(const QPoint& pos, bool visible, const QSize& size, int alpha,
-                                  const QString& device, const QSize& captureSize, const QString& name, bool flag,
-                                  unsigned keyColor, float sensitivity, float blend) override;
-    CMTextLayer* addTextLayer(const FontInfoConfig& config, const QString& text, const QPoint& pos, bool visible,
-                              const QString& name) override;
-    CMTextLayer* addTextLayer(const QFont& font, const QColor& color, const QString& text, const QPoint& pos,
-                              bool visible, const QString& name) override;
-    CMGamepicLayer* addGameVideoLayer(const QPoint& pos, bool visible, const QSize& size, int alpha,
-                                      const QString& name) override;
-    void setCameraBand(bool shown) override;
-    void setCameraDevice(const std::wstring& device, const tagSIZE& captureSize) override;
-    void setCanvasSize(int width, int height) override;
-    void restartWorker() override;
-
-    // Composing thread: the game layer fills the preview with the frame's
-    // aspect ratio, centred; its item follows on the GUI thread.
-    void fitGameLayer(int frameWidth, int frameHeight);
-    // Builds the item of every live layer in the container; false when the
-    // list is empty.
-    bool loadUI(PreviewContainerBinding* container);
-    PreviewContainerBinding* container() const { return m_container; }
+    void init();
+    // Disconnects, deletes every layer of the scene and stops the output thread.
+    void unInit();
+    // The camera layer shows or hides its item's title band.
+    void setCameraBand(bool shown);
+    // The camera layer's camera, at its default key settings.
+    void setCameraDevice(const std::wstring& device, const tagSIZE& captureSize);
+    void restartWorker();
     bool isWorkerRunning() const { return m_worker.isRunning(); }
 
     // Desktop capture's send thread: composes one frame.
     void onVideoData(const char* data, unsigned size, int width, int height, unsigned long timestampMs);
 
-public slots:
-    void on_toLayerFirst(QObject* item);
-    void on_toLayerLast(QObject* item);
-
 protected:
     bool event(QEvent* event) override;
 
 private:
-    // Gives a new layer its z order and appends it; composition lock taken.
-    void appendLayer(std::unique_ptr<CMLayer> layer);
-    CMLayer* layerOfItem(QObject* item) const;
-    void bindNewItem(CMBasicLayer* layer, LayerItemBinding* item, const char* creator);
+    using LayerList = CombineFrameWorker::LayerList;
 
-    PreviewContainerBinding* m_container = nullptr;
+    // Composition lock held: the game layer fills the preview with the
+    // frame's aspect ratio, centred; its item follows on the GUI thread.
+    void fitGameLayer(const LayerList& layers, int frameWidth, int frameHeight);
+    // Composition lock held: the desktop frame size, when it changed.
+    void setFrameSize(const LayerList& layers, int width, int height);
+
+    SceneDocument* const m_scene;
     CombineFrameWorker m_worker;
 };

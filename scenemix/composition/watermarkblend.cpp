@@ -9,7 +9,7 @@ namespace watermarkblend {
 
 QSize scaledSize(const QSize& watermark, int canvasHeight)
 {
-    const double factor = canvasHeight / scenemixtuning::kWatermarkReferenceHeight;
+    const double factor = canvasHeight / scenemix::tuning::kWatermarkReferenceHeight;
     return QSize(static_cast<int>(std::trunc(watermark.width() * factor)),
                  static_cast<int>(std::trunc(watermark.height() * factor)));
 }

@@ -1,21 +1,15 @@
 #include "previewcontainer.h"
 
 #include "basiclayerdata.h"
-#include "cmbasiclayer.h"
 #include "cmcameralayer.h"
 #include "cmgamepiclayer.h"
 #include "cmpiclayer.h"
 #include "cmtextlayer.h"
-#include "cmlayer.h"
-#include "kxcsautolocker.h"
-#include "layerdialogs.h"
-#include "layerrowdata.h"
 #include "logger.h"
 #include "picturefile.h"
 #include "previewcenterdata.h"
-#include "previewcombinelogic.h"
-#include "previewlogic.h"
 #include "relayoutlogic.h"
+#include "scenedocument.h"
 #include "scenemixtuning.h"
 #include "tipmessagewindow.h"
 #include "uicontrol_p.h"
@@ -35,7 +29,8 @@
 
 class PreviewContainerPrivate : public UIControlPrivate {
 public:
-    PreviewLogic* logic = nullptr;
+    SceneDocument* scene = nullptr;
+    LayerDialogsSource dialogs;
     QList<BasicLayer*> layers;  // in the order they were added; children of the container
     QPointer<UIBaseWindow> cameraWindow;
     QPointer<TipMessageWindow> tipWindow;
@@ -69,11 +64,13 @@ void closeWindow(QWidget* window)
 
 } // namespace
 
-PreviewContainer::PreviewContainer(PreviewLogic* logic, QGraphicsWidget* parent, const QSizeF& size)
+PreviewContainer::PreviewContainer(SceneDocument* scene, LayerDialogsSource dialogs, QGraphicsWidget* parent,
+                                   const QSizeF& size)
     : UIControl(*new PreviewContainerPrivate, nullptr)
 {
     PreviewContainerPrivate* d = d_func();
-    d->logic = logic;
+    d->scene = scene;
+    d->dialogs = std::move(dialogs);
     d->creationSize = size;
     setAcceptDrops(true);
     setAcceptHoverEvents(true);
@@ -97,14 +94,11 @@ PreviewContainer::PreviewContainer(PreviewLogic* logic, QGraphicsWidget* parent,
     setObjectName(QStringLiteral("rootItem"));
     setBackgroundColor(QColor(0, 0, 0, 255));
     setContainerGeometry(0, 0, truncated(size.width()), truncated(size.height()));
-    PreviewCombineLogic* combine = logic ? logic->combine() : nullptr;
-    RelayoutLogic* relayout = logic ? logic->relayout() : nullptr;
-    if (combine && relayout) {
-        connect(this, &PreviewContainer::sigToFirstLayer, combine, &PreviewCombineLogic::on_toLayerFirst);
-        connect(this, &PreviewContainer::sigToLastLayer, combine, &PreviewCombineLogic::on_toLayerLast);
-        connect(combine, &BasicPreviewCombine::sigLayoutsMove, relayout, &RelayoutLogic::on_layoutsMove,
-                Qt::UniqueConnection);
-    }
+    connect(this, &PreviewContainer::sigToFirstLayer, scene, &SceneDocument::on_toLayerFirst);
+    connect(this, &PreviewContainer::sigToLastLayer, scene, &SceneDocument::on_toLayerLast);
+    connect(scene, &SceneDocument::sigDeleteLayerItem, this, &PreviewContainer::onDeleteLayerByFrame);
+    connect(scene, &SceneDocument::sigEditLayerItem, this, &PreviewContainer::onEditLayerByFrame);
+    connect(scene, &SceneDocument::sigActivateLayerItem, this, &PreviewContainer::onActiveChangedByFrame);
 }
 
 PreviewContainer::~PreviewContainer()
@@ -132,18 +126,24 @@ void PreviewContainer::announceClosing()
     Q_EMIT sigAboutToClose();
 }
 
-PreviewContainer* PreviewContainer::createPreviewContainer(PreviewLogic* logic, QGraphicsWidget* parent,
-                                                           const QSize& size)
+PreviewContainer* PreviewContainer::createPreviewContainer(SceneDocument* scene, LayerDialogsSource dialogs,
+                                                           QGraphicsWidget* parent, const QSize& size)
 {
     logInfo("PreviewContainer::createPreviewContainer");
-    return new PreviewContainer(logic, parent, QSizeF(size));
+    return new PreviewContainer(scene, std::move(dialogs), parent, QSizeF(size));
 }
 
-PreviewContainerBinding::Factory PreviewContainer::factory(PreviewLogic* logic)
+PreviewContainerBinding::Factory PreviewContainer::factory(SceneDocument* scene, LayerDialogsSource dialogs)
 {
-    return [logic](QGraphicsWidget* parent, int width, int height) -> PreviewContainerBinding* {
-        return createPreviewContainer(logic, parent, QSize(width, height));
+    return [scene, dialogs](QGraphicsWidget* parent, int width, int height) -> PreviewContainerBinding* {
+        return createPreviewContainer(scene, dialogs, parent, QSize(width, height));
     };
+}
+
+LayerDialogs* PreviewContainer::dialogs() const
+{
+    const PreviewContainerPrivate* d = d_func();
+    return d->dialogs ? d->dialogs() : nullptr;
 }
 
 const QList<BasicLayer*>& PreviewContainer::layers() const
@@ -266,9 +266,7 @@ void PreviewContainer::keepInside(BasicLayer* layer)
 
 void PreviewContainer::relayoutAll()
 {
-    PreviewLogic* logic = d_func()->logic;
-    if (RelayoutLogic* relayout = logic ? logic->relayout() : nullptr)
-        relayout->on_relayoutAll();
+    d_func()->scene->relayout()->on_relayoutAll();
 }
 
 PicLayer* PreviewContainer::addPicLayer(const QString& path, bool canEditSize, const QPoint& pos, const QSize& size,
@@ -278,7 +276,7 @@ PicLayer* PreviewContainer::addPicLayer(const QString& path, bool canEditSize, c
     PreviewContainerPrivate* d = d_func();
     closeOpenWindows();
     setActiveLayer(nullptr);
-    auto* layer = new PicLayer(this, d->logic->centerData());
+    auto* layer = new PicLayer(this, d->scene->center());
     layer->setEditState(isNew ? BasicLayer::EditPending : BasicLayer::EditIdle);
     layer->setCanEditSize(canEditSize);
     QPoint place = pos;
@@ -296,7 +294,7 @@ PicLayer* PreviewContainer::addPicLayer(const QString& path, bool canEditSize, c
     layer->setPicture(path, isNew);
     if (extent.height() > 0)
         layer->setAspectRatio(static_cast<double>(extent.width()) / extent.height());
-    layer->setEditable(d->logic->centerData()->layersEditable());
+    layer->setEditable(d->scene->center()->layersEditable());
     adopt(layer);
     layer->setAlpha(alpha);
     relayoutAll();
@@ -321,19 +319,19 @@ TextLayer* PreviewContainer::addTextLayer(const FontInfoConfig& config, const QS
 {
     logInfo("PreviewContainer::addTextLayer");
     PreviewContainerPrivate* d = d_func();
-    if (countLayersOfType(CMLayer::TypeText) >= scenemixtuning::kMaxTextLayers) {
+    if (countLayersOfType(CMLayer::TypeText) >= scenemix::tuning::kMaxTextLayers) {
         showTip(tr("You can add five words at most!"));
         return nullptr;
     }
     setActiveLayer(nullptr);
-    auto* layer = new TextLayer(this, d->logic->centerData());
+    auto* layer = new TextLayer(this, d->scene->center());
     layer->setEditState(isNew ? BasicLayer::EditPending : BasicLayer::EditIdle);
     QSize measured;
     layer->measureText(config.font(), text, measured);
     layer->setContent(text, config.font(), config.color(), Qt::AlignCenter);
-    layer->setGeometry(QRectF(pos.x(), pos.y(), measured.width() + scenemixtuning::kTextMarginWidth,
-                              measured.height() + scenemixtuning::kTextMarginHeight));
-    layer->setEditable(d->logic->centerData()->layersEditable());
+    layer->setGeometry(QRectF(pos.x(), pos.y(), measured.width() + scenemix::tuning::kTextMarginWidth,
+                              measured.height() + scenemix::tuning::kTextMarginHeight));
+    layer->setEditable(d->scene->center()->layersEditable());
     adopt(layer);
     relayoutAll();
     if (isNew) {
@@ -360,11 +358,11 @@ CameraLayer* PreviewContainer::addCameraLayer(const QString& name, const QPoint&
         return existing;
     }
     setActiveLayer(nullptr);
-    auto* layer = new CameraLayer(this, d->logic->centerData());
+    auto* layer = new CameraLayer(this, d->scene->center());
     layer->setEditState(isNew ? BasicLayer::EditPending : BasicLayer::EditIdle);
     if (isNew) {
         // Asked for in canvas pixels: scaled to the preview as it is now.
-        const int canvasWidth = d->logic->centerData()->canvasSize().width();
+        const int canvasWidth = d->scene->center()->canvasSize().width();
         const double s = canvasWidth > 0 ? QGraphicsWidget::size().width() / canvasWidth : 1.0;
         const int w = truncated(size.width() * s);
         const int h = truncated(size.height() * s);
@@ -378,15 +376,15 @@ CameraLayer* PreviewContainer::addCameraLayer(const QString& name, const QPoint&
     }
     const CameraParam param = cameraParamOf(device, deviceSize, keyColor, sensitivity, blend, flag);
     layer->setCameraParam(param);
-    layer->setEditable(d->logic->centerData()->layersEditable());
+    layer->setEditable(d->scene->center()->layersEditable());
     adopt(layer);
     layer->setAlpha(alpha);
     layer->setName(name);
-    if (PreviewCombineLogic* combine = d->logic->combine()) {
-        CMCameraLayer* partner = combine->cameraLayer();
+    if (SceneDocument* scene = d->scene; scene->isOpen()) {
+        CMCameraLayer* partner = scene->cameraLayer();
         if (!partner) {
             const QRectF g = layer->geometry();
-            partner = combine->addCameraLayer(g.topLeft().toPoint(), ownVisibility(layer), g.size().toSize(),
+            partner = scene->addCameraLayer(g.topLeft().toPoint(), ownVisibility(layer), g.size().toSize(),
                                               layer->alpha(), device, deviceSize, QString(), flag, keyColor,
                                               sensitivity, blend);
         }
@@ -398,7 +396,7 @@ CameraLayer* PreviewContainer::addCameraLayer(const QString& name, const QPoint&
         layer->setEditState(BasicLayer::EditPending);
     } else {
         layer->setCameraParam(param);
-        layer->setEditable(d->logic->centerData()->layersEditable());
+        layer->setEditable(d->scene->center()->layersEditable());
     }
     relayoutAll();
     keepInside(layer);
@@ -413,9 +411,9 @@ GamePicLayer* PreviewContainer::addGameVideoLayer(const QPoint& pos, const QSize
         logWarning("PreviewContainer::addGameVideoLayer Can not add game layer again.");
         return existing;
     }
-    auto* layer = new GamePicLayer(this, d->logic->centerData());
+    auto* layer = new GamePicLayer(this, d->scene->center());
     layer->setGeometry(QRectF(pos, size));
-    layer->setEditable(d->logic->centerData()->layersEditable());
+    layer->setEditable(d->scene->center()->layersEditable());
     if (size.height() > 0)
         layer->setAspectRatio(static_cast<double>(size.width()) / size.height());
     adopt(layer);
@@ -441,10 +439,9 @@ void PreviewContainer::onDeleteLayer(BasicLayer* layer)
     if (!layer || !d->layers.contains(layer) || layer->layerType() == CMLayer::TypeGame)
         return;
     if (layer->layerType() == CMLayer::TypeCamera)
-        d->logic->requestStopCamera();
+        d->scene->requestStopCamera();
     d->layers.removeAll(layer);
-    if (PreviewCombineLogic* combine = d->logic->combine())
-        combine->deleteCMLayerByUILayer(layer);
+    d->scene->deleteCMLayerByUILayer(layer);
     removeItem(layer);
     // Later: this may run inside one of the layer's own signals.
     layer->setVisible(false);
@@ -505,7 +502,7 @@ void PreviewContainer::openDialog(BasicLayer* layer, int alpha, std::unique_ptr<
 {
     PreviewContainerPrivate* d = d_func();
     closeSettingsWindows();
-    LayerDialogs* dialogs = d->logic->layerDialogs();
+    LayerDialogs* dialogs = this->dialogs();
     if (!dialogs) {
         logWarning("PreviewContainer::on_editLayer no settings window type=%d", layer->layerType());
         return;
@@ -603,8 +600,8 @@ void PreviewContainer::on_Frames_confirmed(BasicLayerData* record)
     BasicLayer* layer = layerAnswered(record);
     if (!layer)
         return;
-    PreviewCombineLogic* combine = d->logic->combine();
-    if (layer->editState() == BasicLayer::EditPending && combine) {
+    SceneDocument* scene = d->scene;
+    if (layer->editState() == BasicLayer::EditPending && scene->isOpen()) {
         const QRectF g = layer->geometry();
         const QPoint pos = g.topLeft().toPoint();
         const QSize size = g.size().toSize();
@@ -620,17 +617,17 @@ void PreviewContainer::on_Frames_confirmed(BasicLayerData* record)
                 return;
             }
             picture->setCanEditSize(record->canEditSize);
-            partner = combine->addImageLayer(picture->path(), record->canEditSize, pos, ownVisibility(layer), size,
+            partner = scene->addImageLayer(picture->path(), record->canEditSize, pos, ownVisibility(layer), size,
                                              picture->alpha(), QString());
             break;
         }
         case CMLayer::TypeText: {
             auto* text = static_cast<TextLayer*>(layer);
-            partner = combine->addTextLayer(text->fontInfo(), text->text(), pos, ownVisibility(layer), QString());
+            partner = scene->addTextLayer(text->fontInfo(), text->text(), pos, ownVisibility(layer), QString());
             break;
         }
         case CMLayer::TypeGame:
-            partner = combine->addGameVideoLayer(pos, ownVisibility(layer), size,
+            partner = scene->addGameVideoLayer(pos, ownVisibility(layer), size,
                                                  static_cast<GamePicLayer*>(layer)->alpha(), QString());
             break;
         default: break;  // a camera layer has its partner since it was added
@@ -653,7 +650,7 @@ void PreviewContainer::on_Frames_discarded(BasicLayerData* record)
         return;
     if (layer->editState() == BasicLayer::EditPending) {
         if (layer->layerType() == CMLayer::TypeCamera)
-            d_func()->logic->requestStopCamera();
+            d_func()->scene->requestStopCamera();
         onDeleteLayer(layer);
     } else {
         switch (layer->layerType()) {
@@ -700,30 +697,10 @@ void PreviewContainer::on_layermgr(BasicLayer*)
     showLayerManager();
 }
 
-QList<LayerRowData> PreviewContainer::layerRows() const
-{
-    QList<LayerRowData> rows;
-    PreviewCombineLogic* combine = d_func()->logic->combine();
-    if (!combine)
-        return rows;
-    KxCSAutoLocker guard(&combine->compositionLock());
-    for (const auto& layer : combine->layers()) {
-        if (layer->isDeleted())
-            continue;
-        LayerRowData row;
-        row.type = layer->layerType();
-        row.handle = layer->handle();
-        row.combine = layer->isVisible() ? 1 : 0;
-        row.name = layer->name();
-        rows.append(row);
-    }
-    return rows;
-}
-
 void PreviewContainer::showLayerManager()
 {
     PreviewContainerPrivate* d = d_func();
-    LayerDialogs* dialogs = d->logic->layerDialogs();
+    LayerDialogs* dialogs = this->dialogs();
     if (!dialogs) {
         logWarning("PreviewContainer::showLayerManager no layer manager");
         return;
@@ -732,16 +709,16 @@ void PreviewContainer::showLayerManager()
         d->layerManager = dialogs->createLayersMgrWindow(dialogParent());
     if (!d->layerManager)
         return;
-    dialogs->setLayerRows(d->layerManager, layerRows());
+    dialogs->setLayerRows(d->layerManager, d->scene->layerRows());
     d->layerManager->showModalAsync(true, true);
 }
 
 void PreviewContainer::refreshLayerManager()
 {
     PreviewContainerPrivate* d = d_func();
-    LayerDialogs* dialogs = d->logic->layerDialogs();
+    LayerDialogs* dialogs = this->dialogs();
     if (dialogs && d->layerManager && d->layerManager->isVisible())
-        dialogs->setLayerRows(d->layerManager, layerRows());
+        dialogs->setLayerRows(d->layerManager, d->scene->layerRows());
 }
 
 void PreviewContainer::showTip(const QString& text)
@@ -825,7 +802,7 @@ void PreviewContainer::dragLeaveEvent(QGraphicsSceneDragDropEvent*) {}
 void PreviewContainer::dropEvent(QGraphicsSceneDragDropEvent* event)
 {
     PreviewContainerPrivate* d = d_func();
-    if (!event->mimeData() || !event->mimeData()->hasUrls() || !d->logic->centerData()->userPicturesAllowed())
+    if (!event->mimeData() || !event->mimeData()->hasUrls() || !d->scene->center()->userPicturesAllowed())
         return;
     const QList<QUrl> urls = event->mimeData()->urls();
     for (const QUrl& url : urls) {
@@ -837,7 +814,7 @@ void PreviewContainer::dropEvent(QGraphicsSceneDragDropEvent* event)
             return;
         }
         addPicLayer(path, true, event->pos().toPoint(),
-                    QSize(scenemixtuning::kNewPictureWidth, scenemixtuning::kNewPictureHeight), 100, true);
+                    QSize(scenemix::tuning::kNewPictureWidth, scenemix::tuning::kNewPictureHeight), 100, true);
     }
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 // The preview canvas: a black control that holds one layer item per scene
 // layer, in the order they were added. It keeps one layer selected, opens a
-// layer's settings window and turns the answer into a composition layer (or
-// restores the layer), removes layers, takes dropped picture files as new
-// layers, passes the layer menu's order requests to the composition and
-// feeds the layer manager. Coordinates are its own pixels (preview pixels).
-// The scene logic creates it inside the host control the application hands
-// over and owns it. GUI thread.
+// layer's settings window and turns the answer into a composition layer of
+// the scene (or restores the layer), removes layers, takes dropped picture
+// files as new layers, passes the layer menu's order requests to the scene
+// and feeds the layer manager. Coordinates are its own pixels (preview
+// pixels). The scene logic creates it inside the host control the
+// application hands over and owns it. GUI thread.
 
 #include "cameralayer.h"
 #include "gamepiclayer.h"
+#include "layerdialogs.h"
 #include "piclayer.h"
 #include "previewcontainerbinding.h"
 #include "textlayer.h"
@@ -20,23 +21,22 @@
 
 #include <memory>
 
-class LayerDialogs;
 class PreviewContainerPrivate;
-class PreviewLogic;
+class SceneDocument;
 struct BasicLayerData;
-struct LayerRowData;
 
 class PreviewContainer : public UIControl, public PreviewContainerBinding {
     Q_OBJECT
 public:
-    // `logic` owns the container and outlives it; with a parent the
-    // container fills the parent's horizontal layout.
-    PreviewContainer(PreviewLogic* logic, QGraphicsWidget* parent, const QSizeF& size);
+    // `scene` outlives the container, whose windows come from `dialogs`;
+    // with a parent the container fills the parent's horizontal layout.
+    PreviewContainer(SceneDocument* scene, LayerDialogsSource dialogs, QGraphicsWidget* parent, const QSizeF& size);
     ~PreviewContainer() override;
 
-    static PreviewContainer* createPreviewContainer(PreviewLogic* logic, QGraphicsWidget* parent, const QSize& size);
+    static PreviewContainer* createPreviewContainer(SceneDocument* scene, LayerDialogsSource dialogs,
+                                                    QGraphicsWidget* parent, const QSize& size);
     // What the scene logic makes its containers with.
-    static PreviewContainerBinding::Factory factory(PreviewLogic* logic);
+    static PreviewContainerBinding::Factory factory(SceneDocument* scene, LayerDialogsSource dialogs);
 
     QObject* containerObject() override { return this; }
     PicLayer* addPicLayer(const QString& path, bool canEditSize, const QPoint& pos, const QSize& size, int alpha,
@@ -68,8 +68,6 @@ public:
     void setActiveLayer(BasicLayer* layer);
     // The selected layer other than the game layer, or null.
     BasicLayer* activeLayer() const;
-    // The layer manager's rows: the composition's live layers, bottom first.
-    QList<LayerRowData> layerRows() const;
     // The record of the open settings window, or null.
     BasicLayerData* editRecord() const;
 
@@ -129,6 +127,7 @@ private:
     // Connects the window's answers and shows it; false without a window.
     bool showSettingsWindow(UIBaseWindow* window);
     QWidget* dialogParent() const;
+    LayerDialogs* dialogs() const;
     void refreshLayerManager();
     // The layer a settings window answers for, or null when the record is
     // not the one handed out or its layer is gone.

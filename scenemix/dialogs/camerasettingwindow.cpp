@@ -5,7 +5,6 @@
 #include "cmlayer.h"
 #include "iscenemix.h"
 #include "layerroles.h"
-#include "previewlogic.h"
 #include "uicomboboxcontrol.h"
 #include "xmluibuilder.h"
 
@@ -71,12 +70,12 @@ UIBaseWindow* CameraSettingWindow::creatorOfCameraSettingWindow(UIBaseWindow* pa
     return new CameraSettingWindow(parent);
 }
 
-CameraSettingWindow* CameraSettingWindow::create(UIBaseWindow* parent, PreviewLogic* logic)
+CameraSettingWindow* CameraSettingWindow::create(UIBaseWindow* parent, SceneDocument* scene)
 {
     auto* built = XmlUIBuilder::createWindowFromFile<CameraSettingWindow>(kLayout, parent);
     if (!built)
         return nullptr;
-    built->fillCameraList(logic);
+    built->fillCameraList(scene);
     return built;
 }
 
@@ -93,13 +92,13 @@ void CameraSettingWindow::ui_setup()
                 &CameraSettingWindow::on_cameraSizeCombobox_currentIndexChanged);
 }
 
-void CameraSettingWindow::fillCameraList(PreviewLogic* logic)
+void CameraSettingWindow::fillCameraList(SceneDocument* scene)
 {
-    m_engineLogic = logic;
-    if (!m_cameras || !logic || !logic->engine())
+    m_engineScene = scene;
+    if (!m_cameras || !scene || !scene->engine())
         return;
     std::vector<std::wstring> names;
-    logic->engine()->sigGetCameraDevices.emit(names);
+    scene->engine()->sigGetCameraDevices.emit(names);
     auto* model = new QStandardItemModel;
     for (const std::wstring& name : names)
         model->appendRow(new QStandardItem(QString::fromStdWString(name)));
@@ -111,10 +110,10 @@ void CameraSettingWindow::fillCameraList(PreviewLogic* logic)
 
 void CameraSettingWindow::fillSizeList()
 {
-    if (!m_cameras || !m_sizes || !m_engineLogic || !m_engineLogic->engine())
+    if (!m_cameras || !m_sizes || !m_engineScene || !m_engineScene->engine())
         return;
     std::vector<tagSIZE> offered;
-    m_engineLogic->engine()->sigGetCameraSizes.emit(m_cameras->currentText().toStdWString(), offered);
+    m_engineScene->engine()->sigGetCameraSizes.emit(m_cameras->currentText().toStdWString(), offered);
     auto* model = new QStandardItemModel;
     int preselected = -1;
     for (const tagSIZE& size : offered) {
@@ -150,9 +149,9 @@ void CameraSettingWindow::applySelection()
     Q_EMIT cameraChanged(selectedParam());
 }
 
-bool CameraSettingWindow::setData(BasicLayerData* data, PreviewLogic* logic)
+bool CameraSettingWindow::setData(BasicLayerData* data, SceneDocument* scene)
 {
-    if (!takeRecord(data, CMLayer::TypeCamera, logic))
+    if (!takeRecord(data, CMLayer::TypeCamera, scene))
         return false;
     auto* given = static_cast<CameraLayerData*>(data);
     m_saved = given->param;

@@ -18,12 +18,12 @@ public:
     ~CameraSettingWindow() override;
 
     static UIBaseWindow* creatorOfCameraSettingWindow(UIBaseWindow* parent);
-    // Built from its layout; the camera list is asked of `logic`'s engine.
-    static CameraSettingWindow* create(UIBaseWindow* parent, PreviewLogic* logic);
+    // Built from its layout; the camera list is asked of `scene`'s engine.
+    static CameraSettingWindow* create(UIBaseWindow* parent, SceneDocument* scene);
 
-    // Takes a camera record whose layer is in `logic`'s preview, shows its
+    // Takes a camera record whose layer is in `scene`'s preview, shows its
     // camera and size and sends them; otherwise closes the window.
-    bool setData(BasicLayerData* data, PreviewLogic* logic);
+    bool setData(BasicLayerData* data, SceneDocument* scene);
     // The parameters the current rows name.
     CameraParam selectedParam() const;
 
@@ -44,12 +44,12 @@ protected:
     void beforeDiscard() override { on_windowClose_cliceked(); }
 
 private:
-    void fillCameraList(PreviewLogic* logic);
+    void fillCameraList(SceneDocument* scene);
     void fillSizeList();
     void applySelection();
 
     UIComboBoxControl* m_cameras = nullptr;
     UIComboBoxControl* m_sizes = nullptr;
     CameraParam m_saved;
-    PreviewLogic* m_engineLogic = nullptr;
+    SceneDocument* m_engineScene = nullptr;
 };

@@ -49,9 +49,9 @@ void ImageSettingWindow::ui_setup()
         connect(m_folderPath, &UILineEditControl::textChanged, this, &ImageSettingWindow::on_folderPath_textChanged);
 }
 
-bool ImageSettingWindow::setData(BasicLayerData* data, PreviewLogic* logic)
+bool ImageSettingWindow::setData(BasicLayerData* data, SceneDocument* scene)
 {
-    if (!takeRecord(data, CMLayer::TypePicture, logic))
+    if (!takeRecord(data, CMLayer::TypePicture, scene))
         return false;
     auto* given = static_cast<PictureLayerData*>(data);
     if (auto* slider = static_cast<UISliderControl*>(m_control))

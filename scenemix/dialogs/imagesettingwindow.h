@@ -22,9 +22,9 @@ public:
     static UIBaseWindow* creatorOfImageSettingWindow(UIBaseWindow* parent);
     static ImageSettingWindow* create(UIBaseWindow* parent);
 
-    // Takes a picture record whose layer is in `logic`'s preview and shows
+    // Takes a picture record whose layer is in `scene`'s preview and shows
     // it; otherwise closes the window. False when it did not take the record.
-    bool setData(BasicLayerData* data, PreviewLogic* logic);
+    bool setData(BasicLayerData* data, SceneDocument* scene);
     // The folder the file dialog starts in: the user's pictures.
     static QString startFolder();
     static QString fileFilter();

@@ -11,7 +11,7 @@ namespace layerroles {
 constexpr int kRowKind = 33;    // int: kLayerRowKind for a layer row
 constexpr int kCombine = 34;    // bool: the layer takes part in the composition
 constexpr int kRowHeight = 35;  // int: pixels; unset or not positive: 30
-constexpr int kLayerType = 36;  // int: 1 picture, 2 text, 3 camera, 4 game
+constexpr int kLayerType = 36;  // int: a CMLayer::Type
 constexpr int kLayerName = 37;  // QString
 constexpr int kHandle = 38;     // uint: the composition layer's handle
 

@@ -2,7 +2,6 @@
 
 #include "basiclayer.h"
 #include "basiclayerdata.h"
-#include "previewlogic.h"
 #include "uibuttoncontrol.h"
 
 LayerSettingWindow::LayerSettingWindow(QWidget* parent)
@@ -22,10 +21,9 @@ void LayerSettingWindow::ui_setup()
         connect(button, &UIButtonControl::clicked, this, &LayerSettingWindow::onCancel);
 }
 
-bool LayerSettingWindow::takeRecord(BasicLayerData* data, int type, PreviewLogic* logic)
+bool LayerSettingWindow::takeRecord(BasicLayerData* data, int type, SceneDocument* scene)
 {
-    const bool usable = data && data->type == type && data->layer && logic &&
-                        logic->hasLayerItem(data->layer);
+    const bool usable = data && data->type == type && data->layer && scene && scene->hasLayerItem(data->layer);
     if (!usable) {
         // Nothing was handed over that could be answered.
         m_answered = true;
@@ -33,7 +31,7 @@ bool LayerSettingWindow::takeRecord(BasicLayerData* data, int type, PreviewLogic
         return false;
     }
     m_data = data;
-    m_logic = logic;
+    m_scene = scene;
     return true;
 }
 

@@ -6,7 +6,7 @@
 // ("okButton", "cancelButton"). GUI thread.
 
 #include "basethemewindow.h"
-#include "previewlogic.h"
+#include "scenedocument.h"
 
 #include <QPointer>
 
@@ -20,9 +20,9 @@ public:
     // Takes the record when it is of `type` and its layer is still in the
     // scene's preview; otherwise closes the window (answering nothing) and
     // returns false.
-    bool takeRecord(BasicLayerData* data, int type, PreviewLogic* logic);
+    bool takeRecord(BasicLayerData* data, int type, SceneDocument* scene);
     BasicLayerData* record() const { return m_data; }
-    PreviewLogic* logic() const { return m_logic; }
+    SceneDocument* sceneDocument() const { return m_scene; }
     bool isAnswered() const { return m_answered; }
 
 signals:
@@ -45,6 +45,6 @@ protected:
 
 private:
     BasicLayerData* m_data = nullptr;
-    QPointer<PreviewLogic> m_logic;
+    QPointer<SceneDocument> m_scene;
     bool m_answered = false;
 };

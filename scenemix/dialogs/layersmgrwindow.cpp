@@ -1,16 +1,12 @@
 #include "layersmgrwindow.h"
 
-#include "cmbasiclayer.h"
-#include "kxcsautolocker.h"
-#include "layeritembinding.h"
+#include "cmlayer.h"
 #include "layermgrviewitem.h"
 #include "layerroles.h"
 #include "layerrowdata.h"
 #include "layersdragdropdataformater.h"
-#include "previewcombinelogic.h"
-#include "previewcontainer.h"
 #include "previewlistwidget.h"
-#include "previewlogic.h"
+#include "scenedocument.h"
 #include "uibuttoncontrol.h"
 #include "xmluibuilder.h"
 
@@ -20,23 +16,16 @@
 namespace {
 
 const QString kLayout = QStringLiteral(":/layout/layersmgrwindow.xml");
-constexpr int kGameLayerType = 4;
 
 } // namespace
 
 LayersMgrWindow::LayersMgrWindow(QWidget* parent)
     : BaseThemeWindow(parent)
     , m_model(new QStandardItemModel(this))
-    , m_dragFormater(new LayersDragDropDataFormater)
 {
 }
 
-LayersMgrWindow::~LayersMgrWindow()
-{
-    // Never handed to a list (no layout made one).
-    if (!m_layersList)
-        delete m_dragFormater;
-}
+LayersMgrWindow::~LayersMgrWindow() = default;
 
 UIBaseWindow* LayersMgrWindow::creatorOfLayersMgrWindow(UIBaseWindow* parent)
 {
@@ -60,7 +49,7 @@ void LayersMgrWindow::ui_setup()
         list->addItemPrototype(new LayerMgrViewItem(this));
         list->setSelectionMode(UIInternalListControl::SingleSelect);
         list->setModel(m_model);
-        list->setDragDropDataFormater(m_dragFormater);
+        list->setDragDropDataFormater(std::make_unique<LayersDragDropDataFormater>());
         // A press beside the rows moves the window.
         list->setDragFlag(UIControl::Drag);
         connect(list, &PreviewListWidget::leftButtonClicked, this, &LayersMgrWindow::on_layersList_leftButtonClicked);
@@ -82,23 +71,19 @@ void LayersMgrWindow::ui_setup()
     }
 }
 
-void LayersMgrWindow::bindScene(PreviewLogic* logic)
+void LayersMgrWindow::bindScene(SceneDocument* scene)
 {
-    if (!logic || m_logic == logic)
+    if (!scene || m_scene == scene)
         return;
-    m_logic = logic;
-    if (RelayoutLogic* relayout = logic->relayout()) {
-        connect(this, &LayersMgrWindow::sigLayoutsCombine, relayout, &RelayoutLogic::on_layoutsCombine);
-        connect(this, &LayersMgrWindow::sigLayoutsMove, relayout,
-                [relayout](uint handle, RelayoutLogic::RL_LAYER_MOVE move) { relayout->on_layoutsMove(handle, move); });
-        connect(this, &LayersMgrWindow::sigMoveDropLayer, relayout, &RelayoutLogic::on_layoutsMoveOnto);
-    }
-    PreviewContainerBinding* binding = logic->container();
-    if (auto* container = qobject_cast<PreviewContainer*>(binding ? binding->containerObject() : nullptr)) {
-        connect(this, &LayersMgrWindow::sigDeleteLayer, container, &PreviewContainer::onDeleteLayerByFrame);
-        connect(this, &LayersMgrWindow::sigEditLayer, container, &PreviewContainer::onEditLayerByFrame);
-        connect(this, &LayersMgrWindow::sigActiveChanged, container, &PreviewContainer::onActiveChangedByFrame);
-    }
+    m_scene = scene;
+    RelayoutLogic* relayout = scene->relayout();
+    connect(this, &LayersMgrWindow::sigLayoutsCombine, relayout, &RelayoutLogic::on_layoutsCombine);
+    connect(this, &LayersMgrWindow::sigLayoutsMove, relayout,
+            [relayout](uint handle, RelayoutLogic::RL_LAYER_MOVE move) { relayout->on_layoutsMove(handle, move); });
+    connect(this, &LayersMgrWindow::sigMoveDropLayer, relayout, &RelayoutLogic::on_layoutsMoveOnto);
+    connect(this, &LayersMgrWindow::sigDeleteLayer, scene, &SceneDocument::sigDeleteLayerItem);
+    connect(this, &LayersMgrWindow::sigEditLayer, scene, &SceneDocument::sigEditLayerItem);
+    connect(this, &LayersMgrWindow::sigActiveChanged, scene, &SceneDocument::sigActivateLayerItem);
 }
 
 void LayersMgrWindow::setLayers(const QList<LayerRowData>& rows)
@@ -146,21 +131,7 @@ QObject* LayersMgrWindow::layerItemOfRow(int row, bool* inScene) const
 {
     if (inScene)
         *inScene = false;
-    const LayerHandle handle = handleOfRow(row);
-    PreviewCombineLogic* combine = m_logic ? m_logic->combine() : nullptr;
-    if (handle == kNoLayerHandle || !combine)
-        return nullptr;
-    KxCSAutoLocker guard(&combine->compositionLock());
-    for (const auto& layer : combine->layers()) {
-        if (layer->handle() != handle || layer->isDeleted())
-            continue;
-        if (inScene)
-            *inScene = true;
-        auto* bound = dynamic_cast<CMBasicLayer*>(layer.get());
-        LayerItemBinding* item = bound ? bound->item() : nullptr;
-        return item ? item->itemObject() : nullptr;
-    }
-    return nullptr;
+    return m_scene ? m_scene->itemOfLayer(handleOfRow(row), inScene) : nullptr;
 }
 
 void LayersMgrWindow::updateStepButtons()
@@ -196,7 +167,7 @@ void LayersMgrWindow::on_layersList_leftButtonClicked(int index)
     QObject* item = layerItemOfRow(index, &inScene);
     if (!inScene)
         return;
-    const bool game = typeOfRow(index) == kGameLayerType;
+    const bool game = typeOfRow(index) == CMLayer::TypeGame;
     setEditButtons(!game, !game);
     if (item)
         Q_EMIT sigActiveChanged(item);
@@ -204,7 +175,7 @@ void LayersMgrWindow::on_layersList_leftButtonClicked(int index)
 
 void LayersMgrWindow::on_layersList_leftButtonDoubleClicked(int index)
 {
-    setEditButtons(true, typeOfRow(index) != kGameLayerType);
+    setEditButtons(true, typeOfRow(index) != CMLayer::TypeGame);
     if (QObject* item = layerItemOfRow(index))
         Q_EMIT sigEditLayer(item);
 }
@@ -212,7 +183,7 @@ void LayersMgrWindow::on_layersList_leftButtonDoubleClicked(int index)
 void LayersMgrWindow::on_layersList_selectItemChange(QObject*, int)
 {
     if (m_deleteBtn)
-        m_deleteBtn->setEnabled(typeOfRow(currentRow()) != kGameLayerType);
+        m_deleteBtn->setEnabled(typeOfRow(currentRow()) != CMLayer::TypeGame);
     updateStepButtons();
 }
 
@@ -283,7 +254,7 @@ void LayersMgrWindow::on_sigDropItem(int formIndx, int toIndx)
     const int count = rowCount();
     if (formIndx < 0 || formIndx >= count || toIndx < 0 || toIndx >= count)
         return;
-    setEditButtons(true, typeOfRow(formIndx) != kGameLayerType);
+    setEditButtons(true, typeOfRow(formIndx) != CMLayer::TypeGame);
     const LayerHandle moved = handleOfRow(formIndx);
     const LayerHandle target = handleOfRow(toIndx);
     moveRow(formIndx, toIndx);

@@ -4,9 +4,10 @@
 // layer's part in the composition; Edit (or a double click) opens its
 // settings, Delete (or the Delete key) removes it, Up and Down move it one
 // place, and a row dragged onto another takes that row's place. The window
-// only reports these wishes: the preview container selects, edits and
-// removes, the relayout logic reorders and switches. The game layer's row
-// can be moved and switched but not edited or removed. GUI thread.
+// only reports these wishes to the scene document: the preview container
+// selects, edits and removes, the relayout logic reorders and switches. The
+// game layer's row can be moved and switched but not edited or removed. GUI
+// thread.
 
 #include "basethemewindow.h"
 #include "layerhandle.h"
@@ -15,10 +16,9 @@
 #include <QList>
 #include <QPointer>
 
-class LayersDragDropDataFormater;
 class PreviewListWidget;
-class PreviewLogic;
 class QStandardItemModel;
+class SceneDocument;
 class UIButtonControl;
 struct LayerRowData;
 
@@ -32,10 +32,11 @@ public:
     // Built from its layout; null when the file does not make one.
     static LayersMgrWindow* create(UIBaseWindow* parent);
 
-    // The scene whose layers the rows name: its relayout logic and preview
-    // container receive the window's wishes. Until then nothing is reported
-    // toward the container (no row's layer is known to be in the scene).
-    void bindScene(PreviewLogic* logic);
+    // The scene whose layers the rows name: its relayout logic and the
+    // preview container that holds its items receive the window's wishes.
+    // Until then nothing is reported toward the container (no row's layer is
+    // known to be in the scene).
+    void bindScene(SceneDocument* scene);
     // The rows bottom first, as the container lists them; shown top first.
     void setLayers(const QList<LayerRowData>& rows);
 
@@ -85,7 +86,5 @@ private:
     UIButtonControl* m_deleteBtn = nullptr;
     UIButtonControl* m_upBtn = nullptr;
     UIButtonControl* m_downBtn = nullptr;
-    // Handed to the list in ui_setup, which owns it from then on.
-    LayersDragDropDataFormater* m_dragFormater = nullptr;
-    QPointer<PreviewLogic> m_logic;
+    QPointer<SceneDocument> m_scene;
 };

@@ -25,10 +25,9 @@ PreviewListWidget* PreviewListContainer::owner() const
 
 PreviewListContainer::~PreviewListContainer() = default;
 
-void PreviewListContainer::setFormater(UIDragDropDataFormater* formater)
+void PreviewListContainer::setFormater(std::unique_ptr<UIDragDropDataFormater> formater)
 {
-    if (formater != m_formater.get())
-        m_formater.reset(formater);
+    m_formater = std::move(formater);
 }
 
 QList<QStandardItem*> PreviewListContainer::selectedModelItems() const

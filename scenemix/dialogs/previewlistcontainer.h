@@ -22,7 +22,7 @@ public:
     explicit PreviewListContainer(UIInternalListControl* view);
     ~PreviewListContainer() override;
 
-    void setFormater(UIDragDropDataFormater* formater);
+    void setFormater(std::unique_ptr<UIDragDropDataFormater> formater);
     UIDragDropDataFormater* formater() const { return m_formater.get(); }
     // The view item of every selected row, in row order.
     QList<QStandardItem*> selectedModelItems() const;

@@ -43,9 +43,9 @@ UIControl* PreviewListWidget::creatorOfPreviewListWidget(UIControl* parent)
     return new PreviewListWidget(parent);
 }
 
-void PreviewListWidget::setDragDropDataFormater(UIDragDropDataFormater* formater)
+void PreviewListWidget::setDragDropDataFormater(std::unique_ptr<UIDragDropDataFormater> formater)
 {
-    listContainer()->setFormater(formater);
+    listContainer()->setFormater(std::move(formater));
 }
 
 PreviewListContainer* PreviewListWidget::listContainer() const

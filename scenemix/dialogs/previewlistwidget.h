@@ -8,6 +8,8 @@
 
 #include "uiinternallistcontrol.h"
 
+#include <memory>
+
 class PreviewListContainer;
 class PreviewListWidgetPrivate;
 class UIDragDropDataFormater;
@@ -20,8 +22,8 @@ public:
 
     static UIControl* creatorOfPreviewListWidget(UIControl* parent);
 
-    // Replaces (and deletes) the previous formatter; the list owns it.
-    void setDragDropDataFormater(UIDragDropDataFormater* formater);
+    // Replaces (and deletes) the previous formatter.
+    void setDragDropDataFormater(std::unique_ptr<UIDragDropDataFormater> formater);
     PreviewListContainer* listContainer() const;
 
     // While a drag is outside the list, every this many ms it scrolls by

@@ -5,34 +5,34 @@
 #include "layersmgrwindow.h"
 #include "texteditwindow.h"
 
-SceneDialogs::SceneDialogs(PreviewLogic* logic)
-    : m_logic(logic)
+SceneDialogs::SceneDialogs(SceneDocument* scene)
+    : m_scene(scene)
 {
 }
 
 UIBaseWindow* SceneDialogs::createImageSettingWindow(QWidget* parent, BasicLayerData* record)
 {
     ImageSettingWindow* window = ImageSettingWindow::create(qobject_cast<UIBaseWindow*>(parent));
-    return window && window->setData(record, m_logic) ? window : nullptr;
+    return window && window->setData(record, m_scene) ? window : nullptr;
 }
 
 UIBaseWindow* SceneDialogs::createTextEditWindow(QWidget* parent, BasicLayerData* record)
 {
     TextEditWindow* window = TextEditWindow::create(qobject_cast<UIBaseWindow*>(parent));
-    return window && window->setData(record, m_logic) ? window : nullptr;
+    return window && window->setData(record, m_scene) ? window : nullptr;
 }
 
 UIBaseWindow* SceneDialogs::createCameraSettingWindow(QWidget* parent, BasicLayerData* record)
 {
-    CameraSettingWindow* window = CameraSettingWindow::create(qobject_cast<UIBaseWindow*>(parent), m_logic);
-    return window && window->setData(record, m_logic) ? window : nullptr;
+    CameraSettingWindow* window = CameraSettingWindow::create(qobject_cast<UIBaseWindow*>(parent), m_scene);
+    return window && window->setData(record, m_scene) ? window : nullptr;
 }
 
 UIBaseWindow* SceneDialogs::createLayersMgrWindow(QWidget* parent)
 {
     LayersMgrWindow* window = LayersMgrWindow::create(qobject_cast<UIBaseWindow*>(parent));
     if (window)
-        window->bindScene(m_logic);
+        window->bindScene(m_scene);
     return window;
 }
 

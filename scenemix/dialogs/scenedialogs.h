@@ -4,12 +4,12 @@
 
 #include "layerdialogs.h"
 
-class PreviewLogic;
+class SceneDocument;
 
 class SceneDialogs : public LayerDialogs {
 public:
-    // `logic` owns this object.
-    explicit SceneDialogs(PreviewLogic* logic);
+    // `scene` outlives this object.
+    explicit SceneDialogs(SceneDocument* scene);
 
     UIBaseWindow* createImageSettingWindow(QWidget* parent, BasicLayerData* record) override;
     UIBaseWindow* createTextEditWindow(QWidget* parent, BasicLayerData* record) override;
@@ -18,5 +18,5 @@ public:
     void setLayerRows(UIBaseWindow* manager, const QList<LayerRowData>& rows) override;
 
 private:
-    PreviewLogic* const m_logic;
+    SceneDocument* const m_scene;
 };

@@ -5,9 +5,8 @@
 #include "fontcolorwindow.h"
 #include "iscenemix.h"
 #include "logger.h"
-#include "previewconfigcheck.h"
-#include "previewlogic.h"
 #include "pubfunc.h"
+#include "scenetextrules.h"
 #include "textlayer.h"
 #include "uibuttoncontrol.h"
 #include "uicomboboxcontrol.h"
@@ -90,12 +89,12 @@ void TextEditWindow::ui_setup()
         connect(m_textEdit, &UITextEditControl::textChanged, this, &TextEditWindow::on_textedite_textChanged);
     }
     hideError();
-    m_families = PreviewConfigCheck::fontFamilies();
+    m_families = scenetext::fontFamilies();
     m_sizes.clear();
-    for (const QString& size : PreviewConfigCheck::fontSizes())
+    for (const QString& size : scenetext::fontSizes())
         m_sizes << size.toInt();
     if (m_fontHeights) {
-        m_fontHeights->setData(comboEntries(PreviewConfigCheck::fontSizes()));
+        m_fontHeights->setData(comboEntries(scenetext::fontSizes()));
         connect(m_fontHeights, &UIComboBoxControl::currentIndexChanged, this,
                 &TextEditWindow::on_fontHeightCombobox_currentIndexChanged);
     }
@@ -121,9 +120,9 @@ TextLayerData* TextEditWindow::textRecord() const
     return static_cast<TextLayerData*>(record());
 }
 
-bool TextEditWindow::setData(BasicLayerData* data, PreviewLogic* logic)
+bool TextEditWindow::setData(BasicLayerData* data, SceneDocument* scene)
 {
-    if (!takeRecord(data, CMLayer::TypeText, logic))
+    if (!takeRecord(data, CMLayer::TypeText, scene))
         return false;
     const TextLayerData* given = textRecord();
     QFont font = given->font;
@@ -132,7 +131,7 @@ bool TextEditWindow::setData(BasicLayerData* data, PreviewLogic* logic)
     m_config.setColor(given->color);
     m_text = given->text;
     m_geometry = given->geometry;
-    connect(logic, &PreviewLogic::sigFilterWordResult, this, &TextEditWindow::on_FilterWordResult);
+    connect(scene, &SceneDocument::sigFilterWordResult, this, &TextEditWindow::on_FilterWordResult);
 
     m_familyIndex = int(m_families.indexOf(font.family()));
     m_sizeIndex = int(m_sizes.indexOf(font.pointSize()));
@@ -157,7 +156,7 @@ bool TextEditWindow::setData(BasicLayerData* data, PreviewLogic* logic)
 bool TextEditWindow::fitsInPreview()
 {
     const TextLayerData* given = textRecord();
-    if (!given || !logic() || !logic()->hasLayerItem(given->layer))
+    if (!given || !sceneDocument() || !sceneDocument()->hasLayerItem(given->layer))
         return true;
     QSize measured;
     given->layer->measureText(m_config.font(), m_text, measured);
@@ -339,11 +338,11 @@ void TextEditWindow::on_textedite_textChanged()
 
 void TextEditWindow::on_okBtn_clicked()
 {
-    if (!fitsInPreview() || !logic() || !logic()->engine())
+    if (!fitsInPreview() || !sceneDocument() || !sceneDocument()->engine())
         return;
     m_wordCheckTimer->start();
     m_pendingTaskId = QString::fromStdString(pubfunc::createGUID());
-    logic()->engine()->sigCheckFilterWord.emit(m_pendingTaskId.toStdString(), m_text.toStdWString());
+    sceneDocument()->engine()->sigCheckFilterWord.emit(m_pendingTaskId.toStdString(), m_text.toStdWString());
 }
 
 void TextEditWindow::on_FilterWordResult(std::string taskId, bool bValid)

@@ -10,6 +10,7 @@
 #include "fontcolorwindow.h"
 #include "fontinfoconfig.h"
 #include "layersettingwindow.h"
+#include "scenetextrules.h"
 
 #include <QList>
 #include <QPointer>
@@ -35,13 +36,14 @@ public:
     static UIBaseWindow* creatorOfTextEditWindow(UIBaseWindow* parent);
     static TextEditWindow* create(UIBaseWindow* parent);
 
-    // Takes a text record whose layer is in `logic`'s preview and shows it;
+    // Takes a text record whose layer is in `scene`'s preview and shows it;
     // otherwise closes the window. False when it did not take the record.
-    bool setData(BasicLayerData* data, PreviewLogic* logic);
+    bool setData(BasicLayerData* data, SceneDocument* scene);
 
     // How long OK waits for the keyword filter.
     static constexpr int kWordCheckTimeoutMs = 2000;
-    static constexpr int kMaxTextLength = 30;
+    // The scene's limit on a text.
+    static constexpr int kMaxTextLength = scenetext::kMaxTextChars;
     // Texts that arrive longer than this are cut.
     static constexpr int kTextCutLength = 100;
 

@@ -1,6 +1,7 @@
 #include "basiclayer.h"
 
 #include "basiclayer_p.h"
+#include "cmlayer.h"
 #include "layermenu.h"
 #include "previewcenterdata.h"
 #include "scenegeometry.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int kHandle = scenemixtuning::kLayerHandleSizePx;
+constexpr int kHandle = scenemix::tuning::kLayerHandleSizePx;
 const QColor kFrameColor(255, 122, 35);
 
 int truncated(double value)
@@ -122,7 +123,7 @@ double BasicLayer::aspectRatio() const
 
 int BasicLayer::layerType() const
 {
-    return 0;
+    return CMLayer::TypeBase;
 }
 
 void BasicLayer::setEditable(bool editable)
@@ -270,7 +271,7 @@ void BasicLayer::resizeLeftEdge(double dx)
     const QRectF& b = d_func()->bounds;
     const int w = width();
     const double x = pos().x();
-    if (w - dx <= scenemixtuning::kLayerMinEdgeSideExclusivePx || x + dx < b.left())
+    if (w - dx <= scenemix::tuning::kLayerMinEdgeSideExclusivePx || x + dx < b.left())
         return;
     setX(x + dx);
     setWidth(truncated(w - dx));
@@ -281,7 +282,7 @@ void BasicLayer::resizeRightEdge(double dx)
 {
     const QRectF& b = d_func()->bounds;
     const int w = width();
-    if (w + dx <= scenemixtuning::kLayerMinEdgeSideExclusivePx || pos().x() + w + dx > b.width() - b.left())
+    if (w + dx <= scenemix::tuning::kLayerMinEdgeSideExclusivePx || pos().x() + w + dx > b.width() - b.left())
         return;
     setWidth(truncated(w + dx));
     updateRatioFromSize();
@@ -292,7 +293,7 @@ void BasicLayer::resizeTopEdge(double dy)
     const QRectF& b = d_func()->bounds;
     const int h = height();
     const double y = pos().y();
-    if (h - dy <= scenemixtuning::kLayerMinEdgeSideExclusivePx || y + dy < b.top())
+    if (h - dy <= scenemix::tuning::kLayerMinEdgeSideExclusivePx || y + dy < b.top())
         return;
     setY(y + dy);
     setHeight(truncated(h - dy));
@@ -303,7 +304,7 @@ void BasicLayer::resizeBottomEdge(double dy)
 {
     const QRectF& b = d_func()->bounds;
     const int h = height();
-    if (h + dy <= scenemixtuning::kLayerMinEdgeSideExclusivePx || pos().y() + h + dy > b.height() - b.top())
+    if (h + dy <= scenemix::tuning::kLayerMinEdgeSideExclusivePx || pos().y() + h + dy > b.height() - b.top())
         return;
     setHeight(truncated(h + dy));
     updateRatioFromSize();
@@ -383,7 +384,7 @@ void BasicLayer::resizeKeepingRatio(ResizeRegion region, const QPointF& m)
     }
     const double x = pos().x() + offset.x();
     const double y = pos().y() + offset.y();
-    const int minSide = scenemixtuning::kLayerMinRatioSidePx;
+    const int minSide = scenemix::tuning::kLayerMinRatioSidePx;
     if (x < 0.0 || y < 0.0 || newWidth < minSide || newHeight < minSide || x + newWidth > b.width() ||
         y + newHeight > b.height())
         return;
@@ -432,9 +433,9 @@ bool BasicLayer::fitInsideParent()
 {
     QSize content;
     contentSize(content);
-    if (layerType() == 2)
-        content += QSize(static_cast<int>(scenemixtuning::kTextMarginWidth),
-                         static_cast<int>(scenemixtuning::kTextMarginHeight));
+    if (layerType() == CMLayer::TypeText)
+        content += QSize(static_cast<int>(scenemix::tuning::kTextMarginWidth),
+                         static_cast<int>(scenemix::tuning::kTextMarginHeight));
     const QGraphicsItem* parent = parentItem();
     if (!parent)
         return false;

@@ -84,7 +84,7 @@ void CameraLayer::relayoutFor(int w, int h)
     Q_EMIT sigResized(rect);
     if (w != 0 && h != 0)
         setAspectRatio(static_cast<double>(w) / h);
-    QTimer::singleShot(scenemixtuning::kCameraRepaintDelayMs, this, &CameraLayer::on_timer_update);
+    QTimer::singleShot(scenemix::tuning::kCameraRepaintDelayMs, this, &CameraLayer::on_timer_update);
     update();
 }
 
@@ -113,7 +113,7 @@ QPixmap CameraLayer::shownPicture() const
 
 double CameraLayer::bandHeight() const
 {
-    return scenemixtuning::kCameraBandHeight * previewScale();
+    return scenemix::tuning::kCameraBandHeight * previewScale();
 }
 
 void CameraLayer::showTitleBand()
@@ -153,7 +153,7 @@ void CameraLayer::on_alphaChanged(int alpha)
 
 void CameraLayer::on_sigResizedOk(QRectF)
 {
-    QTimer::singleShot(scenemixtuning::kCameraRepaintDelayMs, this, &CameraLayer::on_timer_update);
+    QTimer::singleShot(scenemix::tuning::kCameraRepaintDelayMs, this, &CameraLayer::on_timer_update);
 }
 
 void CameraLayer::on_timer_update()
@@ -178,13 +178,13 @@ void CameraLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         painter->drawPixmap(QPointF(x, (height() - d->shown.height()) * 0.5), d->shown);
     } else {
         const double s = previewScale();
-        const double band = scenemixtuning::kCameraBandHeight * s;
+        const double band = scenemix::tuning::kCameraBandHeight * s;
         painter->drawPixmap(QPointF(x, 1 + std::trunc(band)), d->shown);
         painter->fillRect(QRectF(0, 0, width(), band), Qt::black);
         painter->setPen(Qt::white);
         QFont font(QStringLiteral("微软雅黑"));
-        const int points = std::max(scenemixtuning::kCameraBandMinLabelPoints,
-                                    static_cast<int>(std::trunc(scenemixtuning::kCameraBandLabelPoints * s)));
+        const int points = std::max(scenemix::tuning::kCameraBandMinLabelPoints,
+                                    static_cast<int>(std::trunc(scenemix::tuning::kCameraBandLabelPoints * s)));
         font.setPointSize(points);
         painter->setFont(font);
         painter->drawText(QPointF(points, std::trunc(band - 1.0)), name());

@@ -5,6 +5,7 @@
 // re-lays the layer for the capture's aspect ratio.
 
 #include "basiclayer.h"
+#include "cmlayer.h"
 #include "cameraparam.h"
 #include "sigslot.h"
 
@@ -18,7 +19,7 @@ public:
     CameraLayer(QGraphicsItem* parent, PreviewCenterData* center);
     ~CameraLayer() override;
 
-    int layerType() const override { return 3; }
+    int layerType() const override { return CMLayer::TypeCamera; }
     void showMenu() override;
 
     int alpha() const;

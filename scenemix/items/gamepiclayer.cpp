@@ -114,5 +114,5 @@ void GamePicLayer::resizeEvent(QGraphicsSceneResizeEvent* event)
     probe.setPlainText(d->placeholderText);
     const QRectF text = probe.boundingRect();
     d->placeholderPos = QPointF(width() / 2 - text.width() * 0.5, height() / 2 - text.height() * 0.5);
-    QTimer::singleShot(scenemixtuning::kGameRepaintDelayMs, this, &GamePicLayer::on_timer_update);
+    QTimer::singleShot(scenemix::tuning::kGameRepaintDelayMs, this, &GamePicLayer::on_timer_update);
 }

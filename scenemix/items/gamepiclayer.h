@@ -4,6 +4,7 @@
 // first frame. It is never edited or deleted from its menu.
 
 #include "basiclayer.h"
+#include "cmlayer.h"
 #include "sigslot.h"
 
 #include <QImage>
@@ -16,7 +17,7 @@ public:
     GamePicLayer(QGraphicsItem* parent, PreviewCenterData* center);
     ~GamePicLayer() override;
 
-    int layerType() const override { return 4; }
+    int layerType() const override { return CMLayer::TypeGame; }
     void showMenu() override;
 
     int alpha() const;

@@ -92,15 +92,15 @@ bool PicLayer::fittedSizeOf(const QImage& picture, QSize& size) const
         return false;
     const double aspect = static_cast<double>(picture.width()) / picture.height();
     if (canEditSize()) {
-        size = boundedSize(picture.size(), aspect, scenemixtuning::kEditablePictureMaxWidth,
-                           scenemixtuning::kEditablePictureMaxHeight);
+        size = boundedSize(picture.size(), aspect, scenemix::tuning::kEditablePictureMaxWidth,
+                           scenemix::tuning::kEditablePictureMaxHeight);
         return true;
     }
     QSize canvas = centerData() ? centerData()->canvasSize() : QSize();
     if (canvas.width() == 0 || canvas.height() == 0)
         canvas = QSize(1920, 1080);
     const float canvasHeight = static_cast<float>(canvas.height());
-    const double factor = (scenemixtuning::kPreviewHeight / canvasHeight) * (canvasHeight / 1080.0);
+    const double factor = (scenemix::tuning::kPreviewHeight / canvasHeight) * (canvasHeight / 1080.0);
     const QSize scaled(truncated(picture.width() * factor), truncated(picture.height() * factor));
     size = boundedSize(scaled, aspect, canvas.width(), canvas.height());
     return true;
@@ -121,7 +121,7 @@ void PicLayer::setPicture(const QString& path, bool resize)
             setAspectRatio(static_cast<double>(fitted.width()) / fitted.height());
     }
     QPixmap source = QPixmap::fromImage(picture);
-    const QSize bound(scenemixtuning::kMaxPictureWidth, scenemixtuning::kMaxPictureHeight);
+    const QSize bound(scenemix::tuning::kMaxPictureWidth, scenemix::tuning::kMaxPictureHeight);
     if (source.width() > bound.width() || source.height() > bound.height())
         source = source.scaled(scenegeometry::fitWithin(source.size(), bound), Qt::IgnoreAspectRatio,
                                Qt::SmoothTransformation);

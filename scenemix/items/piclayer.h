@@ -4,6 +4,7 @@
 // its opacity. A new picture gives the layer its first size.
 
 #include "basiclayer.h"
+#include "cmlayer.h"
 
 #include <QPixmap>
 
@@ -15,7 +16,7 @@ public:
     PicLayer(QGraphicsItem* parent, PreviewCenterData* center);
     ~PicLayer() override;
 
-    int layerType() const override { return 1; }
+    int layerType() const override { return CMLayer::TypePicture; }
     void showMenu() override;
 
     QString path() const;

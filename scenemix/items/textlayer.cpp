@@ -96,8 +96,8 @@ void TextLayer::on_fontOrColorChanged(FontInfoConfig config, QString text)
     QSize measured;
     measureText(config.font(), text, measured);
     setContent(text, config.font(), config.color(), Qt::AlignCenter);
-    setWidth(static_cast<int>(std::trunc(measured.width() + scenemixtuning::kTextMarginWidth)));
-    setHeight(measured.height() + static_cast<int>(scenemixtuning::kTextMarginHeight));
+    setWidth(static_cast<int>(std::trunc(measured.width() + scenemix::tuning::kTextMarginWidth)));
+    setHeight(measured.height() + static_cast<int>(scenemix::tuning::kTextMarginHeight));
     update();
     Q_EMIT sigResized(geometry());
     Q_EMIT sigInfoChanged(d_func()->config, text);

@@ -4,6 +4,7 @@
 // size follows the text and is never changed with the mouse.
 
 #include "basiclayer.h"
+#include "cmlayer.h"
 #include "fontinfoconfig.h"
 
 class QGraphicsTextItem;
@@ -15,7 +16,7 @@ public:
     TextLayer(QGraphicsItem* parent, PreviewCenterData* center);
     ~TextLayer() override;
 
-    int layerType() const override { return 2; }
+    int layerType() const override { return CMLayer::TypeText; }
     void showMenu() override;
     // The measured size of the text.
     void contentSize(QSize& size) const override;

@@ -61,6 +61,5 @@ void CMBasicLayer::bindItem(LayerItemBinding* item)
 
 void CMBasicLayer::paint(FrameCanvas&, double sx, double sy)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    refreshScaleLocked(sx, sy);
+    placeOnCanvas(sx, sy);
 }

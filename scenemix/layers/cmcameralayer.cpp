@@ -3,7 +3,6 @@
 #include "crossthreadevent.h"
 #include "framecanvas.h"
 #include "layeritembinding.h"
-#include "previewlogic.h"
 #include "scenemixtuning.h"
 #include "settings.h"
 #include "updatecameraevent.h"
@@ -28,17 +27,17 @@ QImage fastScaled(const QImage& source, const QSize& size)
         return {};
     QImage scaled(size, QImage::Format_RGB32);
     FrameCanvas canvas(scaled);
-    canvas.drawScaled(canvas.rect(), source, scenemixtuning::kPreviewScaleFilter);
+    canvas.drawScaled(canvas.rect(), source, scenemix::tuning::kPreviewScaleFilter);
     return scaled;
 }
 
 } // namespace
 
-CMCameraLayer::CMCameraLayer(PreviewLogic* logic, int alpha) : m_logic(logic), m_alpha(alpha)
+CMCameraLayer::CMCameraLayer(LayerFeeds* feeds, int alpha) : m_feeds(feeds), m_picture(Picture{alpha, QImage(), 0})
 {
-    if (m_logic) {
-        m_logic->sigCameraFrame.connect(this, &CMCameraLayer::onCameraData);
-        m_logic->sigCameraStatus.connect(this, &CMCameraLayer::onCamOpenStatus);
+    if (m_feeds) {
+        m_feeds->sigCameraFrame.connect(this, &CMCameraLayer::onCameraData);
+        m_feeds->sigCameraStatus.connect(this, &CMCameraLayer::onCamOpenStatus);
     }
 }
 
@@ -63,14 +62,14 @@ void CMCameraLayer::bindItem(LayerItemBinding* item)
 void CMCameraLayer::markDeleted()
 {
     CMBasicLayer::markDeleted();
-    if (m_logic)
-        m_logic->requestStopCamera();
+    if (m_feeds)
+        m_feeds->requestStopCamera();
     m_shown = QImage();
 }
 
 bool CMCameraLayer::save(const QString& prefix, Settings& store) const
 {
-    store.setValue(QStringLiteral("%1/type").arg(prefix), QStringLiteral("3"));
+    store.setValue(QStringLiteral("%1/type").arg(prefix), QString::number(TypeCamera));
     store.setValue(QStringLiteral("%1/alpha").arg(prefix), QString::number(alpha()));
     store.setValue(QStringLiteral("%1/device").arg(prefix), QString::fromStdWString(m_param.device));
     store.setValue(QStringLiteral("%1/devicewidth").arg(prefix), QString::number(m_param.deviceWidth));
@@ -83,16 +82,15 @@ bool CMCameraLayer::save(const QString& prefix, Settings& store) const
 
 int CMCameraLayer::alpha() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_alpha;
+    return m_picture.lock()->alpha;
 }
 
 void CMCameraLayer::setAlpha(int alpha)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_alpha != alpha)
+    auto picture = m_picture.lock();
+    if (picture->alpha != alpha)
         noteChange();
-    m_alpha = alpha;
+    picture->alpha = alpha;
 }
 
 void CMCameraLayer::onAlphaChanged(int alpha)
@@ -117,53 +115,59 @@ void CMCameraLayer::onCameraData(const char* data, unsigned size, int width, int
     if (size < pictureBytes)
         std::memset(bits + size, 0, pictureBytes - size);
 
-    QSize previewTarget;
+    QImage latest;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        std::swap(m_latest, m_captureBuffer);
-        ++m_latestSerial;
-        previewTarget = truncatedSize(geometryLocked());
+        auto picture = m_picture.lock();
+        std::swap(picture->latest, m_captureBuffer);
+        ++picture->latestSerial;
+        // Shared, not copied: it is scaled for the preview outside the lock.
+        latest = picture->latest;
     }
+    const QSize previewTarget = truncatedSize(geometry());
     if (!isPreviewing() || previewTarget.isEmpty())
         return;
-    // This thread alone replaces m_latest, so it may read it unlocked.
     QImage picture = m_preview.takeBuffer(previewTarget);
     FrameCanvas canvas(picture);
-    canvas.drawScaled(canvas.rect(), m_latest, scenemixtuning::kPreviewScaleFilter);
+    canvas.drawScaled(canvas.rect(), latest, scenemix::tuning::kPreviewScaleFilter);
     if (m_preview.publish(std::move(picture)))
         crossthreadevent::post(this, new UpdateCameraEvent);
 }
 
 void CMCameraLayer::paint(FrameCanvas& canvas, double sx, double sy)
 {
-    std::unique_lock<std::mutex> guard(m_lock);
-    if (!visibleLocked())
+    const std::optional<QRect> placed = placeOnCanvasIfVisible(sx, sy);
+    if (!placed)
         return;
-    const QRect rect = refreshScaleLocked(sx, sy);
-    const int alpha = m_alpha;
-    if (m_latest.isNull() || rect.isEmpty())
-        return;
-    if (!isCameraRequested()) {
-        canvas.drawOpaque(rect.topLeft(), m_latest, alpha);
-        return;
-    }
-    // Scaled once per camera frame, not once per composition, and only the
-    // part on the canvas.
-    const QRect visible = rect.intersected(canvas.rect());
-    if (visible.isEmpty())
-        return;
-    if (m_scaledSerial != m_latestSerial || m_scaledRect != rect || m_scaledVisible != visible) {
-        if (m_scaled.size() != visible.size())
-            m_scaled = QImage(visible.size(), QImage::Format_RGB32);
-        if (m_scaled.isNull())
+    const QRect rect = *placed;
+    QRect visible;
+    int alpha = 0;
+    {
+        const auto picture = m_picture.lock();
+        alpha = picture->alpha;
+        if (picture->latest.isNull() || rect.isEmpty())
             return;
-        FrameCanvas scaled(m_scaled);
-        scaled.drawScaled(rect.translated(-visible.topLeft()), m_latest, scenemixtuning::kCanvasScaleFilter);
-        m_scaledSerial = m_latestSerial;
-        m_scaledRect = rect;
-        m_scaledVisible = visible;
+        if (!isCameraRequested()) {
+            canvas.drawOpaque(rect.topLeft(), picture->latest, alpha);
+            return;
+        }
+        // Scaled once per camera frame, not once per composition, and only
+        // the part on the canvas.
+        visible = rect.intersected(canvas.rect());
+        if (visible.isEmpty())
+            return;
+        if (m_scaledSerial != picture->latestSerial || m_scaledRect != rect || m_scaledVisible != visible) {
+            if (m_scaled.size() != visible.size())
+                m_scaled = QImage(visible.size(), QImage::Format_RGB32);
+            if (m_scaled.isNull())
+                return;
+            FrameCanvas scaled(m_scaled);
+            scaled.drawScaled(rect.translated(-visible.topLeft()), picture->latest,
+                              scenemix::tuning::kCanvasScaleFilter);
+            m_scaledSerial = picture->latestSerial;
+            m_scaledRect = rect;
+            m_scaledVisible = visible;
+        }
     }
-    guard.unlock();
     canvas.drawOpaque(visible.topLeft(), m_scaled, alpha);
 }
 
@@ -196,10 +200,8 @@ void CMCameraLayer::onCamOpenStatus(bool opened)
 void CMCameraLayer::onResized(QRectF rc)
 {
     onGeometryChanged(rc);
-    if (isCameraRequested()) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_shown = fastScaled(m_latest, truncatedSize(rc));
-    }
+    if (isCameraRequested())
+        m_shown = fastScaled(m_picture.lock()->latest, truncatedSize(rc));
     updateItem();
 }
 
@@ -208,16 +210,16 @@ void CMCameraLayer::requestStart(const CameraParam& param)
     if (param.device.empty() || param.deviceWidth < 1 || param.deviceHeight < 1)
         return;
     m_requested.store(true, std::memory_order_release);
-    if (m_logic)
-        m_logic->requestStartCamera(param, param.deviceWidth, param.deviceHeight, param.deviceWidth,
+    if (m_feeds)
+        m_feeds->requestStartCamera(param, param.deviceWidth, param.deviceHeight, param.deviceWidth,
                                     param.deviceHeight, false);
 }
 
 void CMCameraLayer::restartCamera(const CameraParam& param)
 {
     m_param = param;
-    if (m_logic)
-        m_logic->requestStopCamera();
+    if (m_feeds)
+        m_feeds->requestStopCamera();
     m_shown = QImage();
     if (!param.device.empty() && param.deviceWidth != 0 && param.deviceHeight != 0)
         requestStart(param);

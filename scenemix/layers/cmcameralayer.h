@@ -6,6 +6,7 @@
 
 #include "cameraparam.h"
 #include "cmbasiclayer.h"
+#include "layerfeeds.h"
 #include "previewpicturebox.h"
 #include "sigslot.h"
 
@@ -13,12 +14,12 @@
 
 #include <atomic>
 
-class PreviewLogic;
-
 class CMCameraLayer : public CMBasicLayer, public sigslot::has_slots {
     Q_OBJECT
 public:
-    CMCameraLayer(PreviewLogic* logic, int alpha);
+    // `feeds` brings the camera frames and takes the camera requests; it
+    // outlives the layer (null: neither).
+    CMCameraLayer(LayerFeeds* feeds, int alpha);
     ~CMCameraLayer() override;
 
     int layerType() const override { return TypeCamera; }
@@ -55,12 +56,15 @@ private:
     void restartCamera(const CameraParam& param);
     void updateItem();
 
-    PreviewLogic* const m_logic;
+    LayerFeeds* const m_feeds;
 
-    // Under m_lock.
-    int m_alpha;
-    QImage m_latest;  // the last camera frame at capture size
-    uint64_t m_latestSerial = 0;
+    // What the timer, composing and GUI threads share.
+    struct Picture {
+        int alpha;
+        QImage latest;  // the last camera frame at capture size
+        uint64_t latestSerial = 0;
+    };
+    Locked<Picture> m_picture;
 
     QImage m_captureBuffer;  // timer thread: the frame being copied
     // Composing thread: the part of the latest picture on the canvas, scaled

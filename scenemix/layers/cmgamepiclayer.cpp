@@ -4,7 +4,6 @@
 #include "framecanvas.h"
 #include "layeritembinding.h"
 #include "logger.h"
-#include "previewlogic.h"
 #include "scenemixtuning.h"
 #include "settings.h"
 #include "updateevent.h"
@@ -14,10 +13,10 @@
 #include <cmath>
 #include <utility>
 
-CMGamepicLayer::CMGamepicLayer(PreviewLogic* logic)
+CMGamepicLayer::CMGamepicLayer(LayerFeeds* feeds)
 {
-    if (logic)
-        logic->sigDesktopFrame.connect(this, &CMGamepicLayer::onVideoData);
+    if (feeds)
+        feeds->sigDesktopFrame.connect(this, &CMGamepicLayer::onVideoData);
 }
 
 CMGamepicLayer::~CMGamepicLayer()
@@ -41,23 +40,22 @@ void CMGamepicLayer::detachItem()
 
 bool CMGamepicLayer::save(const QString& prefix, Settings& store) const
 {
-    store.setValue(QStringLiteral("%1/type").arg(prefix), QStringLiteral("4"));
+    store.setValue(QStringLiteral("%1/type").arg(prefix), QString::number(TypeGame));
     store.setValue(QStringLiteral("%1/alpha").arg(prefix), QString::number(alpha()));
     return CMBasicLayer::save(prefix, store);
 }
 
 int CMGamepicLayer::alpha() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_alpha;
+    return *m_alpha.lock();
 }
 
 void CMGamepicLayer::setAlpha(int alpha)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_alpha != alpha)
+    auto held = m_alpha.lock();
+    if (*held != alpha)
         noteChange();
-    m_alpha = alpha;
+    *held = alpha;
 }
 
 void CMGamepicLayer::onAlphaChanged(int alpha)
@@ -67,8 +65,8 @@ void CMGamepicLayer::onAlphaChanged(int alpha)
 
 CMGamepicLayer::DrawState CMGamepicLayer::drawState() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return DrawState{canvasRectLocked(), visibleLocked(), m_alpha};
+    const auto [canvasRect, visible] = canvasRectAndVisibility();
+    return DrawState{canvasRect, visible, alpha()};
 }
 
 void CMGamepicLayer::onVideoData(const char* data, unsigned size, int width, int height, unsigned long)
@@ -79,12 +77,8 @@ void CMGamepicLayer::onVideoData(const char* data, unsigned size, int width, int
         logWarning("CMGamepicLayer::onVideoData Video data has arrived, but video width and length is not arrived.");
         return;
     }
-    QSize target;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        const QRectF rect = geometryLocked();
-        target = QSize(static_cast<int>(std::trunc(rect.width())), static_cast<int>(std::trunc(rect.height())));
-    }
+    const QRectF rect = geometry();
+    const QSize target(static_cast<int>(std::trunc(rect.width())), static_cast<int>(std::trunc(rect.height())));
     QImage picture;
     const uint64_t frameBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
     // A frame shorter than its size says is not shown rather than read past its end.
@@ -92,7 +86,7 @@ void CMGamepicLayer::onVideoData(const char* data, unsigned size, int width, int
         picture = m_preview.takeBuffer(target);
         FrameCanvas canvas(picture);
         canvas.drawScaled(canvas.rect(), reinterpret_cast<const uint8_t*>(data), width * 4, width, height,
-                          scenemixtuning::kPreviewScaleFilter);
+                          scenemix::tuning::kPreviewScaleFilter);
     }
     if (m_preview.publish(std::move(picture)))
         crossthreadevent::post(this, new UpdateEvent);

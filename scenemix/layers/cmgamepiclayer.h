@@ -5,22 +5,22 @@
 // each frame to its item.
 
 #include "cmbasiclayer.h"
+#include "layerfeeds.h"
 #include "previewpicturebox.h"
 #include "sigslot.h"
-
-class PreviewLogic;
 
 class CMGamepicLayer : public CMBasicLayer, public sigslot::has_slots {
     Q_OBJECT
 public:
-    // What the composition needs to draw the frame: taken together under the lock.
+    // What the composition needs to draw the frame, read once per frame.
     struct DrawState {
         QRect canvasRect;
         bool visible = true;
         int alpha = 100;
     };
 
-    explicit CMGamepicLayer(PreviewLogic* logic);
+    // `feeds` brings the desktop frames; it outlives the layer (null: none).
+    explicit CMGamepicLayer(LayerFeeds* feeds);
     ~CMGamepicLayer() override;
 
     int layerType() const override { return TypeGame; }
@@ -42,7 +42,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    int m_alpha = 100;  // under m_lock
+    Locked<int> m_alpha{100};
     PreviewPictureBox m_preview;
     QImage m_shown;  // GUI thread: the picture the item shows
 };

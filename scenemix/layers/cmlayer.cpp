@@ -51,10 +51,10 @@ void CMLayer::markDeleted()
 
 void CMLayer::setVisible(bool visible)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_visible != visible)
+    auto placement = m_placement.lock();
+    if (placement->visible != visible)
         noteChange();
-    m_visible = visible;
+    placement->visible = visible;
 }
 
 void CMLayer::setName(const QString& name)
@@ -66,27 +66,24 @@ void CMLayer::setName(const QString& name)
 
 void CMLayer::setGeometry(const QRectF& geometry)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_geometry = geometry;
-    updateCanvasRectLocked();
+    auto placement = m_placement.lock();
+    placement->geometry = geometry;
+    updateCanvasRect(*placement);
 }
 
 QRectF CMLayer::geometry() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_geometry;
+    return m_placement.lock()->geometry;
 }
 
 QRectF CMLayer::canvasRect() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return QRectF(m_canvasRect);
+    return QRectF(m_placement.lock()->canvasRect);
 }
 
 bool CMLayer::isVisible() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_visible;
+    return m_placement.lock()->visible;
 }
 
 void CMLayer::onGeometryChanged(QRectF rc)
@@ -101,17 +98,36 @@ QRect CMLayer::canvasRectFor(const QRectF& geometry, double sx, double sy) const
     return scenegeometry::canvasRectOf(geometry, sx, sy);
 }
 
-QRect CMLayer::refreshScaleLocked(double sx, double sy)
+QRect CMLayer::placeOnCanvas(double sx, double sy)
 {
-    if (!scenegeometry::sameFactor(sx, m_scaleX) || !scenegeometry::sameFactor(sy, m_scaleY)) {
-        m_scaleX = sx;
-        m_scaleY = sy;
-        updateCanvasRectLocked();
-    }
-    return m_canvasRect;
+    return rescale(*m_placement.lock(), sx, sy);
 }
 
-void CMLayer::updateCanvasRectLocked()
+std::optional<QRect> CMLayer::placeOnCanvasIfVisible(double sx, double sy)
 {
-    m_canvasRect = canvasRectFor(m_geometry, m_scaleX, m_scaleY);
+    auto placement = m_placement.lock();
+    if (!placement->visible)
+        return std::nullopt;
+    return rescale(*placement, sx, sy);
+}
+
+std::pair<QRect, bool> CMLayer::canvasRectAndVisibility() const
+{
+    const auto placement = m_placement.lock();
+    return {placement->canvasRect, placement->visible};
+}
+
+QRect CMLayer::rescale(Placement& placement, double sx, double sy) const
+{
+    if (!scenegeometry::sameFactor(sx, placement.scaleX) || !scenegeometry::sameFactor(sy, placement.scaleY)) {
+        placement.scaleX = sx;
+        placement.scaleY = sy;
+        updateCanvasRect(placement);
+    }
+    return placement.canvasRect;
+}
+
+void CMLayer::updateCanvasRect(Placement& placement) const
+{
+    placement.canvasRect = canvasRectFor(placement.geometry, placement.scaleX, placement.scaleY);
 }

@@ -1,11 +1,13 @@
 #pragma once
 // A composition layer: one layer of the scene as the composed frame sees it.
 // Created, changed and deleted on the GUI thread; painted on the composing
-// thread. The fields the composing and capture threads read sit behind the
-// layer's own lock; deletion is deferred by the composition (markDeleted,
-// then the composition purges the layer once no frame is being composed).
+// thread. Where the layer lies and whether it shows, which the composing
+// and capture threads read, sit behind a lock of its own, as do the kinds'
+// pictures; deletion is deferred by the scene (markDeleted, then a
+// composition purges the layer once no frame is being composed).
 
 #include "layerhandle.h"
+#include "locked.h"
 
 #include <QObject>
 #include <QRect>
@@ -14,7 +16,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <optional>
+#include <utility>
 
 class Settings;
 
@@ -60,27 +63,31 @@ public slots:
 protected:
     // The canvas rectangle for a geometry and scale factors; the text layer widens it.
     virtual QRect canvasRectFor(const QRectF& geometry, double sx, double sy) const;
-    // Composing thread, m_lock held: takes the frame's scale factors and
-    // recomputes the canvas rectangle when they changed. Returns it.
-    QRect refreshScaleLocked(double sx, double sy);
-    QRect canvasRectLocked() const { return m_canvasRect; }
-    QRectF geometryLocked() const { return m_geometry; }
-    bool visibleLocked() const { return m_visible; }
+    // Composing thread: takes the frame's scale factors, recomputes the
+    // canvas rectangle when they changed, and returns it.
+    QRect placeOnCanvas(double sx, double sy);
+    // The same for a layer that shows; nothing (the factors not taken) for a hidden one.
+    std::optional<QRect> placeOnCanvasIfVisible(double sx, double sy);
+    // The canvas rectangle of the last composition and whether the layer
+    // shows, read together.
+    std::pair<QRect, bool> canvasRectAndVisibility() const;
     void noteChange() { m_changes.fetch_add(1, std::memory_order_relaxed); }
 
-    // Guards geometry, canvas rectangle, scale factors, visibility and the
-    // kinds' picture data: everything a frame thread reads.
-    mutable std::mutex m_lock;
-
 private:
-    void updateCanvasRectLocked();
+    // Where the layer lies and whether it shows: what a frame thread reads of every kind.
+    struct Placement {
+        QRectF geometry;  // preview coordinates
+        QRect canvasRect;
+        double scaleX = 1.0;
+        double scaleY = 1.0;
+        bool visible = true;
+    };
+
+    QRect rescale(Placement& placement, double sx, double sy) const;
+    void updateCanvasRect(Placement& placement) const;
 
     const LayerHandle m_handle;
-    QRect m_canvasRect;
-    QRectF m_geometry;
-    double m_scaleX = 1.0;
-    double m_scaleY = 1.0;
-    bool m_visible = true;
+    Locked<Placement> m_placement;
     std::atomic<bool> m_previewing{false};
     std::atomic<uint32_t> m_alive{1};
     std::atomic<uint32_t> m_changes{0};

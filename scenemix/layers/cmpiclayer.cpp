@@ -27,7 +27,7 @@ QImage loadPicture(const QString& path)
     QImage loaded = readPictureFile(path);
     if (loaded.isNull())
         return {};
-    const QSize bound(scenemixtuning::kMaxPictureWidth, scenemixtuning::kMaxPictureHeight);
+    const QSize bound(scenemix::tuning::kMaxPictureWidth, scenemix::tuning::kMaxPictureHeight);
     if (loaded.width() > bound.width() || loaded.height() > bound.height())
         loaded = loaded.scaled(scenegeometry::fitWithin(loaded.size(), bound), Qt::IgnoreAspectRatio,
                                Qt::SmoothTransformation);
@@ -75,7 +75,7 @@ void CMPicLayer::bindItem(LayerItemBinding* item)
 
 bool CMPicLayer::save(const QString& prefix, Settings& store) const
 {
-    store.setValue(QStringLiteral("%1/type").arg(prefix), QStringLiteral("1"));
+    store.setValue(QStringLiteral("%1/type").arg(prefix), QString::number(TypePicture));
     store.setValue(QStringLiteral("%1/path").arg(prefix), m_path);
     store.setValue(QStringLiteral("%1/alpha").arg(prefix), QString::number(alpha()));
     store.setValue(QStringLiteral("%1/caneditsize").arg(prefix), m_canEditSize ? QStringLiteral("1") : QStringLiteral("0"));
@@ -88,9 +88,9 @@ void CMPicLayer::setPath(const QString& path)
     if (picture.isNull())
         logWarning("CMPicLayer::setPath picture not loaded path=%s", qUtf8Printable(path));
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_picture = std::move(picture);
-        ++m_pictureSerial;
+        auto shown = m_shown.lock();
+        shown->picture = std::move(picture);
+        ++shown->pictureSerial;
     }
     m_path = path;
     m_filePath = path.startsWith(QLatin1String(":/theme")) ? cacheCopyOf(path) : path;
@@ -105,28 +105,25 @@ void CMPicLayer::onPicChanged(QString path)
 
 bool CMPicLayer::hasPicture() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return !m_picture.isNull();
+    return !m_shown.lock()->picture.isNull();
 }
 
 QSize CMPicLayer::pictureSize() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_picture.size();
+    return m_shown.lock()->picture.size();
 }
 
 int CMPicLayer::alpha() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_alpha;
+    return m_shown.lock()->alpha;
 }
 
 void CMPicLayer::setAlpha(int alpha)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_alpha != alpha)
+    auto shown = m_shown.lock();
+    if (shown->alpha != alpha)
         noteChange();
-    m_alpha = alpha;
+    shown->alpha = alpha;
 }
 
 void CMPicLayer::onAlphaChanged(int alpha)
@@ -136,18 +133,18 @@ void CMPicLayer::onAlphaChanged(int alpha)
 
 void CMPicLayer::paint(FrameCanvas& canvas, double sx, double sy)
 {
-    QRect rect;
+    const std::optional<QRect> placed = placeOnCanvasIfVisible(sx, sy);
+    if (!placed)
+        return;
+    const QRect rect = *placed;
     QImage picture;
     uint64_t serial = 0;
     int alpha = 100;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!visibleLocked())
-            return;
-        rect = refreshScaleLocked(sx, sy);
-        picture = m_picture;  // shared, not copied: the GUI replaces it whole
-        serial = m_pictureSerial;
-        alpha = m_alpha;
+        const auto shown = m_shown.lock();
+        picture = shown->picture;  // shared, not copied: the GUI replaces it whole
+        serial = shown->pictureSerial;
+        alpha = shown->alpha;
     }
     const QRect visible = rect.intersected(canvas.rect());
     if (picture.isNull() || visible.isEmpty())
@@ -161,7 +158,7 @@ void CMPicLayer::paint(FrameCanvas& canvas, double sx, double sy)
         if (m_scaled.isNull())
             return;
         FrameCanvas scaled(m_scaled);
-        scaled.drawScaled(rect.translated(-visible.topLeft()), picture, scenemixtuning::kCanvasScaleFilter);
+        scaled.drawScaled(rect.translated(-visible.topLeft()), picture, scenemix::tuning::kCanvasScaleFilter);
         if (!opaque && alpha < 100) {
             // Premultiplied pixels carry the opacity in every channel.
             const uint32_t level = static_cast<uint32_t>(std::max(alpha, 0) * 255 / 100);

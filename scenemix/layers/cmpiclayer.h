@@ -37,10 +37,13 @@ public slots:
     void onPicChanged(QString path);
 
 private:
-    // Under m_lock.
-    QImage m_picture;  // Format_RGB32, or premultiplied when it has alpha
-    uint64_t m_pictureSerial = 0;
-    int m_alpha = 100;
+    // What the composing thread reads: the GUI thread replaces the picture whole.
+    struct Shown {
+        QImage picture;  // Format_RGB32, or premultiplied when it has alpha
+        uint64_t pictureSerial = 0;
+        int alpha = 100;
+    };
+    Locked<Shown> m_shown;
 
     // Composing thread: the part of the picture on the canvas, scaled to the
     // canvas rectangle, with the opacity applied.

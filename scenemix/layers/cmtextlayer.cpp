@@ -38,7 +38,7 @@ bool CMTextLayer::save(const QString& prefix, Settings& store) const
     const QFont& font = m_fontInfo.font();
     const QColor& color = m_fontInfo.color();
     const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    store.setValue(QStringLiteral("%1/type").arg(prefix), QStringLiteral("2"));
+    store.setValue(QStringLiteral("%1/type").arg(prefix), QString::number(TypeText));
     store.setValue(QStringLiteral("%1/fontfamily").arg(prefix), font.family());
     store.setValue(QStringLiteral("%1/fontsize").arg(prefix), QString::number(font.pointSize()));
     store.setValue(QStringLiteral("%1/fontcolor").arg(prefix),
@@ -103,13 +103,12 @@ void CMTextLayer::onInfoChanged(FontInfoConfig config, QString content)
 
 QStringList CMTextLayer::lines() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_lines;
+    return m_rendered.lock()->lines;
 }
 
 QRect CMTextLayer::canvasRectFor(const QRectF& geometry, double sx, double sy) const
 {
-    return scenegeometry::canvasRectOf(geometry, sx, sy).adjusted(0, 0, scenemixtuning::kTextCanvasWidening, 0);
+    return scenegeometry::canvasRectOf(geometry, sx, sy).adjusted(0, 0, scenemix::tuning::kTextCanvasWidening, 0);
 }
 
 void CMTextLayer::renderLines()
@@ -145,24 +144,23 @@ void CMTextLayer::renderLines()
             painter.drawText(QPoint(0, m_lineHeight * (i + 1)), lines[i]);
         offset = area.topLeft();
     }
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_lines = lines;
-    m_rendered = std::move(rendered);
-    m_renderedOffset = offset;
+    auto held = m_rendered.lock();
+    held->lines = lines;
+    held->picture = std::move(rendered);
+    held->offset = offset;
 }
 
 void CMTextLayer::paint(FrameCanvas& canvas, double sx, double sy)
 {
-    QRect rect;
+    const std::optional<QRect> placed = placeOnCanvasIfVisible(sx, sy);
+    if (!placed)
+        return;
     QImage rendered;
     QPoint offset;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!visibleLocked())
-            return;
-        rect = refreshScaleLocked(sx, sy);
-        rendered = m_rendered;
-        offset = m_renderedOffset;
+        const auto held = m_rendered.lock();
+        rendered = held->picture;
+        offset = held->offset;
     }
-    canvas.drawPremultiplied(rect.topLeft() + offset, rendered);
+    canvas.drawPremultiplied(placed->topLeft() + offset, rendered);
 }

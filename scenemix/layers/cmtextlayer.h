@@ -54,8 +54,11 @@ private:
     QString m_text;
     int m_lineHeight = 0;
 
-    // Under m_lock.
-    QStringList m_lines;
-    QImage m_rendered;        // premultiplied; null when nothing is drawn
-    QPoint m_renderedOffset;  // of the picture from the canvas rectangle's top-left
+    // What the composing thread draws, replaced whole by the GUI thread.
+    struct Rendered {
+        QStringList lines;
+        QImage picture;  // premultiplied; null when nothing is drawn
+        QPoint offset;   // of the picture from the canvas rectangle's top-left
+    };
+    Locked<Rendered> m_rendered;
 };

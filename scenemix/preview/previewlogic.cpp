@@ -1,13 +1,11 @@
 #include "previewlogic.h"
 
-#include "iscenemix.h"
-#include "kxcsautolocker.h"
-#include "layerdialogs.h"
 #include "logger.h"
 #include "previewcenterdata.h"
 #include "previewcombinelogic.h"
 #include "previewsetting.h"
 #include "relayoutlogic.h"
+#include "scenedocument.h"
 #include "scenegeometry.h"
 #include "scenemixtuning.h"
 
@@ -16,12 +14,13 @@
 #include <unistd.h>
 #include <utility>
 
+namespace tuning = scenemix::tuning;
+
 PreviewLogic::PreviewLogic(KxVelvane::IScenemix* engine, QObject* parent)
     : QObject(parent),
       m_engine(engine),
-      m_center(new PreviewCenterData(this)),
-      m_setting(new PreviewSetting(this)),
-      m_relayout(new RelayoutLogic(this, this))
+      m_scene(new SceneDocument(engine, this)),
+      m_setting(new PreviewSetting(m_scene, this))
 {
     logInfo("PreviewLogic::PreviewLogic idThread=%d", static_cast<int>(gettid()));
 }
@@ -36,23 +35,35 @@ void PreviewLogic::setLayerDialogs(std::unique_ptr<LayerDialogs> dialogs)
     m_dialogs = std::move(dialogs);
 }
 
+PreviewCenterData* PreviewLogic::centerData() const
+{
+    return m_scene->center();
+}
+
+RelayoutLogic* PreviewLogic::relayout() const
+{
+    return m_scene->relayout();
+}
+
 void PreviewLogic::init(int fps)
 {
     logInfo("PreviewLogic::init fps=%d", fps);
     if (m_combine)
         return;
-    const double initial = scenemixtuning::kInitialCombinePreviewSize;
-    m_combine = new PreviewCombineLogic(this, QSizeF(initial, initial));
-    m_center->init();
-    m_center->setFullScene(true);
-    m_center->setLayersEditable(true);
-    m_center->setUserPicturesAllowed(true);
-    m_center->setFps(fps);
+    const double initial = tuning::kInitialCombinePreviewSize;
+    m_combine = std::make_unique<PreviewCombineLogic>(m_scene, QSizeF(initial, initial));
+    m_scene->setOpen(true);
+    PreviewCenterData* center = m_scene->center();
+    center->init();
+    center->setFullScene(true);
+    center->setLayersEditable(true);
+    center->setUserPicturesAllowed(true);
+    center->setFps(fps);
     m_setting->init();
     connect(m_setting, &PreviewSetting::sigLoadFromConfigFinished, this, &PreviewLogic::onLoadFromConfigFinished,
             Qt::UniqueConnection);
     m_combine->init();
-    m_combine->startPreview();
+    m_scene->startPreview();
     m_setting->buildLayersFromFile();
 }
 
@@ -62,16 +73,16 @@ void PreviewLogic::uninit()
     m_setting->saveLayersToFile();
     if (m_combine) {
         m_combine->unInit();
-        m_combine->stopPreview();
+        m_scene->stopPreview();
     }
     disconnect(m_setting, &PreviewSetting::sigLoadFromConfigFinished, this, &PreviewLogic::onLoadFromConfigFinished);
     // Forgotten before it goes: its closing signal then finds no current container.
     if (m_combine)
-        m_combine->detachItems();
-    delete std::exchange(m_container, nullptr);
-    m_center->resetSizes();
-    delete m_combine;
-    m_combine = nullptr;
+        m_scene->detachItems();
+    m_container.reset();
+    m_scene->center()->resetSizes();
+    m_combine.reset();
+    m_scene->setOpen(false);
 }
 
 void PreviewLogic::showPreview(QGraphicsWidget* parent)
@@ -85,19 +96,19 @@ void PreviewLogic::showPreview(QGraphicsWidget* parent)
     if (m_container) {
         m_container->show();
     } else if (m_containerFactory) {
-        const QSize preview = m_center->previewSize();
-        m_container = m_containerFactory(parent, preview.width(), preview.height());
+        const QSize preview = m_scene->center()->previewSize();
+        m_container.reset(m_containerFactory(parent, preview.width(), preview.height()));
         if (m_container) {
             m_container->show();
-            if (!m_combine->loadUI(m_container))
+            if (!m_scene->loadUI(m_container.get()))
                 m_pendingLoad = true;
             if (QObject* object = m_container->containerObject())
                 connect(object, SIGNAL(sigAboutToClose()), this, SLOT(onContainerClosed()));
-            connect(m_combine, &BasicPreviewCombine::sigRelayoutAll, m_relayout, &RelayoutLogic::on_relayoutAll,
+            connect(m_scene, &SceneDocument::sigRelayoutAll, m_scene->relayout(), &RelayoutLogic::on_relayoutAll,
                     Qt::UniqueConnection);
         }
     }
-    m_combine->startPreview();
+    m_scene->startPreview();
 }
 
 void PreviewLogic::hidePreview()
@@ -108,7 +119,7 @@ void PreviewLogic::hidePreview()
     if (m_container)
         m_container->hide();
     if (m_combine)
-        m_combine->stopPreview();
+        m_scene->stopPreview();
 }
 
 bool PreviewLogic::setOutputSize(int width, int height)
@@ -118,22 +129,7 @@ bool PreviewLogic::setOutputSize(int width, int height)
         return false;
     }
     const QSize preview = scenegeometry::previewSizeFor(width, height);
-    // The new preview box, and a frame size of none so that the next frame
-    // refits the game layer into it.
-    const auto storePreviewSize = [&] {
-        m_center->setPreviewSize(preview);
-        m_center->setFrameSize(QSize(0, 0));
-    };
-    if (m_combine) {
-        // One lock around all of it: a frame between the reset and the new
-        // box would fit the game layer into the old box and never refit it.
-        KxCSAutoLocker guard(&m_combine->compositionLock());
-        m_combine->setCanvasSize(width, height);
-        m_combine->setPreviewSize(QSizeF(preview));
-        storePreviewSize();
-    } else {
-        storePreviewSize();
-    }
+    m_scene->setOutputSize(QSize(width, height), preview);
     if (m_container)
         m_container->setPreviewGeometry(QRect(QPoint(0, 0), preview));
     return true;
@@ -141,7 +137,7 @@ bool PreviewLogic::setOutputSize(int width, int height)
 
 void PreviewLogic::setLayersEditable(bool editable)
 {
-    m_center->setLayersEditable(editable);
+    m_scene->center()->setLayersEditable(editable);
     if (m_container)
         m_container->setLayersEditable(editable);
 }
@@ -150,54 +146,39 @@ void PreviewLogic::addCameraLayer(const QString& name)
 {
     if (!m_container)
         return;
-    const QSize canvas = m_center->canvasSize();
+    const QSize canvas = m_scene->center()->canvasSize();
+    const QSize size(tuning::kNewCameraWidthPx, tuning::kNewCameraHeightPx);
+    const QPoint pos(canvas.width() - tuning::kNewCameraRightInsetPx - size.width(), canvas.height() - size.height());
     const CameraParam defaults;
-    m_container->addCameraLayer(name, QPoint(canvas.width() - 620, canvas.height() - 240), QSize(320, 240), 100,
-                                QString(), QSize(640, 480), true, true, defaults.flag, defaults.keyColor,
-                                defaults.sensitivity, defaults.blend);
+    m_container->addCameraLayer(name, pos, size, tuning::kOpaqueAlphaPercent, QString(),
+                                QSize(tuning::kNewCameraCaptureWidth, tuning::kNewCameraCaptureHeight), true, true,
+                                defaults.flag, defaults.keyColor, defaults.sensitivity, defaults.blend);
 }
 
 void PreviewLogic::addPictureLayer(bool canEditSize)
 {
     if (m_container)
-        m_container->addPicLayer(QString(), canEditSize, QPoint(10, 10),
-                                 QSize(scenemixtuning::kNewPictureWidth, scenemixtuning::kNewPictureHeight), 100, true);
+        m_container->addPicLayer(QString(), canEditSize, QPoint(tuning::kNewLayerLeftPx, tuning::kNewLayerTopPx),
+                                 QSize(tuning::kNewPictureWidth, tuning::kNewPictureHeight),
+                                 tuning::kOpaqueAlphaPercent, true);
 }
 
 void PreviewLogic::addTextLayer()
 {
     if (!m_container)
         return;
-    const QString preferred = QStringLiteral("微软雅黑");
-    QFont font(QFontDatabase::families().contains(preferred) ? preferred : QStringLiteral("华文细黑"));
-    font.setPointSize(28);
-    m_container->addTextLayer(FontInfoConfig(font, QColor(255, 0, 0, 255)), QString(), QPoint(10, 10), true);
+    const QString preferred = QString::fromUtf8(tuning::kNewTextFamily);
+    QFont font(QFontDatabase::families().contains(preferred) ? preferred
+                                                             : QString::fromUtf8(tuning::kNewTextFallbackFamily));
+    font.setPointSize(tuning::kNewTextPointSize);
+    m_container->addTextLayer(FontInfoConfig(font, QColor::fromRgba(tuning::kNewTextColorArgb)), QString(),
+                              QPoint(tuning::kNewLayerLeftPx, tuning::kNewLayerTopPx), true);
 }
 
 void PreviewLogic::removeCameraLayers()
 {
     if (m_container)
         m_container->removeCameraLayers();
-}
-
-void PreviewLogic::requestStartCamera(const CameraParam& param, int sourceWidth, int sourceHeight, int displayWidth,
-                                      int displayHeight, bool manual)
-{
-    if (!m_engine)
-        return;
-    tagSIZE source;
-    source.cx = sourceWidth;
-    source.cy = sourceHeight;
-    tagSIZE display;
-    display.cx = displayWidth;
-    display.cy = displayHeight;
-    m_engine->sigStartCamera(param.device, source, display, m_center->fps(), manual);
-}
-
-void PreviewLogic::requestStopCamera()
-{
-    if (m_engine)
-        m_engine->sigStopCamera();
 }
 
 bool PreviewLogic::hasLayerItem(QObject* item) const
@@ -213,12 +194,12 @@ void PreviewLogic::showLayerManager()
 
 QSize PreviewLogic::previewSize() const
 {
-    return m_center->previewSize();
+    return m_scene->center()->previewSize();
 }
 
 QSize PreviewLogic::canvasSize() const
 {
-    return m_center->canvasSize();
+    return m_scene->center()->canvasSize();
 }
 
 void PreviewLogic::onContainerClosed()
@@ -227,16 +208,16 @@ void PreviewLogic::onContainerClosed()
     // (its deletion deferred past a new show) must not take the new one.
     if (!m_container || sender() != m_container->containerObject())
         return;
-    m_container = nullptr;
-    if (m_combine)
-        m_combine->detachItems();
+    // It deletes itself, or goes with its parent: not ours to delete.
+    (void)m_container.release();
+    m_scene->detachItems();
 }
 
 void PreviewLogic::onLoadFromConfigFinished()
 {
     logInfo("PreviewLogic::onLoadFromConfigFinished");
     if (m_pendingLoad && m_combine && m_container) {
-        m_combine->loadUI(m_container);
+        m_scene->loadUI(m_container.get());
         m_pendingLoad = false;
     }
 }

@@ -1,12 +1,13 @@
 #pragma once
-// Everything behind the engine interface: the preview state, the scene
-// file, the relayout logic and, from init to uninit, the composition with its output thread.
-// GUI thread, except the three frame and status signals, which capture
-// threads emit.
+// Everything behind the engine interface: the scene document (its layers,
+// the preview state and the frame signals), the scene file and, from init to
+// uninit, the composition with its output thread; and the preview container,
+// made in the host control the application hands over when the preview is
+// first shown. GUI thread; the capture threads reach only the scene's frame
+// signals.
 
-#include "cameraparam.h"
+#include "layerdialogs.h"
 #include "previewcontainerbinding.h"
-#include "sigslot.h"
 
 #include <QGraphicsWidget>
 #include <QObject>
@@ -14,14 +15,13 @@
 #include <QSize>
 
 #include <memory>
-#include <string>
 #include <utility>
 
-class LayerDialogs;
 class PreviewCenterData;
 class PreviewCombineLogic;
 class PreviewSetting;
 class RelayoutLogic;
+class SceneDocument;
 
 namespace KxVelvane {
 class IScenemix;
@@ -30,16 +30,6 @@ class IScenemix;
 class PreviewLogic : public QObject {
     Q_OBJECT
 public:
-    // (data, size, width, height, time stamp in ms): a lent 32-bit frame.
-    using FrameSignal = xsignals::signal<void(const char*, unsigned, int, int, unsigned long)>;
-
-    // Desktop frames (the composition first, then the game layers).
-    FrameSignal sigDesktopFrame;
-    // Camera frames, to every camera layer.
-    FrameSignal sigCameraFrame;
-    // The camera engine's open state, to every camera layer.
-    xsignals::signal<void(bool)> sigCameraStatus;
-
     // `engine` carries the interface's signals; it outlives the logic.
     explicit PreviewLogic(KxVelvane::IScenemix* engine, QObject* parent = nullptr);
     ~PreviewLogic() override;
@@ -65,23 +55,18 @@ public:
     void setLayerDialogs(std::unique_ptr<LayerDialogs> dialogs);
     LayerDialogs* layerDialogs() const { return m_dialogs.get(); }
 
-    void requestStartCamera(const CameraParam& param, int sourceWidth, int sourceHeight, int displayWidth,
-                            int displayHeight, bool manual);
-    void requestStopCamera();
     bool hasLayerItem(QObject* item) const;
     void showLayerManager();
 
     QSize previewSize() const;
     QSize canvasSize() const;
-    PreviewCenterData* centerData() const { return m_center; }
-    PreviewCombineLogic* combine() const { return m_combine; }
-    PreviewContainerBinding* container() const { return m_container; }
-    RelayoutLogic* relayout() const { return m_relayout; }
+    SceneDocument* scene() const { return m_scene; }
+    PreviewCenterData* centerData() const;
+    PreviewCombineLogic* combine() const { return m_combine.get(); }
+    PreviewContainerBinding* container() const { return m_container.get(); }
+    RelayoutLogic* relayout() const;
     PreviewSetting* setting() const { return m_setting; }
     KxVelvane::IScenemix* engine() const { return m_engine; }
-
-signals:
-    void sigFilterWordResult(std::string taskId, bool bValid);
 
 public slots:
     void onContainerClosed();
@@ -89,13 +74,15 @@ public slots:
 
 private:
     KxVelvane::IScenemix* const m_engine;
+    SceneDocument* const m_scene;     // a child: it goes after everything below
+    PreviewSetting* const m_setting;  // a child
     PreviewContainerBinding::Factory m_containerFactory;
     std::unique_ptr<LayerDialogs> m_dialogs;
-    PreviewContainerBinding* m_container = nullptr;  // owned from showPreview to uninit
-    PreviewCenterData* m_center;
-    PreviewSetting* m_setting;
-    RelayoutLogic* m_relayout;
-    PreviewCombineLogic* m_combine = nullptr;
+    // From showPreview to uninit, unless it closes itself first: a closed
+    // container deletes itself (or goes with its Qt parent), so the logic
+    // lets it go then.
+    std::unique_ptr<PreviewContainerBinding> m_container;
+    std::unique_ptr<PreviewCombineLogic> m_combine;  // from init to uninit
     bool m_pendingLoad = false;
     QPointer<QGraphicsWidget> m_parent;
 };

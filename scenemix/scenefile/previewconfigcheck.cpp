@@ -1,11 +1,13 @@
 #include "previewconfigcheck.h"
 
+#include "cmlayer.h"
 #include "iscenemix.h"
 #include "logger.h"
 #include "previewcenterdata.h"
-#include "previewlogic.h"
 #include "pubfunc.h"
+#include "scenedocument.h"
 #include "scenemixtuning.h"
+#include "scenetextrules.h"
 #include "settings.h"
 
 #include <QTimer>
@@ -15,31 +17,16 @@
 namespace {
 
 constexpr int kMaxGameLayers = 1;
-constexpr int kMaxTextChars = 30;
 
 } // namespace
 
-const QStringList& PreviewConfigCheck::fontFamilies()
-{
-    static const QStringList families =
-        QStringLiteral("微软雅黑,华文细黑,黑体,宋体,楷体").split(QLatin1Char(','), Qt::KeepEmptyParts);
-    return families;
-}
-
-const QStringList& PreviewConfigCheck::fontSizes()
-{
-    static const QStringList sizes =
-        QStringLiteral("8,10,12,14,16,18,20,22,24,26,28,36").split(QLatin1Char(','), Qt::KeepEmptyParts);
-    return sizes;
-}
-
-PreviewConfigCheck::PreviewConfigCheck(PreviewLogic* logic, QObject* parent)
-    : QObject(parent), m_logic(logic), m_timer(new QTimer(this))
+PreviewConfigCheck::PreviewConfigCheck(SceneDocument* scene, QObject* parent)
+    : QObject(parent), m_scene(scene), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
-    m_timer->setInterval(scenemixtuning::kFilterWordTimeoutMs);
-    if (m_logic)
-        connect(m_logic, &PreviewLogic::sigFilterWordResult, this, &PreviewConfigCheck::onFilterWordResult);
+    m_timer->setInterval(scenemix::tuning::kFilterWordTimeoutMs);
+    if (m_scene)
+        connect(m_scene, &SceneDocument::sigFilterWordResult, this, &PreviewConfigCheck::onFilterWordResult);
     connect(m_timer, &QTimer::timeout, this, &PreviewConfigCheck::onCheckFilterWordTimeOut);
 }
 
@@ -50,29 +37,29 @@ int PreviewConfigCheck::checkConfigValid()
     const unsigned count = store.value(QStringLiteral("config/layers/layersnum")).toUInt();
     if (count < 1)
         return Usable;
-    const bool userPictures = m_logic && m_logic->centerData()->userPicturesAllowed();
+    const bool userPictures = m_scene && m_scene->center()->userPicturesAllowed();
     int games = 0;
     QStringList texts;
-    const unsigned layers = std::min<unsigned>(count, scenemixtuning::kMaxSceneLayers);
+    const unsigned layers = std::min<unsigned>(count, scenemix::tuning::kMaxSceneLayers);
     for (unsigned i = 0; i < layers; ++i) {
         const QString prefix = QStringLiteral("config/layers/layer%1").arg(i);
         const auto key = [&](const char* name) { return QStringLiteral("%1/%2").arg(prefix, QLatin1String(name)); };
         switch (store.value(key("type")).toUInt()) {
-        case 1:
+        case CMLayer::TypePicture:
             if (!userPictures && !store.value(key("path")).startsWith(QLatin1Char(':')))
                 return Unusable;
             break;
-        case 2: {
-            if (!fontFamilies().contains(store.value(key("fontfamily"))) ||
-                !fontSizes().contains(store.value(key("fontsize"))))
+        case CMLayer::TypeText: {
+            if (!scenetext::fontFamilies().contains(store.value(key("fontfamily"))) ||
+                !scenetext::fontSizes().contains(store.value(key("fontsize"))))
                 return Unusable;
             const QString text = store.value(key("text"));
-            if (text.size() > kMaxTextChars)
+            if (text.size() > scenetext::kMaxTextChars)
                 return Unusable;
             texts << text;
             break;
         }
-        case 4: ++games; break;
+        case CMLayer::TypeGame: ++games; break;
         default: break;
         }
     }
@@ -80,7 +67,7 @@ int PreviewConfigCheck::checkConfigValid()
         return Unusable;
     if (texts.isEmpty())
         return Usable;
-    if (texts.size() > scenemixtuning::kMaxTextLayers)
+    if (texts.size() > scenemix::tuning::kMaxTextLayers)
         return Unusable;
     startWordCheck(texts);
     return Pending;
@@ -100,7 +87,7 @@ void PreviewConfigCheck::startWordCheck(const QStringList& texts)
         m_pendingTasks.insert(QString::fromStdString(taskId));
         requests.append({taskId, text});
     }
-    KxVelvane::IScenemix* engine = m_logic ? m_logic->engine() : nullptr;
+    KxVelvane::IScenemix* engine = m_scene ? m_scene->engine() : nullptr;
     for (const auto& [taskId, text] : requests) {
         if (!m_pendingTasks.contains(QString::fromStdString(taskId)))
             break;  // already decided

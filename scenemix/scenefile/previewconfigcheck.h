@@ -11,8 +11,8 @@
 
 #include <string>
 
-class PreviewLogic;
 class QTimer;
+class SceneDocument;
 
 class PreviewConfigCheck : public QObject {
     Q_OBJECT
@@ -23,11 +23,8 @@ public:
         Pending = 2,   // the keyword filter decides: sigCheckConfig follows
     };
 
-    // The fixed lists the scene's texts must keep to.
-    static const QStringList& fontFamilies();
-    static const QStringList& fontSizes();
-
-    explicit PreviewConfigCheck(PreviewLogic* logic, QObject* parent = nullptr);
+    // `scene` outlives the check: its keyword answers and its engine.
+    explicit PreviewConfigCheck(SceneDocument* scene, QObject* parent = nullptr);
 
     int checkConfigValid();
     // True when the last verdict was a time-out of the keyword filter rather
@@ -46,7 +43,7 @@ private:
     void startWordCheck(const QStringList& texts);
     void finish(bool valid, bool timedOut);
 
-    PreviewLogic* m_logic;
+    SceneDocument* const m_scene;
     QTimer* m_timer;
     QSet<QString> m_pendingTasks;  // one task per text still unanswered
     bool m_timedOut = false;

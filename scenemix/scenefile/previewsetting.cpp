@@ -2,15 +2,13 @@
 
 #include "cmlayer.h"
 #include "cmtextlayer.h"
-#include "kxcsautolocker.h"
 #include "logger.h"
 #include "picturefile.h"
 #include "previewcenterdata.h"
-#include "previewcombinelogic.h"
 #include "previewconfigcheck.h"
-#include "previewlogic.h"
 #include "regularfile.h"
 #include "safefilereplace.h"
+#include "scenedocument.h"
 #include "scenegeometry.h"
 #include "scenemixtuning.h"
 #include "settings.h"
@@ -54,16 +52,15 @@ int alphaOf(const QString& value)
 
 } // namespace
 
-PreviewSetting::PreviewSetting(PreviewLogic* logic) : QObject(logic), m_logic(logic) {}
+PreviewSetting::PreviewSetting(SceneDocument* scene, QObject* parent) : QObject(parent), m_scene(scene) {}
 
 void PreviewSetting::init()
 {
     logInfo("PreviewSetting::init");
     if (!m_check) {
-        m_check = new PreviewConfigCheck(m_logic, this);
+        m_check = new PreviewConfigCheck(m_scene, this);
         connect(m_check, &PreviewConfigCheck::sigCheckConfig, this, &PreviewSetting::onCheckConfigResult);
     }
-    m_combine = m_logic->combine();
 }
 
 void PreviewSetting::keepStoredSceneAside(const char* reason)
@@ -115,8 +112,8 @@ void PreviewSetting::onCheckConfigResult(bool ret)
         if (m_check->lastVerdictTimedOut()) {
             logWarning("PreviewSetting::onCheckConfigResult keyword check timed out; the scene file is kept");
             m_keepStoredScene = true;
-            if (m_combine)
-                m_changesAtBuild = m_combine->changeCount();
+            if (m_scene->isOpen())
+                m_changesAtBuild = m_scene->changeCount();
         }
     }
     Q_EMIT sigLoadFromConfigFinished();
@@ -124,20 +121,20 @@ void PreviewSetting::onCheckConfigResult(bool ret)
 
 QSizeF PreviewSetting::applyPreviewSize()
 {
-    const QSize canvas = m_logic->centerData()->canvasSize();
+    const QSize canvas = m_scene->center()->canvasSize();
     const QSizeF preview(scenegeometry::previewSizeFor(canvas.width(), canvas.height()));
-    m_combine->setPreviewSize(preview);
+    m_scene->setPreviewSize(preview);
     return preview;
 }
 
 void PreviewSetting::addDefaultGameLayer(const QSizeF& preview)
 {
-    m_combine->addGameVideoLayer(QPoint(0, 0), true, preview.toSize(), 100, QString());
+    m_scene->addGameVideoLayer(QPoint(0, 0), true, preview.toSize(), 100, QString());
 }
 
 void PreviewSetting::addBasicLayersToContainer()
 {
-    if (!m_combine) {
+    if (!m_scene->isOpen()) {
         logError("PreviewSetting::_addBasicLayersToContainer Container is null, can not load layers.");
         return;
     }
@@ -149,7 +146,7 @@ void PreviewSetting::addBasicLayersToContainer()
 
 void PreviewSetting::loadLayersToContainer()
 {
-    if (!m_combine) {
+    if (!m_scene->isOpen()) {
         logError("PreviewSetting::_loadLayersToContainer Container is null, can not load layers.");
         return;
     }
@@ -163,7 +160,7 @@ void PreviewSetting::loadLayersToContainer()
     logInfo("PreviewSetting::_loadLayersToContainer Container width=%d, height=%d", static_cast<int>(preview.width()),
             static_cast<int>(preview.height()));
     bool countRead = false;
-    const unsigned layers = std::min<unsigned>(count.toUInt(&countRead), scenemixtuning::kMaxSceneLayers);
+    const unsigned layers = std::min<unsigned>(count.toUInt(&countRead), scenemix::tuning::kMaxSceneLayers);
     if (layers == 0) {
         if (fileMissing) {
             logInfo("PreviewSetting::_loadLayersToContainer no scene file; default scene path=%s",
@@ -184,7 +181,7 @@ void PreviewSetting::loadLayersToContainer()
         store.flush();
         return;
     }
-    const bool fullScene = m_logic->centerData()->fullScene();
+    const bool fullScene = m_scene->center()->fullScene();
     for (unsigned i = 0; i < layers; ++i) {
         const QString prefix = QStringLiteral("config/layers/layer%1").arg(i);
         const auto value = [&](const char* name) {
@@ -199,7 +196,7 @@ void PreviewSetting::loadLayersToContainer()
                 logWarning("PreviewSetting::_loadLayersToContainer picture skipped path=%s", qUtf8Printable(path));
                 break;
             }
-            m_combine->addImageLayer(path, value("caneditsize").toUInt() > 0, pointOf(value("pos")),
+            m_scene->addImageLayer(path, value("caneditsize").toUInt() > 0, pointOf(value("pos")),
                                      value("combine").toInt() != 0, sizeOf(value("size")), alphaOf(value("alpha")),
                                      value("name"));
             break;
@@ -210,7 +207,7 @@ void PreviewSetting::loadLayersToContainer()
             QFont font;
             font.setFamily(value("fontfamily"));
             if (const unsigned size = value("fontsize").toUInt(); size > 0)
-                font.setPointSize(static_cast<int>(std::min(size, scenemixtuning::kMaxFontPointSize)));
+                font.setPointSize(static_cast<int>(std::min(size, scenemix::tuning::kMaxFontPointSize)));
             font.setBold(value("fontblod").toUInt() != 0);
             font.setItalic(value("fontitalic").toUInt() != 0);
             font.setUnderline(value("fontunderline").toUInt() != 0);
@@ -218,7 +215,7 @@ void PreviewSetting::loadLayersToContainer()
             const QColor textColor(static_cast<int>(std::min(field(color, 0), 255u)),
                                    static_cast<int>(std::min(field(color, 1), 255u)),
                                    static_cast<int>(std::min(field(color, 2), 255u)), 255);
-            m_combine->addTextLayer(font, textColor, CMTextLayer::textFromFile(value("text")), pointOf(value("pos")),
+            m_scene->addTextLayer(font, textColor, CMTextLayer::textFromFile(value("text")), pointOf(value("pos")),
                                     value("combine").toInt() != 0, value("name"));
             break;
         }
@@ -226,14 +223,14 @@ void PreviewSetting::loadLayersToContainer()
             if (!fullScene)
                 break;
             const QSize capture(value("devicewidth").toInt(), value("deviceheight").toInt());
-            m_combine->addCameraLayer(pointOf(value("pos")), value("combine").toInt() != 0, sizeOf(value("size")),
+            m_scene->addCameraLayer(pointOf(value("pos")), value("combine").toInt() != 0, sizeOf(value("size")),
                                       alphaOf(value("alpha")), value("device"), capture, value("name"), false,
                                       value("keyColor").toUInt(), value("sensitivity").toFloat(),
                                       value("blend").toFloat());
             break;
         }
         case CMLayer::TypeGame:
-            m_combine->addGameVideoLayer(pointOf(value("pos")), value("combine").toInt() != 0, sizeOf(value("size")),
+            m_scene->addGameVideoLayer(pointOf(value("pos")), value("combine").toInt() != 0, sizeOf(value("size")),
                                          alphaOf(value("alpha")), value("name"));
             break;
         default: break;
@@ -245,20 +242,15 @@ void PreviewSetting::loadLayersToContainer()
 void PreviewSetting::saveLayersToFile()
 {
     logInfo("PreviewSetting::saveLayersToFile");
-    PreviewCenterData* center = m_logic->centerData();
-    if (!center->layersEditable() || !m_combine)
+    PreviewCenterData* center = m_scene->center();
+    if (!center->layersEditable() || !m_scene->isOpen())
         return;
-    // Deletion happens on this thread only, so the layers stay valid after the lock.
-    std::vector<CMLayer*> layers;
-    {
-        KxCSAutoLocker guard(&m_combine->compositionLock());
-        for (const auto& layer : m_combine->layers())
-            layers.push_back(layer.get());
-    }
+    // Deletion happens on this thread only, so the layers stay valid.
+    const std::vector<CMLayer*> layers = m_scene->layers();
     if (layers.empty())
         return;
     if (m_keepStoredScene) {
-        if (m_combine->changeCount() == m_changesAtBuild) {
+        if (m_scene->changeCount() == m_changesAtBuild) {
             logInfo("PreviewSetting::saveLayersToFile scene unchanged since the keyword check timed out: file kept");
             return;
         }
@@ -267,7 +259,7 @@ void PreviewSetting::saveLayersToFile()
     Settings store(PreviewCenterData::sceneFilePath());
     // A new document replaces the file only once it is complete.
     store.clear();
-    const QSizeF preview = m_combine->previewSize();
+    const QSizeF preview = m_scene->previewSize();
     store.setValue(QStringLiteral("config/layers/parentwidth1"), QString::number(preview.width(), 'g'));
     store.setValue(QStringLiteral("config/layers/parentheight1"), QString::number(preview.height(), 'g'));
     int saved = 0;

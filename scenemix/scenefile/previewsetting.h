@@ -1,24 +1,23 @@
 #pragma once
 // The scene file (preview.xml): builds the stored scene, or the default one,
-// through the composition when the engine starts, and writes the scene back
+// into the scene document when the engine starts, and writes the scene back
 // when the preview is hidden and when the engine stops. GUI thread.
 
 #include <QObject>
-#include <QPointer>
 #include <QSizeF>
 
 #include <cstdint>
 
-class PreviewCombineLogic;
 class PreviewConfigCheck;
-class PreviewLogic;
+class SceneDocument;
 
 class PreviewSetting : public QObject {
     Q_OBJECT
 public:
-    explicit PreviewSetting(PreviewLogic* logic);
+    // `scene` outlives the scene file.
+    explicit PreviewSetting(SceneDocument* scene, QObject* parent = nullptr);
 
-    // Follows the logic's current composition; makes the scene check once.
+    // Makes the scene check once.
     void init();
     // Asks the scene check, then builds the stored or the default scene; a
     // pending keyword check builds later (sigLoadFromConfigFinished).
@@ -34,16 +33,15 @@ public slots:
 private:
     void loadLayersToContainer();
     void addBasicLayersToContainer();
-    // The preview size for the current canvas, given to the composition.
+    // The preview size for the current canvas, given to the scene.
     QSizeF applyPreviewSize();
     void addDefaultGameLayer(const QSizeF& preview);
     // The user's scene file, set aside for the default scene, is kept beside
     // it as "<file>.broken" before anything can overwrite it; once a build.
     void keepStoredSceneAside(const char* reason);
 
-    PreviewLogic* m_logic;
+    SceneDocument* const m_scene;
     PreviewConfigCheck* m_check = nullptr;
-    QPointer<PreviewCombineLogic> m_combine;
     // The stored scene was set aside only because the keyword filter did not
     // answer: the user's file is kept until the scene is changed.
     bool m_keepStoredScene = false;

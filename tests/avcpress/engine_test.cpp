@@ -28,7 +28,7 @@ constexpr uint32_t kStartMs = 5000;
 
 class EngineTest : public ::testing::Test {
 protected:
-    explicit EngineTest(const std::string& library = avcpress_tuning::kX264LibraryFile)
+    explicit EngineTest(const std::string& library = avcpress::tuning::kX264LibraryFile)
         : engine(library, [this] { return nowMs.load(); })
     {
     }

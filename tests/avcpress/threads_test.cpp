@@ -145,7 +145,7 @@ TEST(EngineThreads, TheFramePathGoesOnWhileTheEncoderIsHeldUp)
     ASSERT_TRUE(receiver.waitUntilHeld());
 
     auto whileHeld = std::async(std::launch::async, [&] {
-        for (int i = 0; i < avcpress_tuning::kEncodeBuffers; ++i)
+        for (int i = 0; i < avcpress::tuning::kEncodeBuffers; ++i)
             EXPECT_TRUE(feedOne());
     });
     EXPECT_EQ(whileHeld.wait_for(10s), std::future_status::ready);

@@ -6,11 +6,10 @@
 #include "cmgamepiclayer.h"
 #include "cmpiclayer.h"
 #include "cmtextlayer.h"
-#include "kxcsautolocker.h"
 #include "logtail.h"
 #include "previewcenterdata.h"
-#include "previewcombinelogic.h"
 #include "previewlogic.h"
+#include "scenedocument.h"
 #include "scenemix.h"
 #include "scenetestsupport.h"
 #include "tempdir.h"
@@ -60,7 +59,7 @@ protected:
         engine->init(25);
         engine->setOutputSize(width, height);
     }
-    PreviewCombineLogic* combine() { return engine->logic()->combine(); }
+    SceneDocument* scene() { return engine->logic()->scene(); }
 
     // As desktop capture's send thread does.
     void pushDesktop(const std::vector<char>& frame, int width, int height, unsigned long timestampMs)
@@ -166,7 +165,7 @@ TEST_F(ComposeTest, FourByThreeFrameIsLetterboxed)
     EXPECT_LE(colorDistance(out.image.pixel(1119, 360), kGreen), kScaledTolerance);
     EXPECT_EQ(out.image.pixel(1120, 360), kBlack);
     // The layer follows the frame: that rectangle in the 746 x 420 preview.
-    const QRectF geometry = combine()->layers().front()->geometry();
+    const QRectF geometry = scene()->layers().front()->geometry();
     EXPECT_DOUBLE_EQ(geometry.x(), 160.0 * 746 / 1280);
     EXPECT_DOUBLE_EQ(geometry.width(), 960.0 * 746 / 1280);
     EXPECT_EQ(geometry.y(), 0.0);
@@ -210,7 +209,7 @@ TEST_F(ComposeTest, PictureLayerAtItsCanvasRectangleWithItsOpacity)
     const QString path = QString::fromStdString(dir.file("green.png"));
     ASSERT_TRUE(picture.save(path));
     start(1280, 720);
-    CMPicLayer* layer = combine()->addImageLayer(path, true, QPoint(10, 10), true, QSize(160, 90), 100, QString());
+    CMPicLayer* layer = scene()->addImageLayer(path, true, QPoint(10, 10), true, QSize(160, 90), 100, QString());
     const std::vector<char> frame = solidFrame(1920, 1080, kRed);
 
     ComposedFrame out = composeOne(frame, 1920, 1080);
@@ -235,7 +234,7 @@ TEST_F(ComposeTest, TextLayerGlyphsLieInItsRectangle)
     start(1280, 720);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSize(28);
-    CMTextLayer* layer = combine()->addTextLayer(font, Qt::white, QStringLiteral("HI"), QPoint(300, 200), true, {});
+    CMTextLayer* layer = scene()->addTextLayer(font, Qt::white, QStringLiteral("HI"), QPoint(300, 200), true, {});
     const ComposedFrame out = composeOne(solidFrame(1920, 1080, kNavy), 1920, 1080);
     const QRect rect = layer->canvasRect().toRect();
     ASSERT_FALSE(rect.isEmpty());
@@ -267,9 +266,9 @@ TEST_F(ComposeTest, CameraLayerShowsTheLatestCameraFrame)
     } requests;
     engine->sigStartCamera.connect(&requests, &CameraRequests::onStart);
     start(1280, 720);
-    CMCameraLayer* camera = combine()->addCameraLayer(QPoint(400, 100), true, QSize(160, 120), 100,
-                                                      QStringLiteral("cam0"), QSize(640, 480),
-                                                      QStringLiteral("我的摄像头"), false, 0x00FF00, 0.05f, 0.8f);
+    CMCameraLayer* camera = scene()->addCameraLayer(QPoint(400, 100), true, QSize(160, 120), 100,
+                                                    QStringLiteral("cam0"), QSize(640, 480),
+                                                    QStringLiteral("我的摄像头"), false, 0x00FF00, 0.05f, 0.8f);
     EXPECT_EQ(requests.device, L"cam0");
     EXPECT_EQ(requests.source.cx, 640);
     EXPECT_EQ(requests.fps, 25);
@@ -368,11 +367,11 @@ TEST_F(ComposeTest, GameLayerIsRefittedAfterAnOutputSizeChange)
     start(1280, 720);
     const std::vector<char> frame = solidFrame(1920, 1080, kGreen);
     composeOne(frame, 1920, 1080, 1);
-    EXPECT_EQ(combine()->layers().front()->geometry().width(), 746.0);
+    EXPECT_EQ(scene()->layers().front()->geometry().width(), 746.0);
     // A 4:3 output: the same frame is letterboxed into the new 560 x 420 box.
     engine->setOutputSize(1024, 768);
     const ComposedFrame out = composeOne(frame, 1920, 1080, 2);
-    EXPECT_EQ(combine()->layers().front()->geometry(), QRectF(0, 52.5, 560, 315));
+    EXPECT_EQ(scene()->layers().front()->geometry(), QRectF(0, 52.5, 560, 315));
     ASSERT_EQ(out.image.size(), QSize(1024, 768));
     EXPECT_EQ(out.image.pixel(512, 40), kBlack);
     EXPECT_LE(colorDistance(out.image.pixel(512, 384), kGreen), kScaledTolerance);
@@ -382,8 +381,8 @@ TEST_F(ComposeTest, GameLayerIsRefittedAfterAnOutputSizeChange)
 TEST_F(ComposeTest, TranslucentGameLayerIsMixedAlikeScaledOrNot)
 {
     start(1280, 720);
-    ASSERT_EQ(combine()->layers().front()->layerType(), CMLayer::TypeGame);
-    auto* game = static_cast<CMGamepicLayer*>(combine()->layers().front().get());
+    ASSERT_EQ(scene()->layers().front()->layerType(), CMLayer::TypeGame);
+    auto* game = static_cast<CMGamepicLayer*>(scene()->layers().front());
     game->setAlpha(50);
     // Half of the frame over the cleared canvas, whether the frame is the
     // canvas's size or scaled to it.
@@ -425,12 +424,10 @@ TEST_F(ComposeTest, GameLayerMovedDuringACompositionLeavesNoStalePixels)
         composeOne(red, 1280, 720, t);
     auto mover = std::make_unique<MovesTheGameLayerWhenPainted>();
     MovesTheGameLayerWhenPainted* moverLayer = mover.get();
-    {
-        KxCSAutoLocker guard(&combine()->compositionLock());
-        moverLayer->game = combine()->layers().front().get();
-        moverLayer->target = QRectF(0, 0, 373, 210);
-        combine()->layers().insert(combine()->layers().begin(), std::move(mover));
-    }
+    moverLayer->game = scene()->layers().front();
+    moverLayer->target = QRectF(0, 0, 373, 210);
+    scene()->appendLayer(std::move(mover));
+    scene()->moveLayer(moverLayer->handle(), RelayoutLogic::RL_TO_LAST);
     // The frame keeps the rectangle it was cleared for; the move shows in the next one.
     const std::vector<char> blue = solidFrame(1280, 720, kBlue);
     const ComposedFrame moving = composeOne(blue, 1280, 720, 4);
@@ -471,7 +468,7 @@ TEST_F(ComposeTest, LayersDeletedWhileFramesFlow)
     ASSERT_TRUE(picture.save(path));
     start(640, 360);
     TestContainer container;
-    combine()->loadUI(&container);
+    scene()->loadUI(&container);
 
     std::atomic<bool> running{true};
     std::thread sender([&] {
@@ -490,28 +487,23 @@ TEST_F(ComposeTest, LayersDeletedWhileFramesFlow)
 
     for (int round = 0; round < 20; ++round) {
         std::vector<CMBasicLayer*> added;
-        added.push_back(combine()->addImageLayer(path, true, QPoint(round, 10), true, QSize(80, 40), 60, {}));
-        added.push_back(combine()->addTextLayer(QFont(), Qt::white, QStringLiteral("t"), QPoint(5, 5), true, {}));
-        added.push_back(combine()->addCameraLayer(QPoint(100, 100), true, QSize(64, 48), 70, QStringLiteral("c"),
-                                                  QSize(64, 48), {}, false, 0x00FF00, 0.05f, 0.8f));
+        added.push_back(scene()->addImageLayer(path, true, QPoint(round, 10), true, QSize(80, 40), 60, {}));
+        added.push_back(scene()->addTextLayer(QFont(), Qt::white, QStringLiteral("t"), QPoint(5, 5), true, {}));
+        added.push_back(scene()->addCameraLayer(QPoint(100, 100), true, QSize(64, 48), 70, QStringLiteral("c"),
+                                                QSize(64, 48), {}, false, 0x00FF00, 0.05f, 0.8f));
         for (CMBasicLayer* layer : added) {
             TestLayerItem* item = static_cast<TestLayerItem*>(container.addPicLayer({}, true, {}, {}, 100, false));
             layer->bindItem(item);
             Q_EMIT item->sigResized(QRectF(round, round, 100, 60));
         }
-        combine()->stopPreview();
-        combine()->startPreview();
+        scene()->stopPreview();
+        scene()->startPreview();
         for (CMBasicLayer* layer : added)
-            combine()->deleteCMLayerByUILayer(layer->item()->itemObject());
+            scene()->deleteCMLayerByUILayer(layer->item()->itemObject());
         testsupport::runEventsFor(5);
     }
     // Every deleted layer is purged by a composition and deleted on this thread.
-    ASSERT_TRUE(testsupport::waitFor(
-        [&] {
-            KxCSAutoLocker guard(&combine()->compositionLock());
-            return combine()->layers().size() == 1;
-        },
-        kWaitMs));
+    ASSERT_TRUE(testsupport::waitFor([&] { return scene()->layers().size() == 1; }, kWaitMs));
     running = false;
     sender.join();
     timer.join();

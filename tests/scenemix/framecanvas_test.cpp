@@ -48,7 +48,7 @@ QImage numberedPicture(int width, int height)
 
 TEST(PixelCopy, CopiesEveryRowAndNothingBeyond)
 {
-    const size_t large = scenemixtuning::kStreamingCopyMinBytes;
+    const size_t large = scenemix::tuning::kStreamingCopyMinBytes;
     const RowCopyCase cases[] = {
         {"small, aligned", 256, 4, 0, 0, 0},
         {"small, odd offsets and padding", 68, 5, 4, 12, 20},
@@ -109,7 +109,7 @@ TEST(FrameCanvas, UnscaledPictureIsClippedAtEveryEdge)
         const QImage picture = numberedPicture(c.picture.width(), c.picture.height());
         FrameCanvas canvas(image);
 
-        canvas.drawScaled(QRect(c.at, c.picture), picture, scenemixtuning::kCanvasScaleFilter);
+        canvas.drawScaled(QRect(c.at, c.picture), picture, scenemix::tuning::kCanvasScaleFilter);
 
         const QRect placed(c.at, c.picture);
         size_t wrong = 0;

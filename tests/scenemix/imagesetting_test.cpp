@@ -6,14 +6,13 @@
 #include "cmpiclayer.h"
 #include "dialogtestsupport.h"
 #include "imagesettingwindow.h"
-#include "kxcsautolocker.h"
-#include "previewcombinelogic.h"
 #include "previewcontainer.h"
 #include "previewlogic.h"
 #include "previewtestsupport.h"
 #include "qtwait.h"
-#include "sceneinput.h"
+#include "scenedocument.h"
 #include "scenefiletestsupport.h"
+#include "sceneinput.h"
 #include "scenemix.h"
 #include "screenshot.h"
 #include "tempdir.h"
@@ -94,9 +93,8 @@ protected:
     // The composition's picture layer's file.
     QString composedPath()
     {
-        KxCSAutoLocker guard(&engine->logic()->combine()->compositionLock());
-        for (const auto& layer : engine->logic()->combine()->layers()) {
-            if (auto* shown = dynamic_cast<CMPicLayer*>(layer.get()))
+        for (const auto& layer : engine->logic()->scene()->layers()) {
+            if (auto* shown = dynamic_cast<CMPicLayer*>(layer))
                 return shown->path();
         }
         return QString();

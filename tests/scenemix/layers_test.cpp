@@ -6,10 +6,9 @@
 #include "cmpiclayer.h"
 #include "cmtextlayer.h"
 #include "framecanvas.h"
-#include "kxcsautolocker.h"
-#include "previewcombinelogic.h"
 #include "previewlogic.h"
 #include "pubfunc.h"
+#include "scenedocument.h"
 #include "scenemix.h"
 #include "scenetestsupport.h"
 #include "tempdir.h"
@@ -45,7 +44,7 @@ protected:
         engine->uninit();
         engine.reset();
     }
-    PreviewCombineLogic* combine() { return engine->logic()->combine(); }
+    SceneDocument* scene() { return engine->logic()->scene(); }
     void pushDesktop(const std::vector<char>& frame, int width, int height)
     {
         std::thread sender(
@@ -151,17 +150,17 @@ TEST_F(LayersTest, NewLayersAreNamedInTheProgramsChinese)
 {
     const QString none = QStringLiteral("/nonexistent.png");
     const auto picture = [&] {
-        return combine()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QString())->name();
+        return scene()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QString())->name();
     };
     const auto text = [&] {
-        return combine()->addTextLayer(QFont(), Qt::red, QStringLiteral("x"), {}, true, QString())->name();
+        return scene()->addTextLayer(QFont(), Qt::red, QStringLiteral("x"), {}, true, QString())->name();
     };
     struct Case {
         QString name;
         const char* chinese;
     };
     const Case cases[] = {
-        {combine()->layers().front()->name(), "游戏画面"},  // the default scene's
+        {scene()->layers().front()->name(), "游戏画面"},  // the default scene's
         {picture(), "图片 1"},
         {picture(), "图片 2"},
         {text(), "文字 1"},
@@ -174,20 +173,20 @@ TEST_F(LayersTest, NewLayersAreNamedInTheProgramsChinese)
 TEST_F(LayersTest, NewLayersAreNamedAfterTheLargestNumber)
 {
     const QString none = QStringLiteral("/nonexistent.png");
-    combine()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QStringLiteral("pic 1"));
-    combine()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QStringLiteral("pic 3"));
-    combine()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QStringLiteral("pic x"));
-    combine()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QStringLiteral("pic 07"));
-    CMPicLayer* unnamed = combine()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QString());
+    scene()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QStringLiteral("pic 1"));
+    scene()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QStringLiteral("pic 3"));
+    scene()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QStringLiteral("pic x"));
+    scene()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QStringLiteral("pic 07"));
+    CMPicLayer* unnamed = scene()->addImageLayer(none, true, {}, true, QSize(10, 10), 100, QString());
     // In whichever language the engine's translation gives.
     const auto named = [](const char* source) { return QCoreApplication::translate("PreviewCombineLogic", source); };
     EXPECT_EQ(unnamed->name(), named("pic %1").arg(4));
-    CMTextLayer* text = combine()->addTextLayer(QFont(), Qt::red, QStringLiteral("x"), {}, true, QString());
+    CMTextLayer* text = scene()->addTextLayer(QFont(), Qt::red, QStringLiteral("x"), {}, true, QString());
     EXPECT_EQ(text->name(), named("text %1").arg(1));
     // The default scene's game layer.
-    EXPECT_EQ(combine()->layers().front()->name(), named("gamepic"));
+    EXPECT_EQ(scene()->layers().front()->name(), named("gamepic"));
     // z order is the list size before the new layer was appended.
-    EXPECT_EQ(combine()->layers().front()->zOrder(), -1);
+    EXPECT_EQ(scene()->layers().front()->zOrder(), -1);
     EXPECT_EQ(unnamed->zOrder(), 4);
 }
 
@@ -195,16 +194,13 @@ TEST_F(LayersTest, LoadUIBindsAnItemToEveryLiveLayer)
 {
     engine->uninit();
     engine->init(25);
-    {
-        KxCSAutoLocker guard(&combine()->compositionLock());
-        EXPECT_EQ(combine()->layers().size(), 1u);
-    }
-    CMTextLayer* text = combine()->addTextLayer(QFont(), Qt::red, QStringLiteral("x"), {}, true, QString());
+    EXPECT_EQ(scene()->layers().size(), 1u);
+    CMTextLayer* text = scene()->addTextLayer(QFont(), Qt::red, QStringLiteral("x"), {}, true, QString());
     text->setZOrder(7);
     TestContainer container;
     int relayouts = 0;
-    QObject::connect(combine(), &BasicPreviewCombine::sigRelayoutAll, [&] { ++relayouts; });
-    EXPECT_TRUE(combine()->loadUI(&container));
+    QObject::connect(scene(), &SceneDocument::sigRelayoutAll, [&] { ++relayouts; });
+    EXPECT_TRUE(scene()->loadUI(&container));
     EXPECT_EQ(relayouts, 1);
     ASSERT_EQ(container.items.size(), 2u);
     EXPECT_EQ(container.items[0]->layerType(), CMLayer::TypeGame);
@@ -216,13 +212,13 @@ TEST_F(LayersTest, LoadUIBindsAnItemToEveryLiveLayer)
     // A deleted item leaves the layer without one.
     container.items[1].reset();
     EXPECT_EQ(text->item(), nullptr);
-    EXPECT_FALSE(combine()->loadUI(nullptr));
+    EXPECT_FALSE(scene()->loadUI(nullptr));
 }
 
 TEST_F(LayersTest, GamePreviewPicturesAreCoalesced)
 {
     TestContainer container;
-    combine()->loadUI(&container);
+    scene()->loadUI(&container);
     ASSERT_EQ(container.items.size(), 1u);
     TestLayerItem* item = container.items[0].get();
     // Thirty frames while the GUI thread is busy: one picture reaches the item, the last.
@@ -236,7 +232,7 @@ TEST_F(LayersTest, GamePreviewPicturesAreCoalesced)
     EXPECT_EQ(qRed(item->lastImage.pixel(10, 10)), 29);
 
     // Hidden: nothing more is sent.
-    combine()->stopPreview();
+    scene()->stopPreview();
     pushDesktop(solidFrame(320, 180, qRgb(50, 0, 0)), 320, 180);
     testsupport::runEventsFor(30);
     EXPECT_EQ(item->imageCount, 1);
@@ -244,25 +240,25 @@ TEST_F(LayersTest, GamePreviewPicturesAreCoalesced)
 
 TEST_F(LayersTest, CameraPreviewFollowsTheCameraState)
 {
-    CMCameraLayer* camera = combine()->addCameraLayer(QPoint(10, 10), true, QSize(160, 120), 100,
-                                                      QStringLiteral("cam"), QSize(64, 48), QStringLiteral("c"),
-                                                      false, 0x00FF00, 0.05f, 0.8f);
+    CMCameraLayer* camera = scene()->addCameraLayer(QPoint(10, 10), true, QSize(160, 120), 100,
+                                                    QStringLiteral("cam"), QSize(64, 48), QStringLiteral("c"),
+                                                    false, 0x00FF00, 0.05f, 0.8f);
     TestContainer container;
-    combine()->loadUI(&container);
+    scene()->loadUI(&container);
     TestLayerItem* item = container.items[1].get();
     EXPECT_EQ(item->layerType(), CMLayer::TypeCamera);
     engine->setCameraOpenStatus(true);
     EXPECT_TRUE(camera->isCameraOpen());
 
     // Hidden preview: the frame is stored but nothing is posted.
-    combine()->stopPreview();
+    scene()->stopPreview();
     const int before = item->pictureCount;
     pushCamera(solidFrame(64, 48, kYellow), 64, 48);
     testsupport::runEventsFor(30);
     EXPECT_EQ(item->pictureCount, before);
 
     // Shown: the item gets the scaled camera picture.
-    combine()->startPreview();
+    scene()->startPreview();
     pushCamera(solidFrame(64, 48, kYellow), 64, 48);
     ASSERT_TRUE(testsupport::waitFor([&] { return item->pictureCount > before; }, 2000));
     EXPECT_EQ(item->lastPicture.size(), QSize(160, 120));
@@ -286,9 +282,9 @@ TEST_F(LayersTest, CameraParameterChangesRestartTheCameraOnlyWhenNeeded)
     } requests;
     engine->sigStartCamera.connect(&requests, &Requests::onStart);
     engine->sigStopCamera.connect(&requests, &Requests::onStop);
-    CMCameraLayer* camera = combine()->addCameraLayer(QPoint(10, 10), true, QSize(160, 120), 100,
-                                                      QStringLiteral("cam"), QSize(640, 480), {}, false, 0x00FF00,
-                                                      0.05f, 0.8f);
+    CMCameraLayer* camera = scene()->addCameraLayer(QPoint(10, 10), true, QSize(160, 120), 100,
+                                                    QStringLiteral("cam"), QSize(640, 480), {}, false, 0x00FF00,
+                                                    0.05f, 0.8f);
     EXPECT_EQ(requests.starts, 1);
     engine->setCameraOpenStatus(true);
     CameraParam same = camera->cameraParam();

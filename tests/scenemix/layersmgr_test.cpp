@@ -4,17 +4,16 @@
 // new order. Driven through the window's scene.
 #include "cmlayer.h"
 #include "dialogtestsupport.h"
-#include "kxcsautolocker.h"
 #include "layermgrviewitem.h"
 #include "layerroles.h"
 #include "layersmgrwindow.h"
-#include "previewcombinelogic.h"
 #include "previewcontainer.h"
 #include "previewlistcontainer.h"
 #include "previewlistwidget.h"
 #include "previewlogic.h"
 #include "previewtestsupport.h"
 #include "qtwait.h"
+#include "scenedocument.h"
 #include "sceneinput.h"
 #include "scenefiletestsupport.h"
 #include "scenemix.h"
@@ -100,13 +99,12 @@ protected:
 
     // Whether the scene file names its layers.
     virtual bool storedNames() const { return true; }
-    PreviewCombineLogic* combine() { return engine->logic()->combine(); }
+    SceneDocument* scene() { return engine->logic()->scene(); }
     // The composition's layer names, bottom first, with "-" for a hidden one.
     QStringList composition()
     {
         QStringList names;
-        KxCSAutoLocker guard(&combine()->compositionLock());
-        for (const auto& layer : combine()->layers()) {
+        for (const auto& layer : scene()->layers()) {
             if (!layer->isDeleted())
                 names << (layer->isVisible() ? QString() : QStringLiteral("-")) + layer->name();
         }
@@ -368,8 +366,9 @@ TEST_F(LayersMgrTest, ListKeysStopAtBothEndsAndAShortDragIsAClick)
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(list->indexSelected(), 2);
 
-    auto* formater = new CountingFormater;
-    list->setDragDropDataFormater(formater);  // the list owns it
+    auto counting = std::make_unique<CountingFormater>();
+    CountingFormater* formater = counting.get();
+    list->setDragDropDataFormater(std::move(counting));
     clicks.clear();
     const QPointF at = rowCentre(1);
     const int distance = QApplication::startDragDistance();

@@ -6,14 +6,13 @@
 // frame, go to the test's output folder.
 #include "camerasettingwindow.h"
 #include "cmlayer.h"
-#include "dialogtestsupport.h"
 #include "cmpiclayer.h"
 #include "cmtextlayer.h"
-#include "kxcsautolocker.h"
-#include "previewcombinelogic.h"
+#include "dialogtestsupport.h"
 #include "previewcontainer.h"
 #include "previewlogic.h"
 #include "previewtestsupport.h"
+#include "scenedocument.h"
 #include "scenefiletestsupport.h"
 #include "scenegeometry.h"
 #include "scenemix.h"
@@ -104,11 +103,10 @@ void expectFilled(const QImage& image, const QRect& rect, QRgb color, QRgb aroun
 
 // The composition's scene as the file keeps it; a text's size is left out,
 // the loader measures it anew.
-QStringList sceneOf(PreviewCombineLogic* combine)
+QStringList sceneOf(const SceneDocument* scene)
 {
     QStringList lines;
-    KxCSAutoLocker guard(&combine->compositionLock());
-    for (const auto& layer : combine->layers()) {
+    for (const CMLayer* layer : scene->layers()) {
         const QRectF g = layer->geometry();
         QString line = QStringLiteral("%1 %2 visible=%3 at %4,%5")
                            .arg(layer->layerType())
@@ -117,7 +115,7 @@ QStringList sceneOf(PreviewCombineLogic* combine)
                            .arg(int(g.x()))
                            .arg(int(g.y()));
         if (layer->layerType() == CMLayer::TypeText) {
-            const auto* text = static_cast<const CMTextLayer*>(layer.get());
+            const auto* text = static_cast<const CMTextLayer*>(layer);
             line += QStringLiteral(" '%1' %2 %3pt %4")
                         .arg(text->text(), text->fontInfo().font().family())
                         .arg(text->fontInfo().font().pointSize())
@@ -126,7 +124,7 @@ QStringList sceneOf(PreviewCombineLogic* combine)
             line += QStringLiteral(" size %1x%2").arg(int(g.width())).arg(int(g.height()));
         }
         if (layer->layerType() == CMLayer::TypePicture)
-            line += QLatin1Char(' ') + static_cast<const CMPicLayer*>(layer.get())->path();
+            line += QLatin1Char(' ') + static_cast<const CMPicLayer*>(layer)->path();
         lines << line;
     }
     return lines;
@@ -263,7 +261,7 @@ TEST_F(PreviewX11Test, EditedLayersAreBroadcastWhereThePreviewShowsThem)
         EXPECT_EQ(shownOutside, 0);
 
         // The composition took the items' places.
-        edited = sceneOf(engine.logic()->combine());
+        edited = sceneOf(engine.logic()->scene());
         EXPECT_TRUE(edited[1].contains(QStringLiteral("at %1,%2 size %3x%4")
                                            .arg(int(picture->pos().x()))
                                            .arg(int(picture->pos().y()))
@@ -283,7 +281,7 @@ TEST_F(PreviewX11Test, EditedLayersAreBroadcastWhereThePreviewShowsThem)
     KeywordFilter filter(again, [](const std::wstring&) { return true; });
     again.init(25);
     again.setOutputSize(kCanvasWidth, kCanvasHeight);
-    EXPECT_EQ(sceneOf(again.logic()->combine()), edited);
+    EXPECT_EQ(sceneOf(again.logic()->scene()), edited);
     again.uninit();
     EXPECT_EQ(withoutTextSize(readSceneFile()), withoutTextSize(savedAfterEdit));
 }

@@ -5,13 +5,12 @@
 #include "cmcameralayer.h"
 #include "cmlayer.h"
 #include "cmpiclayer.h"
-#include "kxcsautolocker.h"
 #include "previewcenterdata.h"
-#include "previewcombinelogic.h"
 #include "previewcontainer.h"
 #include "previewlogic.h"
 #include "previewtestsupport.h"
 #include "relayoutlogic.h"
+#include "scenedocument.h"
 #include "scenefiletestsupport.h"
 #include "scenemix.h"
 #include "tempdir.h"
@@ -59,12 +58,11 @@ protected:
         engine->showPreview(hostWindow.host());
         return containerOf(*engine);
     }
-    PreviewCombineLogic* combine() { return engine->logic()->combine(); }
+    SceneDocument* scene() { return engine->logic()->scene(); }
     std::vector<int> compositionTypes()
     {
         std::vector<int> types;
-        KxCSAutoLocker guard(&combine()->compositionLock());
-        for (const auto& layer : combine()->layers()) {
+        for (const auto& layer : scene()->layers()) {
             if (!layer->isDeleted())
                 types.push_back(layer->layerType());
         }
@@ -169,11 +167,8 @@ TEST_F(PreviewContainerTest, ShownAgainBeforeTheClosedContainerIsDeletedKeepsThe
     // The composition still draws into the new container's items.
     ASSERT_EQ(shown->layers().size(), 1);
     EXPECT_TRUE(engine->logic()->hasLayerItem(shown->layers().front()));
-    {
-        KxCSAutoLocker guard(&combine()->compositionLock());
-        for (const auto& layer : combine()->layers())
-            EXPECT_EQ(static_cast<CMBasicLayer*>(layer.get())->item(), shown->layers().front());
-    }
+    for (const auto& layer : scene()->layers())
+        EXPECT_EQ(static_cast<CMBasicLayer*>(layer)->item(), shown->layers().front());
     engine->hidePreview();
     EXPECT_EQ(show(), shown);  // no third container
 }
@@ -207,8 +202,7 @@ TEST_F(PreviewContainerTest, SettingsWindowsConfirmOrDiscardAPendingLayer)
     EXPECT_EQ(picture->editState(), BasicLayer::EditActive);
     EXPECT_EQ(container->editRecord(), nullptr);
     {
-        KxCSAutoLocker guard(&combine()->compositionLock());
-        auto* partner = static_cast<CMPicLayer*>(combine()->layers().back().get());
+        auto* partner = static_cast<CMPicLayer*>(scene()->layers().back());
         EXPECT_EQ(partner->path(), path);
         EXPECT_EQ(partner->geometry(), picture->geometry());
         EXPECT_EQ(partner->item(), picture);
@@ -404,9 +398,8 @@ TEST_F(PreviewContainerTest, OrderRequestsAndTheLayerManagerRows)
     EXPECT_EQ(dialogs->rows[0].name, QCoreApplication::translate("PreviewCombineLogic", "pic %1").arg(2));
     EXPECT_EQ(dialogs->rows[2].type, 4);
     {
-        KxCSAutoLocker guard(&combine()->compositionLock());
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(dialogs->rows[i].handle, combine()->layers()[static_cast<size_t>(i)]->handle());
+            EXPECT_EQ(dialogs->rows[i].handle, scene()->layers()[static_cast<size_t>(i)]->handle());
             EXPECT_NE(dialogs->rows[i].handle, kNoLayerHandle);
             EXPECT_EQ(dialogs->rows[i].combine, 1);
         }

@@ -1,10 +1,10 @@
 // The preview logic around the preview container: showing and hiding it,
 // building its items, and the facade's layer operations with their defaults.
+#include "cmbasiclayer.h"
 #include "cmlayer.h"
-#include "kxcsautolocker.h"
 #include "previewcenterdata.h"
-#include "previewcombinelogic.h"
 #include "previewlogic.h"
+#include "scenedocument.h"
 #include "scenefiletestsupport.h"
 #include "scenemix.h"
 #include "scenetestsupport.h"
@@ -121,12 +121,8 @@ TEST_F(PreviewLogicTest, ItemsFollowALateSceneAndAClosedContainer)
     std::unique_ptr<TestContainer> closed(container);
     container = nullptr;
     EXPECT_FALSE(engine->logic()->hasLayerItem(closed->items[0].get()));
-    {
-        PreviewCombineLogic* combine = engine->logic()->combine();
-        KxCSAutoLocker guard(&combine->compositionLock());
-        for (const auto& layer : combine->layers())
-            EXPECT_EQ(static_cast<CMBasicLayer*>(layer.get())->item(), nullptr);
-    }
+    for (CMLayer* layer : engine->logic()->scene()->layers())
+        EXPECT_EQ(static_cast<CMBasicLayer*>(layer)->item(), nullptr);
     // The next show makes a new one.
     engine->showPreview(&host);
     EXPECT_EQ(created.size(), 2u);

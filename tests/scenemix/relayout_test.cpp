@@ -1,14 +1,13 @@
 // Putting the composition's layers in order by their handles.
 #include "cmlayer.h"
-#include "kxcsautolocker.h"
-#include "previewcombinelogic.h"
 #include "previewlogic.h"
 #include "relayoutlogic.h"
+#include "scenedocument.h"
 #include "scenemix.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -18,7 +17,7 @@ protected:
     {
         engine = std::make_unique<Scenemix>();
         engine->init(25);
-        combine = engine->logic()->combine();
+        scene = engine->logic()->scene();
         relayout = engine->logic()->relayout();
     }
     void TearDown() override { engine->uninit(); }
@@ -26,23 +25,20 @@ protected:
     // A scene of `count` layers named "0", "1", ... from the back.
     void makeLayers(int count)
     {
-        KxCSAutoLocker guard(&combine->compositionLock());
-        combine->layers().front()->setName(QStringLiteral("0"));
+        scene->layers().front()->setName(QStringLiteral("0"));
         for (int i = 1; i < count; ++i)
-            combine->addImageLayer(QString(), true, {}, true, QSize(1, 1), 100, QString::number(i));
+            scene->addImageLayer(QString(), true, {}, true, QSize(1, 1), 100, QString::number(i));
         relayout->on_relayoutAll();
     }
     LayerHandle handleAt(int index)
     {
-        KxCSAutoLocker guard(&combine->compositionLock());
-        return combine->layers()[static_cast<size_t>(index)]->handle();
+        return scene->layers()[static_cast<size_t>(index)]->handle();
     }
     // The names from the back, and whether each z order is its index.
     QString order()
     {
-        KxCSAutoLocker guard(&combine->compositionLock());
         QString names;
-        const auto& layers = combine->layers();
+        const std::vector<CMLayer*> layers = scene->layers();
         for (size_t i = 0; i < layers.size(); ++i) {
             names += layers[i]->name();
             if (layers[i]->zOrder() != static_cast<int>(i))
@@ -52,7 +48,7 @@ protected:
     }
 
     std::unique_ptr<Scenemix> engine;
-    PreviewCombineLogic* combine = nullptr;
+    SceneDocument* scene = nullptr;
     RelayoutLogic* relayout = nullptr;
 };
 
@@ -75,11 +71,12 @@ TEST_F(RelayoutTest, OneStepMoves)
         SCOPED_TRACE(testing::Message() << c.index << " move " << c.move);
         relayout->on_layoutsMove(handleAt(c.index), c.move);
         EXPECT_EQ(order(), QString::fromLatin1(c.order));
-        // Back to 0123 for the next case.
-        {
-            KxCSAutoLocker guard(&combine->compositionLock());
-            auto& layers = combine->layers();
-            std::sort(layers.begin(), layers.end(), [](const auto& a, const auto& b) { return a->name() < b->name(); });
+        // Back to 0123 for the next case: layer i onto index i, in turn.
+        for (int i = 0; i < 4; ++i) {
+            for (CMLayer* layer : scene->layers()) {
+                if (layer->name() == QString::number(i))
+                    scene->moveLayerOnto(layer->handle(), handleAt(i));
+            }
         }
         relayout->on_relayoutAll();
     }
@@ -88,10 +85,7 @@ TEST_F(RelayoutTest, OneStepMoves)
 TEST_F(RelayoutTest, MovesThatChangeNothingDoNotRenumber)
 {
     makeLayers(1);
-    {
-        KxCSAutoLocker guard(&combine->compositionLock());
-        combine->layers().front()->setZOrder(5);
-    }
+    scene->layers().front()->setZOrder(5);
     for (int move : {RelayoutLogic::RL_TO_FIRST, RelayoutLogic::RL_TO_LAST, RelayoutLogic::RL_UP, RelayoutLogic::RL_DOWN})
         relayout->on_layoutsMove(handleAt(0), move);
     relayout->on_layoutsMove(kNoLayerHandle, RelayoutLogic::RL_TO_FIRST);
@@ -105,10 +99,7 @@ TEST_F(RelayoutTest, DropOntoAnotherLayer)
     relayout->on_layoutsMoveOnto(handleAt(0), handleAt(2));
     EXPECT_EQ(order(), QStringLiteral("1203"));
     // Onto itself: out and back in at the same place, renumbered.
-    {
-        KxCSAutoLocker guard(&combine->compositionLock());
-        combine->layers()[1]->setZOrder(9);
-    }
+    scene->layers()[1]->setZOrder(9);
     relayout->on_layoutsMoveOnto(handleAt(1), handleAt(1));
     EXPECT_EQ(order(), QStringLiteral("1203"));
     relayout->on_layoutsMoveOnto(handleAt(1), kNoLayerHandle);
@@ -120,9 +111,8 @@ TEST_F(RelayoutTest, CombineShowsOrHidesWithoutMoving)
     makeLayers(3);
     relayout->on_layoutsCombine(handleAt(1), false);
     EXPECT_EQ(order(), QStringLiteral("012"));
-    KxCSAutoLocker guard(&combine->compositionLock());
-    EXPECT_FALSE(combine->layers()[1]->isVisible());
-    EXPECT_TRUE(combine->layers()[2]->isVisible());
+    EXPECT_FALSE(scene->layers()[1]->isVisible());
+    EXPECT_TRUE(scene->layers()[2]->isVisible());
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 //     process kills itself right after the named step of the file replacement.
 //   scenemix_save_helper load
 //     starts the engine and prints the types of the layers it built.
-#include "kxcsautolocker.h"
-#include "previewcombinelogic.h"
+#include "cmlayer.h"
 #include "previewlogic.h"
 #include "safefilereplace.h"
+#include "scenedocument.h"
 #include "scenemix.h"
 
 #include <QApplication>
@@ -38,11 +38,10 @@ int main(int argc, char** argv)
     Scenemix engine;
     engine.init(25);
     engine.setOutputSize(1280, 720);
-    PreviewCombineLogic* combine = engine.logic()->combine();
+    SceneDocument* scene = engine.logic()->scene();
     if (mode == "load") {
         std::string types;
-        KxCSAutoLocker guard(&combine->compositionLock());
-        for (const auto& layer : combine->layers())
+        for (const CMLayer* layer : scene->layers())
             types += (types.empty() ? "" : ",") + std::to_string(layer->layerType());
         std::printf("layers=%s\n", types.c_str());
         return 0;
@@ -56,8 +55,8 @@ int main(int argc, char** argv)
                                            : safefilereplace::Step::Replaced;
         safefilereplace::setStepHookForTesting(&killAtStep);
     }
-    combine->addImageLayer(QStringLiteral(":/theme/preview/no_camera_data.png"), true, QPoint(4, 4), true,
-                           QSize(40, 30), 100, QString());
+    scene->addImageLayer(QStringLiteral(":/theme/preview/no_camera_data.png"), true, QPoint(4, 4), true,
+                         QSize(40, 30), 100, QString());
     engine.hidePreview();
     return 0;
 }

@@ -3,13 +3,12 @@
 #include "cmcameralayer.h"
 #include "cmpiclayer.h"
 #include "cmtextlayer.h"
-#include "kxcsautolocker.h"
 #include "logger.h"
 #include "picturefile.h"
 #include "previewcenterdata.h"
-#include "previewcombinelogic.h"
 #include "previewconfigcheck.h"
 #include "previewlogic.h"
+#include "scenedocument.h"
 #include "scenefiletestsupport.h"
 #include "scenemix.h"
 #include "scenetestsupport.h"
@@ -138,12 +137,11 @@ protected:
         engine->init(25);
         engine->setOutputSize(1280, 720);
     }
-    PreviewCombineLogic* combine() { return engine->logic()->combine(); }
+    SceneDocument* scene() { return engine->logic()->scene(); }
     std::vector<int> layerTypes()
     {
         std::vector<int> types;
-        KxCSAutoLocker guard(&combine()->compositionLock());
-        for (const auto& layer : combine()->layers())
+        for (const auto& layer : scene()->layers())
             types.push_back(layer->layerType());
         return types;
     }
@@ -164,17 +162,17 @@ TEST_F(SceneFileTest, EveryLayerKindSurvivesTheRoundTrip)
 {
     writeSceneFile(nullptr);
     start();
-    combine()->addImageLayer(QStringLiteral(":/theme/preview/tavix_watermark.png"), false, QPoint(10, 20), true,
-                             QSize(160, 90), 80, QStringLiteral("logo"));
+    scene()->addImageLayer(QStringLiteral(":/theme/preview/tavix_watermark.png"), false, QPoint(10, 20), true,
+                           QSize(160, 90), 80, QStringLiteral("logo"));
     QFont font(QStringLiteral("宋体"));
     font.setPointSize(28);
     font.setBold(true);
     font.setUnderline(true);
-    CMTextLayer* text = combine()->addTextLayer(font, QColor(1, 2, 3), QStringLiteral("one\ntwo"), QPoint(30, 40),
-                                                true, QStringLiteral("title"));
+    CMTextLayer* text = scene()->addTextLayer(font, QColor(1, 2, 3), QStringLiteral("one\ntwo"), QPoint(30, 40),
+                                              true, QStringLiteral("title"));
     text->onGeometryChanged(QRectF(30, 40, 120, 50));
-    combine()->addCameraLayer(QPoint(400, 250), false, QSize(320, 240), 90, QStringLiteral("cam0"), QSize(640, 480),
-                              QStringLiteral("我的摄像头"), false, 0x00FF00, 0.05f, 0.8f);
+    scene()->addCameraLayer(QPoint(400, 250), false, QSize(320, 240), 90, QStringLiteral("cam0"), QSize(640, 480),
+                            QStringLiteral("我的摄像头"), false, 0x00FF00, 0.05f, 0.8f);
     engine->uninit();
     EXPECT_EQ(readSceneFile(), kGoldenScene);
 
@@ -185,19 +183,18 @@ TEST_F(SceneFileTest, EveryLayerKindSurvivesTheRoundTrip)
     EXPECT_EQ(layerTypes(), std::vector<int>({4, 1, 2, 3}));
     // A text layer's size follows from its font and text when it is read;
     // its item gives it back the size it had.
-    combine()->layers()[2]->onGeometryChanged(QRectF(30, 40, 120, 50));
+    scene()->layers()[2]->onGeometryChanged(QRectF(30, 40, 120, 50));
     EXPECT_EQ(filter.texts, std::vector<std::wstring>({L"one[n]two"}));
     {
-        KxCSAutoLocker guard(&combine()->compositionLock());
-        const auto& layers = combine()->layers();
-        auto* loadedText = static_cast<CMTextLayer*>(layers[2].get());
+        const std::vector<CMLayer*> layers = scene()->layers();
+        auto* loadedText = static_cast<CMTextLayer*>(layers[2]);
         EXPECT_EQ(loadedText->lines(), QStringList({"one", "two"}));
         EXPECT_TRUE(loadedText->fontInfo().font().bold());
-        auto* camera = static_cast<CMCameraLayer*>(layers[3].get());
+        auto* camera = static_cast<CMCameraLayer*>(layers[3]);
         EXPECT_EQ(camera->cameraParam().keyColor, 0x00FF00u);
         EXPECT_FLOAT_EQ(camera->cameraParam().blend, 0.8f);
         EXPECT_FALSE(camera->isVisible());
-        EXPECT_EQ(static_cast<CMPicLayer*>(layers[1].get())->alpha(), 80);
+        EXPECT_EQ(static_cast<CMPicLayer*>(layers[1])->alpha(), 80);
     }
     engine->uninit();
     EXPECT_EQ(readSceneFile(), kGoldenScene);
@@ -208,7 +205,7 @@ TEST_F(SceneFileTest, FirstStartBuildsTheDefaultSceneAndSavesIt)
     writeSceneFile(nullptr);
     start();
     ASSERT_EQ(layerTypes(), std::vector<int>({4}));
-    EXPECT_EQ(combine()->layers().front()->geometry(), QRectF(0, 0, 700, 420));
+    EXPECT_EQ(scene()->layers().front()->geometry(), QRectF(0, 0, 700, 420));
     engine->hidePreview();
     const std::string saved = readSceneFile();
     EXPECT_NE(saved.find("<layer0>\n\t\t\t<type>4</type>"), std::string::npos);
@@ -314,7 +311,7 @@ TEST_F(SceneFileTest, SceneCheckVerdicts)
         SCOPED_TRACE(c.name);
         writeSceneFile(c.xml.empty() ? nullptr : c.xml.c_str());
         engine->logic()->centerData()->setUserPicturesAllowed(c.userPictures);
-        PreviewConfigCheck check(engine->logic());
+        PreviewConfigCheck check(engine->logic()->scene());
         EXPECT_EQ(check.checkConfigValid(), c.verdict);
     }
 }
@@ -323,7 +320,7 @@ TEST_F(SceneFileTest, StaleAnswersAreIgnoredAndSilenceTimesOut)
 {
     writeSceneFile(sceneOf({kGame, textLayer("hi")}).c_str());
     KeywordFilter filter(*engine, nullptr);
-    PreviewConfigCheck check(engine->logic());
+    PreviewConfigCheck check(engine->logic()->scene());
     std::vector<bool> verdicts;
     QObject::connect(&check, &PreviewConfigCheck::sigCheckConfig, [&](bool valid) { verdicts.push_back(valid); });
     ASSERT_EQ(check.checkConfigValid(), PreviewConfigCheck::Pending);
@@ -367,8 +364,8 @@ TEST_F(SceneFileTest, TimedOutCheckKeepsTheUsersFile)
     engine = std::make_unique<Scenemix>();
     start();
     ASSERT_TRUE(testsupport::waitFor([&] { return layerTypes().size() == 1; }, kWaitMs));
-    combine()->addImageLayer(QStringLiteral(":/theme/preview/no_camera_data.png"), true, QPoint(1, 1), true,
-                             QSize(20, 20), 100, QString());
+    scene()->addImageLayer(QStringLiteral(":/theme/preview/no_camera_data.png"), true, QPoint(1, 1), true,
+                           QSize(20, 20), 100, QString());
     engine->uninit();
     EXPECT_NE(readSceneFile().find("<layersnum>2</layersnum>"), std::string::npos);
 }

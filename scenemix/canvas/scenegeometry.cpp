@@ -41,8 +41,8 @@ QSize previewSizeFor(int canvasWidth, int canvasHeight)
 {
     if (canvasHeight == 0)
         return QSize(0, 0);
-    const double width = static_cast<double>(canvasWidth) / canvasHeight * scenemixtuning::kPreviewHeight;
-    return QSize(truncated(width), static_cast<int>(scenemixtuning::kPreviewHeight));
+    const double width = static_cast<double>(canvasWidth) / canvasHeight * scenemix::tuning::kPreviewHeight;
+    return QSize(truncated(width), static_cast<int>(scenemix::tuning::kPreviewHeight));
 }
 
 QSizeF fitSize(int sourceWidth, int sourceHeight, const QSizeF& box)

@@ -6,6 +6,7 @@
 #include "previewlogic.h"
 #include "pubfunc.h"
 #include "scenedialogs.h"
+#include "scenedocument.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,23 +31,24 @@ Scenemix* Scenemix::sharedInstance()
 Scenemix::Scenemix()
 {
     logInfo("Scenemix::Scenemix begin.");
-    m_translator = new QTranslator;
+    m_translator = std::make_unique<QTranslator>();
     const QString folder = QDir(QString::fromStdWString(pubfunc::getAppExePath(1))).filePath(QStringLiteral("language"));
     if (!m_translator->load(QStringLiteral("zh-CN.qm"), folder))
         logInfo("Scenemix::Scenemix no translation folder=%s", qUtf8Printable(folder));
     if (QCoreApplication::instance())
-        QCoreApplication::installTranslator(m_translator);
-    m_logic = new PreviewLogic(this);
-    m_logic->setContainerFactory(PreviewContainer::factory(m_logic));
-    m_logic->setLayerDialogs(std::make_unique<SceneDialogs>(m_logic));
+        QCoreApplication::installTranslator(m_translator.get());
+    m_logic = std::make_unique<PreviewLogic>(this);
+    PreviewLogic* logic = m_logic.get();
+    m_logic->setContainerFactory(PreviewContainer::factory(logic->scene(), [logic] { return logic->layerDialogs(); }));
+    m_logic->setLayerDialogs(std::make_unique<SceneDialogs>(logic->scene()));
 }
 
 Scenemix::~Scenemix()
 {
     if (QCoreApplication::instance())
-        QCoreApplication::removeTranslator(m_translator);
-    delete m_translator;
-    delete m_logic;
+        QCoreApplication::removeTranslator(m_translator.get());
+    m_translator.reset();
+    m_logic.reset();
     logInfo("Scenemix::~Scenemix end.");
     if (g_instance == this)
         g_instance = nullptr;
@@ -97,22 +99,22 @@ void Scenemix::setOutputSize(int width, int height)
 
 void Scenemix::pushDesktopFrame(const char* data, unsigned size, int width, int height, unsigned long timestampMs)
 {
-    m_logic->sigDesktopFrame(data, size, width, height, timestampMs);
+    m_logic->scene()->sigDesktopFrame(data, size, width, height, timestampMs);
 }
 
 void Scenemix::pushCameraFrame(const char* data, unsigned size, int width, int height, unsigned long timestampMs)
 {
-    m_logic->sigCameraFrame(data, size, width, height, timestampMs);
+    m_logic->scene()->sigCameraFrame(data, size, width, height, timestampMs);
 }
 
 void Scenemix::setCameraOpenStatus(bool opened)
 {
-    m_logic->sigCameraStatus(opened);
+    m_logic->scene()->sigCameraStatus(opened);
 }
 
 void Scenemix::onFilterWordResult(const std::string& taskId, bool valid)
 {
-    Q_EMIT m_logic->sigFilterWordResult(taskId, valid);
+    Q_EMIT m_logic->scene()->sigFilterWordResult(taskId, valid);
 }
 
 void Scenemix::showPreview(QGraphicsWidget* parent)

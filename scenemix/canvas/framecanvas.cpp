@@ -12,7 +12,7 @@ namespace {
 // libyuv's interpolation weight of the second picture: 0..255 for 0..100 %.
 int interpolationWeight(int opacityPercent)
 {
-    return std::clamp(opacityPercent * 256 / scenemixtuning::kOpaqueAlphaPercent, 0, 255);
+    return std::clamp(opacityPercent * 256 / scenemix::tuning::kOpaqueAlphaPercent, 0, 255);
 }
 
 } // namespace
@@ -112,7 +112,7 @@ void FrameCanvas::drawOpaque(const QPoint& topLeft, const uint8_t* pixels, int s
     const uint8_t* source = pixels + static_cast<ptrdiff_t>(part.y() - topLeft.y()) * stride +
                             static_cast<ptrdiff_t>(part.x() - topLeft.x()) * 4;
     uint8_t* destination = pixelAt(part.x(), part.y());
-    if (opacityPercent >= scenemixtuning::kOpaqueAlphaPercent) {
+    if (opacityPercent >= scenemix::tuning::kOpaqueAlphaPercent) {
         pixelcopy::copyRows(source, stride, destination, m_bytesPerLine, static_cast<size_t>(part.width()) * 4,
                             part.height());
         return;

@@ -7,7 +7,7 @@
 #include <QString>
 
 struct LayerRowData {
-    int type = 0;      // 1 picture, 2 text, 3 camera, 4 game
+    int type = 0;      // a CMLayer::Type
     int reserved = 0;  // always 0
     LayerHandle handle = kNoLayerHandle;
     int combine = 1;   // whether the layer takes part in the composition

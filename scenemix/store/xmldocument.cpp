@@ -41,9 +41,9 @@ bool XmlDocument::finishLoad(const pugi::xml_parse_result& result)
 {
     // Records for whatever the parser built, also after an error; but a
     // document nested beyond reason is refused whole.
-    if (!m_hook.recordTree(m_document, scenemixtuning::kMaxXmlDepth)) {
+    if (!m_hook.recordTree(m_document, scenemix::tuning::kMaxXmlDepth)) {
         reset();
-        m_loadError = "nested deeper than " + std::to_string(scenemixtuning::kMaxXmlDepth) + " levels";
+        m_loadError = "nested deeper than " + std::to_string(scenemix::tuning::kMaxXmlDepth) + " levels";
         return false;
     }
     if (!result) {

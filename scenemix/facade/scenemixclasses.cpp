@@ -7,9 +7,9 @@
 #include "fontcolorwindow.h"
 #include "imagesettingwindow.h"
 #include "layersmgrwindow.h"
-#include "previewconfigcheck.h"
 #include "previewlistwidget.h"
 #include "purgedlayersevent.h"
+#include "scenetextrules.h"
 #include "texteditwindow.h"
 #include "typeelement.h"
 #include "uiapplication.h"
@@ -71,8 +71,8 @@ public:
         UpdateCameraEvent::eventType();
         UpdateEvent::eventType();
         UpdateGameLayerUIRectEvent::eventType();
-        PreviewConfigCheck::fontFamilies();
-        PreviewConfigCheck::fontSizes();
+        scenetext::fontFamilies();
+        scenetext::fontSizes();
     }
     ~SceneClassRegistrar()
     {

@@ -1,7 +1,8 @@
 #pragma once
 // Where the preview container gets the layers' settings windows (picture,
 // text, camera) and the layer manager from. The scene logic holds one
-// maker; without it the container opens no window and no layer manager, and
+// maker, which the container asks for each time (it may be replaced);
+// without one the container opens no window and no layer manager, and
 // a new picture or text layer, never confirmed, gets no composition layer
 // (a new camera layer has its composition layer from the start).
 //
@@ -11,12 +12,15 @@
 // connects both, shows the window with showModalAsync(true, true), and
 // closes it when another layer is added. The layer manager is made once per
 // container, handed fresh rows whenever they change and shown the same way;
-// it reaches the container and the relayout logic through the scene logic.
+// it works on the scene document, and its wishes about one layer item
+// (delete, edit, select) reach the container through the document.
 // GUI thread.
 
 #include "layerrowdata.h"
 
 #include <QList>
+
+#include <functional>
 
 class QWidget;
 class UIBaseWindow;
@@ -35,3 +39,6 @@ public:
     // The rows in composition order, bottom first.
     virtual void setLayerRows(UIBaseWindow* manager, const QList<LayerRowData>& rows) = 0;
 };
+
+// The maker in use now, or null.
+using LayerDialogsSource = std::function<LayerDialogs*()>;

@@ -39,10 +39,10 @@ public:
     // An opaque picture with its top-left at `topLeft`, copied, or mixed with
     // the canvas at `opacityPercent` (below the opaque alpha).
     void drawOpaque(const QPoint& topLeft, const QImage& picture,
-                    int opacityPercent = scenemixtuning::kOpaqueAlphaPercent);
+                    int opacityPercent = scenemix::tuning::kOpaqueAlphaPercent);
     // The same for top-down BGRA pixels of `size` with rows `stride` bytes apart.
     void drawOpaque(const QPoint& topLeft, const uint8_t* pixels, int stride, const QSize& size,
-                    int opacityPercent = scenemixtuning::kOpaqueAlphaPercent);
+                    int opacityPercent = scenemix::tuning::kOpaqueAlphaPercent);
     // A premultiplied picture drawn over the canvas (source over).
     void drawPremultiplied(const QPoint& topLeft, const QImage& picture);
 

@@ -26,7 +26,7 @@ public:
 
     // The item as a QObject: guarded by the layer and the sender of the signals above.
     virtual QObject* itemObject() = 0;
-    // 1 picture, 2 text, 3 camera, 4 game.
+    // A CMLayer::Type.
     virtual int layerType() const = 0;
 
     virtual void setItemZValue(double z) = 0;

@@ -6,9 +6,9 @@
 
 PreviewCenterData::PreviewCenterData(QObject* parent)
     : QObject(parent),
-      m_canvasSize(scenemixtuning::kDefaultCanvasWidth, scenemixtuning::kDefaultCanvasHeight),
-      m_previewSize(scenemixtuning::kDefaultPreviewWidth, scenemixtuning::kDefaultPreviewHeight),
-      m_fps(scenemixtuning::kDefaultFps)
+      m_canvasSize(scenemix::tuning::kDefaultCanvasWidth, scenemix::tuning::kDefaultCanvasHeight),
+      m_previewSize(scenemix::tuning::kDefaultPreviewWidth, scenemix::tuning::kDefaultPreviewHeight),
+      m_fps(scenemix::tuning::kDefaultFps)
 {
 }
 

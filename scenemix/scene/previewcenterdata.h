@@ -1,6 +1,6 @@
 #pragma once
 // The shared preview state: sizes and flags that the composition, the scene
-// file and the layer items read through the preview logic. The three sizes
+// file and the layer items read through the scene document. The three sizes
 // are read by the composing thread while the GUI thread changes them, so
 // each is read and written whole.
 

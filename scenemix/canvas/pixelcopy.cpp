@@ -40,7 +40,7 @@ void copyRows(const uint8_t* source, ptrdiff_t sourceStride, uint8_t* destinatio
     if (!source || !destination || rowBytes == 0 || rows <= 0)
         return;
 #if defined(__SSE2__)
-    if (rowBytes * static_cast<size_t>(rows) >= scenemixtuning::kStreamingCopyMinBytes) {
+    if (rowBytes * static_cast<size_t>(rows) >= scenemix::tuning::kStreamingCopyMinBytes) {
         for (int row = 0; row < rows; ++row)
             streamRow(source + row * sourceStride, destination + row * destinationStride, rowBytes);
         // The streamed lines are visible to the thread the frame goes to

@@ -4,9 +4,9 @@
 // lets pictures pile up), and pictures the GUI has let go are filled again
 // instead of allocating new ones.
 
-#include <QImage>
+#include "locked.h"
 
-#include <mutex>
+#include <QImage>
 
 class PreviewPictureBox {
 public:
@@ -23,8 +23,10 @@ public:
     void clear();
 
 private:
-    std::mutex m_lock;
-    QImage m_waiting;
-    QImage m_spare;
-    bool m_announced = false;  // an event is on its way to the GUI thread
+    struct Box {
+        QImage waiting;
+        QImage spare;
+        bool announced = false;  // an event is on its way to the GUI thread
+    };
+    Locked<Box> m_box;
 };

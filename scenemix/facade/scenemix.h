@@ -5,6 +5,8 @@
 
 #include "iscenemix.h"
 
+#include <memory>
+
 class PreviewLogic;
 class QTranslator;
 
@@ -38,11 +40,11 @@ public:
     void addTextLayer() override;
     void addPictureLayer() override;
 
-    PreviewLogic* logic() const { return m_logic; }
+    PreviewLogic* logic() const { return m_logic.get(); }
     bool isStarted() const { return m_started; }
 
 private:
-    QTranslator* m_translator = nullptr;
-    PreviewLogic* m_logic = nullptr;
+    std::unique_ptr<QTranslator> m_translator;
+    std::unique_ptr<PreviewLogic> m_logic;
     bool m_started = false;
 };

@@ -1,9 +1,9 @@
 #pragma once
-// What the scene engine needs of the preview container: the GUI toolkit's
-// container (GUI thread) implements it. It creates the layer item of a
-// composition layer (each add returns the new item, or null), and the
-// preview logic shows, hides and sizes it and forwards the facade's layer
-// operations to it.
+// What the scene engine needs of the preview container, the scene's view:
+// the GUI toolkit's container (GUI thread) implements it. The scene document
+// has it create the layer item of each composition layer (each add returns
+// the new item, or null); the preview logic shows, hides and sizes it and
+// forwards the facade's layer operations to it.
 
 #include "fontinfoconfig.h"
 

@@ -15,7 +15,7 @@ class BasicLayer;
 struct BasicLayerData {
     virtual ~BasicLayerData() = default;
 
-    int type = 0;           // 1 picture, 2 text, 3 camera
+    int type = 0;           // a CMLayer::Type: picture, text or camera
     int newLayerMark = 0;   // always 0: windows apply every change to the layer at once
     BasicLayer* layer = nullptr;
     QRectF geometry;        // the layer's at opening, to restore
