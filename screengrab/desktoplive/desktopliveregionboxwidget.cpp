@@ -3,6 +3,7 @@
 #include "callivetimehelper.h"
 #include "denginemgr.h"
 #include "desktoplivetuning.h"
+#include "desktoplivewindowplacer.h"
 #include "logger.h"
 #include "overlaywindow.h"
 #include "pubfunc.h"
@@ -315,7 +316,7 @@ void DesktopLiveRegionBoxWidget::onTraceFollowWndRect()
     setCaptureArea(onDesktop);
     // Placed by the window, not by hand: the band may go where there is room.
     if (d->manager)
-        d->manager->layoutWindows(DEngineMgr::ChooseBandSide);
+        d->manager->windows().layoutWindows(DesktopLiveWindowPlacer::ChooseBandSide);
 }
 
 void DesktopLiveRegionBoxWidget::onCheckCPUUsage()
@@ -333,7 +334,7 @@ void DesktopLiveRegionBoxWidget::on_sigLiveTimeText(const QString& liveTime)
 void DesktopLiveRegionBoxWidget::tellManagerMoved()
 {
     if (m_d->manager) {
-        m_d->manager->repositionWindows();
+        m_d->manager->windows().repositionWindows();
         m_d->manager->restartPostTimer();
     }
 }

@@ -218,8 +218,7 @@ void StartLiveSettingsWindow::on_okButton_clicked()
         return;
     }
     // The window stays open until the platform answers.
-    if (d->manager)
-        d->manager->engine().sigRequestSetLiveInfo.emit(title, currentGameId());
+    Q_EMIT sigRequestSetLiveInfo(title, currentGameId());
 }
 
 void StartLiveSettingsWindow::onSetLiveInfoResult(int code)
@@ -293,8 +292,8 @@ void StartLiveSettingsWindow::resetChoice()
 void StartLiveSettingsWindow::closeEvent(QCloseEvent* event)
 {
     BaseThemeWindow::closeEvent(event);
-    if (m_d->notifyOnClose && m_d->manager)
-        m_d->manager->engine().sigSetLiveInfoCancel.emit();
+    if (m_d->notifyOnClose)
+        Q_EMIT sigSetLiveInfoCancel();
     resetChoice();
 }
 
