@@ -6,6 +6,7 @@
 #include "desktoplivetuning.h"
 #include "desktoplivewindowplacer.h"
 #include "desktopvelvanebarwindow.h"
+#include "ipushlink.h"
 #include "logger.h"
 #include "pubfunc.h"
 #include "recordingstatuswindow.h"
@@ -22,18 +23,16 @@
 namespace {
 
 const std::wstring kLiveInfoSection = L"userLiveInfo";
-// The publisher's record results: 0 started, 1 stopped, the rest failures.
-constexpr int kLocalRecordStopped = 1;
 
 // What follows "local record failed." for a recording that did not start.
-QString localRecordFailure(int code)
+QString localRecordFailure(int status)
 {
-    switch (code) {
-    case 2:
+    switch (status) {
+    case KxVelvane::RecordWriteFailed:
         return QStringLiteral("录制失败");
-    case 3:
+    case KxVelvane::RecordDiskFull:
         return QStringLiteral("磁盘已满，请更换录制文件目录");
-    case 4:
+    case KxVelvane::RecordOpenFailed:
         return QStringLiteral("创建录制文件失败");
     default:
         return QStringLiteral("未知错误");
@@ -210,7 +209,7 @@ void DEngineMgr::onStartLiveResult(int code, const std::string& message)
 {
     DesktopVelvaneBarWindow* toolbar = m_d->placer->toolbar();
     DesktopLiveRegionBoxWidget* box = m_d->placer->regionBox();
-    if (code == 0) {
+    if (code == KxVelvane::StartLiveSucceeded) {
         m_d->living = true;
         if (box)
             box->setLiving(true);
@@ -238,7 +237,7 @@ void DEngineMgr::onLocalRecordResult(int code)
 {
     DesktopLiveWindowPlacer& windows = *m_d->placer;
     DesktopVelvaneBarWindow* toolbar = windows.toolbar();
-    if (code == 0) {
+    if (code == KxVelvane::RecordStarted) {
         windows.tip(tr("Local record successfully started."), false, screengrab::tuning::kTipShortMs);
         if (toolbar)
             toolbar->setRecordState(true);
@@ -248,7 +247,7 @@ void DEngineMgr::onLocalRecordResult(int code)
         }
         return;
     }
-    if (code == kLocalRecordStopped) {
+    if (code == KxVelvane::RecordStopped) {
         // Stopped as the anchor asked, or by the facade when the live was
         // given up: the file is whole. Once the live has ended, its own tip
         // stays.

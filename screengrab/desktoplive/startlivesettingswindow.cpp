@@ -1,5 +1,6 @@
 #include "startlivesettingswindow.h"
 
+#include "castkittypes.h"
 #include "denginemgr.h"
 #include "desktoplivetuning.h"
 #include "uibuttoncontrol.h"
@@ -225,7 +226,7 @@ void StartLiveSettingsWindow::onSetLiveInfoResult(int code)
 {
     StartLiveSettingsWindowPrivate* d = m_d.get();
     switch (code) {
-    case 0:
+    case KxVelvane::LiveInfoAccepted:
         if (d->errTipLabel)
             d->errTipLabel->hide();
         if (d->manager) {
@@ -236,10 +237,10 @@ void StartLiveSettingsWindow::onSetLiveInfoResult(int code)
         QTimer::singleShot(screengrab::tuning::kPrepareAfterAcceptMs, this,
                            &StartLiveSettingsWindow::on_prepareStartDesktopLive);
         break;
-    case 1:
+    case KxVelvane::LiveInfoIllegalWord:
         showError(tr("live title have illegality word"));
         break;
-    case 2:
+    case KxVelvane::LiveInfoFailed:
         showError(tr("set live info fail, please set the info again"));
         break;
     default:

@@ -117,7 +117,7 @@ void LiveLogic::on_sigVerifyKeyWordResp(bool bSucc, QString taskId)
     logInfo("LiveLogic::on_sigVerifyKeyWordResp bSucc = %d", bSucc ? 1 : 0);
     if (!bSucc) {
         clearLiveInfo();
-        d->castkitProxy()->setLiveInfoResult(shell::tuning::kLiveInfoIllegalWord);
+        d->castkitProxy()->setLiveInfoResult(KxVelvane::LiveInfoIllegalWord);
         return;
     }
     const LiveInfo info = d->dataCenter()->liveInfo();
@@ -134,7 +134,7 @@ void LiveLogic::on_sigVerifyKeyWordFailed(QString taskId)
     // The facade's settings window would otherwise wait for good.
     logWarning("LiveLogic::on_sigVerifyKeyWordFailed the title could not be checked");
     clearLiveInfo();
-    d->castkitProxy()->setLiveInfoResult(shell::tuning::kLiveInfoFailed);
+    d->castkitProxy()->setLiveInfoResult(KxVelvane::LiveInfoFailed);
 }
 
 void LiveLogic::on_sigSetLiveInfoResp(bool bSucc)
@@ -142,8 +142,7 @@ void LiveLogic::on_sigSetLiveInfoResp(bool bSucc)
     logInfo("LiveLogic::on_sigSetLiveInfoResp bSucc = %d", bSucc ? 1 : 0);
     if (!bSucc)
         clearLiveInfo();
-    d_func()->castkitProxy()->setLiveInfoResult(bSucc ? shell::tuning::kLiveInfoAccepted
-                                                      : shell::tuning::kLiveInfoFailed);
+    d_func()->castkitProxy()->setLiveInfoResult(bSucc ? KxVelvane::LiveInfoAccepted : KxVelvane::LiveInfoFailed);
 }
 
 void LiveLogic::on_sigStartDeskCapture()
@@ -172,7 +171,7 @@ void LiveLogic::on_sigStopLiveBeforeStartLive(bool bSucc)
         setLiveState(DataCenter::kLiveStartSent);
         d->serverCommu()->reqStartLive(d->uid());
     } else {
-        d->castkitProxy()->requestStartLiveResp(1, shell::tuning::kStaleStopFailedCode, std::string(), std::string());
+        d->castkitProxy()->requestStartLiveResp(KxVelvane::StartLiveRefused, shell::tuning::kStaleStopFailedCode, std::string(), std::string());
     }
 }
 
@@ -190,7 +189,8 @@ void LiveLogic::on_sigStartLive(bool bSucc, QString errorCode, QString pushUrl, 
     }
     if (bSucc)
         setLiveState(DataCenter::kLiving);
-    d->castkitProxy()->requestStartLiveResp(bSucc ? 0 : 1, errorCode.toStdString(), pushUrl.toStdString(),
+    d->castkitProxy()->requestStartLiveResp(bSucc ? KxVelvane::StartLiveSucceeded : KxVelvane::StartLiveRefused,
+                                            errorCode.toStdString(), pushUrl.toStdString(),
                                             pushCode.toStdString());
 }
 
