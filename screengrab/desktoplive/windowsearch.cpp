@@ -16,6 +16,7 @@
 
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11connection.h"
+#include "x11errortrap.h"
 #include "x11windows.h"
 
 namespace {
@@ -107,7 +108,9 @@ bool WindowSearch::isRunning() const
 
 void WindowSearch::run(std::shared_ptr<Shared> shared)
 {
-    {
+    try {
+        // A lost X server ends the search where it is.
+        X11OnLoss leaveOnLoss(X11OnLoss::Leave);
         X11Connection connection;
         if (connection.isOpen()) {
             const uint32_t ownPid = static_cast<uint32_t>(::getpid());
@@ -125,6 +128,8 @@ void WindowSearch::run(std::shared_ptr<Shared> shared)
                 return true;
             });
         }
+    } catch (const X11ConnectionLost&) {
+        logError("StartLiveSettingsWindow::searchThread the X server is gone; the search ends");
     }
     logInfo("StartLiveSettingsWindow::searchThread end.");
     if (!shared->stop.load(std::memory_order_acquire))
