@@ -83,9 +83,10 @@ public:
     int userId() const;
     int mode() const;
     DesktopCapture* capture() const;
+    // What makes and places the windows, for the windows themselves.
     DesktopLiveWindowPlacer& windows() const;
 
-    // The windows while they exist (null otherwise).
+    // The windows while they exist (null otherwise), from the placer.
     StartLiveSettingsWindow* settingsWindow() const;
     DesktopLiveRegionBoxWidget* regionBox() const;
     DesktopVelvaneBarWindow* toolbar() const;

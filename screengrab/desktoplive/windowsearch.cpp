@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +23,17 @@
 namespace {
 
 const QEvent::Type kFinishedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// A thread left running runs this library's code until it ends, whenever
+// that is: the library then stays loaded for the rest of the process.
+void keepCodeLoaded()
+{
+    Dl_info info;
+    if (::dladdr(reinterpret_cast<const void*>(&keepCodeLoaded), &info) == 0 || !info.dli_fname)
+        return;
+    if (!::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+        logWarning("StartLiveSettingsWindow::searchThread cannot keep %s loaded", info.dli_fname);
+}
 
 } // namespace
 
@@ -93,6 +105,7 @@ bool WindowSearch::stop(int waitMs)
         // It holds only the shared record and its own connection, and
         // delivers nothing more: it may end when it will.
         logWarning("StartLiveSettingsWindow::searchThread still running after %d ms, left to end on its own", waitMs);
+        keepCodeLoaded();
         m_thread.detach();
     }
     return ended;
