@@ -3,6 +3,7 @@
 // start, and the signals that start, stop and reconfigure the engines.
 
 #include "castkit_global.h"
+#include "castkittypes.h"
 #include "sigslot.h"
 
 #include <string>
@@ -46,7 +47,7 @@ private:
     std::string m_pushCode;
     bool m_live = false;
     bool m_cameraOpened = false;
-    int m_resultCode = 65535;
+    int m_resultCode = KxVelvane::StartLiveNoResult;
     std::string m_errorText;
     PushlinkHelper* m_pushlinkHelper = nullptr;
 };

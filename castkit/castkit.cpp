@@ -150,7 +150,7 @@ void Castkit::requestStartLiveResp(int respCode, const std::string& errMsg, cons
     m_dataCenter->setPushCode(code);
     m_dataCenter->setResultCode(respCode);
     m_dataCenter->setErrorText(errMsg);
-    m_dataCenter->setLiveState(respCode == 0, true);
+    m_dataCenter->setLiveState(respCode == KxVelvane::StartLiveSucceeded, true);
 }
 
 void Castkit::requestKeyFrame(int delayMs)

@@ -9,6 +9,7 @@
 // whatever the link does.
 
 #include "castkit_global.h"
+#include "castkittypes.h"
 #include "engineloader.h"
 #include "ipushlink.h"
 #include "locked.h"
@@ -30,7 +31,7 @@ class CASTKIT_EXPORT PushlinkHelper : public QObject, public xsignals::trackable
 
 public:
     // The live's result when publishing is given up.
-    static constexpr int kGiveUpResult = 65537;
+    static constexpr int kGiveUpResult = KxVelvane::StartLiveGivenUp;
 
     PushlinkHelper(AppLiveDataCenter* dataCenter, UIConfigure* settings, QObject* parent = nullptr);
     ~PushlinkHelper() override;

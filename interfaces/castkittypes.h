@@ -16,6 +16,26 @@ struct LiveSettings {
     int noiseThreshold = 0;
 };
 
+// The platform's verdict on a live's title and game: the application hands
+// it to the facade (ICastkit::setLiveInfoResult), which passes it on to the
+// desktop engine's start-live settings window (IScreengrab::onSetLiveInfoResult).
+enum LiveInfoResult : int {
+    LiveInfoAccepted = 0,
+    LiveInfoIllegalWord = 1, // the title holds a filtered word
+    LiveInfoFailed = 2,      // the live information could not be set
+};
+
+// The result of a live's start that the facade keeps and hands to the
+// desktop engine (IScreengrab::onStartLiveResult): the application's answer
+// (ICastkit::requestStartLiveResp, any other code is a refusal), or the
+// facade's own.
+enum StartLiveResult : int {
+    StartLiveSucceeded = 0,
+    StartLiveRefused = 1,      // the application's code for a start the platform refused
+    StartLiveNoResult = 65535, // no start has been answered yet
+    StartLiveGivenUp = 65537,  // the link was lost and could not be made again
+};
+
 enum UPLOAD_SPEED_TEST_STATUS {
     UPLOAD_SPEED_TEST_STARTED = 0,   // speed 0
     UPLOAD_SPEED_TEST_FINISHED = 1,  // speed in bytes per second

@@ -53,15 +53,16 @@ public:
     virtual void release() = 0;
     // Slot 2: opens the desktop engine's start-live settings.
     virtual void startDesktopCapture(const DesktopStartInfo& info) = 0;
-    // Slot 3: the server's answer to a start request. respCode 0 starts the
-    // live with the push address and code; any other code stops it by error.
+    // Slot 3: the server's answer to a start request. respCode
+    // StartLiveSucceeded starts the live with the push address and code; any
+    // other code stops it by error.
     virtual void requestStartLiveResp(int respCode, const std::string& errMsg, const std::string& url,
                                       const std::string& code) = 0;
     virtual void requestKeyFrame(int delayMs) = 0;
     // Slot 5: a new push address after a link loss; the publisher reconnects.
     virtual void setPublishInfo(const std::string& url, const std::string& code) = 0;
     virtual void setViewerCount(int count) = 0;
-    // Slot 7: 0 saved, 1 the title holds a forbidden word, 2 saving failed.
+    // Slot 7: code is a LiveInfoResult.
     virtual void setLiveInfoResult(int code) = 0;
     // Slot 8: appends to list (see ISoundgrab::getAudioDevices); the caller
     // frees it with freeAudioDeviceList.

@@ -8,6 +8,7 @@
 // signal is emitted on the GUI thread except sigVideoFrame, which comes from
 // the engine's send thread; its receivers must never wait for the GUI thread.
 
+#include "castkittypes.h"
 #include "sigslot.h"
 
 #include <QRect>
@@ -71,9 +72,11 @@ public:
     virtual bool isLiving() = 0;
     // Deletes the engine; the next factory call makes a fresh one.
     virtual void release() = 0;
-    // code 0: the broadcast runs; any other: it failed with message.
+    // code StartLiveSucceeded: the broadcast runs; any other
+    // (StartLiveResult, or the platform's refusal): it failed with message.
     virtual void onStartLiveResult(int code, const std::string& message) = 0;
     virtual void setVideoFps(int fps) = 0;
+    // code: a RecordStatus (ipushlink.h).
     virtual void onLocalRecordResult(int code) = 0;
     virtual void setUploadBitrate(unsigned int kbps) = 0;
     virtual void setNetworkTooSlow(int blocked) = 0;
@@ -83,7 +86,7 @@ public:
     virtual void setChatWindowShown(bool shown) = 0;
     virtual void setViewerCount(int count) = 0;
     virtual void setCameraOpened(bool opened) = 0;
-    // 0 title and game accepted, 1 illegal word in the title, 2 failed.
+    // code: a LiveInfoResult.
     virtual void onSetLiveInfoResult(int code) = 0;
 };
 

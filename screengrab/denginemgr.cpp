@@ -1,18 +1,20 @@
-// The engine side of the desktop engine manager: the capture, the live
-// state, the remembered live info and the facade's results.
-
 #include "denginemgr.h"
 
-#include "denginemgr_p.h"
 #include "desktopcapture.h"
 #include "desktopliveregionboxwidget.h"
-#include "desktopvelvanebarwindow.h"
-#include "recordingstatuswindow.h"
 #include "desktopliveresources.h"
 #include "desktoplivetuning.h"
+#include "desktoplivewindowplacer.h"
+#include "desktopvelvanebarwindow.h"
+#include "ipushlink.h"
 #include "logger.h"
 #include "pubfunc.h"
+#include "recordingstatuswindow.h"
 #include "regiongeometry.h"
+#include "startlivesettingswindow.h"
+#include "tipmessagewindow.h"
+
+#include <QTimer>
 
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11connection.h"
@@ -21,18 +23,16 @@
 namespace {
 
 const std::wstring kLiveInfoSection = L"userLiveInfo";
-// The publisher's record results: 0 started, 1 stopped, the rest failures.
-constexpr int kLocalRecordStopped = 1;
 
 // What follows "local record failed." for a recording that did not start.
-QString localRecordFailure(int code)
+QString localRecordFailure(int status)
 {
-    switch (code) {
-    case 2:
+    switch (status) {
+    case KxVelvane::RecordWriteFailed:
         return QStringLiteral("录制失败");
-    case 3:
+    case KxVelvane::RecordDiskFull:
         return QStringLiteral("磁盘已满，请更换录制文件目录");
-    case 4:
+    case KxVelvane::RecordOpenFailed:
         return QStringLiteral("创建录制文件失败");
     default:
         return QStringLiteral("未知错误");
@@ -41,7 +41,26 @@ QString localRecordFailure(int code)
 
 } // namespace
 
-DEngineMgrPrivate::~DEngineMgrPrivate() = default;
+class DEngineMgrPrivate {
+public:
+    explicit DEngineMgrPrivate(KxVelvane::IScreengrab& owner) : engine(owner) {}
+
+    KxVelvane::IScreengrab& engine;
+    std::map<int, DEngineMgr::GameEntry> games;
+    DesktopCapture* capture = nullptr;
+    QTimer postTimer;
+    bool living = false;
+    int mode = DEngineMgr::RegionMode;
+    int userId = 0;
+
+    // Opened on first use, on the GUI thread.
+    std::unique_ptr<X11Connection> x11;
+    std::unique_ptr<X11Windows> windows;
+    bool x11Tried = false;
+
+    // Last, so that it goes first: its windows reach the members above.
+    std::unique_ptr<DesktopLiveWindowPlacer> placer;
+};
 
 DEngineMgr::DEngineMgr(KxVelvane::IScreengrab& engine)
     : QObject(nullptr), m_d(std::make_unique<DEngineMgrPrivate>(engine))
@@ -54,16 +73,16 @@ DEngineMgr::DEngineMgr(KxVelvane::IScreengrab& engine)
     m_d->postTimer.setTimerType(Qt::PreciseTimer);
     m_d->postTimer.setInterval(screengrab::tuning::kRegionPostDelayMs);
     connect(&m_d->postTimer, &QTimer::timeout, this, &DEngineMgr::onDelayToPostWidgetSize);
-    m_d->topmostTimer.setInterval(screengrab::tuning::kTopmostIntervalMs);
-    connect(&m_d->topmostTimer, &QTimer::timeout, this, &DEngineMgr::onSetAllWindowToTop);
+    m_d->placer = std::make_unique<DesktopLiveWindowPlacer>(*this);
 }
 
 DEngineMgr::~DEngineMgr()
 {
     logInfo("DEngineMgr::~DEngineMgr end.");
     disconnect_all();
+    m_d->postTimer.stop();
     // The windows go now, not later: the library may be unloaded next.
-    closeAllWindows();
+    m_d->placer->closeAllWindows();
     delete m_d->capture; // stops it: both threads are joined here
     m_d->capture = nullptr;
 }
@@ -74,14 +93,14 @@ void DEngineMgr::startCapture(const KxVelvane::DesktopStartInfo& info)
     for (size_t i = 0; i < info.games.size(); ++i)
         m_d->games[static_cast<int>(i)] = {info.games[i].id, QString::fromStdWString(info.games[i].name)};
     m_d->userId = info.userId;
-    showStartLiveSettingWindow();
-    prepareOverlayWindows();
+    m_d->placer->showStartLiveSettingWindow();
+    m_d->placer->prepareOverlayWindows();
     m_d->capture->setVideoFps(info.fps);
 }
 
 void DEngineMgr::prepareStartDesktopLive(int mode, WId window)
 {
-    DesktopLiveRegionBoxWidget* box = m_d->regionBox;
+    DesktopLiveRegionBoxWidget* box = m_d->placer->regionBox();
     if (!box)
         return;
     m_d->mode = mode;
@@ -105,12 +124,31 @@ void DEngineMgr::prepareStartDesktopLive(int mode, WId window)
     const QRect onDesktop = regiongeometry::onDesktop(*where, QRect(QPoint(0, 0), windows->screenSize()));
     box->setCaptureArea(onDesktop);
     box->show();
-    m_d->topmostTimer.start();
+    m_d->placer->keepBarsOnTop();
     box->setFollowWindow(window);
-    showToolbar();
+    m_d->placer->showToolbar();
     startPreparedCapture(onDesktop, window);
     box->raise();
     box->startCpuCheck();
+}
+
+void DEngineMgr::on_sigSelectRegionFinish(bool isFinished)
+{
+    if (!isFinished) {
+        // Picking was cancelled: back to the settings.
+        if (StartLiveSettingsWindow* settings = m_d->placer->settingsWindow()) {
+            settings->show();
+            settings->raise();
+        }
+        return;
+    }
+    DesktopLiveRegionBoxWidget* box = m_d->placer->regionBox();
+    if (!box)
+        return;
+    m_d->placer->showToolbar();
+    box->show();
+    box->raise();
+    startPreparedCapture(box->captureRect(), 0);
 }
 
 void DEngineMgr::startPreparedCapture(const QRect& rect, WId window)
@@ -122,6 +160,23 @@ void DEngineMgr::startPreparedCapture(const QRect& rect, WId window)
         m_d->engine.sigDesktopCaptureStarted.emit();
 }
 
+void DEngineMgr::restartPostTimer()
+{
+    m_d->postTimer.stop();
+    m_d->postTimer.start();
+}
+
+void DEngineMgr::onDelayToPostWidgetSize()
+{
+    DesktopLiveRegionBoxWidget* box = m_d->placer->regionBox();
+    if (!box)
+        return;
+    // At rest: the band may go where the screen has room for it.
+    m_d->placer->layoutWindows(DesktopLiveWindowPlacer::ChooseBandSide);
+    m_d->capture->setCaptureRect(box->captureRect());
+    m_d->engine.sigRegionRectChanged.emit(box->frameGeometry());
+}
+
 void DEngineMgr::stopDesktopLive(bool bNotifyServer)
 {
     logInfo("DEngineMgr::stopDesktopLive bNotifyServer = %d", bNotifyServer ? 1 : 0);
@@ -130,9 +185,10 @@ void DEngineMgr::stopDesktopLive(bool bNotifyServer)
     logInfo("DEngineMgr::_stopLive");
     m_d->living = false;
     m_d->capture->stopCapture();
-    if (m_d->regionBox)
-        m_d->regionBox->setLiving(false);
-    closeAllWindows();
+    if (DesktopLiveRegionBoxWidget* box = m_d->placer->regionBox())
+        box->setLiving(false);
+    m_d->postTimer.stop();
+    m_d->placer->closeAllWindows();
 }
 
 void DEngineMgr::onFollowWindowGone(WId window)
@@ -151,23 +207,25 @@ bool DEngineMgr::isLiving() const
 
 void DEngineMgr::onStartLiveResult(int code, const std::string& message)
 {
-    if (code == 0) {
+    DesktopVelvaneBarWindow* toolbar = m_d->placer->toolbar();
+    DesktopLiveRegionBoxWidget* box = m_d->placer->regionBox();
+    if (code == KxVelvane::StartLiveSucceeded) {
         m_d->living = true;
-        if (m_d->regionBox)
-            m_d->regionBox->setLiving(true);
+        if (box)
+            box->setLiving(true);
         m_d->capture->startCapture();
-        if (m_d->toolbar)
-            m_d->toolbar->setPlayState(true);
-        tip(tr("Live is now successfully started..."), false, screengrab::tuning::kTipShortMs);
+        if (toolbar)
+            toolbar->setPlayState(true);
+        m_d->placer->tip(tr("Live is now successfully started..."), false, screengrab::tuning::kTipShortMs);
         return;
     }
     logError("DEngineMgr::onStartLiveResult request live failed:%s (code = %d)", message.c_str(), code);
-    if (m_d->toolbar)
-        m_d->toolbar->setPlayState(false);
-    if (m_d->regionBox)
-        m_d->regionBox->setLiving(false);
-    tip(tr("request live failed:%1").arg(QString::fromStdString(message)), true,
-        screengrab::tuning::kTipUntilReplacedMs);
+    if (toolbar)
+        toolbar->setPlayState(false);
+    if (box)
+        box->setLiving(false);
+    m_d->placer->tip(tr("request live failed:%1").arg(QString::fromStdString(message)), true,
+                     screengrab::tuning::kTipUntilReplacedMs);
 }
 
 void DEngineMgr::setVideoFps(int fps)
@@ -177,42 +235,179 @@ void DEngineMgr::setVideoFps(int fps)
 
 void DEngineMgr::onLocalRecordResult(int code)
 {
-    if (code == 0) {
-        tip(tr("Local record successfully started."), false, screengrab::tuning::kTipShortMs);
-        if (m_d->toolbar)
-            m_d->toolbar->setRecordState(true);
-        if (RecordingStatusWindow* recording = m_d->recordingStatus) {
-            showRecordingStatus();
+    DesktopLiveWindowPlacer& windows = *m_d->placer;
+    DesktopVelvaneBarWindow* toolbar = windows.toolbar();
+    if (code == KxVelvane::RecordStarted) {
+        windows.tip(tr("Local record successfully started."), false, screengrab::tuning::kTipShortMs);
+        if (toolbar)
+            toolbar->setRecordState(true);
+        if (RecordingStatusWindow* recording = windows.recordingStatus()) {
+            windows.showRecordingStatus();
             recording->start();
         }
         return;
     }
-    if (code == kLocalRecordStopped) {
+    if (code == KxVelvane::RecordStopped) {
         // Stopped as the anchor asked, or by the facade when the live was
         // given up: the file is whole. Once the live has ended, its own tip
         // stays.
         logInfo("DEngineMgr::onLocalRecordResult local record saved.");
-        if (RecordingStatusWindow* recording = m_d->recordingStatus) {
-            recording->hide();
-            recording->reset();
-        }
-        if (!m_d->toolbar)
+        windows.hideRecordingStatus();
+        if (!toolbar)
             return;
-        m_d->toolbar->setRecordState(false);
-        if (m_d->toolbar->playState() == DesktopVelvaneBarWindow::Live)
-            tip(tr("Local record saved."), false, screengrab::tuning::kTipShortMs);
+        toolbar->setRecordState(false);
+        if (toolbar->playState() == DesktopVelvaneBarWindow::Live)
+            windows.tip(tr("Local record saved."), false, screengrab::tuning::kTipShortMs);
         return;
     }
     logError("DEngineMgr::onLocalRecordResult local record failed. code = %d", code);
-    tip(tr("local record failed.") + localRecordFailure(code), true, screengrab::tuning::kTipShortMs);
-    if (m_d->toolbar)
-        m_d->toolbar->setRecordState(false);
+    windows.tip(tr("local record failed.") + localRecordFailure(code), true, screengrab::tuning::kTipShortMs);
+    if (toolbar)
+        toolbar->setRecordState(false);
 }
 
 void DEngineMgr::setNetworkTooSlow(int blocked)
 {
     if (blocked != 0)
-        tip(tr("network too slow please switch low bitrate"), true, screengrab::tuning::kTipNetworkMs);
+        m_d->placer->tip(tr("network too slow please switch low bitrate"), true, screengrab::tuning::kTipNetworkMs);
+}
+
+void DEngineMgr::setUploadBitrate(unsigned int kbps)
+{
+    if (DesktopLiveRegionBoxWidget* box = m_d->placer->regionBox())
+        box->notifyNetUploadBitrate(kbps);
+}
+
+void DEngineMgr::setViewerCount(int count)
+{
+    if (DesktopLiveRegionBoxWidget* box = m_d->placer->regionBox())
+        box->setViewerCount(count);
+}
+
+void DEngineMgr::setSettingWindowShown(bool shown)
+{
+    if (DesktopVelvaneBarWindow* toolbar = m_d->placer->toolbar())
+        toolbar->setSettingWindowShown(shown);
+}
+
+void DEngineMgr::setPreviewWindowShown(bool shown)
+{
+    if (DesktopVelvaneBarWindow* toolbar = m_d->placer->toolbar())
+        toolbar->setPreviewWindowShown(shown);
+}
+
+void DEngineMgr::setGiftWindowShown(bool shown)
+{
+    if (DesktopVelvaneBarWindow* toolbar = m_d->placer->toolbar())
+        toolbar->setGiftWindowShown(shown);
+}
+
+void DEngineMgr::setChatWindowShown(bool shown)
+{
+    if (DesktopVelvaneBarWindow* toolbar = m_d->placer->toolbar())
+        toolbar->setChatWindowShown(shown);
+}
+
+void DEngineMgr::setCameraOpened(bool opened)
+{
+    if (DesktopVelvaneBarWindow* toolbar = m_d->placer->toolbar())
+        toolbar->setCameraOpened(opened);
+}
+
+void DEngineMgr::onSetLiveInfoResult(int code)
+{
+    if (StartLiveSettingsWindow* settings = m_d->placer->settingsWindow())
+        settings->onSetLiveInfoResult(code);
+}
+
+void DEngineMgr::onRequestSetLiveInfo(const QString& title, unsigned int gameId)
+{
+    m_d->engine.sigRequestSetLiveInfo.emit(title, gameId);
+}
+
+void DEngineMgr::onSetLiveInfoCancel()
+{
+    m_d->engine.sigSetLiveInfoCancel.emit();
+}
+
+void DEngineMgr::onToolBarPlayBtnClicked(bool on)
+{
+    if (on) {
+        m_d->engine.sigRequestStartLive.emit();
+        m_d->placer->tip(tr("requiring living..."), false, screengrab::tuning::kTipUntilReplacedMs);
+        return;
+    }
+    m_d->placer->askToConfirm(tr("Stop living! you sure?"), SLOT(onConfirmStop_OkBtn()),
+                              SLOT(onConfirmStop_CancelBtn()));
+}
+
+void DEngineMgr::onConfirmStop_OkBtn()
+{
+    m_d->placer->forgetConfirmDialog();
+    const QRect box = m_d->placer->boxRect();
+    m_d->engine.sigSettingWindowToggled.emit(false, box);
+    m_d->engine.sigChatWindowToggled.emit(false, box);
+    m_d->engine.sigGiftWindowToggled.emit(false, box);
+    if (DesktopVelvaneBarWindow* toolbar = m_d->placer->toolbar())
+        toolbar->setPlayState(false);
+    // After the dialog's own click handler: stopping deletes the windows.
+    QMetaObject::invokeMethod(this, [this] { stopDesktopLive(true); }, Qt::QueuedConnection);
+}
+
+void DEngineMgr::onConfirmStop_CancelBtn()
+{
+    if (DesktopVelvaneBarWindow* toolbar = m_d->placer->toolbar())
+        toolbar->setPlayState(true);
+}
+
+void DEngineMgr::onToolBarRecordBtnClicked(bool on)
+{
+    if (on) {
+        m_d->engine.sigStartLocalRecord.emit();
+        return;
+    }
+    m_d->placer->askToConfirm(tr("Stop record living! you sure?"), SLOT(onConfirmStopRecord_OkBtn()),
+                              SLOT(onConfirmStopRecord_CancelBtn()));
+}
+
+void DEngineMgr::onConfirmStopRecord_OkBtn()
+{
+    m_d->placer->forgetConfirmDialog();
+    m_d->engine.sigStopLocalRecord.emit();
+    if (DesktopVelvaneBarWindow* toolbar = m_d->placer->toolbar())
+        toolbar->setRecordState(false);
+    m_d->placer->hideRecordingStatus();
+}
+
+void DEngineMgr::onConfirmStopRecord_CancelBtn()
+{
+    if (DesktopVelvaneBarWindow* toolbar = m_d->placer->toolbar())
+        toolbar->setRecordState(true);
+}
+
+void DEngineMgr::onToolBarOptionsBtnClicked(bool on)
+{
+    m_d->engine.sigSettingWindowToggled.emit(on, m_d->placer->boxRect());
+}
+
+void DEngineMgr::onToolBarPreviewBtnClicked(bool on)
+{
+    m_d->engine.sigPreviewWindowToggled.emit(on, m_d->placer->boxRect());
+}
+
+void DEngineMgr::onToolBarGiftBtnClicked(bool on)
+{
+    m_d->engine.sigGiftWindowToggled.emit(on, m_d->placer->boxRect());
+}
+
+void DEngineMgr::onToolBarChatBtnClicked(bool on)
+{
+    m_d->engine.sigChatWindowToggled.emit(on, m_d->placer->boxRect());
+}
+
+void DEngineMgr::onCamBtnClicked(bool on)
+{
+    m_d->engine.sigCameraToggled.emit(on);
 }
 
 const std::map<int, DEngineMgr::GameEntry>& DEngineMgr::games() const
@@ -247,11 +442,6 @@ void DEngineMgr::saveGameId(int gameId)
                                std::to_wstring(gameId));
 }
 
-KxVelvane::IScreengrab& DEngineMgr::engine() const
-{
-    return m_d->engine;
-}
-
 X11Windows* DEngineMgr::x11Windows()
 {
     if (!m_d->x11Tried) {
@@ -279,3 +469,16 @@ DesktopCapture* DEngineMgr::capture() const
 {
     return m_d->capture;
 }
+
+DesktopLiveWindowPlacer& DEngineMgr::windows() const
+{
+    return *m_d->placer;
+}
+
+StartLiveSettingsWindow* DEngineMgr::settingsWindow() const { return m_d->placer->settingsWindow(); }
+DesktopLiveRegionBoxWidget* DEngineMgr::regionBox() const { return m_d->placer->regionBox(); }
+DesktopVelvaneBarWindow* DEngineMgr::toolbar() const { return m_d->placer->toolbar(); }
+DesktopLiveMinBarWindow* DEngineMgr::minBar() const { return m_d->placer->minBar(); }
+RecordingStatusWindow* DEngineMgr::recordingStatus() const { return m_d->placer->recordingStatus(); }
+StatusTipWindow* DEngineMgr::statusTip() const { return m_d->placer->statusTip(); }
+TipMessageWindow* DEngineMgr::confirmDialog() const { return m_d->placer->confirmDialog(); }

@@ -1,15 +1,11 @@
 #pragma once
 // The controller of the desktop-live mode: the engine hands it every
-// operation of its interface. It owns the capture and the desktop-live
-// windows (start-live settings window, region box with its picker, toolbar
-// and mini bar, recording indicator, status tip, stop confirmations),
-// places them around the region box, turns toolbar clicks into the
-// engine's request signals and the facade's results into tips and button
-// states, remembers the anchor's last title and game, and starts and
-// stops the capture. GUI thread only.
-//
-// The engine side lives in denginemgr.cpp, the window side in
-// desktoplive/denginemgrwindows.cpp.
+// operation of its interface. It owns the capture, the live state, the
+// anchor's remembered title and game, and the desktop-live windows through
+// their placer (desktoplive/desktoplivewindowplacer.h). It turns the
+// windows' requests into the engine's request signals and the facade's
+// results into tips and button states, and starts and stops the capture.
+// GUI thread only.
 
 #include "iscreengrab.h"
 
@@ -26,6 +22,7 @@ class DEngineMgrPrivate;
 class DesktopCapture;
 class DesktopLiveMinBarWindow;
 class DesktopLiveRegionBoxWidget;
+class DesktopLiveWindowPlacer;
 class DesktopVelvaneBarWindow;
 class RecordingStatusWindow;
 class StartLiveSettingsWindow;
@@ -38,8 +35,6 @@ class DEngineMgr : public QObject, public sigslot::has_slots {
 
 public:
     enum CaptureMode { RegionMode = 0, WindowMode = 1 };
-    // Whether placing the windows may move the box's band to another side.
-    enum BandChoice { KeepBandSide = 1, ChooseBandSide = 2 };
 
     struct GameEntry {
         int gameId = 0;
@@ -79,24 +74,19 @@ public:
     // captured where it lies on the desktop and followed.
     void prepareStartDesktopLive(int mode, WId window);
 
-    // For the region box.
-    // Places the box's band, the toolbar or mini bar, the recording
-    // indicator and the status tip around what is captured, on its screen,
-    // none over another (overlaylayout.h).
-    void layoutWindows(BandChoice choice);
-    // The box moved by hand: the others follow, the band stays on its side.
-    void repositionWindows();
-    // The box moved: its rectangle is handed on once it has rested.
+    // For the region box: it moved, and its rectangle is handed on once it
+    // has rested.
     void restartPostTimer();
 
-    KxVelvane::IScreengrab& engine() const;
     // The GUI thread's own X connection; null without an X display.
     X11Windows* x11Windows();
     int userId() const;
     int mode() const;
     DesktopCapture* capture() const;
+    // What makes and places the windows, for the windows themselves.
+    DesktopLiveWindowPlacer& windows() const;
 
-    // The windows while they exist (null otherwise).
+    // The windows while they exist (null otherwise), from the placer.
     StartLiveSettingsWindow* settingsWindow() const;
     DesktopLiveRegionBoxWidget* regionBox() const;
     DesktopVelvaneBarWindow* toolbar() const;
@@ -106,6 +96,9 @@ public:
     TipMessageWindow* confirmDialog() const;
 
 public slots:
+    // The windows' requests.
+    void onRequestSetLiveInfo(const QString& title, unsigned int gameId);
+    void onSetLiveInfoCancel();
     void onToolBarRecordBtnClicked(bool on);
     void onToolBarOptionsBtnClicked(bool on);
     void onToolBarPlayBtnClicked(bool on);
@@ -113,13 +106,8 @@ public slots:
     void onToolBarGiftBtnClicked(bool on);
     void onToolBarChatBtnClicked(bool on);
     void onCamBtnClicked(bool on);
-    void onToolBarMaxBtnClicked();
-    void onToolBarMinBtnClicked();
-    void onSwitchRegionBoxTo(bool fullScreen);
     void onDelayToPostWidgetSize();
-    void onSetAllWindowToTop();
     void on_sigSelectRegionFinish(bool isFinished);
-    void on_sigRecordStatusText(const QString& text, int showTime);
     void onConfirmStop_OkBtn();
     void onConfirmStop_CancelBtn();
     void onConfirmStopRecord_OkBtn();
@@ -129,18 +117,6 @@ private slots:
     void onFollowWindowGone(WId window);
 
 private:
-    // Window side (desktoplive/denginemgrwindows.cpp).
-    void showStartLiveSettingWindow();
-    void prepareOverlayWindows();
-    void showToolbar();
-    void showRecordingStatus();
-    void tip(const QString& text, bool warning, int showMs);
-    void askToConfirm(const QString& text, const char* okSlot, const char* cancelSlot);
-    void forgetConfirmDialog();
-    void closeAllWindows();
-    QRect boxRect() const;
-
-    // Engine side.
     void startPreparedCapture(const QRect& rect, WId window);
     QString userInfoKey(const char* suffix) const;
 

@@ -7,6 +7,7 @@
 #include "pubfunc.h"
 #include "screengrabtuning.h"
 #include "x11cursor.h"
+#include "x11errortrap.h"
 #include "x11screen.h"
 #include "x11windowpixmap.h"
 
@@ -290,15 +291,23 @@ void DesktopCapture::freeBuffers()
 void DesktopCapture::innerCaptureThread(WId followWindow)
 {
     ::pthread_setname_np(::pthread_self(), "velvane-capture");
-    {
-        CaptureRun run(*this, followWindow);
-        if (run.isUsable()) {
+    std::unique_ptr<CaptureRun> run;
+    try {
+        // A lost X server ends the Xlib call that finds it, and with it
+        // this capture: nothing more can be copied.
+        X11OnLoss leaveOnLoss(X11OnLoss::Leave);
+        run = std::make_unique<CaptureRun>(*this, followWindow);
+        if (run->isUsable()) {
             CapturePacer pacer(*m_clock, m_fps, m_stopRequested);
-            pacer.run(run);
+            pacer.run(*run);
         } else {
             logError("DesktopCapture::innerCaptureThread the screen cannot be captured; no frames follow");
         }
+    } catch (const X11ConnectionLost&) {
+        logError("DesktopCapture::innerCaptureThread the X server is gone; the capture ends, no frames follow");
     }
+    // Its connection closes out here, where a lost server answers at once.
+    run.reset();
     logInfo("DesktopCapture::innerCaptureThread leave thread");
 }
 

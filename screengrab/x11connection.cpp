@@ -20,6 +20,7 @@ X11Connection::~X11Connection()
 {
     if (!m_display)
         return;
+    const X11OnLoss returns(X11OnLoss::Return);
     // Errors still on their way arrive while the display is ours; closing
     // then has nothing left to report.
     if (!isLost()) {

@@ -1,5 +1,6 @@
 #include "x11errortrap.h"
 
+#include "locked.h"
 #include "logger.h"
 
 #include <algorithm>
@@ -8,25 +9,19 @@
 
 namespace {
 
-struct OwnedDisplay {
-    Display* display;
-    std::atomic<bool>* lost;
-};
-
-std::once_flag g_installOnce;
 XErrorHandler g_previousErrorHandler = nullptr;
 XIOErrorHandler g_previousIOErrorHandler = nullptr;
 
-std::mutex g_ownedLock;
-std::vector<OwnedDisplay> g_owned;
+Locked<std::vector<Display*>> g_owned;
 
 thread_local X11ErrorTrap* t_trap = nullptr;
 thread_local Display* t_trapDisplay = nullptr;
+thread_local bool t_leaveOnLoss = false;
 
 bool isOwned(Display* display)
 {
-    std::lock_guard<std::mutex> guard(g_ownedLock);
-    return std::any_of(g_owned.begin(), g_owned.end(), [display](const OwnedDisplay& d) { return d.display == display; });
+    const auto owned = g_owned.lock();
+    return std::find(owned->begin(), owned->end(), display) != owned->end();
 }
 
 int onIOError(Display* display)
@@ -37,12 +32,49 @@ int onIOError(Display* display)
     return 0;
 }
 
-// Called after onIOError returned; returning from here keeps the process.
-void onIOErrorExit(Display* display, void* userData)
+// Called after onIOError, on our displays only, in place of Xlib's exit.
+void onIOErrorExit(Display*, void* userData)
 {
     if (auto* lost = static_cast<std::atomic<bool>*>(userData))
         lost->store(true, std::memory_order_release);
+    if (t_leaveOnLoss)
+        throw X11ConnectionLost();
 }
+
+// Xlib keeps its handlers for the whole process, and ours live in this
+// library's code: when the library is unloaded (or the program ends) the
+// ones they replaced are put back, unless someone came after ours.
+class HandlerInstall {
+public:
+    ~HandlerInstall()
+    {
+        if (!m_installed)
+            return;
+        const XErrorHandler error = XSetErrorHandler(g_previousErrorHandler);
+        if (error != m_ours)
+            XSetErrorHandler(error);
+        const XIOErrorHandler ioError = XSetIOErrorHandler(g_previousIOErrorHandler);
+        if (ioError != &onIOError)
+            XSetIOErrorHandler(ioError);
+    }
+
+    void once(XErrorHandler ours)
+    {
+        std::call_once(m_once, [this, ours] {
+            m_ours = ours;
+            g_previousErrorHandler = XSetErrorHandler(ours);
+            g_previousIOErrorHandler = XSetIOErrorHandler(&onIOError);
+            m_installed = true;
+        });
+    }
+
+private:
+    std::once_flag m_once;
+    XErrorHandler m_ours = nullptr;
+    bool m_installed = false;
+};
+
+HandlerInstall g_handlers;
 
 } // namespace
 
@@ -81,19 +113,23 @@ int X11ErrorTrap::onError(Display* display, XErrorEvent* event)
 
 void X11ErrorTrap::adopt(Display* display, std::atomic<bool>* lost)
 {
-    std::call_once(g_installOnce, [] {
-        g_previousErrorHandler = XSetErrorHandler(&X11ErrorTrap::onError);
-        g_previousIOErrorHandler = XSetIOErrorHandler(&onIOError);
-    });
+    g_handlers.once(&X11ErrorTrap::onError);
     XSetIOErrorExitHandler(display, &onIOErrorExit, lost);
-    std::lock_guard<std::mutex> guard(g_ownedLock);
-    g_owned.push_back({display, lost});
+    g_owned.lock()->push_back(display);
 }
 
 void X11ErrorTrap::forget(Display* display)
 {
-    std::lock_guard<std::mutex> guard(g_ownedLock);
-    g_owned.erase(std::remove_if(g_owned.begin(), g_owned.end(),
-                                 [display](const OwnedDisplay& d) { return d.display == display; }),
-                  g_owned.end());
+    auto owned = g_owned.lock();
+    owned->erase(std::remove(owned->begin(), owned->end(), display), owned->end());
+}
+
+X11OnLoss::X11OnLoss(Choice choice) : m_outerLeaves(t_leaveOnLoss)
+{
+    t_leaveOnLoss = choice == Leave;
+}
+
+X11OnLoss::~X11OnLoss()
+{
+    t_leaveOnLoss = m_outerLeaves;
 }

@@ -74,6 +74,7 @@ X11Screen::X11Screen()
 
 X11Screen::~X11Screen()
 {
+    const X11OnLoss returns(X11OnLoss::Return);
     for (Image& image : m_images)
         detach(image);
 }

@@ -40,6 +40,7 @@ X11WindowPixmap::X11WindowPixmap(const X11Connection& connection, Window window)
 
 X11WindowPixmap::~X11WindowPixmap()
 {
+    const X11OnLoss returns(X11OnLoss::Return);
     // A server that went away took the pixmap and the redirect with it.
     if (m_connection.isLost())
         return;

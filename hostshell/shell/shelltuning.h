@@ -38,12 +38,6 @@ namespace shell::tuning {
 constexpr const char* kStartLiveSucceededCode = "2000000";
 constexpr const char* kStaleStopFailedCode = "822000001";
 
-// setLiveInfoResult codes: the title and game were taken, the title holds
-// a filtered word, the live information could not be set.
-constexpr int kLiveInfoAccepted = 0;
-constexpr int kLiveInfoIllegalWord = 1;
-constexpr int kLiveInfoFailed = 2;
-
 } // namespace shell::tuning
 
 namespace shell::tuning {

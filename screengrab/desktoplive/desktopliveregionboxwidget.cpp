@@ -3,11 +3,13 @@
 #include "callivetimehelper.h"
 #include "denginemgr.h"
 #include "desktoplivetuning.h"
+#include "desktoplivewindowplacer.h"
 #include "logger.h"
 #include "overlaywindow.h"
 #include "pubfunc.h"
 #include "regiongeometry.h"
 #include "screencapture.h"
+#include "windowsystem.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -68,7 +70,13 @@ public:
     QPixmap uploadIcon;
     QString liveTimeText = QStringLiteral("00:00:00");
 
-    // Moving and resizing by hand when no window manager does it.
+    // A press on the border or band: the move or resize starts at the first
+    // motion with the button held, by the window manager or else by hand.
+    // Handed over at the press, a release that came before the window
+    // manager took the pointer would leave it waiting, and the box would
+    // follow the pointer with no button held.
+    enum class Drag { Idle, Pressed, ByWindowManager, ByHand };
+    Drag drag = Drag::Idle;
     HitArea dragArea = HitArea::Client;
     QPoint dragStartGlobal;
     QRect dragStartGeometry;
@@ -315,7 +323,7 @@ void DesktopLiveRegionBoxWidget::onTraceFollowWndRect()
     setCaptureArea(onDesktop);
     // Placed by the window, not by hand: the band may go where there is room.
     if (d->manager)
-        d->manager->layoutWindows(DEngineMgr::ChooseBandSide);
+        d->manager->windows().layoutWindows(DesktopLiveWindowPlacer::ChooseBandSide);
 }
 
 void DesktopLiveRegionBoxWidget::onCheckCPUUsage()
@@ -333,7 +341,7 @@ void DesktopLiveRegionBoxWidget::on_sigLiveTimeText(const QString& liveTime)
 void DesktopLiveRegionBoxWidget::tellManagerMoved()
 {
     if (m_d->manager) {
-        m_d->manager->repositionWindows();
+        m_d->manager->windows().repositionWindows();
         m_d->manager->restartPostTimer();
     }
 }
@@ -498,30 +506,47 @@ void DesktopLiveRegionBoxWidget::paintEvent(QPaintEvent*)
 void DesktopLiveRegionBoxWidget::mousePressEvent(QMouseEvent* event)
 {
     DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    using Drag = DesktopLiveRegionBoxWidgetPrivate::Drag;
+    // Whatever the last press began has ended: the window manager may have
+    // had the release.
+    d->drag = Drag::Idle;
     // A followed window places the box; the anchor does not.
     if (event->button() != Qt::LeftButton || d->followWnd != 0)
         return;
     const HitArea area = hitTest(size(), event->position().toPoint(), d->placement.fullScreen);
     if (area == HitArea::Client)
         return;
-    QWindow* handle = windowHandle();
-    const Qt::Edges edges = edgesOf(area);
-    const bool systemDoesIt = handle && (edges ? handle->startSystemResize(edges) : handle->startSystemMove());
-    if (!systemDoesIt) {
-        d->dragArea = area;
-        d->dragStartGlobal = event->globalPosition().toPoint();
-        d->dragStartGeometry = geometry();
-    }
+    d->drag = Drag::Pressed;
+    d->dragArea = area;
+    d->dragStartGlobal = event->globalPosition().toPoint();
+    d->dragStartGeometry = geometry();
     event->accept();
+}
+
+void DesktopLiveRegionBoxWidget::startDrag()
+{
+    DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    using Drag = DesktopLiveRegionBoxWidgetPrivate::Drag;
+    QWindow* handle = windowHandle();
+    const Qt::Edges edges = edgesOf(d->dragArea);
+    const bool systemDoesIt = handle && (edges ? handle->startSystemResize(edges) : handle->startSystemMove());
+    d->drag = systemDoesIt ? Drag::ByWindowManager : Drag::ByHand;
 }
 
 void DesktopLiveRegionBoxWidget::mouseMoveEvent(QMouseEvent* event)
 {
     DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
-    if (d->dragArea == HitArea::Client || !(event->buttons() & Qt::LeftButton)) {
-        d->dragArea = HitArea::Client;
+    using Drag = DesktopLiveRegionBoxWidgetPrivate::Drag;
+    if (d->drag == Drag::Idle)
+        return;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        d->drag = Drag::Idle;
         return;
     }
+    if (d->drag == Drag::Pressed)
+        startDrag();
+    if (d->drag != Drag::ByHand)
+        return;
     const QPoint delta = event->globalPosition().toPoint() - d->dragStartGlobal;
     const Qt::Edges edges = edgesOf(d->dragArea);
     if (edges)
@@ -532,6 +557,15 @@ void DesktopLiveRegionBoxWidget::mouseMoveEvent(QMouseEvent* event)
 
 void DesktopLiveRegionBoxWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_d->dragArea = HitArea::Client;
+    DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    using Drag = DesktopLiveRegionBoxWidgetPrivate::Drag;
+    if (event->button() != Qt::LeftButton || d->drag == Drag::Idle)
+        return;
+    // The release reached the box after the move was handed over: the
+    // button was up before the window manager took the pointer, and it
+    // would wait for a release that has passed.
+    if (d->drag == Drag::ByWindowManager)
+        windowsystem::cancelSystemMoveResize(this);
+    d->drag = Drag::Idle;
+    event->accept();
 }

@@ -137,6 +137,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void startDrag();
     void tellManagerMoved();
     void applyFrame(const QRect& frame);
     void updateShape();

@@ -22,8 +22,10 @@ void initDesktopLiveResources()
     static std::once_flag once;
     std::call_once(once, [] {
         registerDesktopLiveResources();
-        // The toolkit keeps the first registration of a name.
-        static const TypeElement<UIBaseWindowCreator> classes[] = {
+        // The toolkit keeps the first registration of a name. Ours go with
+        // this code: destroyed when the library is unloaded (or the program
+        // ends), they take the names back, and a later load registers anew.
+        static const ScopedTypeElement<UIBaseWindowCreator> classes[] = {
             {L"StartLiveSettingsWindow", &StartLiveSettingsWindow::creatorOfStartLiveSettingsWindow},
             {L"DesktopVelvaneBarWindow", &DesktopVelvaneBarWindow::creatorOfDesktopVelvaneBarWindow},
             {L"StatusTipWindow", &StatusTipWindow::creatorOfStatusTipWindow},

@@ -1,5 +1,6 @@
 #include "startlivesettingswindow.h"
 
+#include "castkittypes.h"
 #include "denginemgr.h"
 #include "desktoplivetuning.h"
 #include "uibuttoncontrol.h"
@@ -218,15 +219,14 @@ void StartLiveSettingsWindow::on_okButton_clicked()
         return;
     }
     // The window stays open until the platform answers.
-    if (d->manager)
-        d->manager->engine().sigRequestSetLiveInfo.emit(title, currentGameId());
+    Q_EMIT sigRequestSetLiveInfo(title, currentGameId());
 }
 
 void StartLiveSettingsWindow::onSetLiveInfoResult(int code)
 {
     StartLiveSettingsWindowPrivate* d = m_d.get();
     switch (code) {
-    case 0:
+    case KxVelvane::LiveInfoAccepted:
         if (d->errTipLabel)
             d->errTipLabel->hide();
         if (d->manager) {
@@ -237,10 +237,10 @@ void StartLiveSettingsWindow::onSetLiveInfoResult(int code)
         QTimer::singleShot(screengrab::tuning::kPrepareAfterAcceptMs, this,
                            &StartLiveSettingsWindow::on_prepareStartDesktopLive);
         break;
-    case 1:
+    case KxVelvane::LiveInfoIllegalWord:
         showError(tr("live title have illegality word"));
         break;
-    case 2:
+    case KxVelvane::LiveInfoFailed:
         showError(tr("set live info fail, please set the info again"));
         break;
     default:
@@ -293,8 +293,8 @@ void StartLiveSettingsWindow::resetChoice()
 void StartLiveSettingsWindow::closeEvent(QCloseEvent* event)
 {
     BaseThemeWindow::closeEvent(event);
-    if (m_d->notifyOnClose && m_d->manager)
-        m_d->manager->engine().sigSetLiveInfoCancel.emit();
+    if (m_d->notifyOnClose)
+        Q_EMIT sigSetLiveInfoCancel();
     resetChoice();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The first window of a desktop live: a screen region or one window of
 // another program (listed by a window search of its own), the live title
-// and the game. OK asks the platform through the engine; once it accepts,
-// the window remembers title and game, hides, and shortly after lets the
-// manager set up the capture. Closing it cancels the desktop live.
+// and the game. OK asks its manager to have the platform check them; once
+// the platform accepts, the window remembers title and game, hides, and
+// shortly after lets the manager set up the capture. Closing it cancels the
+// desktop live.
 
 #include "basethemewindow.h"
 
@@ -32,7 +33,7 @@ public:
     void init(DEngineMgr* manager);
     // A fresh list of windows (the old entries go).
     void restartWindowSearch();
-    // 0 accepted, 1 illegal word in the title, 2 failed; others are ignored.
+    // A KxVelvane::LiveInfoResult; other codes are ignored.
     void onSetLiveInfoResult(int code);
     // Off: closing emits no cancel (the manager closes it itself).
     void setNotifyOnClose(bool notify);
@@ -44,6 +45,12 @@ public:
     // The error line and whether it shows.
     QString errorText() const;
     bool isErrorShown() const;
+
+signals:
+    // OK with a title (trimmed, not empty) and, in window mode, a window.
+    void sigRequestSetLiveInfo(const QString& title, unsigned int gameId);
+    // Closed while it tells of its close (setNotifyOnClose).
+    void sigSetLiveInfoCancel();
 
 public slots:
     void on_okButton_clicked();

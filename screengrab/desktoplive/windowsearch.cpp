@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,11 +17,23 @@
 
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11connection.h"
+#include "x11errortrap.h"
 #include "x11windows.h"
 
 namespace {
 
 const QEvent::Type kFinishedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// A thread left running runs this library's code until it ends, whenever
+// that is: the library then stays loaded for the rest of the process.
+void keepCodeLoaded()
+{
+    Dl_info info;
+    if (::dladdr(reinterpret_cast<const void*>(&keepCodeLoaded), &info) == 0 || !info.dli_fname)
+        return;
+    if (!::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+        logWarning("StartLiveSettingsWindow::searchThread cannot keep %s loaded", info.dli_fname);
+}
 
 } // namespace
 
@@ -92,6 +105,7 @@ bool WindowSearch::stop(int waitMs)
         // It holds only the shared record and its own connection, and
         // delivers nothing more: it may end when it will.
         logWarning("StartLiveSettingsWindow::searchThread still running after %d ms, left to end on its own", waitMs);
+        keepCodeLoaded();
         m_thread.detach();
     }
     return ended;
@@ -107,7 +121,9 @@ bool WindowSearch::isRunning() const
 
 void WindowSearch::run(std::shared_ptr<Shared> shared)
 {
-    {
+    try {
+        // A lost X server ends the search where it is.
+        X11OnLoss leaveOnLoss(X11OnLoss::Leave);
         X11Connection connection;
         if (connection.isOpen()) {
             const uint32_t ownPid = static_cast<uint32_t>(::getpid());
@@ -125,6 +141,8 @@ void WindowSearch::run(std::shared_ptr<Shared> shared)
                 return true;
             });
         }
+    } catch (const X11ConnectionLost&) {
+        logError("StartLiveSettingsWindow::searchThread the X server is gone; the search ends");
     }
     logInfo("StartLiveSettingsWindow::searchThread end.");
     if (!shared->stop.load(std::memory_order_acquire))

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <ostream>
 
@@ -491,6 +492,43 @@ TEST_F(CaptureTest, ScreenWithoutThirtyTwoBitPixelsIsRefused)
     m_capture.stopCapture();
     EXPECT_EQ(m_probe.count(), 0u);
     EXPECT_EQ(log.count("is not 32-bit B,G,R,X"), 1);
+}
+
+// The X server goes away while a capture runs, of a region or of a followed
+// window: the capture thread notices at its next copy, says so and leaves,
+// the process goes on, and stopping joins at once.
+TEST_F(CaptureTest, LostServerEndsTheCaptureAndNothingElse)
+{
+    const struct {
+        const char* what;
+        bool followWindow;
+    } cases[] = {{"a region", false}, {"a followed window", true}};
+    for (const auto& c : cases) {
+        startServer();
+        LogTail log;
+        const QRect area(100, 100, 320, 240);
+        if (c.followWindow) {
+            const Window window = m_x->createWindow(area, 0x446688);
+            m_capture.setFollowWindow(static_cast<WId>(window));
+        }
+        m_capture.setCaptureRect(area);
+        m_capture.startCapture();
+        ASSERT_TRUE(m_probe.waitForFrames(m_probe.count() + 3)) << c.what;
+
+        // The test's own connection goes first: Xlib would end the process
+        // for a connection that is not the engine's.
+        m_x.reset();
+        ASSERT_EQ(::kill(m_server->pid(), SIGKILL), 0) << c.what;
+        ASSERT_TRUE(testsupport::pollUntil([&] { return log.count("DesktopCapture::innerCaptureThread leave thread") == 1; },
+                                           5000))
+            << c.what << "\n" << log.text();
+        EXPECT_EQ(log.count("the X server is gone"), 1) << c.what << "\n" << log.text();
+        m_capture.stopCapture();
+        EXPECT_FALSE(m_capture.isStarted()) << c.what;
+        EXPECT_EQ(log.count("DesktopCapture::stopCapture stop capture finish."), 1) << c.what;
+        m_displayEnv.reset();
+        m_server.reset();
+    }
 }
 
 } // namespace

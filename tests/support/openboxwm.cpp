@@ -2,6 +2,8 @@
 
 #include "polluntil.h"
 
+#include <algorithm>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -61,11 +63,13 @@ bool managesNewWindows(Display* x)
     return managed;
 }
 
-// A manager that ran before left its announcement behind.
+// A manager that ran before left its announcement behind, and the list of
+// what it supports, which clients take for a running manager's.
 void forgetAnnouncement(const std::string& display)
 {
     if (Display* x = XOpenDisplay(display.c_str())) {
         XDeleteProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False));
+        XDeleteProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_SUPPORTED", False));
         XSync(x, False);
         XCloseDisplay(x);
     }
@@ -105,6 +109,35 @@ bool OpenboxWindowManager::manages(unsigned long window) const
     const bool managed = framed(x, window);
     XCloseDisplay(x);
     return managed;
+}
+
+bool OpenboxWindowManager::hasCaughtUp(int timeoutMs, const std::function<void()>& between) const
+{
+    Display* x = m_probeConnection;
+    if (!x)
+        return false;
+    const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 8, 8, 0, 0, 0);
+    const Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom(x, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XSync(x, False);
+    const bool answered = pollUntil(
+        [&] {
+            int count = 0;
+            Atom* properties = XListProperties(x, probe, &count);
+            const bool found = std::find(properties, properties + count, extents) != properties + count;
+            if (properties)
+                XFree(properties);
+            return found;
+        },
+        timeoutMs, between);
+    XDestroyWindow(x, probe);
+    XSync(x, False);
+    return answered;
 }
 
 std::string OpenboxWindowManager::log() const

@@ -8,6 +8,7 @@
 #include "childprocess.h"
 #include "tempdir.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,11 @@ public:
     bool isRunning() const { return m_running; }
     // The manager has taken the window into a frame of its own.
     bool manages(unsigned long window) const;
+    // True once the manager has handled every event that reached it before
+    // this call (input included): it answers a frame-extents request of a
+    // fresh window in the order of its events. False when it did not answer
+    // within timeoutMs. `between` runs between two looks (pollUntil).
+    bool hasCaughtUp(int timeoutMs, const std::function<void()>& between = {}) const;
     // What openbox wrote, for failure messages.
     std::string log() const;
 

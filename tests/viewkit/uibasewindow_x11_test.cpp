@@ -90,36 +90,6 @@ public:
         pump();
     }
 
-    // True once a window manager has handled every event that reached it
-    // before this call: it answers a frame-extents request of a fresh window
-    // in the order of its events.
-    bool windowManagerCaughtUp()
-    {
-        const ::Window probe = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 8, 8, 0, 0, 0);
-        const Atom extents = XInternAtom(m_display, "_NET_FRAME_EXTENTS", False);
-        XEvent request = {};
-        request.xclient.type = ClientMessage;
-        request.xclient.window = probe;
-        request.xclient.message_type = XInternAtom(m_display, "_NET_REQUEST_FRAME_EXTENTS", False);
-        request.xclient.format = 32;
-        XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &request);
-        XSync(m_display, False);
-        const bool answered = testsupport::waitFor(
-            [&] {
-                int count = 0;
-                Atom* properties = XListProperties(m_display, probe, &count);
-                const bool found = std::find(properties, properties + count, extents) != properties + count;
-                if (properties)
-                    XFree(properties);
-                return found;
-            },
-            kWaitMs);
-        XDestroyWindow(m_display, probe);
-        XSync(m_display, False);
-        return answered;
-    }
-
     // Where the X server has the window's top-left corner.
     QPoint serverPosition(WId window) const
     {
@@ -366,7 +336,7 @@ TEST_P(FramelessWindowPointer, WindowStaysOnceTheButtonIsUp)
         ASSERT_TRUE(testsupport::waitFor([&] { return watch.releases == 1; }, kWaitMs));
     }
     if (manager) {
-        ASSERT_TRUE(x.windowManagerCaughtUp());
+        ASSERT_TRUE(manager->hasCaughtUp(kWaitMs, [] { testsupport::runEventsFor(1); }));
     }
     const QPoint placed = QPoint(200, 150) + row.moved;
     EXPECT_EQ(x.serverPosition(window->winId()), placed);
@@ -376,7 +346,7 @@ TEST_P(FramelessWindowPointer, WindowStaysOnceTheButtonIsUp)
     for (int step = 1; step <= 4; ++step)
         x.moveTo(body + row.moved + QPoint(20, 15) * step);
     if (manager) {
-        ASSERT_TRUE(x.windowManagerCaughtUp());
+        ASSERT_TRUE(manager->hasCaughtUp(kWaitMs, [] { testsupport::runEventsFor(1); }));
     } else {
         ASSERT_TRUE(testsupport::waitFor([&] { return watch.lastMove == away; }, kWaitMs));
     }

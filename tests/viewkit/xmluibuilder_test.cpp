@@ -469,4 +469,20 @@ TEST(ClassRegistry, ClassesOfALoadedLibraryAreCreatableAndTheFirstRegistrationWi
     EXPECT_EQ(windowCreatorMap().count(L"UIBaseWindow"), 1u);
 }
 
+// A registration held by its owner goes with it, and only its own: a name
+// another registered first stays theirs, also after the owner has gone.
+TEST(ClassRegistry, ScopedRegistrationsGoWithTheirOwnerAndLeaveOthersAlone)
+{
+    const UIControlCreator uiControl = controlCreatorMap().at(L"UIControl");
+    {
+        const ScopedTypeElement<UIControlCreator> scoped(L"ScopedProbe", &ProbeControl::creatorOfProbeControl);
+        const ScopedTypeElement<UIControlCreator> taken(L"UIControl", &ProbeControl::creatorOfProbeControl);
+        EXPECT_EQ(controlCreatorMap().at(L"ScopedProbe"), &ProbeControl::creatorOfProbeControl);
+        EXPECT_EQ(controlCreatorMap().at(L"UIControl"), uiControl);
+    }
+    EXPECT_EQ(controlCreatorMap().count(L"ScopedProbe"), 0u);
+    EXPECT_EQ(controlCreatorMap().at(L"UIControl"), uiControl);
+    EXPECT_FALSE(unregisterCreator(L"UIControl", &ProbeControl::creatorOfProbeControl));
+}
+
 #include "xmluibuilder_test.moc"

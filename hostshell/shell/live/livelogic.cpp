@@ -113,7 +113,7 @@ void LiveLogic::on_sigVerifyKeyWordResp(bool bSucc, QString taskId)
     logInfo("LiveLogic::on_sigVerifyKeyWordResp bSucc = %d", bSucc ? 1 : 0);
     if (!bSucc) {
         clearLiveInfo();
-        m_d->castkitProxy()->setLiveInfoResult(shell::tuning::kLiveInfoIllegalWord);
+        m_d->castkitProxy()->setLiveInfoResult(KxVelvane::LiveInfoIllegalWord);
         return;
     }
     const LiveInfo info = m_d->dataCenter()->liveInfo();
@@ -129,7 +129,7 @@ void LiveLogic::on_sigVerifyKeyWordFailed(QString taskId)
     // The facade's settings window would otherwise wait for good.
     logWarning("LiveLogic::on_sigVerifyKeyWordFailed the title could not be checked");
     clearLiveInfo();
-    m_d->castkitProxy()->setLiveInfoResult(shell::tuning::kLiveInfoFailed);
+    m_d->castkitProxy()->setLiveInfoResult(KxVelvane::LiveInfoFailed);
 }
 
 void LiveLogic::on_sigSetLiveInfoResp(bool bSucc)
@@ -137,8 +137,7 @@ void LiveLogic::on_sigSetLiveInfoResp(bool bSucc)
     logInfo("LiveLogic::on_sigSetLiveInfoResp bSucc = %d", bSucc ? 1 : 0);
     if (!bSucc)
         clearLiveInfo();
-    m_d->castkitProxy()->setLiveInfoResult(bSucc ? shell::tuning::kLiveInfoAccepted
-                                                      : shell::tuning::kLiveInfoFailed);
+    m_d->castkitProxy()->setLiveInfoResult(bSucc ? KxVelvane::LiveInfoAccepted : KxVelvane::LiveInfoFailed);
 }
 
 void LiveLogic::on_sigStartDeskCapture()
@@ -165,7 +164,8 @@ void LiveLogic::on_sigStopLiveBeforeStartLive(bool bSucc)
         setLiveState(DataCenter::kLiveStartSent);
         m_d->serverCommu()->reqStartLive(m_d->uid());
     } else {
-        m_d->castkitProxy()->requestStartLiveResp(1, shell::tuning::kStaleStopFailedCode, std::string(), std::string());
+        m_d->castkitProxy()->requestStartLiveResp(KxVelvane::StartLiveRefused, shell::tuning::kStaleStopFailedCode,
+                                                  std::string(), std::string());
     }
 }
 
@@ -182,7 +182,8 @@ void LiveLogic::on_sigStartLive(bool bSucc, QString errorCode, QString pushUrl, 
     }
     if (bSucc)
         setLiveState(DataCenter::kLiving);
-    m_d->castkitProxy()->requestStartLiveResp(bSucc ? 0 : 1, errorCode.toStdString(), pushUrl.toStdString(),
+    m_d->castkitProxy()->requestStartLiveResp(bSucc ? KxVelvane::StartLiveSucceeded : KxVelvane::StartLiveRefused,
+                                            errorCode.toStdString(), pushUrl.toStdString(),
                                             pushCode.toStdString());
 }
 

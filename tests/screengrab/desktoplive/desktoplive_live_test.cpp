@@ -8,6 +8,7 @@
 
 #include "icastkit.h"
 #include "installcopy.h"
+#include "loadedwindows.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
 #include "paths.h"
@@ -44,15 +45,9 @@ const std::string kPushCode = "d3sktopL1ve";
 const char* const kLibraries[] = {"toolbelt", "castkit", "soundgrab", "avcpress", "pushlink",
                                   "lensgrab", "scenemix", "screengrab"};
 
-// A window of the desktop-live mode, found by its class (the classes are
-// the loaded engine's own).
 QWidget* shownWindowOf(const char* className)
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && qstrcmp(widget->metaObject()->className(), className) == 0)
-            return widget;
-    }
-    return nullptr;
+    return desktoplivetest::loadedWindowOf(className, desktoplivetest::Showing::Shown);
 }
 
 QWidget* waitForWindow(const char* className)

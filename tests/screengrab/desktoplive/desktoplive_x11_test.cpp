@@ -34,6 +34,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
@@ -102,6 +103,15 @@ public:
     void destroy(uint64_t window)
     {
         XDestroyWindow(m_display, window);
+        XSync(m_display, False);
+    }
+    // The left button down and up at `at` with nothing between, as a
+    // touchpad's tap sends them.
+    void tap(QPoint at)
+    {
+        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), 0);
+        XTestFakeButtonEvent(m_display, 1, True, 0);
+        XTestFakeButtonEvent(m_display, 1, False, 0);
         XSync(m_display, False);
     }
     QRect rootRect(uint64_t window)
@@ -605,5 +615,98 @@ TEST_F(DesktopLiveX11Test, PickerDragStartsWhereTheButtonWentDown)
         EXPECT_EQ(chosen, c.expected) << c.what;
     }
 }
+
+// What a window saw of the pointer: its releases and its last move.
+class PointerWatch : public QObject {
+public:
+    explicit PointerWatch(QWidget* window) { window->installEventFilter(this); }
+    int releases = 0;
+    QPoint lastMove;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            ++releases;
+        else if (event->type() == QEvent::MouseMove)
+            lastMove = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        return false;
+    }
+};
+
+struct BoxPointerCase {
+    const char* name;
+    bool tap;           // else a drag by kBoxDrag in steps
+    bool windowManager;
+    QPoint moved;       // how far the gesture moves the box
+};
+
+constexpr QPoint kBoxDrag(60, 40);
+
+class RegionBoxPointer : public ::testing::TestWithParam<BoxPointerCase> {};
+
+// A press and release with no time between on the box's band leaves the box
+// where it is: the pointer that moves on with no button held does not carry
+// it along, whether a window manager moves the box or the box moves itself.
+// A drag moves it.
+TEST_P(RegionBoxPointer, BoxStaysOnceTheButtonIsUp)
+{
+    const BoxPointerCase& row = GetParam();
+    std::unique_ptr<testsupport::OpenboxWindowManager> windowManager;
+    if (row.windowManager) {
+        windowManager = std::make_unique<testsupport::OpenboxWindowManager>(qEnvironmentVariable("DISPLAY").toStdString());
+        ASSERT_TRUE(windowManager->isRunning()) << windowManager->log();
+    }
+    const auto caughtUp = [&] { return windowManager->hasCaughtUp(kWaitMs, [] { testsupport::runEventsFor(1); }); };
+    XInput input;
+    input.moveTo(QPoint(1279, 799));
+    Display11 x;
+    DesktopLiveRegionBoxWidget box;
+    box.setCaptureArea(QRect(300, 250, 400, 300));
+    const QPoint placed = box.frameGeometry().topLeft();
+    box.show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return box.windowHandle() && box.windowHandle()->isExposed(); }, kWaitMs));
+    if (windowManager) {
+        ASSERT_TRUE(testsupport::waitFor([&] { return windowManager->manages(box.winId()); }, kWaitMs));
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return x.rootRect(box.winId()).topLeft() == placed; }, kWaitMs));
+    PointerWatch watch(&box);
+
+    // On the band, away from the resize edges.
+    const QPoint band = placed + QPoint(200, 15);
+    if (row.tap) {
+        x.tap(band);
+        ASSERT_TRUE(testsupport::waitFor([&] { return watch.releases == 1; }, kWaitMs));
+    } else {
+        input.drag(band, kBoxDrag);
+    }
+    if (windowManager) {
+        ASSERT_TRUE(caughtUp());
+    }
+    const QPoint moved = placed + row.moved;
+    EXPECT_EQ(x.rootRect(box.winId()).topLeft(), moved);
+
+    // The pointer goes on along the band, no button held.
+    const QPoint last = band + row.moved + QPoint(80, 0);
+    for (int step = 1; step <= 4; ++step)
+        input.moveTo(band + row.moved + QPoint(20, 0) * step);
+    if (windowManager) {
+        ASSERT_TRUE(caughtUp());
+    } else {
+        ASSERT_TRUE(testsupport::waitFor([&] { return watch.lastMove == last; }, kWaitMs));
+    }
+    const QPoint after = x.rootRect(box.winId()).topLeft();
+    EXPECT_EQ(after, moved) << "at " << after.x() << "," << after.y();
+    EXPECT_TRUE(testsupport::waitFor([&] { return box.pos() == moved; }, kWaitMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DesktopLiveX11, RegionBoxPointer,
+    ::testing::Values(BoxPointerCase{"TapWithoutWindowManager", true, false, QPoint()},
+                      BoxPointerCase{"DragWithoutWindowManager", false, false, kBoxDrag},
+                      BoxPointerCase{"TapUnderOpenbox", true, true, QPoint()},
+                      // The manager moves the box from the drag's first step on.
+                      BoxPointerCase{"DragUnderOpenbox", false, true, kBoxDrag * 3 / 4}),
+    [](const ::testing::TestParamInfo<BoxPointerCase>& param) { return std::string(param.param.name); });
 
 } // namespace

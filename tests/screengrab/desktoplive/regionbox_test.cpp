@@ -5,14 +5,14 @@
 
 #include "desktopliveregionboxwidget.h"
 #include "overlaylayout.h"
+#include "polluntil.h"
+#include "procstat.h"
 #include "regiongeometry.h"
 #include "screencapture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -154,7 +154,15 @@ TEST(RegionBox, RepaintsShowTheLastCpuSample)
     const QString first = box.paintInfo().statusText;
     EXPECT_NE(first, failed);
     EXPECT_EQ(box.paintInfo().statusText, first);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a span the counters can measure
+    // A span the counters can measure: they have ticked since the box's baseline.
+    kxplat::CpuTimes baseline;
+    ASSERT_TRUE(kxplat::readCpuTimes(&baseline));
+    ASSERT_TRUE(testsupport::pollUntil(
+        [&] {
+            kxplat::CpuTimes now;
+            return kxplat::readCpuTimes(&now) && kxplat::cpuLoadPercent(baseline, now) >= 0;
+        },
+        5000));
     box.onCheckCPUUsage();
     EXPECT_NE(box.paintInfo().statusText, failed);
 }

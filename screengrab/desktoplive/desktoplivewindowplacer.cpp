@@ -1,11 +1,6 @@
-// The window side of the desktop engine manager: making, placing, showing
-// and closing the desktop-live windows, the toolbar's clicks, the stop
-// confirmations and the status tips.
+#include "desktoplivewindowplacer.h"
 
 #include "denginemgr.h"
-
-#include "denginemgr_p.h"
-#include "desktopcapture.h"
 #include "desktopliveminbarwindow.h"
 #include "desktopliveregionboxwidget.h"
 #include "desktoplivetuning.h"
@@ -21,12 +16,10 @@
 #include "tipmessagewindow.h"
 #include "xmluibuilder.h"
 
-// After Qt's headers: Xlib's macros clash with Qt's names.
-#include "x11connection.h"
-#include "x11windows.h"
-
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -87,20 +80,50 @@ void closeAndDelete(QPointer<Window>& window)
 
 } // namespace
 
-StartLiveSettingsWindow* DEngineMgr::settingsWindow() const { return m_d->settingsWindow; }
-DesktopLiveRegionBoxWidget* DEngineMgr::regionBox() const { return m_d->regionBox; }
-DesktopVelvaneBarWindow* DEngineMgr::toolbar() const { return m_d->toolbar; }
-DesktopLiveMinBarWindow* DEngineMgr::minBar() const { return m_d->minBar; }
-RecordingStatusWindow* DEngineMgr::recordingStatus() const { return m_d->recordingStatus; }
-StatusTipWindow* DEngineMgr::statusTip() const { return m_d->statusTip; }
-TipMessageWindow* DEngineMgr::confirmDialog() const { return m_d->confirmDialog; }
+class DesktopLiveWindowPlacerPrivate {
+public:
+    explicit DesktopLiveWindowPlacerPrivate(DEngineMgr& owner) : manager(owner) {}
 
-QRect DEngineMgr::boxRect() const
+    DEngineMgr& manager;
+    QPointer<StartLiveSettingsWindow> settingsWindow;
+    QPointer<DesktopLiveRegionBoxWidget> regionBox;
+    QPointer<DesktopVelvaneBarWindow> toolbar;
+    QPointer<DesktopLiveMinBarWindow> minBar;
+    QPointer<RecordingStatusWindow> recordingStatus;
+    QPointer<StatusTipWindow> statusTip;
+    QPointer<TipMessageWindow> confirmDialog;
+    QTimer topmostTimer;
+    QRect savedRect; // what was captured before full screen
+    bool layingOut = false;
+};
+
+DesktopLiveWindowPlacer::DesktopLiveWindowPlacer(DEngineMgr& manager)
+    : QObject(nullptr), m_d(std::make_unique<DesktopLiveWindowPlacerPrivate>(manager))
+{
+    m_d->topmostTimer.setInterval(screengrab::tuning::kTopmostIntervalMs);
+    connect(&m_d->topmostTimer, &QTimer::timeout, this, &DesktopLiveWindowPlacer::onSetAllWindowToTop);
+}
+
+DesktopLiveWindowPlacer::~DesktopLiveWindowPlacer()
+{
+    // The windows go now, not later: the library may be unloaded next.
+    closeAllWindows();
+}
+
+StartLiveSettingsWindow* DesktopLiveWindowPlacer::settingsWindow() const { return m_d->settingsWindow; }
+DesktopLiveRegionBoxWidget* DesktopLiveWindowPlacer::regionBox() const { return m_d->regionBox; }
+DesktopVelvaneBarWindow* DesktopLiveWindowPlacer::toolbar() const { return m_d->toolbar; }
+DesktopLiveMinBarWindow* DesktopLiveWindowPlacer::minBar() const { return m_d->minBar; }
+RecordingStatusWindow* DesktopLiveWindowPlacer::recordingStatus() const { return m_d->recordingStatus; }
+StatusTipWindow* DesktopLiveWindowPlacer::statusTip() const { return m_d->statusTip; }
+TipMessageWindow* DesktopLiveWindowPlacer::confirmDialog() const { return m_d->confirmDialog; }
+
+QRect DesktopLiveWindowPlacer::boxRect() const
 {
     return m_d->regionBox ? m_d->regionBox->frameGeometry() : QRect();
 }
 
-void DEngineMgr::showStartLiveSettingWindow()
+void DesktopLiveWindowPlacer::showStartLiveSettingWindow()
 {
     if (!m_d->settingsWindow) {
         StartLiveSettingsWindow* window = createWindow<StartLiveSettingsWindow>(kSettingsLayout, nullptr);
@@ -109,7 +132,10 @@ void DEngineMgr::showStartLiveSettingWindow()
             return;
         }
         m_d->settingsWindow = window;
-        window->init(this);
+        DEngineMgr* manager = &m_d->manager;
+        connect(window, &StartLiveSettingsWindow::sigRequestSetLiveInfo, manager, &DEngineMgr::onRequestSetLiveInfo);
+        connect(window, &StartLiveSettingsWindow::sigSetLiveInfoCancel, manager, &DEngineMgr::onSetLiveInfoCancel);
+        window->init(manager);
     } else {
         m_d->settingsWindow->restartWindowSearch();
     }
@@ -117,12 +143,13 @@ void DEngineMgr::showStartLiveSettingWindow()
     pubfunc::forceWindowToTop(m_d->settingsWindow);
 }
 
-void DEngineMgr::prepareOverlayWindows()
+void DesktopLiveWindowPlacer::prepareOverlayWindows()
 {
     if (!m_d->regionBox) {
-        auto* box = new DesktopLiveRegionBoxWidget(this);
+        auto* box = new DesktopLiveRegionBoxWidget(&m_d->manager);
         box->setObjectName(QStringLiteral("desktopLiveRegionBox"));
-        connect(box, &DesktopLiveRegionBoxWidget::sigSelectRegionFinish, this, &DEngineMgr::on_sigSelectRegionFinish);
+        connect(box, &DesktopLiveRegionBoxWidget::sigSelectRegionFinish, &m_d->manager,
+                &DEngineMgr::on_sigSelectRegionFinish);
         m_d->regionBox = box;
     }
     if (!m_d->recordingStatus) {
@@ -137,7 +164,7 @@ void DEngineMgr::prepareOverlayWindows()
     }
 }
 
-void DEngineMgr::showToolbar()
+void DesktopLiveWindowPlacer::showToolbar()
 {
     if (!m_d->regionBox)
         return;
@@ -147,18 +174,24 @@ void DEngineMgr::showToolbar()
             return;
         m_d->toolbar = toolbar;
         toolbar->init(m_d->regionBox->followWindow() != 0);
-        connect(toolbar, &DesktopVelvaneBarWindow::sigRecordBtnClicked, this, &DEngineMgr::onToolBarRecordBtnClicked);
-        connect(toolbar, &DesktopVelvaneBarWindow::sigOptionsBtnClicked, this,
+        // What the anchor asks of the live goes to the manager; what only
+        // changes the windows stays here.
+        DEngineMgr* manager = &m_d->manager;
+        connect(toolbar, &DesktopVelvaneBarWindow::sigRecordBtnClicked, manager, &DEngineMgr::onToolBarRecordBtnClicked);
+        connect(toolbar, &DesktopVelvaneBarWindow::sigOptionsBtnClicked, manager,
                 &DEngineMgr::onToolBarOptionsBtnClicked);
-        connect(toolbar, &DesktopVelvaneBarWindow::sigPlayBtnClicked, this, &DEngineMgr::onToolBarPlayBtnClicked);
-        connect(toolbar, &DesktopVelvaneBarWindow::sigPreviewBtnClicked, this,
+        connect(toolbar, &DesktopVelvaneBarWindow::sigPlayBtnClicked, manager, &DEngineMgr::onToolBarPlayBtnClicked);
+        connect(toolbar, &DesktopVelvaneBarWindow::sigPreviewBtnClicked, manager,
                 &DEngineMgr::onToolBarPreviewBtnClicked);
-        connect(toolbar, &DesktopVelvaneBarWindow::sigGiftBtnClicked, this, &DEngineMgr::onToolBarGiftBtnClicked);
-        connect(toolbar, &DesktopVelvaneBarWindow::sigChatBtnClicked, this, &DEngineMgr::onToolBarChatBtnClicked);
-        connect(toolbar, &DesktopVelvaneBarWindow::sigCamBtnClicked, this, &DEngineMgr::onCamBtnClicked);
-        connect(toolbar, &DesktopVelvaneBarWindow::sigMinBtnClicked, this, &DEngineMgr::onToolBarMinBtnClicked);
-        connect(toolbar, &DesktopVelvaneBarWindow::sigFullscreenBtnClicked, this, &DEngineMgr::onSwitchRegionBoxTo);
-        connect(toolbar, &DesktopVelvaneBarWindow::sigRecordStatusText, this, &DEngineMgr::on_sigRecordStatusText);
+        connect(toolbar, &DesktopVelvaneBarWindow::sigGiftBtnClicked, manager, &DEngineMgr::onToolBarGiftBtnClicked);
+        connect(toolbar, &DesktopVelvaneBarWindow::sigChatBtnClicked, manager, &DEngineMgr::onToolBarChatBtnClicked);
+        connect(toolbar, &DesktopVelvaneBarWindow::sigCamBtnClicked, manager, &DEngineMgr::onCamBtnClicked);
+        connect(toolbar, &DesktopVelvaneBarWindow::sigMinBtnClicked, this,
+                &DesktopLiveWindowPlacer::onToolBarMinBtnClicked);
+        connect(toolbar, &DesktopVelvaneBarWindow::sigFullscreenBtnClicked, this,
+                &DesktopLiveWindowPlacer::onSwitchRegionBoxTo);
+        connect(toolbar, &DesktopVelvaneBarWindow::sigRecordStatusText, this,
+                &DesktopLiveWindowPlacer::on_sigRecordStatusText);
     }
     if (m_d->minBar)
         m_d->minBar->hide();
@@ -166,7 +199,7 @@ void DEngineMgr::showToolbar()
     layoutWindows(ChooseBandSide);
 }
 
-void DEngineMgr::showRecordingStatus()
+void DesktopLiveWindowPlacer::showRecordingStatus()
 {
     if (RecordingStatusWindow* recording = m_d->recordingStatus) {
         recording->show();
@@ -175,7 +208,15 @@ void DEngineMgr::showRecordingStatus()
     }
 }
 
-void DEngineMgr::layoutWindows(BandChoice choice)
+void DesktopLiveWindowPlacer::hideRecordingStatus()
+{
+    if (RecordingStatusWindow* recording = m_d->recordingStatus) {
+        recording->hide();
+        recording->reset();
+    }
+}
+
+void DesktopLiveWindowPlacer::layoutWindows(BandChoice choice)
 {
     DesktopLiveRegionBoxWidget* box = m_d->regionBox;
     // Moving the box sends move events that ask for this again: the layout
@@ -201,18 +242,12 @@ void DEngineMgr::layoutWindows(BandChoice choice)
     m_d->layingOut = false;
 }
 
-void DEngineMgr::repositionWindows()
+void DesktopLiveWindowPlacer::repositionWindows()
 {
     layoutWindows(KeepBandSide);
 }
 
-void DEngineMgr::restartPostTimer()
-{
-    m_d->postTimer.stop();
-    m_d->postTimer.start();
-}
-
-void DEngineMgr::tip(const QString& text, bool warning, int showMs)
+void DesktopLiveWindowPlacer::tip(const QString& text, bool warning, int showMs)
 {
     logInfo("DEngineMgr::tip warning = %d, ms = %d: %s", warning ? 1 : 0, showMs, text.toUtf8().constData());
     if (!m_d->statusTip)
@@ -222,42 +257,16 @@ void DEngineMgr::tip(const QString& text, bool warning, int showMs)
     layoutWindows(KeepBandSide);
 }
 
-void DEngineMgr::on_sigSelectRegionFinish(bool isFinished)
+void DesktopLiveWindowPlacer::on_sigRecordStatusText(const QString& text, int showTime)
 {
-    if (!isFinished) {
-        // Picking was cancelled: back to the settings.
-        if (m_d->settingsWindow) {
-            m_d->settingsWindow->show();
-            m_d->settingsWindow->raise();
-        }
-        return;
-    }
-    DesktopLiveRegionBoxWidget* box = m_d->regionBox;
-    if (!box)
-        return;
-    showToolbar();
-    box->show();
-    box->raise();
-    startPreparedCapture(box->captureRect(), 0);
+    tip(text, true, showTime);
 }
 
-void DEngineMgr::onDelayToPostWidgetSize()
+void DesktopLiveWindowPlacer::onSwitchRegionBoxTo(bool fullScreen)
 {
     DesktopLiveRegionBoxWidget* box = m_d->regionBox;
     if (!box)
         return;
-    // At rest: the band may go where the screen has room for it.
-    layoutWindows(ChooseBandSide);
-    m_d->capture->setCaptureRect(box->captureRect());
-    m_d->engine.sigRegionRectChanged.emit(box->frameGeometry());
-}
-
-void DEngineMgr::onSwitchRegionBoxTo(bool fullScreen)
-{
-    DesktopLiveRegionBoxWidget* box = m_d->regionBox;
-    if (!box)
-        return;
-    m_d->fullScreen = fullScreen;
     QRect target = m_d->savedRect;
     if (fullScreen) {
         m_d->savedRect = box->captureRect();
@@ -268,7 +277,7 @@ void DEngineMgr::onSwitchRegionBoxTo(bool fullScreen)
     layoutWindows(ChooseBandSide);
 }
 
-void DEngineMgr::onToolBarMinBtnClicked()
+void DesktopLiveWindowPlacer::onToolBarMinBtnClicked()
 {
     if (m_d->toolbar)
         m_d->toolbar->hide();
@@ -277,13 +286,13 @@ void DEngineMgr::onToolBarMinBtnClicked()
         if (!m_d->minBar)
             return;
         m_d->minBar->init();
-        connect(m_d->minBar, &DesktopLiveMinBarWindow::clicked, this, &DEngineMgr::onToolBarMaxBtnClicked);
+        connect(m_d->minBar, &DesktopLiveMinBarWindow::clicked, this, &DesktopLiveWindowPlacer::onToolBarMaxBtnClicked);
     }
     m_d->minBar->show();
     layoutWindows(ChooseBandSide);
 }
 
-void DEngineMgr::onToolBarMaxBtnClicked()
+void DesktopLiveWindowPlacer::onToolBarMaxBtnClicked()
 {
     if (m_d->toolbar)
         showToolbar();
@@ -291,13 +300,18 @@ void DEngineMgr::onToolBarMaxBtnClicked()
         m_d->minBar->hide();
 }
 
-void DEngineMgr::onSetAllWindowToTop()
+void DesktopLiveWindowPlacer::keepBarsOnTop()
+{
+    m_d->topmostTimer.start();
+}
+
+void DesktopLiveWindowPlacer::onSetAllWindowToTop()
 {
     overlaywindow::keepOnTop(m_d->toolbar);
     overlaywindow::keepOnTop(m_d->minBar);
 }
 
-void DEngineMgr::askToConfirm(const QString& text, const char* okSlot, const char* cancelSlot)
+void DesktopLiveWindowPlacer::askToConfirm(const QString& text, const char* okSlot, const char* cancelSlot)
 {
     // One question at a time: a replaced one counts as answered "cancel".
     closeAndDelete(m_d->confirmDialog);
@@ -305,161 +319,26 @@ void DEngineMgr::askToConfirm(const QString& text, const char* okSlot, const cha
     if (!dialog)
         return;
     dialog->setContent(text, QString(), true, QObject::tr("live tip"));
-    connect(dialog, SIGNAL(sigOkClicked()), this, okSlot);
-    connect(dialog, SIGNAL(sigCancelClicked()), this, cancelSlot);
+    DEngineMgr* manager = &m_d->manager;
+    connect(dialog, SIGNAL(sigOkClicked()), manager, okSlot);
+    connect(dialog, SIGNAL(sigCancelClicked()), manager, cancelSlot);
     // Closed by its close box, or replaced: the same as cancel.
-    connect(dialog, SIGNAL(aboutToClose()), this, cancelSlot);
+    connect(dialog, SIGNAL(aboutToClose()), manager, cancelSlot);
     m_d->confirmDialog = dialog;
     dialog->centerWindow();
     dialog->showActive();
 }
 
-void DEngineMgr::forgetConfirmDialog()
+void DesktopLiveWindowPlacer::forgetConfirmDialog()
 {
     // Answered with OK: it closes itself, and that close is no cancel.
     if (TipMessageWindow* dialog = m_d->confirmDialog)
-        disconnect(dialog, nullptr, this, nullptr);
+        disconnect(dialog, nullptr, &m_d->manager, nullptr);
     m_d->confirmDialog = nullptr;
 }
 
-void DEngineMgr::onToolBarPlayBtnClicked(bool on)
+void DesktopLiveWindowPlacer::closeAllWindows()
 {
-    if (on) {
-        m_d->engine.sigRequestStartLive.emit();
-        tip(tr("requiring living..."), false, screengrab::tuning::kTipUntilReplacedMs);
-        return;
-    }
-    askToConfirm(tr("Stop living! you sure?"), SLOT(onConfirmStop_OkBtn()), SLOT(onConfirmStop_CancelBtn()));
-}
-
-void DEngineMgr::onConfirmStop_OkBtn()
-{
-    forgetConfirmDialog();
-    const QRect box = boxRect();
-    m_d->engine.sigSettingWindowToggled.emit(false, box);
-    m_d->engine.sigChatWindowToggled.emit(false, box);
-    m_d->engine.sigGiftWindowToggled.emit(false, box);
-    if (m_d->toolbar)
-        m_d->toolbar->setPlayState(false);
-    // After the dialog's own click handler: stopping deletes the windows.
-    QMetaObject::invokeMethod(this, [this] { stopDesktopLive(true); }, Qt::QueuedConnection);
-}
-
-void DEngineMgr::onConfirmStop_CancelBtn()
-{
-    if (m_d->toolbar)
-        m_d->toolbar->setPlayState(true);
-}
-
-void DEngineMgr::onToolBarRecordBtnClicked(bool on)
-{
-    if (on) {
-        m_d->engine.sigStartLocalRecord.emit();
-        return;
-    }
-    askToConfirm(tr("Stop record living! you sure?"), SLOT(onConfirmStopRecord_OkBtn()),
-                 SLOT(onConfirmStopRecord_CancelBtn()));
-}
-
-void DEngineMgr::onConfirmStopRecord_OkBtn()
-{
-    forgetConfirmDialog();
-    m_d->engine.sigStopLocalRecord.emit();
-    if (m_d->toolbar)
-        m_d->toolbar->setRecordState(false);
-    if (RecordingStatusWindow* recording = m_d->recordingStatus) {
-        recording->hide();
-        recording->reset();
-    }
-}
-
-void DEngineMgr::onConfirmStopRecord_CancelBtn()
-{
-    if (m_d->toolbar)
-        m_d->toolbar->setRecordState(true);
-}
-
-void DEngineMgr::onToolBarOptionsBtnClicked(bool on)
-{
-    m_d->engine.sigSettingWindowToggled.emit(on, boxRect());
-}
-
-void DEngineMgr::onToolBarPreviewBtnClicked(bool on)
-{
-    m_d->engine.sigPreviewWindowToggled.emit(on, boxRect());
-}
-
-void DEngineMgr::onToolBarGiftBtnClicked(bool on)
-{
-    m_d->engine.sigGiftWindowToggled.emit(on, boxRect());
-}
-
-void DEngineMgr::onToolBarChatBtnClicked(bool on)
-{
-    m_d->engine.sigChatWindowToggled.emit(on, boxRect());
-}
-
-void DEngineMgr::onCamBtnClicked(bool on)
-{
-    m_d->engine.sigCameraToggled.emit(on);
-}
-
-void DEngineMgr::on_sigRecordStatusText(const QString& text, int showTime)
-{
-    tip(text, true, showTime);
-}
-
-void DEngineMgr::setUploadBitrate(unsigned int kbps)
-{
-    if (m_d->regionBox)
-        m_d->regionBox->notifyNetUploadBitrate(kbps);
-}
-
-void DEngineMgr::setViewerCount(int count)
-{
-    if (m_d->regionBox)
-        m_d->regionBox->setViewerCount(count);
-}
-
-void DEngineMgr::setSettingWindowShown(bool shown)
-{
-    if (m_d->toolbar)
-        m_d->toolbar->setSettingWindowShown(shown);
-}
-
-void DEngineMgr::setPreviewWindowShown(bool shown)
-{
-    if (m_d->toolbar)
-        m_d->toolbar->setPreviewWindowShown(shown);
-}
-
-void DEngineMgr::setGiftWindowShown(bool shown)
-{
-    if (m_d->toolbar)
-        m_d->toolbar->setGiftWindowShown(shown);
-}
-
-void DEngineMgr::setChatWindowShown(bool shown)
-{
-    if (m_d->toolbar)
-        m_d->toolbar->setChatWindowShown(shown);
-}
-
-void DEngineMgr::setCameraOpened(bool opened)
-{
-    if (m_d->toolbar)
-        m_d->toolbar->setCameraOpened(opened);
-}
-
-void DEngineMgr::onSetLiveInfoResult(int code)
-{
-    if (m_d->settingsWindow)
-        m_d->settingsWindow->onSetLiveInfoResult(code);
-}
-
-void DEngineMgr::closeAllWindows()
-{
-    m_d->postTimer.stop();
     m_d->topmostTimer.stop();
     if (StartLiveSettingsWindow* settings = m_d->settingsWindow)
         settings->setNotifyOnClose(false);
