@@ -480,8 +480,9 @@ TEST(Program, GoesLiveFromARegionAtTheScreensTopRecordsLocallyAndAnswersTheChat)
     const QString photos = outputDir("region");
 
     // The anchor's desktop: a picture in the top left corner of the screen
-    // and a small window over its corner, where the drag will start.
-    const auto picture = plainWindow(rig.display(), "Picture", QSize(448, 252), 0x2040D0);
+    // and a small window over its corner, where the drag will start; it
+    // ends on the bare desktop.
+    const auto picture = plainWindow(rig.display(), "Picture", QSize(300, 180), 0x2040D0);
     ASSERT_TRUE(picture->isOpen());
     ASSERT_TRUE(rig.place(picture->windowId(), QPoint(0, 0)));
     const auto notes = plainWindow(rig.display(), "Notes", QSize(160, 40), 0x20B030);
@@ -490,11 +491,12 @@ TEST(Program, GoesLiveFromARegionAtTheScreensTopRecordsLocallyAndAnswersTheChat)
     const QPoint press(20, 8);
     const QRect region(press, QSize(400, 225));
     // The region with its box, tool bar and tips.
-    const QRect kAroundTheRegion(0, 0, 700, 400);
+    const QRect aroundTheRegion(0, 0, 700, 400);
     const QRect notesFrame = desk.geometry(desk.windowAt(press));
     ASSERT_TRUE(notesFrame.contains(press) && !notesFrame.contains(region.bottomRight()))
         << "the small window lies at " << notesFrame.x() << "," << notesFrame.y() << " of " << notesFrame.width()
         << "x" << notesFrame.height();
+    ASSERT_EQ(desk.windowAt(region.bottomRight()), 0u) << "the drag does not end on the bare desktop";
 
     rig.startProgram(250);
     ASSERT_TRUE(rig.program().started());
@@ -577,8 +579,8 @@ TEST(Program, GoesLiveFromARegionAtTheScreensTopRecordsLocallyAndAnswersTheChat)
     desk.click(toolbarButton(toolbarArea, Record));
     desk.restPointer();
     EXPECT_NE(waitForText(castkitLog, "本地录制已开始", facadeFrom), std::string::npos) << rig.diagnose();
-    EXPECT_TRUE(desk.waitUntilStill(kAroundTheRegion, 2s));
-    EXPECT_TRUE(desk.save(kAroundTheRegion, photos + "/recording-started.png"));
+    EXPECT_TRUE(desk.waitUntilStill(aroundTheRegion, 2s));
+    EXPECT_TRUE(desk.save(aroundTheRegion, photos + "/recording-started.png"));
 
     // The video settings while live: the speed test is unavailable, and says
     // why; a click on it starts none.
@@ -604,8 +606,8 @@ TEST(Program, GoesLiveFromARegionAtTheScreensTopRecordsLocallyAndAnswersTheChat)
     EXPECT_TRUE(programtest::confirm(desk, photos, QStringLiteral("stop-recording-question.png"))) << rig.diagnose();
     desk.restPointer();
     EXPECT_NE(waitForText(castkitLog, "本地录制已保存", facadeFrom), std::string::npos) << rig.diagnose();
-    EXPECT_TRUE(desk.waitUntilStill(kAroundTheRegion, 2s));
-    EXPECT_TRUE(desk.save(kAroundTheRegion, photos + "/recording-saved.png"));
+    EXPECT_TRUE(desk.waitUntilStill(aroundTheRegion, 2s));
+    EXPECT_TRUE(desk.save(aroundTheRegion, photos + "/recording-saved.png"));
     EXPECT_EQ(castkitLog().find("本地录制失败"), std::string::npos) << rig.diagnose();
     const std::vector<std::string> local = ProgramRig::localRecordings();
     ASSERT_EQ(local.size(), 1u) << rig.diagnose();
@@ -672,10 +674,13 @@ TEST(Program, GoesLiveFromARegionAtTheScreensTopRecordsLocallyAndAnswersTheChat)
     const std::vector<QImage> frames = recordedFrames(served, probe, 0.5, 2.5, 4);
     ASSERT_FALSE(frames.empty());
     frames.front().save(photos + "/served-frame.png");
-    for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_LT(pixelsNear(frames[i], frames[i].rect(), kToolbarGround, 12), frames[i].width() * frames[i].height() / 100)
-            << "the tool bar in frame " << i << " of the stream";
-    }
+    int mostToolbarPixels = 0;
+    for (const QImage& frame : frames)
+        mostToolbarPixels = std::max(mostToolbarPixels, pixelsNear(frame, frame.rect(), kToolbarGround, 12));
+    // The tool bar would cover more than 5 % of the picture; the openbox
+    // frames' lines and the cursor's edges come near its colour in a few.
+    EXPECT_LT(mostToolbarPixels, frames.front().width() * frames.front().height() / 100)
+        << "the tool bar's ground in the stream";
 
     rig.quitThroughTheTray();
 }
@@ -887,11 +892,15 @@ TEST(Program, LogsOutAndInAgainAndGoesLiveFromAHalfCoveredWindow)
     const std::vector<QImage> frames = recordedFrames(files.front(), probe, probe.durationSeconds - 1.5, 1.0, 2);
     ASSERT_FALSE(frames.empty());
     frames.back().save(photos + "/served-frame.png");
-    for (const QImage& frame : frames) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const QImage& frame = frames[i];
         // Points of the window's right half, away from its moving box.
         const auto inWindow = [&](double x, double y) { return QPoint(int(x * frame.width()), int(y * frame.height())); };
-        EXPECT_TRUE(near(frame.pixel(inWindow(0.75, 0.2)), testsupport::X11PatternWindow::kQuadrant[1], 40));
-        EXPECT_TRUE(near(frame.pixel(inWindow(0.75, 0.8)), testsupport::X11PatternWindow::kQuadrant[3], 40));
-        EXPECT_EQ(pixelsNear(frame, frame.rect(), kCoverColour, 40), 0) << "the covering window is in the stream";
+        EXPECT_TRUE(near(frame.pixel(inWindow(0.75, 0.2)), testsupport::X11PatternWindow::kQuadrant[1], 40))
+            << "frame " << i << ": not the window's top right quadrant";
+        EXPECT_TRUE(near(frame.pixel(inWindow(0.75, 0.8)), testsupport::X11PatternWindow::kQuadrant[3], 40))
+            << "frame " << i << ": not the window's bottom right quadrant";
+        EXPECT_EQ(pixelsNear(frame, frame.rect(), kCoverColour, 40), 0)
+            << "frame " << i << ": the covering window is in the stream";
     }
 }

@@ -89,6 +89,18 @@ Window outermost(Display* display, Window window)
     }
 }
 
+// Looks again until `find` finds a window or time is up; 0 then.
+unsigned long waitUntilFound(const std::function<unsigned long()>& find, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (const unsigned long window = find())
+            return window;
+        std::this_thread::sleep_for(kPoll);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+}
+
 int ignoreErrors(Display*, XErrorEvent*)
 {
     // Windows come and go while the tree is searched.
@@ -140,24 +152,12 @@ unsigned long X11Desk::findWindowOfSize(const QSize& size) const
 
 unsigned long X11Desk::waitForWindowOfSize(const QSize& size, std::chrono::milliseconds timeout) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (const unsigned long window = findWindowOfSize(size))
-            return window;
-        std::this_thread::sleep_for(kPoll);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return 0;
+    return waitUntilFound([&] { return findWindowOfSize(size); }, timeout);
 }
 
 unsigned long X11Desk::waitForWindow(const QString& title, std::chrono::milliseconds timeout) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (const unsigned long window = findWindow(title))
-            return window;
-        std::this_thread::sleep_for(kPoll);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return 0;
+    return waitUntilFound([&] { return findWindow(title); }, timeout);
 }
 
 unsigned long X11Desk::windowAt(const QPoint& global) const
@@ -209,13 +209,7 @@ bool X11Desk::placeWindow(unsigned long window, const QPoint& topLeft, std::chro
         return false;
     XMoveWindow(m_display, window, topLeft.x(), topLeft.y());
     XSync(m_display, False);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (frameGeometry(window).topLeft() == topLeft)
-            return true;
-        std::this_thread::sleep_for(kPoll);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return waitUntilFound([&] { return frameGeometry(window).topLeft() == topLeft ? window : 0; }, timeout) != 0;
 }
 
 void X11Desk::sync()
