@@ -67,6 +67,11 @@ const char* const kLiveTitle = "Sandbox evening";
 // The window over the streamed one.
 constexpr QRgb kCoverColour = 0xC040C0;
 constexpr auto kLogWait = 30s;
+// How often the sandbox's viewers write: four times a second where 40 chat
+// lines (half of what they send) are to come within the walk, else at a
+// reader's pace.
+constexpr int kBusyRoomIntervalMs = 250;
+constexpr int kQuietRoomIntervalMs = 600;
 constexpr auto kPoll = 100ms;
 
 // The system sound: a sound card that plays a tone; the microphone: a tone
@@ -498,7 +503,7 @@ TEST(Program, GoesLiveFromARegionAtTheScreensTopRecordsLocallyAndAnswersTheChat)
         << "x" << notesFrame.height();
     ASSERT_EQ(desk.windowAt(region.bottomRight()), 0u) << "the drag does not end on the bare desktop";
 
-    rig.startProgram(250);
+    rig.startProgram(kBusyRoomIntervalMs);
     ASSERT_TRUE(rig.program().started());
     const programtest::LoginResult login = programtest::logIn(desk, kAccount, kPassword, photos);
     ASSERT_TRUE(login.failure.empty()) << login.failure << "\n" << rig.diagnose();
@@ -641,6 +646,17 @@ TEST(Program, GoesLiveFromARegionAtTheScreensTopRecordsLocallyAndAnswersTheChat)
     EXPECT_TRUE(desk.waitUntilStill(linesArea, 5s));
     const std::vector<QPoint> lines = viewerLines(desk.grab(linesArea));
     ASSERT_GE(lines.size(), 3u) << "fewer than three viewers' lines in sight";
+    // A menu pops up at the pointer, below it or, near the screen's bottom,
+    // above it.
+    const unsigned long chatOnScreen = desk.windowAt(chatArea.topLeft() + QPoint(2, 2));
+    const auto menuAt = [&](const QPoint& pointer) {
+        for (const QPoint& beside : {pointer + QPoint(8, 8), pointer + QPoint(8, -8)}) {
+            const unsigned long window = desk.windowAt(beside);
+            if (window && window != chatOnScreen && desk.geometry(window).adjusted(-2, -2, 2, 2).contains(pointer))
+                return window;
+        }
+        return 0ul;
+    };
     for (size_t i = 0; i < 3; ++i) {
         const QPoint name = linesArea.topLeft() + lines[lines.size() - 1 - i];
         const size_t asked = occurrences(applicationLog(), "ServerCommu::reqBanStatus roomId = 777");
@@ -648,12 +664,7 @@ TEST(Program, GoesLiveFromARegionAtTheScreensTopRecordsLocallyAndAnswersTheChat)
         EXPECT_TRUE(waitUntil([&] {
             return occurrences(applicationLog(), "ServerCommu::reqBanStatus roomId = 777") == asked + 1;
         })) << "no ban check for line " << i;
-        unsigned long menu = 0;
-        EXPECT_TRUE(waitUntil([&] {
-            menu = desk.windowAt(name + QPoint(8, 8));
-            return menu && menu != desk.windowAt(chatArea.topLeft() + QPoint(2, 2)) &&
-                   (desk.geometry(menu).topLeft() - name).manhattanLength() < 24;
-        })) << "no ban menu at line " << i;
+        EXPECT_TRUE(waitUntil([&] { return menuAt(name) != 0; })) << "no ban menu at line " << i;
         if (i == 0) {
             EXPECT_TRUE(photograph(desk, chat, photos, QStringLiteral("chat-ban-menu.png")));
         }
@@ -714,7 +725,7 @@ TEST(Program, LogsOutAndInAgainAndGoesLiveFromAHalfCoveredWindow)
         << "the cover lies at " << coverArea.x() << "," << coverArea.y() << " of " << coverArea.width() << "x"
         << coverArea.height();
 
-    rig.startProgram(600);
+    rig.startProgram(kQuietRoomIntervalMs);
     ASSERT_TRUE(rig.program().started());
     const programtest::LoginResult first = programtest::logIn(desk, kAccount, kPassword, photos);
     ASSERT_TRUE(first.failure.empty()) << first.failure << "\n" << rig.diagnose();
