@@ -71,6 +71,36 @@ Window search(Display* display, Window parent, const std::function<bool(Window)>
     return found;
 }
 
+// The window as mapped, its frame once a window manager has made one.
+Window outermost(Display* display, Window window)
+{
+    for (;;) {
+        Window root = 0;
+        Window up = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &up, &children, &count))
+            return window;
+        if (children)
+            XFree(children);
+        if (up == root || up == 0)
+            return window;
+        window = up;
+    }
+}
+
+// Looks again until `find` finds a window or time is up; 0 then.
+unsigned long waitUntilFound(const std::function<unsigned long()>& find, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (const unsigned long window = find())
+            return window;
+        std::this_thread::sleep_for(kPoll);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+}
+
 int ignoreErrors(Display*, XErrorEvent*)
 {
     // Windows come and go while the tree is searched.
@@ -113,15 +143,21 @@ unsigned long X11Desk::findWindowOfClass(const std::string& name) const
     });
 }
 
+unsigned long X11Desk::findWindowOfSize(const QSize& size) const
+{
+    if (!m_display)
+        return 0;
+    return search(m_display, DefaultRootWindow(m_display), [&](Window window) { return geometry(window).size() == size; });
+}
+
+unsigned long X11Desk::waitForWindowOfSize(const QSize& size, std::chrono::milliseconds timeout) const
+{
+    return waitUntilFound([&] { return findWindowOfSize(size); }, timeout);
+}
+
 unsigned long X11Desk::waitForWindow(const QString& title, std::chrono::milliseconds timeout) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (const unsigned long window = findWindow(title))
-            return window;
-        std::this_thread::sleep_for(kPoll);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return 0;
+    return waitUntilFound([&] { return findWindow(title); }, timeout);
 }
 
 unsigned long X11Desk::windowAt(const QPoint& global) const
@@ -157,9 +193,23 @@ QRect X11Desk::geometry(unsigned long window) const
     return QRect(x, y, attributes.width, attributes.height);
 }
 
+QRect X11Desk::frameGeometry(unsigned long window) const
+{
+    return m_display ? geometry(outermost(m_display, window)) : QRect();
+}
+
 bool X11Desk::isViewable(unsigned long window) const
 {
     return m_display && viewable(m_display, window);
+}
+
+bool X11Desk::placeWindow(unsigned long window, const QPoint& topLeft, std::chrono::milliseconds timeout)
+{
+    if (!m_display)
+        return false;
+    XMoveWindow(m_display, window, topLeft.x(), topLeft.y());
+    XSync(m_display, False);
+    return waitUntilFound([&] { return frameGeometry(window).topLeft() == topLeft ? window : 0; }, timeout) != 0;
 }
 
 void X11Desk::sync()
@@ -174,13 +224,37 @@ void X11Desk::moveTo(const QPoint& global)
     sync();
 }
 
+void X11Desk::restPointer()
+{
+    const QSize screen = screenSize();
+    moveTo(QPoint(screen.width() - 1, screen.height() - 1));
+}
+
 void X11Desk::click(const QPoint& global, int button)
 {
     moveTo(global);
-    XTestFakeButtonEvent(m_display, unsigned(button), True, 0);
+    this->button(button, true);
+    this->button(button, false);
+}
+
+void X11Desk::button(int button, bool down)
+{
+    XTestFakeButtonEvent(m_display, unsigned(button), down ? True : False, 0);
     sync();
-    XTestFakeButtonEvent(m_display, unsigned(button), False, 0);
-    sync();
+}
+
+void X11Desk::drag(const QPoint& from, const std::vector<QPoint>& steps)
+{
+    moveTo(from);
+    button(1, true);
+    for (const QPoint& step : steps)
+        moveTo(step);
+    button(1, false);
+}
+
+void X11Desk::scrollUp(const QPoint& global)
+{
+    click(global, 4);
 }
 
 void X11Desk::key(unsigned int keycode, bool down)
@@ -246,6 +320,22 @@ QImage X11Desk::grab(const QRect& area) const
     }
     XDestroyImage(image);
     return picture;
+}
+
+bool X11Desk::waitUntilStill(const QRect& area, std::chrono::milliseconds timeout) const
+{
+    // Twice the same picture a paint apart.
+    constexpr auto kPaintInterval = std::chrono::milliseconds(150);
+    QImage last = grab(area);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kPaintInterval);
+        QImage now = grab(area);
+        if (!now.isNull() && now == last)
+            return true;
+        last = std::move(now);
+    }
+    return false;
 }
 
 bool X11Desk::save(const QRect& area, const QString& path) const

@@ -34,8 +34,6 @@ const char* const kPassword = "demo1234";
 const char* const kTrayHost = "/usr/bin/trayer";
 const std::string kConfig = "[Test]\non=0\n";
 constexpr auto kWait = 60s;
-// What a person deletes from a filled-in edit, at the most.
-constexpr int kClearKeys = 24;
 
 QString outputDir(const char* step)
 {
@@ -54,32 +52,6 @@ bool waitForText(const std::function<std::string()>& read, const std::string& te
 {
     return testsupport::pollUntil([&] { return read().find(text, from) != std::string::npos; }, kWait,
                                   [] { std::this_thread::sleep_for(100ms); });
-}
-
-// The tray menu's items from the bottom: 1 is "退出", 2 "注销".
-void chooseFromTray(X11Desk& desk, int fromBottom)
-{
-    const unsigned long tray = desk.findWindowOfClass("trayer");
-    ASSERT_NE(tray, 0u) << "no tray host";
-    const QRect area = desk.geometry(tray);
-    const QPoint icon(area.right() - 12, area.center().y());
-    desk.click(icon, 3);
-    // The menu opens over the tray, at the pointer.
-    ASSERT_TRUE(testsupport::pollUntil([&] { return desk.windowAt(icon + QPoint(0, 4)) != tray; }, kWait,
-                                       [] { std::this_thread::sleep_for(50ms); }))
-        << "no tray menu";
-    for (int i = 0; i < fromBottom; ++i)
-        desk.press("Up");
-    desk.press("Return");
-}
-
-// Replaces what an edit with the keyboard focus holds, as a person does.
-void replaceText(X11Desk& desk, const std::string& text)
-{
-    desk.press("End");
-    for (int i = 0; i < kClearKeys; ++i)
-        desk.press("BackSpace");
-    desk.type(text);
 }
 
 } // namespace
@@ -123,7 +95,7 @@ TEST(SandboxProgram, LogsOutAndInAgainWithinOneRun)
 
     // 注销: the program starts itself again, without logging in by itself.
     const size_t beforeLogout = applicationLog().size();
-    chooseFromTray(desk, 2);
+    ASSERT_TRUE(programtest::chooseFromTray(desk, 2)) << "no tray menu";
     ASSERT_TRUE(waitForText(applicationLog, "LoginLogic::on_logout_triggered bEnableQuit = 1", beforeLogout))
         << diagnose();
     ASSERT_TRUE(testsupport::pollUntil([&] { return !desk.isViewable(first.mainWindow); }, kWait))
@@ -142,9 +114,9 @@ TEST(SandboxProgram, LogsOutAndInAgainWithinOneRun)
     programtest::photograph(desk, login, outputDir("second"), QStringLiteral("login-after-logout.png"));
     const QRect area = desk.geometry(login);
     desk.click(area.topLeft() + QPoint(programtest::kAccountRowX, programtest::kAccountRowY));
-    replaceText(desk, kAccount);
+    programtest::replaceText(desk, kAccount);
     desk.press("Tab");
-    replaceText(desk, kPassword);
+    programtest::replaceText(desk, kPassword);
     programtest::photograph(desk, login, outputDir("second"), QStringLiteral("login-typed.png"));
     const size_t beforeLogin = applicationLog().size();
     desk.press("Return");
@@ -156,7 +128,7 @@ TEST(SandboxProgram, LogsOutAndInAgainWithinOneRun)
     programtest::photograph(desk, main, outputDir("second"), QStringLiteral("main.png"));
 
     // 退出: the last program ends, and the sandbox with it.
-    chooseFromTray(desk, 1);
+    ASSERT_TRUE(programtest::chooseFromTray(desk, 1)) << "no tray menu";
     ASSERT_TRUE(sandbox.wait(kWait)) << diagnose();
     EXPECT_EQ(sandbox.exitCode(), 0) << diagnose();
     EXPECT_NE(sandbox.standardOutput().find("the program ended with exit code 0; the servers stop"), std::string::npos)
