@@ -2,6 +2,7 @@
 
 #include "chatresources.h"
 
+#include "uichildlookup.h"
 #include "uilabelcontrol.h"
 #include "xmluibuilder.h"
 
@@ -20,8 +21,8 @@ BanMgrWidgetItem::BanMgrWidgetItem(QGraphicsItem* parent)
     setLayout(HBox);
     setAcceptHoverEvents(true);
     XmlUIBuilder::createFromFile(kLayout, this);
-    m_userNickLabel = findChild<UILabelControl*>(QStringLiteral("userNickLabel"));
-    m_banClickLabel = findChild<UILabelControl*>(QStringLiteral("banClickLabel"));
+    m_userNickLabel = findRequiredChild<UILabelControl>(this, QStringLiteral("userNickLabel"));
+    m_banClickLabel = findRequiredChild<UILabelControl>(this, QStringLiteral("banClickLabel"));
     if (m_banClickLabel)
         connect(m_banClickLabel, &UILabelControl::clicked, this, &BanMgrWidgetItem::on_banClickLabel_clicked);
 }

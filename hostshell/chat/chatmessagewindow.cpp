@@ -7,13 +7,12 @@
 #include "giftinfohelper.h"
 #include "layoutwindow.h"
 
-#include "sdk.h"
-
 #include "datacenter.h"
 #include "servercommu.h"
 #include "serverevent.h"
 
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uilineeditcontrol.h"
 #include "uiscrollcontrol.h"
 #include "uistackedcontrol.h"
@@ -32,16 +31,6 @@ constexpr int kBanTab = 2;
 const QColor kSelectedTabColor(255, 141, 77);
 const QColor kTabColor(0, 0, 0, 255);
 constexpr int kTabFontSize = 16;
-
-DataCenter* dataCenter()
-{
-    return Sdk::instance() ? Sdk::instance()->dataCenter() : nullptr;
-}
-
-ServerCommu* serverCommu()
-{
-    return Sdk::instance() ? Sdk::instance()->serverCommu() : nullptr;
-}
 
 } // namespace
 
@@ -67,13 +56,13 @@ ChatMessageWindow* ChatMessageWindow::create()
 void ChatMessageWindow::ui_setup()
 {
     BaseThemeWindow::ui_setup();
-    m_chatTextEdit = findChild<ChatTextEdit*>(QStringLiteral("chatTextEdit"));
-    m_giftTextEdit = findChild<ChatTextEdit*>(QStringLiteral("giftTextEdit"));
-    m_msgtypeTab = findChild<UITabControl*>(QStringLiteral("msgtypeTab"));
-    m_msgTypeStackedControl = findChild<UIStackedControl*>(QStringLiteral("msgTypeStackedControl"));
-    m_sendMsgLineEdit = findChild<UILineEditControl*>(QStringLiteral("sendMsgLineEdit"));
-    m_banMgrScroll = findChild<UIScrollControl*>(QStringLiteral("banMgrScroll"));
-    auto* sendButton = findChild<UIButtonControl*>(QStringLiteral("sendButton"));
+    m_chatTextEdit = findRequiredChild<ChatTextEdit>(this, QStringLiteral("chatTextEdit"));
+    m_giftTextEdit = findRequiredChild<ChatTextEdit>(this, QStringLiteral("giftTextEdit"));
+    m_msgtypeTab = findRequiredChild<UITabControl>(this, QStringLiteral("msgtypeTab"));
+    m_msgTypeStackedControl = findRequiredChild<UIStackedControl>(this, QStringLiteral("msgTypeStackedControl"));
+    m_sendMsgLineEdit = findRequiredChild<UILineEditControl>(this, QStringLiteral("sendMsgLineEdit"));
+    m_banMgrScroll = findRequiredChild<UIScrollControl>(this, QStringLiteral("banMgrScroll"));
+    auto* sendButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("sendButton"));
     // A right click in the chat view asks for the ban menu instead of the
     // edit menu; the gift view keeps its edit menu.
     if (m_chatTextEdit)
@@ -102,25 +91,25 @@ void ChatMessageWindow::ui_setup()
     connect(this, &BaseThemeWindow::sigWindowHide, this, &ChatMessageWindow::on_sigWindowHide);
 }
 
-void ChatMessageWindow::init()
+void ChatMessageWindow::init(DataCenter* dataCenter, ServerCommu* serverCommu, ServerEvent* serverEvent,
+                             GiftInfoHelper* giftInfoHelper)
 {
-    Sdk* sdk = Sdk::instance();
-    if (!sdk)
-        return;
-    ServerEvent* serverEvent = sdk->serverEvent();
+    m_dataCenter = dataCenter;
+    m_serverCommu = serverCommu;
+    m_giftInfoHelper = giftInfoHelper;
     connect(serverEvent, &ServerEvent::sigChatMessageNotice, this, &ChatMessageWindow::on_sigChatMessageNotice);
     connect(serverEvent, &ServerEvent::sigGiftMessageNotice, this, &ChatMessageWindow::on_sigGiftMessageNotice);
     connect(serverEvent, &ServerEvent::sigReqBanStatusResp, this, &ChatMessageWindow::on_sigReqBanStatusResp);
     connect(serverEvent, &ServerEvent::sigBanListResp, this, &ChatMessageWindow::on_sigBanListResp);
     connect(serverEvent, &ServerEvent::sigCancelResp, this, &ChatMessageWindow::on_sigCancelResp);
-    sdk->dataCenter()->setWindowShowStatus(Data::ChatWindow, false);
+    m_dataCenter->setWindowShowStatus(Data::ChatWindow, false);
 }
 
 void ChatMessageWindow::closeEvent(QCloseEvent* event)
 {
     BaseThemeWindow::closeEvent(event);
-    if (DataCenter* store = dataCenter())
-        store->setWindowShowStatus(Data::ChatWindow, false);
+    if (m_dataCenter)
+        m_dataCenter->setWindowShowStatus(Data::ChatWindow, false);
 }
 
 // --- Messages ---------------------------------------------------------------------
@@ -134,16 +123,14 @@ void ChatMessageWindow::on_sigChatMessageNotice(quint32 roomId, quint32 uid, QSt
     message->uid = uid;
     message->content = content;
     message->nickName = nickName;
-    const DataCenter* store = dataCenter();
-    message->isSelf = store && uid == store->userInfo().uid;
+    message->isSelf = m_dataCenter && uid == m_dataCenter->userInfo().uid;
     m_chatTextEdit->appendMessage(std::move(message));
 }
 
 void ChatMessageWindow::on_sigGiftMessageNotice(quint32 roomId, quint32 uid, QString nickName, quint32 giftId,
                                                 quint32 giftNum)
 {
-    GiftInfoHelper* gifts = Sdk::instance() ? Sdk::instance()->giftInfoHelper() : nullptr;
-    const QImage picture = gifts ? gifts->giftImage(int(giftId)) : QImage();
+    const QImage picture = m_giftInfoHelper ? m_giftInfoHelper->giftImage(int(giftId)) : QImage();
     for (ChatTextEdit* view : {m_chatTextEdit, m_giftTextEdit}) {
         if (!view)
             continue;
@@ -166,8 +153,8 @@ void ChatMessageWindow::on_sendButton_clicked()
     if (text.isEmpty())
         return;
     // Shown when the server relays it back, like every other line.
-    if (ServerCommu* commu = serverCommu())
-        commu->reqDanMuChat(text);
+    if (m_serverCommu)
+        m_serverCommu->reqDanMuChat(text);
     m_sendMsgLineEdit->clear();
 }
 
@@ -204,22 +191,19 @@ void ChatMessageWindow::clearBanItems()
 void ChatMessageWindow::refreshBanList()
 {
     clearBanItems();
-    const DataCenter* store = dataCenter();
-    ServerCommu* commu = serverCommu();
-    if (!store || !commu)
+    if (!m_dataCenter || !m_serverCommu)
         return;
-    const UserInfo user = store->userInfo();
-    commu->reqBanList(quint32(user.roomId), user.uid);
+    const UserInfo user = m_dataCenter->userInfo();
+    m_serverCommu->reqBanList(quint32(user.roomId), user.uid);
 }
 
 void ChatMessageWindow::on_sigBanListResp()
 {
-    const DataCenter* store = dataCenter();
-    if (!store || !m_banMgrScroll)
+    if (!m_dataCenter || !m_banMgrScroll)
         return;
     // A reply replaces what an earlier one showed.
     clearBanItems();
-    for (const BanInfo& ban : store->banList()) {
+    for (const BanInfo& ban : m_dataCenter->banList()) {
         if (m_banItems.contains(ban.kxid))
             continue;
         auto* row = new BanMgrWidgetItem(m_banMgrScroll);
@@ -234,12 +218,10 @@ void ChatMessageWindow::on_sigBanListResp()
 
 void ChatMessageWindow::sendBanRequest(BanRequest request, quint32 kXid)
 {
-    const DataCenter* store = dataCenter();
-    ServerCommu* commu = serverCommu();
-    if (!store || !commu)
+    if (!m_dataCenter || !m_serverCommu)
         return;
-    const UserInfo user = store->userInfo();
-    (commu->*request)(quint32(user.roomId), user.uid, kXid);
+    const UserInfo user = m_dataCenter->userInfo();
+    (m_serverCommu->*request)(quint32(user.roomId), user.uid, kXid);
 }
 
 void ChatMessageWindow::on_sigReqBanStatus(quint32 kXid)
@@ -276,6 +258,6 @@ void ChatMessageWindow::on_sigReqBanStatusResp(bool nStatus)
 
 void ChatMessageWindow::on_sigWindowHide()
 {
-    if (DataCenter* store = dataCenter())
-        store->setWindowShowStatus(Data::ChatWindow, false);
+    if (m_dataCenter)
+        m_dataCenter->setWindowShowStatus(Data::ChatWindow, false);
 }

@@ -15,7 +15,10 @@
 
 class BanMgrWidgetItem;
 class ChatTextEdit;
+class DataCenter;
+class GiftInfoHelper;
 class ServerCommu;
+class ServerEvent;
 class UILineEditControl;
 class UIScrollControl;
 class UIStackedControl;
@@ -30,8 +33,11 @@ public:
     static UIBaseWindow* creatorOfChatMessageWindow(UIBaseWindow* parent);
     // Built from its layout without parent; null when that fails.
     static ChatMessageWindow* create();
-    // Wires the window to the platform's replies and records it as hidden.
-    void init();
+    // Wires the window to the platform's replies and records it as hidden in
+    // the store. Lines go out through the request sender; gifts show their
+    // pictures from the gift helper (none without one).
+    void init(DataCenter* dataCenter, ServerCommu* serverCommu, ServerEvent* serverEvent,
+              GiftInfoHelper* giftInfoHelper);
 
     ChatTextEdit* chatTextEdit() const { return m_chatTextEdit; }
     ChatTextEdit* giftTextEdit() const { return m_giftTextEdit; }
@@ -65,6 +71,10 @@ private:
     void refreshBanList();
     void clearBanItems();
 
+    // Set by init; null before.
+    DataCenter* m_dataCenter = nullptr;
+    ServerCommu* m_serverCommu = nullptr;
+    GiftInfoHelper* m_giftInfoHelper = nullptr;
     ChatTextEdit* m_chatTextEdit = nullptr;
     ChatTextEdit* m_giftTextEdit = nullptr;
     UITabControl* m_msgtypeTab = nullptr;

@@ -7,6 +7,7 @@
 #include "versioninfo.h"
 
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uilabelcontrol.h"
 
 namespace {
@@ -36,8 +37,8 @@ AboutWindow* AboutWindow::create(UIBaseWindow* parent)
 void AboutWindow::ui_setup()
 {
     BaseThemeWindow::ui_setup();
-    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("okButton")))
+    if (auto* button = findRequiredChild<UIButtonControl>(this, QStringLiteral("okButton")))
         connect(button, &UIButtonControl::clicked, this, &QWidget::close);
-    if (auto* label = findChild<UILabelControl*>(QStringLiteral("versionLabel")))
+    if (auto* label = findRequiredChild<UILabelControl>(this, QStringLiteral("versionLabel")))
         label->setText(tr("version:%1").arg(currentVersionInfo().current_version_code));
 }

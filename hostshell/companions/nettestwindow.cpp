@@ -6,11 +6,11 @@
 #include "layoutwindow.h"
 
 #include "castkitproxy.h"
-#include "sdk.h"
 
 #include "datacenter.h"
 
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uilabelcontrol.h"
 #include "uiprogressbarcontrol.h"
 #include "uistackedcontrol.h"
@@ -53,25 +53,26 @@ NetTestWindow* NetTestWindow::create(UIBaseWindow* parent)
 void NetTestWindow::ui_setup()
 {
     BaseThemeWindow::ui_setup();
-    m_stackedControl = findChild<UIStackedControl*>(QStringLiteral("stackedControl"));
-    m_processBarControl = findChild<UIProgressBarControl*>(QStringLiteral("processBarControl"));
-    m_secondLabel = findChild<UILabelControl*>(QStringLiteral("secondLabel"));
+    m_stackedControl = findRequiredChild<UIStackedControl>(this, QStringLiteral("stackedControl"));
+    m_processBarControl = findRequiredChild<UIProgressBarControl>(this, QStringLiteral("processBarControl"));
+    m_secondLabel = findRequiredChild<UILabelControl>(this, QStringLiteral("secondLabel"));
     if (m_stackedControl)
         m_stackedControl->setCurrentIndex(TestingPage);
     if (m_processBarControl) {
         m_processBarControl->setRange(0, companions::tuning::kNetTestSteps);
         m_processBarControl->setValue(0);
     }
-    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("cancelButton")))
+    if (auto* button = findRequiredChild<UIButtonControl>(this, QStringLiteral("cancelButton")))
         connect(button, &UIButtonControl::clicked, this, &NetTestWindow::on_cancelButton_clicked);
-    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("timedOutOkButton")))
+    if (auto* button = findRequiredChild<UIButtonControl>(this, QStringLiteral("timedOutOkButton")))
         connect(button, &UIButtonControl::clicked, this, &QWidget::close);
 }
 
-void NetTestWindow::init()
+void NetTestWindow::init(DataCenter* dataCenter, CastkitProxy* castkitProxy)
 {
-    if (Sdk* sdk = Sdk::instance())
-        sdk->dataCenter()->setWindowShowStatus(Data::NetTestWindow, true);
+    m_dataCenter = dataCenter;
+    m_castkitProxy = castkitProxy;
+    m_dataCenter->setWindowShowStatus(Data::NetTestWindow, true);
     m_timeoutTimer.start();
 }
 
@@ -146,8 +147,8 @@ void NetTestWindow::on_cancelButton_clicked()
 
 void NetTestWindow::stopFacadeTest()
 {
-    if (Sdk* sdk = Sdk::instance())
-        sdk->castkitProxy()->stopUploadSpeedTest();
+    if (m_castkitProxy)
+        m_castkitProxy->stopUploadSpeedTest();
 }
 
 void NetTestWindow::closeEvent(QCloseEvent* event)
@@ -156,6 +157,6 @@ void NetTestWindow::closeEvent(QCloseEvent* event)
     m_closeWinTimer.stop();
     m_timeoutTimer.stop();
     BaseThemeWindow::closeEvent(event);
-    if (Sdk* sdk = Sdk::instance())
-        sdk->dataCenter()->setWindowShowStatus(Data::NetTestWindow, false);
+    if (m_dataCenter)
+        m_dataCenter->setWindowShowStatus(Data::NetTestWindow, false);
 }

@@ -12,6 +12,8 @@
 
 #include <QTimer>
 
+class CastkitProxy;
+class DataCenter;
 class UILabelControl;
 class UIProgressBarControl;
 class UIStackedControl;
@@ -28,8 +30,9 @@ public:
     // Built from its layout over `parent` (the video settings window); null
     // when that fails.
     static NetTestWindow* create(UIBaseWindow* parent);
-    // Records the window as shown and starts waiting for the result.
-    void init();
+    // Records the window as shown and starts waiting for the result; the
+    // test is stopped through the facade bridge.
+    void init(DataCenter* dataCenter, CastkitProxy* castkitProxy);
 
     int currentPage() const;
     int progressValue() const;
@@ -56,6 +59,9 @@ private:
     QTimer m_closeWinTimer;
     QTimer m_timeoutTimer;
     int m_ticks = 0;  // of the process timer since the test started
+    // Set by init; null before.
+    DataCenter* m_dataCenter = nullptr;
+    CastkitProxy* m_castkitProxy = nullptr;
     UIStackedControl* m_stackedControl = nullptr;
     UIProgressBarControl* m_processBarControl = nullptr;
     UILabelControl* m_secondLabel = nullptr;

@@ -5,9 +5,10 @@
 #include "layoutwindow.h"
 
 #include "castkitproxy.h"
-#include "sdk.h"
 
 #include "datacenter.h"
+
+#include "uichildlookup.h"
 
 #include <QCloseEvent>
 
@@ -38,32 +39,30 @@ PreviewWindow* PreviewWindow::create()
 void PreviewWindow::ui_setup()
 {
     BaseThemeWindow::ui_setup();
-    m_previewContentControl = findChild<UIControl*>(QStringLiteral("previewContentControl"));
+    m_previewContentControl = findRequiredChild<UIControl>(this, QStringLiteral("previewContentControl"));
     if (m_previewContentControl)
         m_previewContentControl->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
 }
 
-void PreviewWindow::init()
+void PreviewWindow::init(DataCenter* dataCenter, CastkitProxy* castkitProxy)
 {
-    Sdk* sdk = Sdk::instance();
-    if (!sdk)
-        return;
-    sdk->dataCenter()->setWindowShowStatus(Data::PreviewWindow, true);
+    m_dataCenter = dataCenter;
+    m_castkitProxy = castkitProxy;
+    m_dataCenter->setWindowShowStatus(Data::PreviewWindow, true);
     if (m_previewContentControl) {
-        sdk->castkitProxy()->showPreview(m_previewContentControl);
+        m_castkitProxy->showPreview(m_previewContentControl);
         m_previewShown = true;
     }
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event)
 {
-    Sdk* sdk = Sdk::instance();
     // The facade must not draw into the control once the window is gone.
-    if (m_previewShown && sdk) {
-        sdk->castkitProxy()->hidePreview();
+    if (m_previewShown) {
+        m_castkitProxy->hidePreview();
         m_previewShown = false;
     }
     BaseThemeWindow::closeEvent(event);
-    if (sdk)
-        sdk->dataCenter()->setWindowShowStatus(Data::PreviewWindow, false);
+    if (m_dataCenter)
+        m_dataCenter->setWindowShowStatus(Data::PreviewWindow, false);
 }

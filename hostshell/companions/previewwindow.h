@@ -5,6 +5,8 @@
 
 #include "basethemewindow.h"
 
+class CastkitProxy;
+class DataCenter;
 class UIControl;
 
 class PreviewWindow : public BaseThemeWindow {
@@ -17,7 +19,7 @@ public:
     // Built from its layout without parent; null when that fails.
     static PreviewWindow* create();
     // Records the window as shown and has the facade show the preview in it.
-    void init();
+    void init(DataCenter* dataCenter, CastkitProxy* castkitProxy);
 
     UIControl* previewContentControl() const { return m_previewContentControl; }
 
@@ -26,6 +28,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Set by init; null before.
+    DataCenter* m_dataCenter = nullptr;
+    CastkitProxy* m_castkitProxy = nullptr;
     UIControl* m_previewContentControl = nullptr;
     bool m_previewShown = false;
 };

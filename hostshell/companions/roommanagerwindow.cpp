@@ -5,14 +5,13 @@
 
 #include "layoutwindow.h"
 
-#include "sdk.h"
-
 #include "datacenter.h"
 #include "servercommu.h"
 #include "serverevent.h"
 
 #include "uibuttoncontrol.h"
 #include "uicheckboxcontrol.h"
+#include "uichildlookup.h"
 #include "uitexteditcontrolex.h"
 
 #include <QCloseEvent>
@@ -44,47 +43,44 @@ RoomManagerWindow* RoomManagerWindow::create()
 void RoomManagerWindow::ui_setup()
 {
     BaseThemeWindow::ui_setup();
-    m_openKeyWordCheckBox = findChild<UICheckBoxControl*>(QStringLiteral("openKeyWordCheckBox"));
-    m_keywordTextEdit = findChild<UITextEditControlEx*>(QStringLiteral("keywordTextEdit"));
+    m_openKeyWordCheckBox = findRequiredChild<UICheckBoxControl>(this, QStringLiteral("openKeyWordCheckBox"));
+    m_keywordTextEdit = findRequiredChild<UITextEditControlEx>(this, QStringLiteral("keywordTextEdit"));
     if (m_keywordTextEdit)
         m_keywordTextEdit->setMaxLength(companions::tuning::kKeyWordTextLength);
-    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("cancelButton")))
+    if (auto* button = findRequiredChild<UIButtonControl>(this, QStringLiteral("cancelButton")))
         connect(button, &UIButtonControl::clicked, this, &RoomManagerWindow::on_cancelButton_clicked);
-    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("okButton")))
+    if (auto* button = findRequiredChild<UIButtonControl>(this, QStringLiteral("okButton")))
         connect(button, &UIButtonControl::clicked, this, &RoomManagerWindow::on_okButton_clicked);
 }
 
-void RoomManagerWindow::init()
+void RoomManagerWindow::init(DataCenter* dataCenter, ServerCommu* serverCommu, ServerEvent* serverEvent)
 {
-    Sdk* sdk = Sdk::instance();
-    if (!sdk)
-        return;
-    ServerEvent* serverEvent = sdk->serverEvent();
+    m_dataCenter = dataCenter;
+    m_serverCommu = serverCommu;
     connect(serverEvent, &ServerEvent::sigQueryKeyWordListResp, this, &RoomManagerWindow::on_sigQueryKeyWordListResp);
     connect(serverEvent, &ServerEvent::sigQueryKeyWordSwitchResp, this,
             &RoomManagerWindow::on_sigQueryKeyWordSwitchResp);
-    sdk->dataCenter()->setWindowShowStatus(Data::RoomManagerWindow, true);
+    m_dataCenter->setWindowShowStatus(Data::RoomManagerWindow, true);
     showStoredState();
-    const quint32 roomId = quint32(sdk->dataCenter()->userInfo().roomId);
+    const quint32 roomId = quint32(m_dataCenter->userInfo().roomId);
     if (roomId == 0)
         return;
-    sdk->serverCommu()->reqQueryKeyWordSwitch(roomId);
-    sdk->serverCommu()->reqQueryKeyWordList(roomId);
+    m_serverCommu->reqQueryKeyWordSwitch(roomId);
+    m_serverCommu->reqQueryKeyWordList(roomId);
 }
 
 void RoomManagerWindow::closeEvent(QCloseEvent* event)
 {
     BaseThemeWindow::closeEvent(event);
-    if (Sdk* sdk = Sdk::instance())
-        sdk->dataCenter()->setWindowShowStatus(Data::RoomManagerWindow, false);
+    if (m_dataCenter)
+        m_dataCenter->setWindowShowStatus(Data::RoomManagerWindow, false);
 }
 
 void RoomManagerWindow::showStoredState()
 {
-    const Sdk* sdk = Sdk::instance();
-    if (!sdk)
+    const DataCenter* store = m_dataCenter;
+    if (!store)
         return;
-    const DataCenter* store = sdk->dataCenter();
     if (m_keywordTextEdit) {
         m_keywordTextEdit->clear();
         m_keywordTextEdit->setPlainText(store->keyWordList().join(QLatin1String(companions::tuning::kKeyWordSeparator)));
@@ -105,16 +101,15 @@ void RoomManagerWindow::on_sigQueryKeyWordSwitchResp()
 
 void RoomManagerWindow::on_okButton_clicked()
 {
-    Sdk* sdk = Sdk::instance();
-    const quint32 roomId = sdk ? quint32(sdk->dataCenter()->userInfo().roomId) : 0;
+    const quint32 roomId = m_dataCenter ? quint32(m_dataCenter->userInfo().roomId) : 0;
     if (roomId != 0) {
         const bool on = m_openKeyWordCheckBox && m_openKeyWordCheckBox->checkState() == Qt::Checked;
         // Empty parts stay: "a||b" and a trailing "|" send empty words.
         const QStringList words = (m_keywordTextEdit ? m_keywordTextEdit->plainText() : QString())
                                       .split(QLatin1String(companions::tuning::kKeyWordSeparator), Qt::KeepEmptyParts,
                                              Qt::CaseSensitive);
-        sdk->serverCommu()->reqKeyWordListSetting(roomId, words);
-        sdk->serverCommu()->reqSwitchKeyWord(roomId, on);
+        m_serverCommu->reqKeyWordListSetting(roomId, words);
+        m_serverCommu->reqSwitchKeyWord(roomId, on);
     }
     close();
 }

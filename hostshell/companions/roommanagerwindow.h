@@ -6,6 +6,9 @@
 
 #include "basethemewindow.h"
 
+class DataCenter;
+class ServerCommu;
+class ServerEvent;
 class UICheckBoxControl;
 class UITextEditControlEx;
 
@@ -20,7 +23,7 @@ public:
     static RoomManagerWindow* create();
     // Wires the replies, records the window as shown, shows the stored
     // state and asks the platform for the current one.
-    void init();
+    void init(DataCenter* dataCenter, ServerCommu* serverCommu, ServerEvent* serverEvent);
 
     UICheckBoxControl* keyWordCheckBox() const { return m_openKeyWordCheckBox; }
     UITextEditControlEx* keyWordTextEdit() const { return m_keywordTextEdit; }
@@ -38,6 +41,9 @@ protected:
 private:
     void showStoredState();
 
+    // Set by init; null before.
+    DataCenter* m_dataCenter = nullptr;
+    ServerCommu* m_serverCommu = nullptr;
     UICheckBoxControl* m_openKeyWordCheckBox = nullptr;
     UITextEditControlEx* m_keywordTextEdit = nullptr;
 };

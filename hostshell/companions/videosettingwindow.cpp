@@ -7,7 +7,6 @@
 
 #include "castkitproxy.h"
 #include "livelogic.h"
-#include "sdk.h"
 
 #include "datacenter.h"
 #include "endpointsettings.h"
@@ -16,6 +15,7 @@
 #include "isoundgrab.h"
 
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uicomboboxcontrol.h"
 #include "uilabelcontrol.h"
 #include "uilineeditcontrol.h"
@@ -52,31 +52,6 @@ const std::array<int, 4> kRatios{0, 1, 2, 3};
 constexpr int kDefaultBitrate = 1000;
 constexpr int kDefaultFrameRate = 25;
 constexpr int kDefaultRatio = 2;
-
-CastkitProxy* castkitProxy()
-{
-    return Sdk::instance() ? Sdk::instance()->castkitProxy() : nullptr;
-}
-
-DataCenter* dataCenter()
-{
-    return Sdk::instance() ? Sdk::instance()->dataCenter() : nullptr;
-}
-
-KxVelvane::LiveSettings storedSettings()
-{
-    // A record of zeros and empty texts while the facade is missing.
-    KxVelvane::LiveSettings settings;
-    if (CastkitProxy* proxy = castkitProxy())
-        proxy->getConfig(settings);
-    return settings;
-}
-
-void storeSettings(const KxVelvane::LiveSettings& settings)
-{
-    if (CastkitProxy* proxy = castkitProxy())
-        proxy->setConfig(settings);
-}
 
 bool sameSettings(const KxVelvane::LiveSettings& a, const KxVelvane::LiveSettings& b)
 {
@@ -157,39 +132,14 @@ RadioList findRadios(const QObject* window, const char* pattern, int count)
 {
     RadioList radios;
     for (int i = 0; i < count; ++i)
-        radios.push_back(window->findChild<UIRadioButtonControl*>(QString::fromLatin1(pattern).arg(i)));
+        radios.push_back(findRequiredChild<UIRadioButtonControl>(window, QString::fromLatin1(pattern).arg(i)));
     return radios;
 }
 
 } // namespace
 
-class VideoSettingWindowPrivate {
-public:
-    UITabControl* settingTab = nullptr;
-    UIStackedControl* settingStackedControl = nullptr;
-    RadioList rateRadios;
-    RadioList frameRadios;
-    RadioList resolutionRadios;
-    UILineEditControl* dirLineEdit = nullptr;
-    UIButtonControl* selectDirButton = nullptr;
-    UISliderControl* noiseThresholdSlider = nullptr;
-    UIComboBoxControl* micDeviceCombobox = nullptr;
-    UIComboBoxControl* systemDeviceCombobox = nullptr;
-    UILabelControl* settingTipLabel = nullptr;
-    UIButtonControl* testNetButton = nullptr;
-    UILabelControl* testNetDescriptionLabel = nullptr;
-    UILabelControl* testNetTipLabel = nullptr;
-
-    // What was stored when the window opened: put back unless "ok".
-    KxVelvane::LiveSettings opened;
-    bool confirmed = false;
-    // Showing the stored settings: the slider's reports are not the user's.
-    bool loading = false;
-};
-
 VideoSettingWindow::VideoSettingWindow(QWidget* parent)
     : BaseThemeWindow(parent)
-    , m_d(std::make_unique<VideoSettingWindowPrivate>())
 {
 }
 
@@ -217,94 +167,107 @@ QString VideoSettingWindow::speedTestAddress()
 void VideoSettingWindow::ui_setup()
 {
     BaseThemeWindow::ui_setup();
-    VideoSettingWindowPrivate* d = m_d.get();
-    d->settingTab = findChild<UITabControl*>(QStringLiteral("settingTab"));
-    d->settingStackedControl = findChild<UIStackedControl*>(QStringLiteral("settingStackedControl"));
-    d->rateRadios = findRadios(this, "rateRadionButtonControl%1", int(kBitrates.size()));
-    d->frameRadios = findRadios(this, "frameRadionButtonControl%1", int(kFrameRates.size()));
-    d->resolutionRadios = findRadios(this, "resolutionRadionButtonControl%1", int(kRatios.size()));
-    d->dirLineEdit = findChild<UILineEditControl*>(QStringLiteral("dirLineEdit"));
-    d->selectDirButton = findChild<UIButtonControl*>(QStringLiteral("selectDirButton"));
-    d->noiseThresholdSlider = findChild<UISliderControl*>(QStringLiteral("noiseThresholdSlider"));
-    d->micDeviceCombobox = findChild<UIComboBoxControl*>(QStringLiteral("micDeviceCombobox"));
-    d->systemDeviceCombobox = findChild<UIComboBoxControl*>(QStringLiteral("systemDeviceCombobox"));
-    d->settingTipLabel = findChild<UILabelControl*>(QStringLiteral("settingTipLabel"));
-    d->testNetButton = findChild<UIButtonControl*>(QStringLiteral("testNetButton"));
-    d->testNetDescriptionLabel = findChild<UILabelControl*>(QStringLiteral("testNetDescriptionLabel"));
-    d->testNetTipLabel = findChild<UILabelControl*>(QStringLiteral("testNetTipLabel"));
+    m_settingTab = findRequiredChild<UITabControl>(this, QStringLiteral("settingTab"));
+    m_settingStackedControl = findRequiredChild<UIStackedControl>(this, QStringLiteral("settingStackedControl"));
+    m_rateRadios = findRadios(this, "rateRadionButtonControl%1", int(kBitrates.size()));
+    m_frameRadios = findRadios(this, "frameRadionButtonControl%1", int(kFrameRates.size()));
+    m_resolutionRadios = findRadios(this, "resolutionRadionButtonControl%1", int(kRatios.size()));
+    m_dirLineEdit = findRequiredChild<UILineEditControl>(this, QStringLiteral("dirLineEdit"));
+    m_selectDirButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("selectDirButton"));
+    m_noiseThresholdSlider = findRequiredChild<UISliderControl>(this, QStringLiteral("noiseThresholdSlider"));
+    m_micDeviceCombobox = findRequiredChild<UIComboBoxControl>(this, QStringLiteral("micDeviceCombobox"));
+    m_systemDeviceCombobox = findRequiredChild<UIComboBoxControl>(this, QStringLiteral("systemDeviceCombobox"));
+    m_settingTipLabel = findRequiredChild<UILabelControl>(this, QStringLiteral("settingTipLabel"));
+    m_testNetButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("testNetButton"));
+    // The speed test's description may be left out; the tip that says why
+    // it is off while live may not.
+    m_testNetDescriptionLabel = findOptionalChild<UILabelControl>(this, QStringLiteral("testNetDescriptionLabel"));
+    m_testNetTipLabel = findRequiredChild<UILabelControl>(this, QStringLiteral("testNetTipLabel"));
 
-    if (d->settingTab) {
-        d->settingTab->insertItem(0, tr("video setting"), QString(), QString());
-        d->settingTab->insertItem(1, tr("audio setting"), QString(), QString());
-        d->settingTab->setFontSize(kTabFontSize);
-        d->settingTab->setCurrentIndex(0);
-        d->settingTab->setItemTextColor(0, kSelectedTabColor);
-        connect(d->settingTab, &UITabControl::selectChanged, this, &VideoSettingWindow::on_settingTab_selectChanged);
+    if (m_settingTab) {
+        m_settingTab->insertItem(0, tr("video setting"), QString(), QString());
+        m_settingTab->insertItem(1, tr("audio setting"), QString(), QString());
+        m_settingTab->setFontSize(kTabFontSize);
+        m_settingTab->setCurrentIndex(0);
+        m_settingTab->setItemTextColor(0, kSelectedTabColor);
+        connect(m_settingTab, &UITabControl::selectChanged, this, &VideoSettingWindow::on_settingTab_selectChanged);
     }
-    if (d->settingStackedControl)
-        d->settingStackedControl->setCurrentIndex(0);
-    if (d->testNetButton)
-        connect(d->testNetButton, &UIButtonControl::clicked, this, &VideoSettingWindow::on_testNetButton_clicked);
-    if (d->selectDirButton)
-        connect(d->selectDirButton, &UIButtonControl::clicked, this, &VideoSettingWindow::on_selectDirButton_clicked);
-    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("cancelButton")))
+    if (m_settingStackedControl)
+        m_settingStackedControl->setCurrentIndex(0);
+    if (m_testNetButton)
+        connect(m_testNetButton, &UIButtonControl::clicked, this, &VideoSettingWindow::on_testNetButton_clicked);
+    if (m_selectDirButton)
+        connect(m_selectDirButton, &UIButtonControl::clicked, this, &VideoSettingWindow::on_selectDirButton_clicked);
+    if (auto* button = findRequiredChild<UIButtonControl>(this, QStringLiteral("cancelButton")))
         connect(button, &UIButtonControl::clicked, this, &VideoSettingWindow::on_cancelButton_clicked);
-    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("okButton")))
+    if (auto* button = findRequiredChild<UIButtonControl>(this, QStringLiteral("okButton")))
         connect(button, &UIButtonControl::clicked, this, &VideoSettingWindow::on_okButton_clicked);
-    if (d->noiseThresholdSlider) {
-        d->noiseThresholdSlider->setMinimum(0);
-        d->noiseThresholdSlider->setMaximum(companions::tuning::kNoiseThresholdMaximum);
-        connect(d->noiseThresholdSlider, &UISliderControl::valueChanged, this,
+    if (m_noiseThresholdSlider) {
+        m_noiseThresholdSlider->setMinimum(0);
+        m_noiseThresholdSlider->setMaximum(companions::tuning::kNoiseThresholdMaximum);
+        connect(m_noiseThresholdSlider, &UISliderControl::valueChanged, this,
                 &VideoSettingWindow::on_settingSlider_valueChanged);
     }
-    if (d->micDeviceCombobox)
-        connect(d->micDeviceCombobox, &UIComboBoxControl::currentIndexChanged, this,
+    if (m_micDeviceCombobox)
+        connect(m_micDeviceCombobox, &UIComboBoxControl::currentIndexChanged, this,
                 &VideoSettingWindow::on_micDeviceCombobox_currentIndexChanged);
-    if (d->systemDeviceCombobox)
-        connect(d->systemDeviceCombobox, &UIComboBoxControl::currentIndexChanged, this,
+    if (m_systemDeviceCombobox)
+        connect(m_systemDeviceCombobox, &UIComboBoxControl::currentIndexChanged, this,
                 &VideoSettingWindow::on_systemDeviceCombobox_currentIndexChanged);
-    fillDeviceLists();
 }
 
-void VideoSettingWindow::init()
+void VideoSettingWindow::init(DataCenter* dataCenter, ServerCommu* serverCommu, CastkitProxy* castkitProxy,
+                              LiveLogic* liveLogic)
 {
-    VideoSettingWindowPrivate* d = m_d.get();
-    if (DataCenter* store = dataCenter()) {
-        connect(store, &DataCenter::sigLiveStateChanged, this, &VideoSettingWindow::on_sigLiveStateChanged);
-        store->setWindowShowStatus(Data::VideoSettingsWindow, true);
-    }
-    if (CastkitProxy* proxy = castkitProxy())
-        connect(proxy, &CastkitProxy::sigOnUploadSpeedTestStatus, this,
-                &VideoSettingWindow::on_sigOnUploadSpeedTestStatus);
-    d->opened = storedSettings();
+    m_dataCenter = dataCenter;
+    m_serverCommu = serverCommu;
+    m_castkitProxy = castkitProxy;
+    m_liveLogic = liveLogic;
+    connect(m_dataCenter, &DataCenter::sigLiveStateChanged, this, &VideoSettingWindow::on_sigLiveStateChanged);
+    m_dataCenter->setWindowShowStatus(Data::VideoSettingsWindow, true);
+    connect(m_castkitProxy, &CastkitProxy::sigOnUploadSpeedTestStatus, this,
+            &VideoSettingWindow::on_sigOnUploadSpeedTestStatus);
+    fillDeviceLists();
+    m_opened = storedSettings();
     loadSettings();
     showNetTestAvailability();
 }
 
 void VideoSettingWindow::closeEvent(QCloseEvent* event)
 {
-    VideoSettingWindowPrivate* d = m_d.get();
     // Whatever was stored on the way (a slider move) goes back unless "ok".
-    if (!d->confirmed && !sameSettings(storedSettings(), d->opened))
-        storeSettings(d->opened);
+    if (!m_confirmed && !sameSettings(storedSettings(), m_opened))
+        storeSettings(m_opened);
     BaseThemeWindow::closeEvent(event);
-    if (DataCenter* store = dataCenter())
-        store->setWindowShowStatus(Data::VideoSettingsWindow, false);
+    if (m_dataCenter)
+        m_dataCenter->setWindowShowStatus(Data::VideoSettingsWindow, false);
+}
+
+KxVelvane::LiveSettings VideoSettingWindow::storedSettings() const
+{
+    // A record of zeros and empty texts while the facade is missing.
+    KxVelvane::LiveSettings settings;
+    if (m_castkitProxy)
+        m_castkitProxy->getConfig(settings);
+    return settings;
+}
+
+void VideoSettingWindow::storeSettings(const KxVelvane::LiveSettings& settings)
+{
+    if (m_castkitProxy)
+        m_castkitProxy->setConfig(settings);
 }
 
 // --- Devices --------------------------------------------------------------------
 
 void VideoSettingWindow::fillDeviceLists()
 {
-    VideoSettingWindowPrivate* d = m_d.get();
-    CastkitProxy* proxy = castkitProxy();
-    const std::pair<int, UIComboBoxControl*> lists[] = {{0, d->systemDeviceCombobox}, {1, d->micDeviceCombobox}};
+    const std::pair<int, UIComboBoxControl*> lists[] = {{0, m_systemDeviceCombobox}, {1, m_micDeviceCombobox}};
     for (const auto& [flow, combo] : lists) {
         if (!combo)
             continue;
         KxVelvane::AudioDeviceList devices;
-        if (proxy)
-            proxy->getAudioDevices(devices, flow, true, false);
+        m_castkitProxy->getAudioDevices(devices, flow, true, false);
         auto* model = new QStandardItemModel;
         for (unsigned i = 0; i < devices.count; ++i) {
             auto* item = new QStandardItem(QString::fromStdWString(devices.items[i].name));
@@ -320,15 +283,14 @@ void VideoSettingWindow::fillDeviceLists()
 
 void VideoSettingWindow::checkDeviceTip()
 {
-    VideoSettingWindowPrivate* d = m_d.get();
-    if (!d->settingTipLabel)
+    if (!m_settingTipLabel)
         return;
     const KxVelvane::LiveSettings stored = storedSettings();
     const auto differs = [](const UIComboBoxControl* combo, const std::wstring& id) {
         return combo && combo->currentIndex() != deviceRow(combo, id);
     };
-    d->settingTipLabel->setVisible(differs(d->micDeviceCombobox, stored.micDeviceId)
-                                   || differs(d->systemDeviceCombobox, stored.systemDeviceId));
+    m_settingTipLabel->setVisible(differs(m_micDeviceCombobox, stored.micDeviceId)
+                                   || differs(m_systemDeviceCombobox, stored.systemDeviceId));
 }
 
 void VideoSettingWindow::on_micDeviceCombobox_currentIndexChanged(int)
@@ -345,44 +307,42 @@ void VideoSettingWindow::on_systemDeviceCombobox_currentIndexChanged(int)
 
 void VideoSettingWindow::showBitrate(int bitrate)
 {
-    checkOnly(m_d->rateRadios, indexOfValue(kBitrates, bitrate));
+    checkOnly(m_rateRadios, indexOfValue(kBitrates, bitrate));
 }
 
 void VideoSettingWindow::loadSettings()
 {
-    VideoSettingWindowPrivate* d = m_d.get();
     const KxVelvane::LiveSettings settings = storedSettings();
-    if (d->dirLineEdit)
-        d->dirLineEdit->setText(QString::fromStdWString(settings.recordSaveFolder));
+    if (m_dirLineEdit)
+        m_dirLineEdit->setText(QString::fromStdWString(settings.recordSaveFolder));
     showBitrate(settings.videoBitrate);
-    checkOnly(d->frameRadios, indexOfValue(kFrameRates, settings.videoFps));
-    checkOnly(d->resolutionRadios, settings.videoRatio <= 0 ? 0 : indexOfValue(kRatios, settings.videoRatio));
-    selectDevice(d->systemDeviceCombobox, settings.systemDeviceId);
-    selectDevice(d->micDeviceCombobox, settings.micDeviceId);
-    if (d->noiseThresholdSlider) {
-        d->loading = true;
-        d->noiseThresholdSlider->setValue(settings.noiseThreshold);
-        d->loading = false;
+    checkOnly(m_frameRadios, indexOfValue(kFrameRates, settings.videoFps));
+    checkOnly(m_resolutionRadios, settings.videoRatio <= 0 ? 0 : indexOfValue(kRatios, settings.videoRatio));
+    selectDevice(m_systemDeviceCombobox, settings.systemDeviceId);
+    selectDevice(m_micDeviceCombobox, settings.micDeviceId);
+    if (m_noiseThresholdSlider) {
+        m_loading = true;
+        m_noiseThresholdSlider->setValue(settings.noiseThreshold);
+        m_loading = false;
     }
 }
 
 KxVelvane::LiveSettings VideoSettingWindow::shownSettings() const
 {
-    const VideoSettingWindowPrivate* d = m_d.get();
     KxVelvane::LiveSettings settings;
-    settings.videoBitrate = checkedValue(d->rateRadios, kBitrates, kDefaultBitrate);
-    settings.videoFps = checkedValue(d->frameRadios, kFrameRates, kDefaultFrameRate);
-    settings.videoRatio = checkedValue(d->resolutionRadios, kRatios, kDefaultRatio);
-    settings.recordSaveFolder = d->dirLineEdit ? d->dirLineEdit->text().toStdWString() : std::wstring();
-    settings.systemDeviceId = currentDeviceId(d->systemDeviceCombobox);
-    settings.micDeviceId = currentDeviceId(d->micDeviceCombobox);
-    settings.noiseThreshold = d->noiseThresholdSlider ? d->noiseThresholdSlider->value() : 0;
+    settings.videoBitrate = checkedValue(m_rateRadios, kBitrates, kDefaultBitrate);
+    settings.videoFps = checkedValue(m_frameRadios, kFrameRates, kDefaultFrameRate);
+    settings.videoRatio = checkedValue(m_resolutionRadios, kRatios, kDefaultRatio);
+    settings.recordSaveFolder = m_dirLineEdit ? m_dirLineEdit->text().toStdWString() : std::wstring();
+    settings.systemDeviceId = currentDeviceId(m_systemDeviceCombobox);
+    settings.micDeviceId = currentDeviceId(m_micDeviceCombobox);
+    settings.noiseThreshold = m_noiseThresholdSlider ? m_noiseThresholdSlider->value() : 0;
     return settings;
 }
 
 void VideoSettingWindow::on_okButton_clicked()
 {
-    m_d->confirmed = true;
+    m_confirmed = true;
     storeSettings(shownSettings());
     close();
 }
@@ -401,8 +361,7 @@ void VideoSettingWindow::on_sigLiveStateChanged()
 
 void VideoSettingWindow::on_settingSlider_valueChanged(int value)
 {
-    VideoSettingWindowPrivate* d = m_d.get();
-    if (d->loading)
+    if (m_loading)
         return;
     // Heard at once: the new threshold alone joins the stored settings.
     KxVelvane::LiveSettings settings = storedSettings();
@@ -414,13 +373,12 @@ void VideoSettingWindow::on_settingSlider_valueChanged(int value)
 
 void VideoSettingWindow::on_settingTab_selectChanged(int index)
 {
-    VideoSettingWindowPrivate* d = m_d.get();
-    if (d->settingTab) {
-        for (int i = 0; i < d->settingTab->tabCount(); ++i)
-            d->settingTab->setItemTextColor(i, i == index ? kSelectedTabColor : kTabColor);
+    if (m_settingTab) {
+        for (int i = 0; i < m_settingTab->tabCount(); ++i)
+            m_settingTab->setItemTextColor(i, i == index ? kSelectedTabColor : kTabColor);
     }
-    if (d->settingStackedControl)
-        d->settingStackedControl->setCurrentIndex(index);
+    if (m_settingStackedControl)
+        m_settingStackedControl->setCurrentIndex(index);
 }
 
 void VideoSettingWindow::on_selectDirButton_clicked()
@@ -432,50 +390,46 @@ void VideoSettingWindow::on_selectDirButton_clicked()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     // Stored only with "ok".
-    if (m_d->dirLineEdit)
-        m_d->dirLineEdit->setText(dialog.selectedFiles().front());
+    if (m_dirLineEdit)
+        m_dirLineEdit->setText(dialog.selectedFiles().front());
 }
 
 // --- Speed test ----------------------------------------------------------------
 
-bool VideoSettingWindow::liveIsOn()
+bool VideoSettingWindow::liveIsOn() const
 {
-    const DataCenter* store = dataCenter();
-    return store && store->liveState() >= DataCenter::kLiveStartAsked;
+    return m_dataCenter && m_dataCenter->liveState() >= DataCenter::kLiveStartAsked;
 }
 
 void VideoSettingWindow::showNetTestAvailability()
 {
-    VideoSettingWindowPrivate* d = m_d.get();
     const bool available = !liveIsOn();
-    if (d->testNetButton)
-        d->testNetButton->setEnabled(available);
-    if (d->testNetDescriptionLabel)
-        d->testNetDescriptionLabel->setVisible(available);
-    if (d->testNetTipLabel)
-        d->testNetTipLabel->setVisible(!available);
+    if (m_testNetButton)
+        m_testNetButton->setEnabled(available);
+    if (m_testNetDescriptionLabel)
+        m_testNetDescriptionLabel->setVisible(available);
+    if (m_testNetTipLabel)
+        m_testNetTipLabel->setVisible(!available);
 }
 
 void VideoSettingWindow::on_testNetButton_clicked()
 {
-    Sdk* sdk = Sdk::instance();
-    if (!sdk)
+    if (!m_liveLogic)
         return;
     if (liveIsOn()) {
         logInfo("VideoSettingWindow::on_testNetButton_clicked no speed test while live");
         return;
     }
-    sdk->liveLogic()->showNetTestWindow(true);
-    sdk->castkitProxy()->startUploadSpeedTest(speedTestAddress().toStdWString());
+    m_liveLogic->showNetTestWindow(true);
+    m_castkitProxy->startUploadSpeedTest(speedTestAddress().toStdWString());
     // A fresh push address as well.
-    sdk->serverCommu()->reqStreamInfo(sdk->dataCenter()->userInfo().uid);
+    m_serverCommu->reqStreamInfo(m_dataCenter->userInfo().uid);
 }
 
 void VideoSettingWindow::on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STATUS status, quint32 nSpeed)
 {
     if (status != KxVelvane::UPLOAD_SPEED_TEST_FINISHED)
         return;
-    VideoSettingWindowPrivate* d = m_d.get();
     const int recommended = int(pubfunc::getRecommendBitrate(nSpeed >> 10));
     logInfo("VideoSettingWindow::on_sigOnUploadSpeedTestStatus nSpeed = %u, recommended = %d", nSpeed, recommended);
     KxVelvane::LiveSettings settings = storedSettings();
@@ -484,7 +438,7 @@ void VideoSettingWindow::on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_T
         storeSettings(settings);
     }
     // The test's choice stands, also when the window is cancelled.
-    d->opened.videoBitrate = recommended;
-    if (checkedValue(d->rateRadios, kBitrates, kDefaultBitrate) != recommended)
+    m_opened.videoBitrate = recommended;
+    if (checkedValue(m_rateRadios, kBitrates, kDefaultBitrate) != recommended)
         showBitrate(storedSettings().videoBitrate);
 }

@@ -18,9 +18,20 @@
 
 #include "castkittypes.h"
 
-#include <memory>
+#include <vector>
 
-class VideoSettingWindowPrivate;
+class CastkitProxy;
+class DataCenter;
+class LiveLogic;
+class ServerCommu;
+class UIButtonControl;
+class UIComboBoxControl;
+class UILabelControl;
+class UILineEditControl;
+class UIRadioButtonControl;
+class UISliderControl;
+class UIStackedControl;
+class UITabControl;
 
 class VideoSettingWindow : public BaseThemeWindow {
     Q_OBJECT
@@ -32,8 +43,9 @@ public:
     // Built from its layout without parent; null when that fails.
     static VideoSettingWindow* create();
     // Wires the live state and the speed test, records the window as shown
-    // and shows the stored settings.
-    void init();
+    // and shows the stored settings (the facade bridge's); the speed test
+    // opens through the live logic and asks for a fresh push address.
+    void init(DataCenter* dataCenter, ServerCommu* serverCommu, CastkitProxy* castkitProxy, LiveLogic* liveLogic);
 
     // The settings as the window shows them (what "ok" stores).
     KxVelvane::LiveSettings shownSettings() const;
@@ -63,7 +75,34 @@ private:
     void checkDeviceTip();
     // The speed test's button and tip for the live state now.
     void showNetTestAvailability();
-    static bool liveIsOn();
+    bool liveIsOn() const;
+    KxVelvane::LiveSettings storedSettings() const;
+    void storeSettings(const KxVelvane::LiveSettings& settings);
 
-    std::unique_ptr<VideoSettingWindowPrivate> m_d;
+    // Set by init; null before.
+    DataCenter* m_dataCenter = nullptr;
+    ServerCommu* m_serverCommu = nullptr;
+    CastkitProxy* m_castkitProxy = nullptr;
+    LiveLogic* m_liveLogic = nullptr;
+
+    UITabControl* m_settingTab = nullptr;
+    UIStackedControl* m_settingStackedControl = nullptr;
+    std::vector<UIRadioButtonControl*> m_rateRadios;
+    std::vector<UIRadioButtonControl*> m_frameRadios;
+    std::vector<UIRadioButtonControl*> m_resolutionRadios;
+    UILineEditControl* m_dirLineEdit = nullptr;
+    UIButtonControl* m_selectDirButton = nullptr;
+    UISliderControl* m_noiseThresholdSlider = nullptr;
+    UIComboBoxControl* m_micDeviceCombobox = nullptr;
+    UIComboBoxControl* m_systemDeviceCombobox = nullptr;
+    UILabelControl* m_settingTipLabel = nullptr;
+    UIButtonControl* m_testNetButton = nullptr;
+    UILabelControl* m_testNetDescriptionLabel = nullptr;
+    UILabelControl* m_testNetTipLabel = nullptr;
+
+    // What was stored when the window opened: put back unless "ok".
+    KxVelvane::LiveSettings m_opened;
+    bool m_confirmed = false;
+    // Showing the stored settings: the slider's reports are not the user's.
+    bool m_loading = false;
 };

@@ -63,16 +63,21 @@ private:
 
 } // namespace
 
-uint32_t makeScrambleSalt()
+uint32_t makeScrambleSalt(uint64_t tickMs)
 {
     using namespace protocol::tuning;
-    uint32_t x = static_cast<uint32_t>(pubfunc::getQPCTimeMS());
+    uint32_t x = static_cast<uint32_t>(tickMs);
     x ^= x >> kSaltMixShift1;
     x *= kSaltMixMultiplier1;
     x ^= x >> kSaltMixShift2;
     x *= kSaltMixMultiplier2;
     x ^= x >> kSaltMixShift1;
     return x;
+}
+
+uint32_t makeScrambleSalt()
+{
+    return makeScrambleSalt(pubfunc::getQPCTimeMS());
 }
 
 ScrambleConstants currentScrambleConstants()

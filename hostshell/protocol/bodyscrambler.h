@@ -30,7 +30,10 @@ enum ScrambleResult {
     ScrambleCheckMismatch = -4,  // the check bytes do not match the payload
 };
 
-// A salt from the millisecond tick.
+// A salt from a millisecond tick: its low 32 bits mixed one to one, so that
+// no two of 2^32 ticks in a row share a salt and nearby ones look unrelated.
+uint32_t makeScrambleSalt(uint64_t tickMs);
+// The same from the clock's tick now.
 uint32_t makeScrambleSalt();
 
 // The process's constants (fallback key and addends of the protocol settings).

@@ -1,7 +1,9 @@
 #pragma once
 // The animation state of a text-object item: a state number that an
 // animation moves through start (1), update (2) and finish (3), and the
-// picture of that moment in subclasses that carry one.
+// picture of that moment in subclasses that carry one. The state owns the
+// record; a subclass's record derives from it and is reached through
+// d_func() (UI_DECLARE_PRIVATE).
 
 #include <QPixmap>
 
@@ -32,5 +34,8 @@ public:
 
 protected:
     explicit GuiTextEditGraphicsAbstractState(std::unique_ptr<GuiTextEditGraphicsAbstractStatePrivate> d);
+    GuiTextEditGraphicsAbstractStatePrivate* uiPrivate() const { return m_d.get(); }
+
+private:
     std::unique_ptr<GuiTextEditGraphicsAbstractStatePrivate> m_d;
 };

@@ -1,18 +1,9 @@
 #include "guitexteditgraphicsgifstate.h"
 
-namespace {
-
 class GuiTextEditGraphicsGifStatePrivate : public GuiTextEditGraphicsAbstractStatePrivate {
 public:
     QPixmap pixmap;
 };
-
-GuiTextEditGraphicsGifStatePrivate* gifPrivate(const std::unique_ptr<GuiTextEditGraphicsAbstractStatePrivate>& d)
-{
-    return static_cast<GuiTextEditGraphicsGifStatePrivate*>(d.get());
-}
-
-} // namespace
 
 GuiTextEditGraphicsGifState::GuiTextEditGraphicsGifState()
     : GuiTextEditGraphicsAbstractState(std::make_unique<GuiTextEditGraphicsGifStatePrivate>())
@@ -27,12 +18,12 @@ GuiTextEditGraphicsGifState::GuiTextEditGraphicsGifState(const QPixmap& pixmap)
 
 QPixmap GuiTextEditGraphicsGifState::pixmap() const
 {
-    return gifPrivate(m_d)->pixmap;
+    return d_func()->pixmap;
 }
 
 void GuiTextEditGraphicsGifState::setPixmap(const QPixmap& pixmap)
 {
-    gifPrivate(m_d)->pixmap = pixmap;
+    d_func()->pixmap = pixmap;
 }
 
 void GuiTextEditGraphicsGifState::start(GuiTextEditGraphicsAnimation* animation)

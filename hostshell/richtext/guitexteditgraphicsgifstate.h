@@ -4,6 +4,10 @@
 
 #include "guitexteditgraphicsabstractstate.h"
 
+#include "viewkit_global.h"
+
+class GuiTextEditGraphicsGifStatePrivate;
+
 class GuiTextEditGraphicsGifState : public GuiTextEditGraphicsAbstractState {
 public:
     GuiTextEditGraphicsGifState();
@@ -13,4 +17,7 @@ public:
     void setPixmap(const QPixmap& pixmap) override;
     void start(GuiTextEditGraphicsAnimation* animation) override;
     void finish(GuiTextEditGraphicsAnimation* animation) override;
+
+private:
+    UI_DECLARE_PRIVATE(GuiTextEditGraphicsGifState)
 };

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,11 +211,21 @@ TEST(ScramblerTest, RunsOnSeveralThreadsAtOnce)
 
 TEST(ScramblerTest, SaltsOfNearbyTicksDiffer)
 {
-    // The salt depends on the millisecond tick only; two salts a few
-    // milliseconds apart must not share their bytes.
-    const uint32_t first = makeScrambleSalt();
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    EXPECT_NE(makeScrambleSalt(), first);
+    // The salt depends on the millisecond tick only: a run of ticks gives as
+    // many salts, at the clock's start, today, and across the 32-bit wrap,
+    // and the mix reaches the top byte too (the ticks' own top bytes are
+    // all the same).
+    constexpr uint64_t kRun = 4096;
+    for (const uint64_t first : {uint64_t{0}, uint64_t{1'700'000'000'000}, uint64_t{0xFFFFFFFF} - kRun / 2}) {
+        std::set<uint32_t> salts;
+        std::set<uint32_t> topBytes;
+        for (uint64_t tick = first; tick < first + kRun; ++tick) {
+            salts.insert(makeScrambleSalt(tick));
+            topBytes.insert(makeScrambleSalt(tick) >> 24);
+        }
+        EXPECT_EQ(salts.size(), kRun) << first;
+        EXPECT_EQ(topBytes.size(), 256u) << first;
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "sdk.h"
 
+#include "application.h"
+
 #include "castkitproxy.h"
 #include "livelogic.h"
 #include "loginlogic.h"
@@ -30,20 +32,33 @@ public:
     std::unique_ptr<CastkitProxy> castkitProxy;
     std::unique_ptr<GiftInfoHelper> giftInfoHelper;
     std::unique_ptr<ShellWindows> windows;
+    // What the logic and the window layer are handed, filled as each is made.
+    CoreObjects core;
     bool started = false;
 };
 
 Sdk::Sdk(const ShellOptions& options, QObject* parent) : QObject(parent), m_d(std::make_unique<SdkPrivate>())
 {
     s_instance = this;
+    CoreObjects& core = m_d->core;
     m_d->dataCenter = std::make_unique<DataCenter>();
-    m_d->serverCommu = std::make_unique<ServerCommu>(m_d->dataCenter.get());
-    m_d->serverEvent = std::make_unique<ServerEvent>(m_d->dataCenter.get(), m_d->serverCommu.get());
-    m_d->loginLogic = std::make_unique<LoginLogic>(this);
-    m_d->liveLogic = std::make_unique<LiveLogic>(this);
-    m_d->castkitProxy = std::make_unique<CastkitProxy>(this, options.castkitFolder);
-    m_d->giftInfoHelper =
-        std::make_unique<GiftInfoHelper>(m_d->dataCenter.get(), m_d->serverCommu.get(), m_d->serverEvent.get());
+    core.dataCenter = m_d->dataCenter.get();
+    m_d->serverCommu = std::make_unique<ServerCommu>(core.dataCenter);
+    core.serverCommu = m_d->serverCommu.get();
+    m_d->serverEvent = std::make_unique<ServerEvent>(core.dataCenter, core.serverCommu);
+    core.serverEvent = m_d->serverEvent.get();
+    m_d->loginLogic = std::make_unique<LoginLogic>(core);
+    core.loginLogic = m_d->loginLogic.get();
+    m_d->liveLogic = std::make_unique<LiveLogic>(core);
+    core.liveLogic = m_d->liveLogic.get();
+    m_d->castkitProxy = std::make_unique<CastkitProxy>(core, options.castkitFolder);
+    core.castkitProxy = m_d->castkitProxy.get();
+    m_d->giftInfoHelper = std::make_unique<GiftInfoHelper>(core.dataCenter, core.serverCommu, core.serverEvent);
+    core.giftInfoHelper = m_d->giftInfoHelper.get();
+    // An allowed quit or logout ends the application's event loop.
+    connect(core.loginLogic, &LoginLogic::sigExitRequested, this, [](int exitCode) {
+        Application::quitApplication(exitCode);
+    });
 }
 
 Sdk::~Sdk()
@@ -74,6 +89,7 @@ LoginLogic* Sdk::loginLogic() const { return m_d->loginLogic.get(); }
 LiveLogic* Sdk::liveLogic() const { return m_d->liveLogic.get(); }
 CastkitProxy* Sdk::castkitProxy() const { return m_d->castkitProxy.get(); }
 GiftInfoHelper* Sdk::giftInfoHelper() const { return m_d->giftInfoHelper.get(); }
+const CoreObjects& Sdk::coreObjects() const { return m_d->core; }
 
 void Sdk::setWindows(std::unique_ptr<ShellWindows> windows)
 {
@@ -92,8 +108,8 @@ void Sdk::start()
     m_d->started = true;
     logInfo("Sdk::start");
     if (m_d->windows) {
-        m_d->loginLogic->setWindows(m_d->windows->createLoginLogicWindows(*this));
-        m_d->liveLogic->setWindows(m_d->windows->createLiveLogicWindows(*this));
+        m_d->loginLogic->setWindows(m_d->windows->createLoginLogicWindows(m_d->core));
+        m_d->liveLogic->setWindows(m_d->windows->createLiveLogicWindows(m_d->core));
     }
     m_d->dataCenter->resetGameList();
     m_d->serverCommu->init(m_d->serverEvent.get());

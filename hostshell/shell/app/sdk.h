@@ -1,7 +1,10 @@
 #pragma once
 // The composition root: it makes the core objects in a fixed order, starts
 // them after the single-instance check, stops them when the application
-// quits, and is the one way the rest of the library reaches them.
+// quits, and is the one way the rest of the library reaches them: it hands
+// them on as a CoreObjects record to the logic and to the window layer,
+// which gives each window the ones it works with (no window reaches up to
+// Sdk).
 //
 // Made, and started, in this order: DataCenter, ServerCommu, ServerEvent,
 // LoginLogic, LiveLogic, CastkitProxy, GiftInfoHelper. Stopped: the chat
@@ -10,18 +13,13 @@
 // order of making, the sender before the dispatcher, so that no object
 // outlives what it points at. GUI thread only.
 
+#include "coreobjects.h"
+
 #include <QObject>
 
 #include <memory>
 
-class CastkitProxy;
-class DataCenter;
-class GiftInfoHelper;
-class LiveLogic;
-class LoginLogic;
 class SdkPrivate;
-class ServerCommu;
-class ServerEvent;
 class ShellWindows;
 struct ShellOptions;
 
@@ -40,6 +38,8 @@ public:
     LiveLogic* liveLogic() const;
     CastkitProxy* castkitProxy() const;
     GiftInfoHelper* giftInfoHelper() const;
+    // All of them, as the logic and the window layer are handed them.
+    const CoreObjects& coreObjects() const;
 
     // The window layer (may be null); given before start.
     void setWindows(std::unique_ptr<ShellWindows> windows);

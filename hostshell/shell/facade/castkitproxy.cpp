@@ -1,6 +1,6 @@
 #include "castkitproxy.h"
 
-#include "sdk.h"
+#include "coreobjects.h"
 #include "shelltuning.h"
 
 #include "datacenter.h"
@@ -18,9 +18,13 @@
 
 class CastkitProxyPrivate {
 public:
-    CastkitProxyPrivate(Sdk* sdk, const QString& libraryFolder) : sdk(sdk), libraryFolder(libraryFolder) {}
+    CastkitProxyPrivate(const CoreObjects& core, const QString& libraryFolder)
+        : core(core)
+        , libraryFolder(libraryFolder)
+    {
+    }
 
-    Sdk* sdk;
+    const CoreObjects& core;
     QString libraryFolder;
     // Set from construction until init, and again after release.
     bool released = true;
@@ -28,7 +32,7 @@ public:
     CDLLHelper library;
     KxVelvane::ICastkit* castkit = nullptr;
 
-    DataCenter* dataCenter() const { return sdk->dataCenter(); }
+    DataCenter* dataCenter() const { return core.dataCenter; }
     quint32 uid() const { return dataCenter()->userInfo().uid; }
 };
 
@@ -42,8 +46,8 @@ std::wstring castkitPath(const QString& folder)
 
 } // namespace
 
-CastkitProxy::CastkitProxy(Sdk* sdk, const QString& libraryFolder)
-    : m_d(std::make_unique<CastkitProxyPrivate>(sdk, libraryFolder))
+CastkitProxy::CastkitProxy(const CoreObjects& core, const QString& libraryFolder)
+    : m_d(std::make_unique<CastkitProxyPrivate>(core, libraryFolder))
 {
 }
 
@@ -73,7 +77,7 @@ void CastkitProxy::init()
         connectFacadeSignals();
 
     DataCenter* dataCenter = m_d->dataCenter();
-    ServerEvent* serverEvent = m_d->sdk->serverEvent();
+    ServerEvent* serverEvent = m_d->core.serverEvent;
     connect(dataCenter, &DataCenter::sigWindowShowStatus, this, &CastkitProxy::on_sigWindowShowStatusd);
     connect(serverEvent, &ServerEvent::sigQueryStreamInfoResp, this, &CastkitProxy::on_sigQueryStreamInfoResp);
     connect(serverEvent, &ServerEvent::sigVerifyKeyWordResp, this, &CastkitProxy::on_sigVerifyKeyWordResp);
@@ -253,7 +257,7 @@ void CastkitProxy::on_sigRequestStopLive()
 void CastkitProxy::on_sigRequestNewPublishCode()
 {
     logInfo("CastkitProxy::on_sigRequestNewPublishCode");
-    m_d->sdk->serverCommu()->reqStreamInfo(m_d->uid());
+    m_d->core.serverCommu->reqStreamInfo(m_d->uid());
 }
 
 void CastkitProxy::on_sigRegionRectChanged(QRect rect)
@@ -295,7 +299,7 @@ void CastkitProxy::on_sigCamOpenStatus(bool opened)
 
 void CastkitProxy::on_sigCheckFilterWord(const std::string& taskId, const std::wstring& text)
 {
-    m_d->sdk->serverCommu()->reqVerifyKeyWord(m_d->uid(), QString::fromStdWString(text), QString::fromStdString(taskId));
+    m_d->core.serverCommu->reqVerifyKeyWord(m_d->uid(), QString::fromStdWString(text), QString::fromStdString(taskId));
 }
 
 void CastkitProxy::on_sigPreviewSizeChanged(unsigned int, unsigned int) {}

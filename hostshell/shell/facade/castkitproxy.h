@@ -39,14 +39,16 @@
 #include <string>
 
 class CastkitProxyPrivate;
+struct CoreObjects;
 class QGraphicsWidget;
-class Sdk;
 
 class CastkitProxy : public QObject, public sigslot::has_slots {
     Q_OBJECT
 public:
     // `libraryFolder`: where libcastkit.so lies; empty: the install folder.
-    CastkitProxy(Sdk* sdk, const QString& libraryFolder);
+    // `core` is read from init on (the store, the request sender and the
+    // dispatcher).
+    CastkitProxy(const CoreObjects& core, const QString& libraryFolder);
     ~CastkitProxy() override;
 
     // Loads and wires the facade (from Sdk::start); nothing after a first init.

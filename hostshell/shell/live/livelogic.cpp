@@ -1,10 +1,10 @@
 #include "livelogic.h"
 
 #include "castkitproxy.h"
+#include "coreobjects.h"
+#include "livelogicwindows.h"
 #include "loginlogic.h"
-#include "sdk.h"
 #include "shelltuning.h"
-#include "shellwindows.h"
 
 #include "datacenter.h"
 #include "servercommu.h"
@@ -16,22 +16,22 @@
 
 class LiveLogicPrivate {
 public:
-    explicit LiveLogicPrivate(Sdk* sdk) : sdk(sdk) {}
+    explicit LiveLogicPrivate(const CoreObjects& core) : core(core) {}
 
-    Sdk* sdk;
+    const CoreObjects& core;
     std::unique_ptr<LiveLogicWindows> windows;
     // The id of the latest title check; replies to others are not ours.
     QString taskId;
     // The main window opens with the change to logged in.
     bool logined = false;
 
-    DataCenter* dataCenter() const { return sdk->dataCenter(); }
-    ServerCommu* serverCommu() const { return sdk->serverCommu(); }
-    CastkitProxy* castkitProxy() const { return sdk->castkitProxy(); }
+    DataCenter* dataCenter() const { return core.dataCenter; }
+    ServerCommu* serverCommu() const { return core.serverCommu; }
+    CastkitProxy* castkitProxy() const { return core.castkitProxy; }
     quint32 uid() const { return dataCenter()->userInfo().uid; }
 };
 
-LiveLogic::LiveLogic(Sdk* sdk) : m_d(std::make_unique<LiveLogicPrivate>(sdk)) {}
+LiveLogic::LiveLogic(const CoreObjects& core) : m_d(std::make_unique<LiveLogicPrivate>(core)) {}
 
 LiveLogic::~LiveLogic() = default;
 
@@ -42,7 +42,7 @@ void LiveLogic::setWindows(std::unique_ptr<LiveLogicWindows> windows)
 
 void LiveLogic::init()
 {
-    LoginLogic* loginLogic = m_d->sdk->loginLogic();
+    LoginLogic* loginLogic = m_d->core.loginLogic;
     connect(loginLogic, &LoginLogic::sigOpenMainWindow, this, &LiveLogic::on_sigOpenMainWindow);
     connect(loginLogic, &LoginLogic::sigLogout, this, &LiveLogic::on_sigLogout);
     connect(loginLogic, &LoginLogic::sigQuit, this, &LiveLogic::on_sigQuit);
@@ -56,7 +56,7 @@ void LiveLogic::init()
     connect(dataCenter, &DataCenter::sigVoiceVolumeInfoChanged, this, &LiveLogic::on_sigVoiceVolumeInfoChanged);
     connect(dataCenter, &DataCenter::sigLoginCacheChanged, this, &LiveLogic::on_sigLoginCacheChanged);
 
-    ServerEvent* serverEvent = m_d->sdk->serverEvent();
+    ServerEvent* serverEvent = m_d->core.serverEvent;
     connect(serverEvent, &ServerEvent::sigVerifyKeyWordResp, this, &LiveLogic::on_sigVerifyKeyWordResp);
     connect(serverEvent, &ServerEvent::sigVerifyKeyWordFailed, this, &LiveLogic::on_sigVerifyKeyWordFailed);
     connect(serverEvent, &ServerEvent::sigSetLiveInfoResp, this, &LiveLogic::on_sigSetLiveInfoResp);

@@ -26,14 +26,16 @@
 
 #include <memory>
 
+struct CoreObjects;
 class LiveLogicPrivate;
 class LiveLogicWindows;
-class Sdk;
 
 class LiveLogic : public QObject {
     Q_OBJECT
 public:
-    explicit LiveLogic(Sdk* sdk);
+    // `core` is read from init on (the login logic, the store, the request
+    // sender, the dispatcher and the facade bridge).
+    explicit LiveLogic(const CoreObjects& core);
     ~LiveLogic() override;
 
     // The main and companion windows (may be null: none are shown).

@@ -1,9 +1,8 @@
 #include "loginlogic.h"
 
-#include "application.h"
-#include "sdk.h"
+#include "coreobjects.h"
+#include "loginlogicwindows.h"
 #include "shelltuning.h"
-#include "shellwindows.h"
 
 #include "datacenter.h"
 #include "servercommu.h"
@@ -25,9 +24,9 @@ const char* const kNotLoginMenu = ":/layout/menu/maintraymenu_notlogin.xml";
 
 class LoginLogicPrivate {
 public:
-    explicit LoginLogicPrivate(Sdk* sdk) : sdk(sdk) {}
+    explicit LoginLogicPrivate(const CoreObjects& core) : core(core) {}
 
-    Sdk* sdk;
+    const CoreObjects& core;
     std::unique_ptr<LoginLogicWindows> windows;
     UISystemTray* tray = nullptr;  // a child of the logic, from init
     // The follow-up requests and the tray icon go with the change to
@@ -35,7 +34,7 @@ public:
     bool logined = false;
 };
 
-LoginLogic::LoginLogic(Sdk* sdk) : m_d(std::make_unique<LoginLogicPrivate>(sdk)) {}
+LoginLogic::LoginLogic(const CoreObjects& core) : m_d(std::make_unique<LoginLogicPrivate>(core)) {}
 
 LoginLogic::~LoginLogic() = default;
 
@@ -53,7 +52,7 @@ bool LoginLogic::isAutoLoginAllowed(const QStringList& arguments)
 
 void LoginLogic::init()
 {
-    connect(m_d->sdk->dataCenter(), &DataCenter::sigLoginCacheChanged, this, &LoginLogic::on_sigLoginCacheChanged);
+    connect(m_d->core.dataCenter, &DataCenter::sigLoginCacheChanged, this, &LoginLogic::on_sigLoginCacheChanged);
     m_d->tray = new UISystemTray(this);
     setTrayIcon(false);
     m_d->tray->setToolTip(tr("tavix live tool"));
@@ -95,7 +94,7 @@ void LoginLogic::on_quit_triggered(bool)
     Q_EMIT sigQuit(bEnable);
     logInfo("LoginLogic::on_quit_triggered bEnableQuit = %d", bEnable ? 1 : 0);
     if (bEnable)
-        Application::quitApplication(0);
+        Q_EMIT sigExitRequested(0);
 }
 
 void LoginLogic::on_logout_triggered(bool)
@@ -104,7 +103,7 @@ void LoginLogic::on_logout_triggered(bool)
     Q_EMIT sigLogout(bEnable);
     logInfo("LoginLogic::on_logout_triggered bEnableQuit = %d", bEnable ? 1 : 0);
     if (bEnable)
-        Application::quitApplication(shell::tuning::kLogoutExitCode);
+        Q_EMIT sigExitRequested(shell::tuning::kLogoutExitCode);
 }
 
 void LoginLogic::on_about_triggered(bool)
@@ -114,7 +113,7 @@ void LoginLogic::on_about_triggered(bool)
 
 void LoginLogic::on_openHostshell_triggered(bool)
 {
-    if (m_d->sdk->dataCenter()->isLogined()) {
+    if (m_d->core.dataCenter->isLogined()) {
         Q_EMIT sigOpenMainWindow();
     } else if (m_d->windows && m_d->windows->hasLoginWindow()) {
         m_d->windows->showLoginWindow();
@@ -127,7 +126,7 @@ void LoginLogic::on_trayActivated(QSystemTrayIcon::ActivationReason reason)
     case QSystemTrayIcon::Context:
         // A new menu on every request; it deletes itself when closed.
         if (m_d->windows) {
-            const bool logined = m_d->sdk->dataCenter()->isLogined();
+            const bool logined = m_d->core.dataCenter->isLogined();
             m_d->windows->popupTrayMenu(QLatin1String(logined ? kLoginedMenu : kNotLoginMenu), this);
         }
         break;
@@ -143,13 +142,13 @@ void LoginLogic::on_trayActivated(QSystemTrayIcon::ActivationReason reason)
 void LoginLogic::on_loginWindow_aboutToWindow()
 {
     // After a login the window closes itself, and the program goes on.
-    if (!m_d->sdk->dataCenter()->isLogined())
-        Application::quitApplication(0);
+    if (!m_d->core.dataCenter->isLogined())
+        Q_EMIT sigExitRequested(0);
 }
 
 void LoginLogic::on_sigLoginCacheChanged()
 {
-    DataCenter* dataCenter = m_d->sdk->dataCenter();
+    DataCenter* dataCenter = m_d->core.dataCenter;
     const bool logined = dataCenter->isLogined();
     if (logined == m_d->logined)
         return;
@@ -157,7 +156,7 @@ void LoginLogic::on_sigLoginCacheChanged()
     setTrayIcon(logined);
     if (!logined)
         return;
-    ServerCommu* serverCommu = m_d->sdk->serverCommu();
+    ServerCommu* serverCommu = m_d->core.serverCommu;
     serverCommu->reqAnchorInfo(dataCenter->userInfo().uid);
     serverCommu->reqVersionInfo();
     serverCommu->reqGameList();

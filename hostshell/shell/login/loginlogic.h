@@ -15,14 +15,15 @@
 
 #include <memory>
 
+struct CoreObjects;
 class LoginLogicPrivate;
 class LoginLogicWindows;
-class Sdk;
 
 class LoginLogic : public QObject {
     Q_OBJECT
 public:
-    explicit LoginLogic(Sdk* sdk);
+    // `core` is read from init on (the store and the request sender).
+    explicit LoginLogic(const CoreObjects& core);
     ~LoginLogic() override;
 
     // The login window and the tray menu (may be null: no window to show).
@@ -44,6 +45,9 @@ signals:
     void sigQuit(bool& bEnable);
     void sigLogout(bool& bEnable);
     void sigShowAboutWindow();
+    // Quit (0) or logout (100) allowed, or the login window closed before a
+    // login (0): the application ends its event loop with `exitCode`.
+    void sigExitRequested(int exitCode);
 
 public slots:
     void on_quit_triggered(bool checked = false);

@@ -1,12 +1,12 @@
 #include "anchorinfowidget.h"
 
 #include "livewebsite.h"
-#include "sdk.h"
 #include "shelltuning.h"
 
 #include "datacenter.h"
 #include "servercommu.h"
 
+#include "uichildlookup.h"
 #include "uicontrol_p.h"
 #include "uilabelcontrol.h"
 #include "uiwebimagecontrol.h"
@@ -20,7 +20,8 @@ const QString kDefaultHeadImage = QStringLiteral(":/theme/default_headimage.png"
 
 class AnchorInfoWidgetPrivate : public UIControlPrivate {
 public:
-    Sdk* sdk = nullptr;
+    DataCenter* dataCenter = nullptr;
+    ServerCommu* serverCommu = nullptr;
     UIWebImageControl* headImageControl = nullptr;
     UILabelControl* nickNameLabel = nullptr;
     UILabelControl* subscriberCountLabel = nullptr;
@@ -45,17 +46,19 @@ UIControl* AnchorInfoWidget::creatorOfAnchorInfoWidget(UIControl* parent)
 void AnchorInfoWidget::ui_setup()
 {
     AnchorInfoWidgetPrivate* d = d_func();
-    d->headImageControl = findChild<UIWebImageControl*>(QStringLiteral("headImageControl"));
-    d->nickNameLabel = findChild<UILabelControl*>(QStringLiteral("nickNameLabel"));
-    d->subscriberCountLabel = findChild<UILabelControl*>(QStringLiteral("subscriberCountLabel"));
+    d->headImageControl = findRequiredChild<UIWebImageControl>(this, QStringLiteral("headImageControl"));
+    d->nickNameLabel = findRequiredChild<UILabelControl>(this, QStringLiteral("nickNameLabel"));
+    d->subscriberCountLabel = findRequiredChild<UILabelControl>(this, QStringLiteral("subscriberCountLabel"));
     if (d->headImageControl)
         connect(d->headImageControl, &UIImageControl::clicked, this, &AnchorInfoWidget::on_headImageControl_clicked);
 }
 
-void AnchorInfoWidget::init(Sdk& sdk)
+void AnchorInfoWidget::init(DataCenter* dataCenter, ServerCommu* serverCommu)
 {
-    d_func()->sdk = &sdk;
-    connect(sdk.dataCenter(), &DataCenter::sigUserInfoChanged, this, &AnchorInfoWidget::on_sigUserInfoChanged);
+    AnchorInfoWidgetPrivate* d = d_func();
+    d->dataCenter = dataCenter;
+    d->serverCommu = serverCommu;
+    connect(dataCenter, &DataCenter::sigUserInfoChanged, this, &AnchorInfoWidget::on_sigUserInfoChanged);
 }
 
 bool AnchorInfoWidget::isRefreshTimerActive() const
@@ -66,7 +69,7 @@ bool AnchorInfoWidget::isRefreshTimerActive() const
 void AnchorInfoWidget::on_sigUserInfoChanged()
 {
     AnchorInfoWidgetPrivate* d = d_func();
-    if (!d->updateAnchorInfoTimer->isActive() && d->sdk->dataCenter()->isLogined())
+    if (!d->updateAnchorInfoTimer->isActive() && d->dataCenter->isLogined())
         d->updateAnchorInfoTimer->start();
     refresh();
 }
@@ -76,7 +79,7 @@ void AnchorInfoWidget::refresh()
     AnchorInfoWidgetPrivate* d = d_func();
     if (!d->headImageControl || !d->nickNameLabel || !d->subscriberCountLabel)
         return;
-    const UserInfo user = d->sdk->dataCenter()->userInfo();
+    const UserInfo user = d->dataCenter->userInfo();
     const bool known = user.uid != 0;
     if (known && !user.avatar.isEmpty())
         d->headImageControl->setImageUrl(user.avatar);
@@ -94,5 +97,5 @@ void AnchorInfoWidget::on_headImageControl_clicked()
 void AnchorInfoWidget::on_updateAnchorInfoTimer_timeout()
 {
     AnchorInfoWidgetPrivate* d = d_func();
-    d->sdk->serverCommu()->reqUpdateAnchorInfo(d->sdk->dataCenter()->userInfo().uid);
+    d->serverCommu->reqUpdateAnchorInfo(d->dataCenter->userInfo().uid);
 }

@@ -8,7 +8,8 @@
 #include "uicontrol.h"
 
 class AnchorInfoWidgetPrivate;
-class Sdk;
+class DataCenter;
+class ServerCommu;
 
 class AnchorInfoWidget : public UIControl {
     Q_OBJECT
@@ -19,7 +20,8 @@ public:
 
     static UIControl* creatorOfAnchorInfoWidget(UIControl* parent);
 
-    void init(Sdk& sdk);
+    // Follows the profile in the store; the refresh asks the request sender.
+    void init(DataCenter* dataCenter, ServerCommu* serverCommu);
     bool isRefreshTimerActive() const;
 
 public slots:

@@ -1,12 +1,12 @@
 #include "bottomwidget.h"
 
 #include "microphonesettingtip.h"
-#include "sdk.h"
 #include "voicesettingtip.h"
 
 #include "datacenter.h"
 
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uicontrol_p.h"
 
 #include <QPointer>
@@ -46,8 +46,8 @@ UIControl* BottomWidget::creatorOfBottomWidget(UIControl* parent)
 void BottomWidget::ui_setup()
 {
     BottomWidgetPrivate* d = d_func();
-    d->voiceButton = findChild<UIButtonControl*>(QStringLiteral("voiceButton"));
-    d->microphoneButton = findChild<UIButtonControl*>(QStringLiteral("microphoneButton"));
+    d->voiceButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("voiceButton"));
+    d->microphoneButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("microphoneButton"));
     if (d->voiceButton) {
         connect(d->voiceButton, &UIButtonControl::clicked, this, &BottomWidget::on_voiceButton_clicked);
         connect(d->voiceButton, &UIButtonControl::hoverEnter, this, &BottomWidget::on_voiceButton_hoverEnter);
@@ -62,10 +62,10 @@ void BottomWidget::ui_setup()
     }
 }
 
-void BottomWidget::init(Sdk& sdk)
+void BottomWidget::init(DataCenter* dataCenter)
 {
     BottomWidgetPrivate* d = d_func();
-    d->dataCenter = sdk.dataCenter();
+    d->dataCenter = dataCenter;
     connect(d->dataCenter, &DataCenter::sigMicrophoneVolumeInfoChanged, this,
             &BottomWidget::on_sigMicrophoneVolumeInfoChanged);
     connect(d->dataCenter, &DataCenter::sigVoiceVolumeInfoChanged, this, &BottomWidget::on_sigVoiceVolumeInfoChanged);

@@ -8,7 +8,7 @@
 #include "soundchannel.h"
 
 class BottomWidgetPrivate;
-class Sdk;
+class DataCenter;
 class VolumeSettingTip;
 
 class BottomWidget : public UIControl {
@@ -20,7 +20,8 @@ public:
 
     static UIControl* creatorOfBottomWidget(UIControl* parent);
 
-    void init(Sdk& sdk);
+    // Follows the sound settings of the store, and switches them there.
+    void init(DataCenter* dataCenter);
     // The tip of that input once it was shown; null before.
     VolumeSettingTip* tip(SoundChannel channel) const;
 

@@ -4,7 +4,7 @@
 #include "bottomwidget.h"
 #include "liveoperationwidget.h"
 
-#include "logger.h"
+#include "uichildlookup.h"
 #include "uiimagecontrol.h"
 #include "xmluibuilder.h"
 
@@ -46,20 +46,20 @@ void LiveMainWindow::ui_setup()
     logo->setImagePath(kTitleLogo);
     logo->setGeometry(kTitleLogoGeometry);
     logo->setZValue(1);
+    m_anchorInfo = findRequiredChild<AnchorInfoWidget>(this, QStringLiteral("anchorInfoWidget"));
+    m_liveOperation = findRequiredChild<LiveOperationWidget>(this, QStringLiteral("liveOperationWidget"));
+    m_bottom = findRequiredChild<BottomWidget>(this, QStringLiteral("bottomWidget"));
 }
 
-void LiveMainWindow::initWidgets(Sdk& sdk)
+void LiveMainWindow::initWidgets(DataCenter* dataCenter, ServerCommu* serverCommu, LiveLogic* liveLogic,
+                                 CastkitProxy* castkitProxy)
 {
-    auto* anchorInfo = findChild<AnchorInfoWidget*>(QStringLiteral("anchorInfoWidget"));
-    auto* liveOperation = findChild<LiveOperationWidget*>(QStringLiteral("liveOperationWidget"));
-    auto* bottom = findChild<BottomWidget*>(QStringLiteral("bottomWidget"));
-    if (!anchorInfo || !liveOperation || !bottom) {
-        logError("LiveMainWindow::initWidgets the layout lacks a widget");
+    // Without one of them (its lookup said which) none is wired.
+    if (!m_anchorInfo || !m_liveOperation || !m_bottom)
         return;
-    }
-    anchorInfo->init(sdk);
-    liveOperation->init(sdk);
-    bottom->init(sdk);
+    m_anchorInfo->init(dataCenter, serverCommu);
+    m_liveOperation->init(dataCenter, liveLogic, castkitProxy);
+    m_bottom->init(dataCenter);
 }
 
 void LiveMainWindow::setAllowClose(bool allow)

@@ -9,7 +9,13 @@
 
 #include "uiwindow.h"
 
-class Sdk;
+class AnchorInfoWidget;
+class BottomWidget;
+class CastkitProxy;
+class DataCenter;
+class LiveLogic;
+class LiveOperationWidget;
+class ServerCommu;
 
 class LiveMainWindow : public UIWindow {
     Q_OBJECT
@@ -23,8 +29,10 @@ public:
     // line) on failure.
     static LiveMainWindow* create();
 
-    // Wires the profile, live-operation and bottom widgets to the session.
-    void initWidgets(Sdk& sdk);
+    // Wires the profile, live-operation and bottom widgets to the session
+    // and hands each what it works with.
+    void initWidgets(DataCenter* dataCenter, ServerCommu* serverCommu, LiveLogic* liveLogic,
+                     CastkitProxy* castkitProxy);
     void setAllowClose(bool allow);
     bool allowClose() const { return m_allowClose; }
 
@@ -34,4 +42,7 @@ protected:
 
 private:
     bool m_allowClose = false;
+    AnchorInfoWidget* m_anchorInfo = nullptr;
+    LiveOperationWidget* m_liveOperation = nullptr;
+    BottomWidget* m_bottom = nullptr;
 };

@@ -3,12 +3,12 @@
 #include "castkitproxy.h"
 #include "livelogic.h"
 #include "livewebsite.h"
-#include "sdk.h"
 
 #include "datacenter.h"
 
 #include "tipmessagewindow.h"
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uicontrol_p.h"
 #include "uilabelcontrol.h"
 #include "uistackedcontrol.h"
@@ -24,7 +24,9 @@ constexpr int kApplyDescriptionHeight = 42;
 
 class LiveOperationWidgetPrivate : public UIControlPrivate {
 public:
-    Sdk* sdk = nullptr;
+    DataCenter* dataCenter = nullptr;
+    LiveLogic* liveLogic = nullptr;
+    CastkitProxy* castkitProxy = nullptr;
     UIStackedControl* startLiveStackedControl = nullptr;
     UIControl* applyDescriptionControl = nullptr;
     UIButtonControl* previewButton = nullptr;
@@ -53,7 +55,7 @@ void LiveOperationWidget::ui_setup()
 {
     LiveOperationWidgetPrivate* d = d_func();
     const auto button = [this](const char* name, void (LiveOperationWidget::*slot)()) {
-        auto* found = findChild<UIButtonControl*>(QLatin1String(name));
+        auto* found = findRequiredChild<UIButtonControl>(this, QLatin1String(name));
         if (found)
             connect(found, &UIButtonControl::clicked, this, slot);
         return found;
@@ -68,16 +70,19 @@ void LiveOperationWidget::ui_setup()
     d->addCameraButton = button("addCameraButton", &LiveOperationWidget::on_addCameraButton_clicked);
     d->addTextButton = button("addTextButton", &LiveOperationWidget::on_addTextButton_clicked);
     d->addImageButton = button("addImageButton", &LiveOperationWidget::on_addImageButton_clicked);
-    d->startLiveStackedControl = findChild<UIStackedControl*>(QStringLiteral("startLiveStackedControl"));
-    d->applyDescriptionControl = findChild<UIControl*>(QStringLiteral("applyDescriptionControl"));
-    if (auto* contact = findChild<UILabelControl*>(QStringLiteral("supportContactLabel")))
+    d->startLiveStackedControl = findRequiredChild<UIStackedControl>(this, QStringLiteral("startLiveStackedControl"));
+    d->applyDescriptionControl = findRequiredChild<UIControl>(this, QStringLiteral("applyDescriptionControl"));
+    // The access text may go without the contact line.
+    if (auto* contact = findOptionalChild<UILabelControl>(this, QStringLiteral("supportContactLabel")))
         contact->setAdjustText(livewebsite::supportContact());
 }
 
-void LiveOperationWidget::init(Sdk& sdk)
+void LiveOperationWidget::init(DataCenter* dataCenter, LiveLogic* liveLogic, CastkitProxy* castkitProxy)
 {
-    d_func()->sdk = &sdk;
-    DataCenter* dataCenter = sdk.dataCenter();
+    LiveOperationWidgetPrivate* d = d_func();
+    d->dataCenter = dataCenter;
+    d->liveLogic = liveLogic;
+    d->castkitProxy = castkitProxy;
     connect(dataCenter, &DataCenter::sigUserInfoChanged, this, &LiveOperationWidget::on_sigUserInfoChanged);
     connect(dataCenter, &DataCenter::sigLiveStateChanged, this, &LiveOperationWidget::on_sigLiveStateChanged);
 }
@@ -98,7 +103,7 @@ void LiveOperationWidget::refresh()
     if (!d->startLiveStackedControl || !d->applyDescriptionControl || !d->previewButton || !d->settingButton ||
         !d->roomManagerButton || !d->addCameraButton || !d->addTextButton || !d->addImageButton)
         return;
-    const DataCenter* dataCenter = d->sdk->dataCenter();
+    const DataCenter* dataCenter = d->dataCenter;
     const bool anchor = dataCenter->userInfo().isAnchor;
     const int state = dataCenter->liveState();
     const bool capturing = anchor && state >= DataCenter::kLiveCaptureRunning;
@@ -124,17 +129,17 @@ void LiveOperationWidget::refresh()
 
 void LiveOperationWidget::on_startLiveButton_clicked()
 {
-    d_func()->sdk->liveLogic()->prepareLive();
+    d_func()->liveLogic->prepareLive();
 }
 
 void LiveOperationWidget::on_cancelLiveButton_clicked()
 {
-    d_func()->sdk->liveLogic()->stopLive();
+    d_func()->liveLogic->stopLive();
 }
 
 void LiveOperationWidget::on_stopLiveButton_clicked()
 {
-    d_func()->sdk->liveLogic()->stopLive();
+    d_func()->liveLogic->stopLive();
 }
 
 void LiveOperationWidget::on_applyButton_clicked()
@@ -144,22 +149,22 @@ void LiveOperationWidget::on_applyButton_clicked()
 
 void LiveOperationWidget::on_settingButton_clicked()
 {
-    d_func()->sdk->liveLogic()->showVideoSettingWindow(true);
+    d_func()->liveLogic->showVideoSettingWindow(true);
 }
 
 void LiveOperationWidget::on_roomManagerButton_clicked()
 {
-    d_func()->sdk->liveLogic()->showRoomManagerWindow(true);
+    d_func()->liveLogic->showRoomManagerWindow(true);
 }
 
 bool LiveOperationWidget::openPreview()
 {
     LiveOperationWidgetPrivate* d = d_func();
-    if (d->sdk->dataCenter()->liveState() < DataCenter::kLiveCaptureRunning) {
+    if (d->dataCenter->liveState() < DataCenter::kLiveCaptureRunning) {
         showLiveNotStartedTip();
         return false;
     }
-    d->sdk->liveLogic()->showPreviewWindow(true);
+    d->liveLogic->showPreviewWindow(true);
     return true;
 }
 
@@ -171,19 +176,19 @@ void LiveOperationWidget::on_previewButton_clicked()
 void LiveOperationWidget::on_addCameraButton_clicked()
 {
     if (openPreview())
-        d_func()->sdk->castkitProxy()->addCameraLayer();
+        d_func()->castkitProxy->addCameraLayer();
 }
 
 void LiveOperationWidget::on_addTextButton_clicked()
 {
     if (openPreview())
-        d_func()->sdk->castkitProxy()->addTextLayer();
+        d_func()->castkitProxy->addTextLayer();
 }
 
 void LiveOperationWidget::on_addImageButton_clicked()
 {
     if (openPreview())
-        d_func()->sdk->castkitProxy()->addPictureLayer();
+        d_func()->castkitProxy->addPictureLayer();
 }
 
 void LiveOperationWidget::showLiveNotStartedTip()

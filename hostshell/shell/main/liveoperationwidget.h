@@ -10,8 +10,10 @@
 
 #include "uicontrol.h"
 
+class CastkitProxy;
+class DataCenter;
+class LiveLogic;
 class LiveOperationWidgetPrivate;
-class Sdk;
 
 class LiveOperationWidget : public UIControl {
     Q_OBJECT
@@ -25,7 +27,9 @@ public:
 
     static UIControl* creatorOfLiveOperationWidget(UIControl* parent);
 
-    void init(Sdk& sdk);
+    // Follows the account and the live state in the store; its buttons go to
+    // the live logic and the facade bridge.
+    void init(DataCenter* dataCenter, LiveLogic* liveLogic, CastkitProxy* castkitProxy);
 
 public slots:
     void on_sigUserInfoChanged();

@@ -6,6 +6,7 @@
 
 #include "uibuttoncontrol.h"
 #include "uibasewindow_p.h"
+#include "uichildlookup.h"
 #include "uislidercontrol.h"
 #include "xmluibuilder.h"
 
@@ -55,8 +56,8 @@ void VolumeSettingTip::ui_setup()
     UIBaseWindow::ui_setup();
     // A tip is hidden and shown again, never closed by the user.
     setAttribute(Qt::WA_DeleteOnClose, false);
-    d->sliderControl = findChild<UISliderControl*>(QStringLiteral("sliderControl"));
-    d->settingButton = findChild<UIButtonControl*>(QStringLiteral("settingButton"));
+    d->sliderControl = findRequiredChild<UISliderControl>(this, QStringLiteral("sliderControl"));
+    d->settingButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("settingButton"));
     if (d->settingButton)
         connect(d->settingButton, &UIButtonControl::clicked, this, &VolumeSettingTip::on_settingButton_clicked);
     if (d->sliderControl) {

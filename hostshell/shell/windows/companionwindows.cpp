@@ -1,7 +1,7 @@
 #include "companionwindows.h"
 
 #include "castkitproxy.h"
-#include "sdk.h"
+#include "coreobjects.h"
 
 #include "aboutwindow.h"
 #include "chatmessagewindow.h"
@@ -12,12 +12,13 @@
 
 namespace {
 
-// A window without parent that sets itself up once built.
-template <class Window>
-UIBaseWindow* madeAndInitialised(Window* window)
+// A window built from its layout, set up with what it works with; null when
+// it could not be built.
+template <class Window, class... Collaborators>
+UIBaseWindow* initialised(Window* window, Collaborators*... collaborators)
 {
     if (window)
-        window->init();
+        window->init(collaborators...);
     return window;
 }
 
@@ -26,24 +27,31 @@ UIBaseWindow* madeAndInitialised(Window* window)
 CompanionWindowMakers companionWindowMakers()
 {
     CompanionWindowMakers makers;
-    makers.chatWindow = [](Sdk&, UIBaseWindow*) { return madeAndInitialised(ChatMessageWindow::create()); };
-    makers.videoSettingWindow = [](Sdk&, UIBaseWindow*) {
-        return madeAndInitialised(VideoSettingWindow::create());
+    makers.chatWindow = [](const CoreObjects& core, UIBaseWindow*) {
+        return initialised(ChatMessageWindow::create(), core.dataCenter, core.serverCommu, core.serverEvent,
+                           core.giftInfoHelper);
     };
-    makers.previewWindow = [](Sdk&, UIBaseWindow*) { return madeAndInitialised(PreviewWindow::create()); };
-    makers.roomManagerWindow = [](Sdk&, UIBaseWindow*) {
-        return madeAndInitialised(RoomManagerWindow::create());
+    makers.videoSettingWindow = [](const CoreObjects& core, UIBaseWindow*) {
+        return initialised(VideoSettingWindow::create(), core.dataCenter, core.serverCommu, core.castkitProxy,
+                           core.liveLogic);
     };
-    makers.netTestWindow = [](Sdk& sdk, UIBaseWindow* parent) -> UIBaseWindow* {
+    makers.previewWindow = [](const CoreObjects& core, UIBaseWindow*) {
+        return initialised(PreviewWindow::create(), core.dataCenter, core.castkitProxy);
+    };
+    makers.roomManagerWindow = [](const CoreObjects& core, UIBaseWindow*) {
+        return initialised(RoomManagerWindow::create(), core.dataCenter, core.serverCommu, core.serverEvent);
+    };
+    makers.netTestWindow = [](const CoreObjects& core, UIBaseWindow* parent) -> UIBaseWindow* {
         NetTestWindow* window = NetTestWindow::create(parent);
         if (!window)
             return nullptr;
         // Connected before it starts waiting, so no result is missed.
-        QObject::connect(sdk.castkitProxy(), &CastkitProxy::sigOnUploadSpeedTestStatus, window,
+        QObject::connect(core.castkitProxy, &CastkitProxy::sigOnUploadSpeedTestStatus, window,
                          &NetTestWindow::on_sigOnUploadSpeedTestStatus);
-        window->init();
-        return window;
+        return initialised(window, core.dataCenter, core.castkitProxy);
     };
-    makers.aboutWindow = [](Sdk&, UIBaseWindow* parent) -> UIBaseWindow* { return AboutWindow::create(parent); };
+    makers.aboutWindow = [](const CoreObjects&, UIBaseWindow* parent) -> UIBaseWindow* {
+        return AboutWindow::create(parent);
+    };
     return makers;
 }

@@ -1,9 +1,9 @@
 #include "programwindows.h"
 
+#include "coreobjects.h"
 #include "livemainwindow.h"
 #include "loginlogic.h"
 #include "loginwindowex.h"
-#include "sdk.h"
 
 #include "datacenter.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 class ProgramLoginWindows : public LoginLogicWindows {
 public:
-    explicit ProgramLoginWindows(Sdk& sdk) : m_sdk(sdk) {}
+    explicit ProgramLoginWindows(const CoreObjects& core) : m_core(core) {}
     // A window still open goes with the layer, before what it points at.
     ~ProgramLoginWindows() override { delete m_window; }
 
@@ -33,13 +33,13 @@ public:
                 // Nothing to log in with: the program ends as when the
                 // window is closed before a login.
                 logError("ProgramLoginWindows::showLoginWindow the login window cannot be built");
-                QMetaObject::invokeMethod(m_sdk.loginLogic(), &LoginLogic::on_loginWindow_aboutToWindow,
+                QMetaObject::invokeMethod(m_core.loginLogic, &LoginLogic::on_loginWindow_aboutToWindow,
                                           Qt::QueuedConnection);
                 return;
             }
-            m_window->init(m_sdk.dataCenter(), m_sdk.serverCommu());
+            m_window->init(m_core.dataCenter, m_core.serverCommu);
             m_window->centerWindow();
-            QObject::connect(m_window, &UIWindow::aboutToClose, m_sdk.loginLogic(),
+            QObject::connect(m_window, &UIWindow::aboutToClose, m_core.loginLogic,
                              &LoginLogic::on_loginWindow_aboutToWindow);
         }
         m_window->showActive();
@@ -61,13 +61,13 @@ public:
     }
 
 private:
-    Sdk& m_sdk;
+    const CoreObjects& m_core;
     QPointer<LoginWindowEx> m_window;
 };
 
 class ProgramLiveWindows : public LiveLogicWindows {
 public:
-    ProgramLiveWindows(Sdk& sdk, const CompanionWindowMakers& makers) : m_sdk(sdk), m_makers(makers) {}
+    ProgramLiveWindows(const CoreObjects& core, const CompanionWindowMakers& makers) : m_core(core), m_makers(makers) {}
     // Windows still open go with the layer, before what they point at; the
     // main window's children (its tips, the about window) go with it.
     ~ProgramLiveWindows() override
@@ -86,7 +86,7 @@ public:
                 logError("ProgramLiveWindows::showMainWindow the main window cannot be built");
                 return;
             }
-            m_mainWindow->initWidgets(m_sdk);
+            m_mainWindow->initWidgets(m_core.dataCenter, m_core.serverCommu, m_core.liveLogic, m_core.castkitProxy);
             m_mainWindow->centerWindow();
         }
         m_mainWindow->showActive();
@@ -120,7 +120,7 @@ public:
         if (visible) {
             m_chatWindow->showActive();
             // Set up, it recorded itself hidden.
-            m_sdk.dataCenter()->setWindowShowStatus(Data::ChatWindow, true);
+            m_core.dataCenter->setWindowShowStatus(Data::ChatWindow, true);
         } else
             m_chatWindow->hide();
     }
@@ -201,13 +201,13 @@ private:
                 logWarning("ProgramLiveWindows the %s window is not part of this program", what);
             return nullptr;
         }
-        UIBaseWindow* window = maker(m_sdk, parent);
+        UIBaseWindow* window = maker(m_core, parent);
         if (!window)
             logError("ProgramLiveWindows the %s window cannot be built", what);
         return window;
     }
 
-    Sdk& m_sdk;
+    const CoreObjects& m_core;
     CompanionWindowMakers m_makers;
     QPointer<LiveMainWindow> m_mainWindow;
     QPointer<UIBaseWindow> m_chatWindow;
@@ -234,12 +234,12 @@ void ProgramWindows::showSingleInstanceTip(const QString& text)
     tip->showModal(true, true);
 }
 
-std::unique_ptr<LoginLogicWindows> ProgramWindows::createLoginLogicWindows(Sdk& sdk)
+std::unique_ptr<LoginLogicWindows> ProgramWindows::createLoginLogicWindows(const CoreObjects& core)
 {
-    return std::make_unique<ProgramLoginWindows>(sdk);
+    return std::make_unique<ProgramLoginWindows>(core);
 }
 
-std::unique_ptr<LiveLogicWindows> ProgramWindows::createLiveLogicWindows(Sdk& sdk)
+std::unique_ptr<LiveLogicWindows> ProgramWindows::createLiveLogicWindows(const CoreObjects& core)
 {
-    return std::make_unique<ProgramLiveWindows>(sdk, m_makers);
+    return std::make_unique<ProgramLiveWindows>(core, m_makers);
 }

@@ -14,8 +14,8 @@ public:
     explicit ProgramWindows(CompanionWindowMakers makers);
 
     void showSingleInstanceTip(const QString& text) override;
-    std::unique_ptr<LoginLogicWindows> createLoginLogicWindows(Sdk& sdk) override;
-    std::unique_ptr<LiveLogicWindows> createLiveLogicWindows(Sdk& sdk) override;
+    std::unique_ptr<LoginLogicWindows> createLoginLogicWindows(const CoreObjects& core) override;
+    std::unique_ptr<LiveLogicWindows> createLiveLogicWindows(const CoreObjects& core) override;
 
 private:
     CompanionWindowMakers m_makers;

@@ -69,7 +69,7 @@ protected:
         EXPECT_NE(window, nullptr);
         if (!window)
             return nullptr;
-        window->init();
+        window->init(sdk.dataCenter(), sdk.serverCommu(), sdk.serverEvent(), sdk.giftInfoHelper());
         window->hide();
         window->move(80, 80);
         EXPECT_TRUE(fake().chatPush(messages, "separate"));

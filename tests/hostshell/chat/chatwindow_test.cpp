@@ -72,7 +72,7 @@ protected:
         EXPECT_NE(window, nullptr);
         if (!window)
             return nullptr;
-        window->init();
+        window->init(sdk.dataCenter(), sdk.serverCommu(), sdk.serverEvent(), sdk.giftInfoHelper());
         window->show();
         return window;
     }
@@ -425,7 +425,7 @@ TEST_F(ChatWindowTest, BothViewsOpenOnTheirNewestLineWhenShownAfterLinesArrivedH
         // As the live logic makes it: hidden, and shown later.
         WindowGuard<ChatMessageWindow> window(ChatMessageWindow::create());
         ASSERT_TRUE(window.get());
-        window->init();
+        window->init(sdk.dataCenter(), sdk.serverCommu(), sdk.serverEvent(), sdk.giftInfoHelper());
         window->hide();
         QJsonArray burst;
         for (int i = 0; i < 40; ++i) {

@@ -97,7 +97,7 @@ TEST_F(WindowsX11Test, TheChatWindowWithLinesEmotionsAndGifts)
         logIn(sdk);
         WindowGuard<ChatMessageWindow> window(ChatMessageWindow::create());
         ASSERT_TRUE(window.get());
-        window->init();
+        window->init(sdk.dataCenter(), sdk.serverCommu(), sdk.serverEvent(), sdk.giftInfoHelper());
         window->resize(320, 520);
         window->show();
         ASSERT_TRUE(fake().chatPush(
@@ -142,7 +142,7 @@ TEST_F(WindowsX11Test, TheCompanionWindows)
         {
             WindowGuard<VideoSettingWindow> window(VideoSettingWindow::create());
             ASSERT_TRUE(window.get());
-            window->init();
+            window->init(sdk.dataCenter(), sdk.serverCommu(), sdk.castkitProxy(), sdk.liveLogic());
             photograph(window.get(), "videosetting_video.png");
             sdk.dataCenter()->setLiveState(DataCenter::kLiving);
             photograph(window.get(), "videosetting_video_live.png");
@@ -154,14 +154,14 @@ TEST_F(WindowsX11Test, TheCompanionWindows)
         {
             WindowGuard<RoomManagerWindow> window(RoomManagerWindow::create());
             ASSERT_TRUE(window.get());
-            window->init();
+            window->init(sdk.dataCenter(), sdk.serverCommu(), sdk.serverEvent());
             ASSERT_TRUE(waitFor([&] { return sdk.dataCenter()->keyWordList() == QStringList{"a", "b"}; }, kWaitMs));
             photograph(window.get(), "roommanager.png");
         }
         {
             WindowGuard<NetTestWindow> window(NetTestWindow::create(nullptr));
             ASSERT_TRUE(window.get());
-            window->init();
+            window->init(sdk.dataCenter(), sdk.castkitProxy());
             window->on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STARTED, 0);
             for (int i = 0; i < 30; ++i)
                 window->on_processTimer_timeout();
@@ -172,14 +172,14 @@ TEST_F(WindowsX11Test, TheCompanionWindows)
         {
             WindowGuard<NetTestWindow> window(NetTestWindow::create(nullptr));
             ASSERT_TRUE(window.get());
-            window->init();
+            window->init(sdk.dataCenter(), sdk.castkitProxy());
             window->on_timeoutTimer_timeout();
             photograph(window.get(), "nettest_timedout.png");
         }
         {
             WindowGuard<PreviewWindow> window(PreviewWindow::create());
             ASSERT_TRUE(window.get());
-            window->init();
+            window->init(sdk.dataCenter(), sdk.castkitProxy());
             photograph(window.get(), "preview.png");
         }
         {

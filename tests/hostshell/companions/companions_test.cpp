@@ -111,12 +111,12 @@ int checkedRadio(QObject* window, const char* pattern, int count)
 
 class CompanionsTest : public ShellFixture {
 protected:
-    VideoSettingWindow* openVideoSettings()
+    VideoSettingWindow* openVideoSettings(Sdk& sdk)
     {
         VideoSettingWindow* window = VideoSettingWindow::create();
         EXPECT_NE(window, nullptr);
         if (window) {
-            window->init();
+            window->init(sdk.dataCenter(), sdk.serverCommu(), sdk.castkitProxy(), sdk.liveLogic());
             window->show();
         }
         return window;
@@ -134,7 +134,7 @@ TEST_F(CompanionsTest, VideoSettingsShowTheStoredValuesAndOpeningOrALiveChangeWr
         const std::string before = settingsFile();
         ASSERT_FALSE(before.empty());
         {
-            WindowGuard<VideoSettingWindow> window(openVideoSettings());
+            WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
             ASSERT_TRUE(window.get());
             EXPECT_TRUE(sdk.dataCenter()->windowShowStatus(Data::VideoSettingsWindow));
             EXPECT_EQ(checkedRadio(window.get(), "rateRadionButtonControl%1", 5), -1);
@@ -172,7 +172,7 @@ TEST_F(CompanionsTest, VideoSettingsOkStoresWhatTheWindowShows)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.bitrate);
             sdk.castkitProxy()->setConfig(c.storedBefore);
-            WindowGuard<VideoSettingWindow> window(openVideoSettings());
+            WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
             ASSERT_TRUE(window.get());
             windowtest::click(window.get(), child<UIButtonControl>(window.get(), "okButton"));
             const KxVelvane::LiveSettings after = stored(sdk);
@@ -183,7 +183,7 @@ TEST_F(CompanionsTest, VideoSettingsOkStoresWhatTheWindowShows)
             EXPECT_TRUE(after.recordSaveFolder == L"/tmp/recordings");
         }
         // The user's choice is stored: a radio clicked, then "ok".
-        WindowGuard<VideoSettingWindow> window(openVideoSettings());
+        WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
         ASSERT_TRUE(window.get());
         windowtest::click(window.get(), child<UIRadioButtonControl>(window.get(), "rateRadionButtonControl1"));
         windowtest::click(window.get(), child<UIButtonControl>(window.get(), "okButton"));
@@ -196,7 +196,7 @@ TEST_F(CompanionsTest, TheNoiseSliderStoresItsValueAloneAndCancelPutsEverythingB
     run([&](Sdk& sdk) {
         const KxVelvane::LiveSettings opened = settingsOf(1000, 25, 2);
         sdk.castkitProxy()->setConfig(opened);
-        WindowGuard<VideoSettingWindow> window(openVideoSettings());
+        WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
         ASSERT_TRUE(window.get());
         windowtest::click(window.get(), child<UIRadioButtonControl>(window.get(), "rateRadionButtonControl4"));
         EXPECT_EQ(window->shownSettings().videoBitrate, 2000);
@@ -215,7 +215,7 @@ TEST_F(CompanionsTest, AnotherDeviceThanTheStoredOneShowsTheTip)
 {
     run([&](Sdk& sdk) {
         sdk.castkitProxy()->setConfig(settingsOf(1000, 25, 2, L"gone-mic"));
-        WindowGuard<VideoSettingWindow> window(openVideoSettings());
+        WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
         ASSERT_TRUE(window.get());
         auto* tip = child<UILabelControl>(window.get(), "settingTipLabel");
         window->on_settingTab_selectChanged(1);  // the audio page
@@ -231,7 +231,7 @@ TEST_F(CompanionsTest, ASpeedTestResultSetsTheRecommendedBitrateAndOutlivesCance
 {
     run([&](Sdk& sdk) {
         sdk.castkitProxy()->setConfig(settingsOf(500, 25, 2));
-        WindowGuard<VideoSettingWindow> window(openVideoSettings());
+        WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
         ASSERT_TRUE(window.get());
         Q_EMIT sdk.castkitProxy()->sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STARTED, 0);
         EXPECT_EQ(stored(sdk).videoBitrate, 500);
@@ -254,12 +254,12 @@ TEST_F(CompanionsTest, TestNetRunsTheFacadesTestWhichTheNetTestWindowFollowsToIt
     run([&](Sdk& sdk) {
         logIn(sdk);
         sdk.castkitProxy()->setConfig(settingsOf(500, 25, 2));
-        WindowGuard<VideoSettingWindow> settings(openVideoSettings());
+        WindowGuard<VideoSettingWindow> settings(openVideoSettings(sdk));
         ASSERT_TRUE(settings.get());
         // The net test window, as the live logic makes it over the settings.
         WindowGuard<NetTestWindow> netTest(NetTestWindow::create(settings.get()));
         ASSERT_TRUE(netTest.get());
-        netTest->init();
+        netTest->init(sdk.dataCenter(), sdk.castkitProxy());
         QObject::connect(sdk.castkitProxy(), &CastkitProxy::sigOnUploadSpeedTestStatus, netTest.get(),
                          &NetTestWindow::on_sigOnUploadSpeedTestStatus);
         netTest->show();
@@ -298,7 +298,7 @@ TEST_F(CompanionsTest, WhileLiveTheNetTestIsUnavailableAndTheLinkIsLeftAlone)
         const size_t connects = journalOf({"pushlink.connect"}).size();
         ASSERT_EQ(connects, 1u);
 
-        WindowGuard<VideoSettingWindow> window(openVideoSettings());
+        WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
         ASSERT_TRUE(window.get());
         auto* button = child<UIButtonControl>(window.get(), "testNetButton");
         auto* tipLabel = child<UILabelControl>(window.get(), "testNetTipLabel");
@@ -338,7 +338,7 @@ TEST_F(CompanionsTest, TheNetTestBarStepsOnceEveryTenTicksThenCountsDownToClosin
     run([&](Sdk& sdk) {
         WindowGuard<NetTestWindow> window(NetTestWindow::create(nullptr));
         ASSERT_TRUE(window.get());
-        window->init();
+        window->init(sdk.dataCenter(), sdk.castkitProxy());
         EXPECT_TRUE(sdk.dataCenter()->windowShowStatus(Data::NetTestWindow));
         EXPECT_EQ(window->currentPage(), NetTestWindow::TestingPage);
         window->on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STARTED, 0);
@@ -376,14 +376,14 @@ TEST_F(CompanionsTest, TheNetTestShowsAnEarlyResultAndGivesUpWithoutOne)
         {
             WindowGuard<NetTestWindow> window(NetTestWindow::create(nullptr));
             ASSERT_TRUE(window.get());
-            window->init();
+            window->init(sdk.dataCenter(), sdk.castkitProxy());
             window->on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_FINISHED, 1000);
             EXPECT_EQ(window->currentPage(), NetTestWindow::DonePage);
             EXPECT_EQ(window->progressValue(), 0);
         }
         WindowGuard<NetTestWindow> window(NetTestWindow::create(nullptr));
         ASSERT_TRUE(window.get());
-        window->init();
+        window->init(sdk.dataCenter(), sdk.castkitProxy());
         EXPECT_TRUE(window->isWaitingForResult());
         window->on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STARTED, 0);
         window->show();
@@ -397,7 +397,7 @@ TEST_F(CompanionsTest, TheNetTestShowsAnEarlyResultAndGivesUpWithoutOne)
         // Cancel closes at once.
         WindowGuard<NetTestWindow> cancelled(NetTestWindow::create(nullptr));
         ASSERT_TRUE(cancelled.get());
-        cancelled->init();
+        cancelled->init(sdk.dataCenter(), sdk.castkitProxy());
         cancelled->show();
         windowtest::click(cancelled.get(), child<UIButtonControl>(cancelled.get(), "cancelButton"));
         EXPECT_TRUE(waitFor([&] { return !cancelled.isAlive(); }, kWaitMs));
@@ -413,7 +413,7 @@ TEST_F(CompanionsTest, TheRoomManagerShowsAsksForAndSendsTheKeywordFilter)
         sdk.dataCenter()->setKeyWordSwitchOn(true);
         WindowGuard<RoomManagerWindow> window(RoomManagerWindow::create());
         ASSERT_TRUE(window.get());
-        window->init();
+        window->init(sdk.dataCenter(), sdk.serverCommu(), sdk.serverEvent());
         window->show();
         EXPECT_TRUE(sdk.dataCenter()->windowShowStatus(Data::RoomManagerWindow));
         EXPECT_EQ(window->keyWordTextEdit()->plainText(), "x|y");
@@ -457,7 +457,7 @@ TEST_F(CompanionsTest, TheRoomManagerSendsNothingOnCancelOrWithoutARoom)
         {
             WindowGuard<RoomManagerWindow> window(RoomManagerWindow::create());
             ASSERT_TRUE(window.get());
-            window->init();
+            window->init(sdk.dataCenter(), sdk.serverCommu(), sdk.serverEvent());
             window->keyWordTextEdit()->setPlainText("a|b");
             window->on_okButton_clicked();
             EXPECT_FALSE(window.isAlive() && window->isVisible());
@@ -465,7 +465,7 @@ TEST_F(CompanionsTest, TheRoomManagerSendsNothingOnCancelOrWithoutARoom)
         logIn(sdk);
         WindowGuard<RoomManagerWindow> window(RoomManagerWindow::create());
         ASSERT_TRUE(window.get());
-        window->init();
+        window->init(sdk.dataCenter(), sdk.serverCommu(), sdk.serverEvent());
         window->show();
         window->keyWordTextEdit()->setPlainText("never sent");
         windowtest::click(window.get(), child<UIButtonControl>(window.get(), "cancelButton"));
@@ -484,7 +484,7 @@ TEST_F(CompanionsTest, ThePreviewIsTakenOutOfItsControlBeforeTheControlGoes)
         ASSERT_TRUE(window.get());
         ASSERT_NE(window->previewContentControl(), nullptr);
         EXPECT_TRUE(window->previewContentControl()->flags() & QGraphicsItem::ItemClipsChildrenToShape);
-        window->init();
+        window->init(sdk.dataCenter(), sdk.castkitProxy());
         window->show();
         EXPECT_TRUE(sdk.dataCenter()->windowShowStatus(Data::PreviewWindow));
         EXPECT_TRUE(waitForJournal("scenemix.showPreview host"));

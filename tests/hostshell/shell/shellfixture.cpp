@@ -1,5 +1,6 @@
 #include "shellfixture.h"
 
+#include "coreobjects.h"
 #include "mainentry.h"
 #include "sdk.h"
 #include "shellwindows.h"
@@ -53,7 +54,7 @@ private:
 
 class FakeLiveWindows : public LiveLogicWindows {
 public:
-    explicit FakeLiveWindows(Sdk& sdk) : m_sdk(sdk) {}
+    explicit FakeLiveWindows(const CoreObjects& core) : m_core(core) {}
 
     void showMainWindow() override
     {
@@ -64,7 +65,7 @@ public:
     void closeMainWindow() override
     {
         // Shutdown closes the chat link before the windows.
-        const bool chatOpen = m_sdk.serverCommu()->danmuConnection()->tcp_isConnected();
+        const bool chatOpen = m_core.serverCommu->danmuConnection()->tcp_isConnected();
         note(journalText("closeMainWindow chat=%d", chatOpen ? 1 : 0));
     }
     void createChatWindow() override { note("createChatWindow"); }
@@ -78,20 +79,20 @@ public:
     void showLivingTip() override { note("showLivingTip"); }
 
 private:
-    Sdk& m_sdk;
+    const CoreObjects& m_core;
     bool m_mainWindow = false;
 };
 
 class FakeShellWindows : public ShellWindows {
 public:
     void showSingleInstanceTip(const QString& text) override { note("showSingleInstanceTip " + text.toStdString()); }
-    std::unique_ptr<LoginLogicWindows> createLoginLogicWindows(Sdk&) override
+    std::unique_ptr<LoginLogicWindows> createLoginLogicWindows(const CoreObjects&) override
     {
         return std::make_unique<FakeLoginWindows>();
     }
-    std::unique_ptr<LiveLogicWindows> createLiveLogicWindows(Sdk& sdk) override
+    std::unique_ptr<LiveLogicWindows> createLiveLogicWindows(const CoreObjects& core) override
     {
-        return std::make_unique<FakeLiveWindows>(sdk);
+        return std::make_unique<FakeLiveWindows>(core);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "logger.h"
 #include "uibuttoncontrol.h"
 #include "uicheckboxcontrol.h"
+#include "uichildlookup.h"
 #include "uicomboboxcontrol.h"
 #include "uiimagecontrol.h"
 #include "uilabelcontrol.h"
@@ -181,36 +182,41 @@ void LoginWindowEx::ui_setup()
     // The title bar shows the layout's (translated) window title.
     setTitleText(windowTitle());
 
-    d->editFrameControl = findChild<UIControl*>(QStringLiteral("editFrameControl"));
-    d->passportContentControl = findChild<UIControl*>(QStringLiteral("passportContentControl"));
-    d->passwordContentControl = findChild<UIControl*>(QStringLiteral("passwordContentControl"));
-    d->passwordLineEdit = findChild<UILineEditControl*>(QStringLiteral("passwordLineEdit"));
-    d->passportComboBox = findChild<UIComboBoxControl*>(QStringLiteral("passportComboBox"));
-    d->contentStackedControl = findChild<UIStackedControl*>(QStringLiteral("contentStackedControl"));
-    d->rememberPasswordCheckBox = findChild<UICheckBoxControl*>(QStringLiteral("rememberPasswordCheckBox"));
-    d->autoLoginCheckBox = findChild<UICheckBoxControl*>(QStringLiteral("autoLoginCheckBox"));
-    d->verifyCodeImageControl = findChild<UIImageControl*>(QStringLiteral("verifyCodeImageControl"));
-    d->codeLineEdit = findChild<UILineEditControl*>(QStringLiteral("codeLineEdit"));
-    d->codeControl = findChild<UIControl*>(QStringLiteral("codeControl"));
-    d->errorFrameControl = findChild<UIControl*>(QStringLiteral("errorFrameControl"));
-    d->errorLabelControl = findChild<UILabelControl*>(QStringLiteral("errorLabelControl"));
-    d->loginButton = findChild<UIButtonControl*>(QStringLiteral("loginButton"));
+    d->editFrameControl = findRequiredChild<UIControl>(this, QStringLiteral("editFrameControl"));
+    d->passportContentControl = findRequiredChild<UIControl>(this, QStringLiteral("passportContentControl"));
+    d->passwordContentControl = findRequiredChild<UIControl>(this, QStringLiteral("passwordContentControl"));
+    d->passwordLineEdit = findRequiredChild<UILineEditControl>(this, QStringLiteral("passwordLineEdit"));
+    d->passportComboBox = findRequiredChild<UIComboBoxControl>(this, QStringLiteral("passportComboBox"));
+    d->contentStackedControl = findRequiredChild<UIStackedControl>(this, QStringLiteral("contentStackedControl"));
+    d->rememberPasswordCheckBox =
+        findRequiredChild<UICheckBoxControl>(this, QStringLiteral("rememberPasswordCheckBox"));
+    d->autoLoginCheckBox = findRequiredChild<UICheckBoxControl>(this, QStringLiteral("autoLoginCheckBox"));
+    d->verifyCodeImageControl = findRequiredChild<UIImageControl>(this, QStringLiteral("verifyCodeImageControl"));
+    d->codeLineEdit = findRequiredChild<UILineEditControl>(this, QStringLiteral("codeLineEdit"));
+    d->codeControl = findRequiredChild<UIControl>(this, QStringLiteral("codeControl"));
+    d->errorFrameControl = findRequiredChild<UIControl>(this, QStringLiteral("errorFrameControl"));
+    d->errorLabelControl = findRequiredChild<UILabelControl>(this, QStringLiteral("errorLabelControl"));
+    d->loginButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("loginButton"));
     if (!d->editFrameControl || !d->passportContentControl || !d->passwordContentControl || !d->passwordLineEdit ||
         !d->passportComboBox || !d->contentStackedControl || !d->rememberPasswordCheckBox || !d->autoLoginCheckBox ||
         !d->verifyCodeImageControl || !d->codeLineEdit || !d->codeControl || !d->errorFrameControl ||
         !d->errorLabelControl || !d->loginButton) {
-        logError("LoginWindowEx::ui_setup the layout lacks a control");
+        // Its lookup named it; the window stays without its controls' wiring.
         return;
     }
     d->complete = true;
 
-    const auto connectLabel = [this](const char* name, void (LoginWindowEx::*slot)()) {
-        if (auto* label = findChild<UILabelControl*>(QLatin1String(name)))
+    const auto connectLabel = [this](UILabelControl* label, void (LoginWindowEx::*slot)()) {
+        if (label)
             connect(label, &UILabelControl::clicked, this, slot);
     };
-    connectLabel("switchCodelabel", &LoginWindowEx::on_switchCodelabel_clicked);
-    connectLabel("registLabel", &LoginWindowEx::on_registLabel_clicked);
-    connectLabel("forgetPasswordlabel", &LoginWindowEx::on_forgetPasswordlabel_clicked);
+    connectLabel(findRequiredChild<UILabelControl>(this, QStringLiteral("switchCodelabel")),
+                 &LoginWindowEx::on_switchCodelabel_clicked);
+    // The links to the platform's pages may be left out of the layout.
+    connectLabel(findOptionalChild<UILabelControl>(this, QStringLiteral("registLabel")),
+                 &LoginWindowEx::on_registLabel_clicked);
+    connectLabel(findOptionalChild<UILabelControl>(this, QStringLiteral("forgetPasswordlabel")),
+                 &LoginWindowEx::on_forgetPasswordlabel_clicked);
     connect(d->loginButton, &UIButtonControl::clicked, this, &LoginWindowEx::on_loginButton_clicked);
     connect(d->autoLoginCheckBox, &UICheckBoxControl::stateChanged, this,
             &LoginWindowEx::on_autoLoginCheckBox_stateChanged);
