@@ -315,19 +315,18 @@ protected:
     }
     static bool composite() { return GetParam().composite; }
 
-    // Where the window is once a window manager has placed it.
+    // Where the window is once a window manager has placed it: openbox
+    // takes a window into its frame before it moves the frame to its place,
+    // so the place is read only after it has handled everything since.
     QRect restingArea(Window window)
     {
-        QRect area;
-        testsupport::pollUntil(
-            [&] {
-                const QRect before = m_x->rootRect(window);
-                m_x->sync();
-                area = m_x->rootRect(window);
-                return area == before && (!m_windowManager || m_windowManager->manages(window));
-            },
-            5000);
-        return area;
+        m_x->sync();
+        if (m_windowManager) {
+            testsupport::pollUntil([&] { return m_windowManager->manages(window); }, 5000);
+            m_windowManager->hasCaughtUp(5000);
+        }
+        m_x->sync();
+        return m_x->rootRect(window);
     }
 
     std::unique_ptr<testsupport::OpenboxWindowManager> m_windowManager;
@@ -341,10 +340,14 @@ TEST_P(FollowedWindowTest, HalfCoveredWindowGoesOutAsItsOwnPicture)
     const QRect area = restingArea(pattern.windowId());
     ASSERT_EQ(area.size(), QSize(400, 300));
     constexpr uint32_t kCover = 0xA0A0A0;
-    // Over the right half, and beyond.
-    const QRect cover = restingArea(m_x->createWindow(QRect(area.x() + 200, area.y(), 400, 400), kCover));
+    // Over the right half, and beyond on every side but the left, so that a
+    // window manager's frame (it may put the frame, not the window, where it
+    // was asked) still leaves the half covered.
+    const QRect cover = restingArea(m_x->createWindow(QRect(area.x() + 200, area.y() - 80, 400, 480), kCover));
     const QRect rightHalf(area.x() + 200, area.y(), 200, 300);
-    ASSERT_TRUE(cover.contains(rightHalf.adjusted(20, 20, 0, 0))) << "the cover lies elsewhere";
+    ASSERT_TRUE(cover.contains(rightHalf.adjusted(20, 20, 0, 0)))
+        << "the cover lies at " << cover.x() << "," << cover.y() << ", the half at " << rightHalf.x() << ","
+        << rightHalf.y();
 
     m_capture.setFollowWindow(static_cast<WId>(pattern.windowId()));
     m_capture.setCaptureRect(area);
