@@ -5,6 +5,7 @@
 #include "cmlayer.h"
 #include "iscenemix.h"
 #include "layerroles.h"
+#include "uichildlookup.h"
 #include "uicomboboxcontrol.h"
 #include "xmluibuilder.h"
 
@@ -82,8 +83,8 @@ CameraSettingWindow* CameraSettingWindow::create(UIBaseWindow* parent, SceneDocu
 void CameraSettingWindow::ui_setup()
 {
     LayerSettingWindow::ui_setup();
-    m_cameras = findChild<UIComboBoxControl*>(QStringLiteral("cameraCombobox"));
-    m_sizes = findChild<UIComboBoxControl*>(QStringLiteral("cameraSizeCombobox"));
+    m_cameras = findRequiredChild<UIComboBoxControl>(this, QStringLiteral("cameraCombobox"));
+    m_sizes = findRequiredChild<UIComboBoxControl>(this, QStringLiteral("cameraSizeCombobox"));
     if (m_cameras)
         connect(m_cameras, &UIComboBoxControl::currentIndexChanged, this,
                 &CameraSettingWindow::on_cameraCombobox_currentIndexChanged);

@@ -2,6 +2,7 @@
 
 #include "fontcolorselector.h"
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uilabelcontrol.h"
 #include "xmluibuilder.h"
 
@@ -43,7 +44,9 @@ void FontColorWindow::ui_setup()
 {
     UIWindow::ui_setup();
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    if (auto* selector = findChild<FontColorSelector*>(QStringLiteral("colorWidget"))) {
+    m_root = findRequiredChild<UIControl>(this, QStringLiteral("rootWidget"));
+    m_preview = findRequiredChild<UILabelControl>(this, QStringLiteral("prevWidget"));
+    if (auto* selector = findRequiredChild<FontColorSelector>(this, QStringLiteral("colorWidget"))) {
         connect(selector, &FontColorSelector::sizeChanged, this, &FontColorWindow::onSelectorSizeChanged);
         connect(selector, &FontColorSelector::colorSelected, this, &FontColorWindow::on_colorWidget_colorSelected);
         connect(selector, &FontColorSelector::colorEnter, this, &FontColorWindow::on_colorWidget_colorEnter);
@@ -72,21 +75,20 @@ void FontColorWindow::showAt(UIControl* anchor, const QFont& font, const QColor&
     show();
     setFocus(Qt::PopupFocusReason);
     activateWindow();
-    if (auto* preview = findChild<UILabelControl*>(QStringLiteral("prevWidget"))) {
-        preview->setTextColor(color);
+    if (m_preview) {
+        m_preview->setTextColor(color);
         QFont shown(font);
         shown.setPointSize(kPreviewPointSize);
-        preview->setFont(shown);
+        m_preview->setFont(shown);
     }
 }
 
 void FontColorWindow::onSelectorSizeChanged(QSizeF sz)
 {
-    auto* root = findChild<UIControl*>(QStringLiteral("rootWidget"));
-    if (!root)
+    if (!m_root)
         return;
     qreal height = sz.height();
-    const QList<UIControl*> children = root->findChildren<UIControl*>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<UIControl*> children = m_root->findChildren<UIControl*>(QString(), Qt::FindDirectChildrenOnly);
     for (UIControl* child : children) {
         if (child->objectName() == QLatin1String("colorWidget"))
             continue;
@@ -94,17 +96,17 @@ void FontColorWindow::onSelectorSizeChanged(QSizeF sz)
         child->setFixWidth(int(sz.width()));
     }
     QMargins outer;
-    if (auto* holder = qobject_cast<UIControl*>(root->parentObject()))
+    if (auto* holder = qobject_cast<UIControl*>(m_root->parentObject()))
         outer = holder->margins();
     setFixSize(QSize(int(sz.width()) + outer.left() + outer.right(), int(height) + outer.top() + outer.bottom()));
-    root->setFixSize(QSizeF(sz.width(), height));
+    m_root->setFixSize(QSizeF(sz.width(), height));
     place();
 }
 
 void FontColorWindow::on_colorWidget_colorEnter(QColor color)
 {
-    if (auto* preview = findChild<UILabelControl*>(QStringLiteral("prevWidget")))
-        preview->setTextColor(color);
+    if (m_preview)
+        m_preview->setTextColor(color);
 }
 
 void FontColorWindow::on_colorWidget_colorSelected(QColor color)

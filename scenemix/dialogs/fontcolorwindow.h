@@ -12,6 +12,7 @@
 #include <QPointer>
 
 class UIControl;
+class UILabelControl;
 
 class FontColorWindow : public UIWindow {
     Q_OBJECT
@@ -44,4 +45,8 @@ private:
     void place();
 
     QPointer<UIControl> m_anchor;
+    // Of the layout, found at setup: the column that holds the grid, and
+    // the preview line.
+    UIControl* m_root = nullptr;
+    UILabelControl* m_preview = nullptr;
 };

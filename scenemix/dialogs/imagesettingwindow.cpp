@@ -4,6 +4,7 @@
 #include "cmlayer.h"
 #include "piclayer.h"
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uilineeditcontrol.h"
 #include "uislidercontrol.h"
 #include "xmluibuilder.h"
@@ -38,10 +39,10 @@ ImageSettingWindow* ImageSettingWindow::create(UIBaseWindow* parent)
 void ImageSettingWindow::ui_setup()
 {
     LayerSettingWindow::ui_setup();
-    m_folderPath = findChild<UILineEditControl*>(QStringLiteral("folderPath"));
-    auto* slider = findChild<UISliderControl*>(QStringLiteral("transparenceSlider"));
+    m_folderPath = findRequiredChild<UILineEditControl>(this, QStringLiteral("folderPath"));
+    auto* slider = findRequiredChild<UISliderControl>(this, QStringLiteral("transparenceSlider"));
     m_control = slider;
-    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("openFolderBtn")))
+    if (auto* button = findRequiredChild<UIButtonControl>(this, QStringLiteral("openFolderBtn")))
         connect(button, &UIButtonControl::clicked, this, &ImageSettingWindow::on_openFolderBtn_clicked);
     if (slider)
         connect(slider, &UISliderControl::valueChanged, this, &ImageSettingWindow::on_transparenceSlider_valueChanged);

@@ -3,6 +3,7 @@
 #include "basiclayer.h"
 #include "basiclayerdata.h"
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 
 LayerSettingWindow::LayerSettingWindow(QWidget* parent)
     : BaseThemeWindow(parent)
@@ -15,9 +16,9 @@ LayerSettingWindow::~LayerSettingWindow() = default;
 void LayerSettingWindow::ui_setup()
 {
     BaseThemeWindow::ui_setup();
-    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("okButton")))
+    if (auto* button = findRequiredChild<UIButtonControl>(this, QStringLiteral("okButton")))
         connect(button, &UIButtonControl::clicked, this, &LayerSettingWindow::onOk);
-    if (auto* button = findChild<UIButtonControl*>(QStringLiteral("cancelButton")))
+    if (auto* button = findRequiredChild<UIButtonControl>(this, QStringLiteral("cancelButton")))
         connect(button, &UIButtonControl::clicked, this, &LayerSettingWindow::onCancel);
 }
 

@@ -8,6 +8,7 @@
 #include "previewlistwidget.h"
 #include "scenedocument.h"
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "xmluibuilder.h"
 
 #include <QKeyEvent>
@@ -40,11 +41,11 @@ LayersMgrWindow* LayersMgrWindow::create(UIBaseWindow* parent)
 void LayersMgrWindow::ui_setup()
 {
     BaseThemeWindow::ui_setup();
-    m_layersList = findChild<PreviewListWidget*>(QStringLiteral("layersList"));
-    m_editBtn = findChild<UIButtonControl*>(QStringLiteral("editBtn"));
-    m_deleteBtn = findChild<UIButtonControl*>(QStringLiteral("deleteBtn"));
-    m_upBtn = findChild<UIButtonControl*>(QStringLiteral("upBtn"));
-    m_downBtn = findChild<UIButtonControl*>(QStringLiteral("downBtn"));
+    m_layersList = findRequiredChild<PreviewListWidget>(this, QStringLiteral("layersList"));
+    m_editBtn = findRequiredChild<UIButtonControl>(this, QStringLiteral("editBtn"));
+    m_deleteBtn = findRequiredChild<UIButtonControl>(this, QStringLiteral("deleteBtn"));
+    m_upBtn = findRequiredChild<UIButtonControl>(this, QStringLiteral("upBtn"));
+    m_downBtn = findRequiredChild<UIButtonControl>(this, QStringLiteral("downBtn"));
     if (PreviewListWidget* list = m_layersList) {
         list->addItemPrototype(new LayerMgrViewItem(this));
         list->setSelectionMode(UIInternalListControl::SingleSelect);

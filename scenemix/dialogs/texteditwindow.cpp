@@ -9,6 +9,7 @@
 #include "scenetextrules.h"
 #include "textlayer.h"
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uicomboboxcontrol.h"
 #include "uilabelcontrol.h"
 #include "uitexteditcontrol.h"
@@ -75,14 +76,14 @@ void TextEditWindow::ui_setup()
 {
     LayerSettingWindow::ui_setup();
     setWindowTitleText(text("textedit"));
-    m_fontNames = findChild<UIComboBoxControl*>(QStringLiteral("fontNamesCombobox"));
-    m_fontHeights = findChild<UIComboBoxControl*>(QStringLiteral("fontHeightCombobox"));
-    m_textEdit = findChild<UITextEditControl*>(QStringLiteral("textedite"));
-    m_colorButton = findChild<UIButtonControl*>(QStringLiteral("buttonFontColor"));
-    m_boldButton = findChild<UIButtonControl*>(QStringLiteral("buttonFontBold"));
-    m_italicButton = findChild<UIButtonControl*>(QStringLiteral("buttonFontItalic"));
-    m_underlineButton = findChild<UIButtonControl*>(QStringLiteral("buttonFontUnderline"));
-    m_errorLabel = findChild<UILabelControl*>(QStringLiteral("errorLabel"));
+    m_fontNames = findRequiredChild<UIComboBoxControl>(this, QStringLiteral("fontNamesCombobox"));
+    m_fontHeights = findRequiredChild<UIComboBoxControl>(this, QStringLiteral("fontHeightCombobox"));
+    m_textEdit = findRequiredChild<UITextEditControl>(this, QStringLiteral("textedite"));
+    m_colorButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("buttonFontColor"));
+    m_boldButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("buttonFontBold"));
+    m_italicButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("buttonFontItalic"));
+    m_underlineButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("buttonFontUnderline"));
+    m_errorLabel = findRequiredChild<UILabelControl>(this, QStringLiteral("errorLabel"));
     if (m_textEdit) {
         m_textEdit->setDefaultContextMenuEnable(false);
         m_textEdit->setMaxLength(kMaxTextLength);

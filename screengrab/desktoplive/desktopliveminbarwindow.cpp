@@ -2,6 +2,7 @@
 
 #include "overlaywindow.h"
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uitooltip.h"
 
 DesktopLiveMinBarWindow::DesktopLiveMinBarWindow(QWidget* parent) : UIWindow(parent) {}
@@ -13,16 +14,21 @@ UIBaseWindow* DesktopLiveMinBarWindow::creatorOfDesktopLiveMinBarWindow(UIBaseWi
     return new DesktopLiveMinBarWindow(parent);
 }
 
+void DesktopLiveMinBarWindow::ui_setup()
+{
+    UIWindow::ui_setup();
+    m_maxButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("max_btn"));
+}
+
 void DesktopLiveMinBarWindow::init()
 {
     overlaywindow::applyFlags(this);
-    auto* button = findChild<UIButtonControl*>(QStringLiteral("max_btn"));
-    if (!button)
+    if (!m_maxButton)
         return;
-    button->setToolTip(tr("show toolbar"));
+    m_maxButton->setToolTip(tr("show toolbar"));
     if (UIToolTip* toolTip = toolTipInstance())
-        toolTip->attachWidget(button);
-    connect(button, &UIButtonControl::clicked, this, &DesktopLiveMinBarWindow::on_max_btn_clicked,
+        toolTip->attachWidget(m_maxButton);
+    connect(m_maxButton, &UIButtonControl::clicked, this, &DesktopLiveMinBarWindow::on_max_btn_clicked,
             Qt::UniqueConnection);
 }
 

@@ -4,6 +4,8 @@
 
 #include "uiwindow.h"
 
+class UIButtonControl;
+
 class DesktopLiveMinBarWindow : public UIWindow {
     Q_OBJECT
 
@@ -20,4 +22,10 @@ signals:
 
 public slots:
     void on_max_btn_clicked();
+
+protected:
+    void ui_setup() override;
+
+private:
+    UIButtonControl* m_maxButton = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "logger.h"
 #include "overlaywindow.h"
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uitooltip.h"
 #include "uiwindow_p.h"
 
@@ -78,11 +79,13 @@ UIBaseWindow* DesktopVelvaneBarWindow::creatorOfDesktopVelvaneBarWindow(UIBaseWi
     return new DesktopVelvaneBarWindow(parent);
 }
 
-void DesktopVelvaneBarWindow::init(bool followsWindow)
+void DesktopVelvaneBarWindow::ui_setup()
 {
+    UIWindow::ui_setup();
     DesktopVelvaneBarWindowPrivate* d = d_func();
-    overlaywindow::applyFlags(this);
-    const auto find = [this](const char* name) { return button(QString::fromLatin1(name)); };
+    const auto find = [this](const char* name) {
+        return findRequiredChild<UIButtonControl>(this, QString::fromLatin1(name));
+    };
     d->playBtn = find("play_btn");
     d->camBtn = find("cam_btn");
     d->recordBtn = find("record_btn");
@@ -92,8 +95,13 @@ void DesktopVelvaneBarWindow::init(bool followsWindow)
     d->preview.button = find("preview_btn");
     d->gift.button = find("gift_btn");
     d->chat.button = find("chat_btn");
-    d->toolBarInner = findChild<UIControl*>(QStringLiteral("toolBarInner"));
+    d->toolBarInner = findRequiredChild<UIControl>(this, QStringLiteral("toolBarInner"));
+}
 
+void DesktopVelvaneBarWindow::init(bool followsWindow)
+{
+    DesktopVelvaneBarWindowPrivate* d = d_func();
+    overlaywindow::applyFlags(this);
     const struct {
         UIButtonControl* button;
         void (DesktopVelvaneBarWindow::*slot)();
@@ -140,7 +148,13 @@ void DesktopVelvaneBarWindow::removeButton(UIButtonControl* button)
 
 UIButtonControl* DesktopVelvaneBarWindow::button(const QString& objectName) const
 {
-    return findChild<UIButtonControl*>(objectName);
+    const DesktopVelvaneBarWindowPrivate* d = d_func();
+    for (UIButtonControl* found : {d->playBtn, d->camBtn, d->recordBtn, d->options.button, d->minBtn,
+                                   d->fullscreenBtn, d->preview.button, d->gift.button, d->chat.button}) {
+        if (found && found->objectName() == objectName)
+            return found;
+    }
+    return nullptr;
 }
 
 void DesktopVelvaneBarWindow::on_play_btn_clicked()

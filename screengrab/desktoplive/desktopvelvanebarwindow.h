@@ -26,7 +26,7 @@ public:
 
     static UIBaseWindow* creatorOfDesktopVelvaneBarWindow(UIBaseWindow* parent);
 
-    // Finds the buttons; without full screen over a followed window, and
+    // Wires the buttons; without full screen over a followed window, and
     // never with the gift button.
     void init(bool followsWindow);
 
@@ -46,7 +46,8 @@ public:
     int previewState() const;
     int giftState() const;
     int chatState() const;
-    // By objectName ("play_btn", ...); null when not found.
+    // One of the nine by objectName ("play_btn", ...); null when the layout
+    // had none of that name.
     UIButtonControl* button(const QString& objectName) const;
 
 signals:
@@ -74,6 +75,8 @@ private slots:
     void on_chat_btn_clicked();
 
 protected:
+    // Finds the buttons and their row.
+    void ui_setup() override;
     void moveEvent(QMoveEvent* event) override;
 
 private:

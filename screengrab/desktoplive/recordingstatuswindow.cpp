@@ -2,6 +2,7 @@
 
 #include "desktoplivetuning.h"
 #include "overlaywindow.h"
+#include "uichildlookup.h"
 #include "uilabelcontrol.h"
 
 RecordingStatusWindow::RecordingStatusWindow(QWidget* parent) : UIWindow(parent)
@@ -17,15 +18,21 @@ UIBaseWindow* RecordingStatusWindow::creatorOfRecordingStatusWindow(UIBaseWindow
     return new RecordingStatusWindow(parent);
 }
 
+void RecordingStatusWindow::ui_setup()
+{
+    UIWindow::ui_setup();
+    m_timeLabel = findRequiredChild<UILabelControl>(this, QStringLiteral("time_label"));
+    m_titleLabel = findRequiredChild<UILabelControl>(this, QStringLiteral("title_label"));
+}
+
 void RecordingStatusWindow::init()
 {
     overlaywindow::applyFlags(this);
     setDragMode(QGraphicsView::NoDrag);
-    m_timeLabel = findChild<UILabelControl*>(QStringLiteral("time_label"));
     if (m_timeLabel)
         m_timeLabel->setText(formatLiveTime(0));
-    if (auto* title = findChild<UILabelControl*>(QStringLiteral("title_label")))
-        title->setText(tr("recording..."));
+    if (m_titleLabel)
+        m_titleLabel->setText(tr("recording..."));
 }
 
 void RecordingStatusWindow::start()

@@ -32,8 +32,12 @@ public:
 public slots:
     void onTimer();
 
+protected:
+    void ui_setup() override;
+
 private:
     UILabelControl* m_timeLabel = nullptr;
+    UILabelControl* m_titleLabel = nullptr;
     QTimer m_tickTimer;
     LiveClock m_clock = steadyLiveClock();
     uint64_t m_startMs = 0;

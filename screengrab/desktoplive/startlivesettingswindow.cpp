@@ -4,6 +4,7 @@
 #include "denginemgr.h"
 #include "desktoplivetuning.h"
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uicomboboxcontrol.h"
 #include "uilabelcontrol.h"
 #include "uiradiobuttoncontrol.h"
@@ -71,18 +72,19 @@ void StartLiveSettingsWindow::ui_setup()
 {
     BaseThemeWindow::ui_setup();
     StartLiveSettingsWindowPrivate* d = m_d.get();
-    d->regionSelBtn = findChild<UIRadioButtonControl*>(QStringLiteral("regionSelBtn"));
-    d->windowSelBtn = findChild<UIRadioButtonControl*>(QStringLiteral("windowSelBtn"));
-    d->contentArea = findChild<UIStackedControl*>(QStringLiteral("radioSelContentArea"));
-    d->listPlaceholder = findChild<UIControl*>(QStringLiteral("windowList"));
-    d->titleEdit = findChild<UITextEditControlEx*>(QStringLiteral("gameIntroTextEdit"));
-    d->gameCombo = findChild<UIComboBoxControl*>(QStringLiteral("gameNameComboBox"));
-    d->errTipLabel = findChild<UILabelControl*>(QStringLiteral("errTipLabel"));
+    d->regionSelBtn = findRequiredChild<UIRadioButtonControl>(this, QStringLiteral("regionSelBtn"));
+    d->windowSelBtn = findRequiredChild<UIRadioButtonControl>(this, QStringLiteral("windowSelBtn"));
+    d->contentArea = findRequiredChild<UIStackedControl>(this, QStringLiteral("radioSelContentArea"));
+    // Without the place for the window list there is no list: a region only.
+    d->listPlaceholder = findOptionalChild<UIControl>(this, QStringLiteral("windowList"));
+    d->titleEdit = findRequiredChild<UITextEditControlEx>(this, QStringLiteral("gameIntroTextEdit"));
+    d->gameCombo = findRequiredChild<UIComboBoxControl>(this, QStringLiteral("gameNameComboBox"));
+    d->errTipLabel = findRequiredChild<UILabelControl>(this, QStringLiteral("errTipLabel"));
     if (d->titleEdit)
         d->titleEdit->setMaxLength(screengrab::tuning::kLiveTitleMaxLength);
-    if (auto* ok = findChild<UIButtonControl*>(QStringLiteral("okButton")))
+    if (auto* ok = findRequiredChild<UIButtonControl>(this, QStringLiteral("okButton")))
         connect(ok, &UIButtonControl::clicked, this, &StartLiveSettingsWindow::on_okButton_clicked);
-    if (auto* cancel = findChild<UIButtonControl*>(QStringLiteral("cancelButton")))
+    if (auto* cancel = findRequiredChild<UIButtonControl>(this, QStringLiteral("cancelButton")))
         connect(cancel, &UIButtonControl::clicked, this, &StartLiveSettingsWindow::on_cancelButton_clicked);
     if (d->regionSelBtn)
         connect(d->regionSelBtn, &UICheckBoxControl::stateChanged, this,

@@ -1,6 +1,7 @@
 #include "statustipwindow.h"
 
 #include "overlaywindow.h"
+#include "uichildlookup.h"
 #include "uiimagecontrol.h"
 #include "uilabelcontrol.h"
 
@@ -33,8 +34,8 @@ UIBaseWindow* StatusTipWindow::creatorOfStatusTipWindow(UIBaseWindow* parent)
 void StatusTipWindow::ui_setup()
 {
     UIWindow::ui_setup();
-    m_tipTextLabel = findChild<UILabelControl*>(QStringLiteral("tipTextLabel"));
-    m_tipImage = findChild<UIImageControl*>(QStringLiteral("tipImage"));
+    m_tipTextLabel = findRequiredChild<UILabelControl>(this, QStringLiteral("tipTextLabel"));
+    m_tipImage = findRequiredChild<UIImageControl>(this, QStringLiteral("tipImage"));
 }
 
 void StatusTipWindow::init()

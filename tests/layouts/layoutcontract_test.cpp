@@ -14,13 +14,17 @@
 //     to carry.
 //
 // The libraries are listed in kLibraries; another library's layouts join by
-// an entry that names its resource files and makes its classes known.
+// an entry that names its resource files and makes its classes known. The
+// engines' libraries are loaded as the broadcast facade loads them: their
+// classes and layouts are known from their loading on, as in the program.
 
 #include "hostshellclasses.h"
 
 #include "tempdir.h"
 #include "testpaths.h"
 
+#include "cdllhelper.h"
+#include "paths.h"
 #include "typeelement.h"
 #include "uibasewindow.h"
 #include "uichildlookup.h"
@@ -37,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -61,8 +66,10 @@ const QSet<QString> kKnownAttributesWithoutProperty = {
 struct LayoutLibrary {
     const char* name;
     // The library's resource files (from the source tree); their
-    // layout/*.xml entries are its production layouts.
+    // layout/*.xml entries are its production layouts...
     std::vector<const char*> resourceFiles;
+    // ...but for these, which its code reads as data (their root is no ui).
+    std::vector<const char*> dataFiles;
     // Makes the library's classes and resources known; null when loading
     // the library did.
     void (*prepare)();
@@ -71,19 +78,50 @@ struct LayoutLibrary {
     bool looksUpThroughTheHelper;
 };
 
+// A failing entry is named, not dumped byte by byte.
+void PrintTo(const LayoutLibrary& library, std::ostream* out)
+{
+    *out << library.name;
+}
+
 void prepareHostshell()
 {
     registerShellResources();
     registerHostshellClasses();
 }
 
+// Loads lib<baseName>.so from the product folder and keeps it to the end of
+// the run: what it registered goes when it is unloaded.
+void loadProductLibrary(const char* baseName)
+{
+    static std::list<CDLLHelper> loaded;
+    const std::string path = kxplat::joinPath(testsupport::productBinDir(), kxplat::libraryFileName(baseName));
+    EXPECT_TRUE(loaded.emplace_back().LoadDll(QString::fromStdString(path).toStdWString())) << "cannot load " << path;
+}
+
+// The engines register their windows and controls, and their layouts, as
+// their libraries load.
+void prepareScenemix()
+{
+    loadProductLibrary("scenemix");
+}
+
+void prepareScreengrab()
+{
+    loadProductLibrary("screengrab");
+}
+
 const LayoutLibrary kLibraries[] = {
     {"hostshell",
      {"hostshell/shell/shell.qrc", "hostshell/chat/chat.qrc", "hostshell/companions/companions.qrc"},
+     {},
      &prepareHostshell,
      true},
-    {"toolbelt", {"toolbelt/themedwindows/themedwindows.qrc"}, nullptr, false},
-    {"viewkit", {"viewkit/menus/menus.qrc"}, nullptr, false},
+    {"toolbelt", {"toolbelt/themedwindows/themedwindows.qrc"}, {}, nullptr, false},
+    {"viewkit", {"viewkit/menus/menus.qrc"}, {}, nullptr, false},
+    // The text settings' colour grid is a table of colours.
+    {"scenemix", {"scenemix/dialogs/dialogs.qrc"}, {":/layout/fontcolors.xml"}, &prepareScenemix, true},
+    {"screengrab", {"screengrab/desktoplive/desktoplive.qrc"}, {}, &prepareScreengrab, true},
 };
 
 // The resource paths of the layout files a resource file lists.
@@ -272,6 +310,8 @@ TEST_P(LayoutContractTest, EveryLookupFindsItsControlAndEveryAttributeNamesAProp
     QStringList paths;
     for (const char* resourceFile : library.resourceFiles)
         paths += layoutFilesOf(resourceFile);
+    for (const char* dataFile : library.dataFiles)
+        EXPECT_TRUE(paths.removeOne(QString::fromLatin1(dataFile))) << library.name << " lists no " << dataFile;
     ASSERT_FALSE(paths.isEmpty()) << library.name << " lists no layout file";
 
     LayoutBuilder builder;
