@@ -56,7 +56,8 @@ constexpr size_t kResamplerHeadroomFrames = 16;
 // window of beta 12 and its band edge at 0.9 of the output's Nyquist keep
 // the band flat to 18 kHz and what would fold back under -115 dB, beyond
 // libsamplerate's fastest sinc (80 % of the band, -100 dB) at an eighth of
-// its cost (measured by bench/soundgrab).
+// its cost (bench/soundgrab's BM_ResampleBlock shows its cost, band and
+// fold-back).
 constexpr int kResamplerFilterTaps = 64;
 constexpr double kResamplerKaiserBeta = 12.0;
 constexpr double kResamplerCutoff = 0.9;

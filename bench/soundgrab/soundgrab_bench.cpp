@@ -7,7 +7,8 @@
 //   ffmpeg on the same server:
 //     ffmpeg -f pulse -i speakers.monitor -c:a aac -b:a 128k -f null -
 // - one 10 ms block through the pure pipeline (48 kHz source, down-mix,
-//   resampling, gate, mixing, AAC), and the AAC encoder alone.
+//   resampling, gate, mixing, AAC), through the resampler alone (with its
+//   pass band and fold-back) and through the AAC encoder alone.
 //
 // SOUNDGRAB_BENCH_SECONDS sets the length of the captures (20 by default).
 // For a profile of the audio thread:
@@ -22,6 +23,7 @@
 #include "isoundgrab.h"
 #include "noisegatefilter.h"
 #include "pulseserver.h"
+#include "resampler.h"
 #include "tempdir.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +35,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -381,6 +384,43 @@ void BM_BlockPipeline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A tone through the resampler from 48 kHz: the level that comes out, in dB
+// of the level that went in, after the filter's start. Above 22.05 kHz all
+// that comes out has folded back into the band.
+double resampledLevelDb(double hertz)
+{
+    Resampler resampler(48000, 44100, 2);
+    const double amplitude = 0.5;
+    uint64_t frame = 0;
+    std::vector<float> out(2 * 600);
+    double sum = 0;
+    size_t counted = 0;
+    for (int block = 0; block < 200; ++block) {
+        const std::vector<float> in = soundgrabtest::sinePiece(480, 2, 48000, hertz, amplitude, frame);
+        const int made = resampler.process(in.data(), 480, out.data(), 600);
+        for (int i = 0; block >= 20 && i < made; ++i, ++counted)
+            sum += double(out[2 * i]) * out[2 * i];
+    }
+    const double rms = std::sqrt(sum / static_cast<double>(counted));
+    return 20.0 * std::log10(rms / (amplitude / std::sqrt(2.0)));
+}
+
+// One 10 ms block of 48 kHz stereo to 44.1 kHz, with what the filter does
+// to tones in the band and beyond it.
+void BM_ResampleBlock(benchmark::State& state)
+{
+    Resampler resampler(48000, 44100, 2);
+    uint64_t frame = 0;
+    const std::vector<float> in = soundgrabtest::sinePiece(480, 2, 48000, 440, 0.5, frame);
+    std::vector<float> out(2 * 600);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(resampler.process(in.data(), 480, out.data(), 600));
+    state.counters["db_at_16k"] = resampledLevelDb(16000);
+    state.counters["db_at_18k"] = resampledLevelDb(18000);
+    state.counters["db_at_20k"] = resampledLevelDb(20000);
+    state.counters["folded_db_from_23k"] = resampledLevelDb(23000);
+}
+
 // One 10 ms block through the AAC encoder alone.
 void BM_AacEncodeBlock(benchmark::State& state)
 {
@@ -400,6 +440,7 @@ void BM_AacEncodeBlock(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_ResampleBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AacEncodeBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlockPipeline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AudioThreadPerFramePeriod)
