@@ -48,6 +48,10 @@ constexpr unsigned kPulseOpenTimeoutMs = 2000;
 constexpr unsigned kPulseFragmentMs = 10;
 // ...and keeps at most this much unread sound in the server.
 constexpr unsigned kPulseMaxBufferMs = 1000;
+// The sources look at what the server sent at most this often: once in
+// each pass of the audio thread (a pass takes well under this, and passes
+// come the idle pause apart), however often the pass asks them for sound.
+constexpr unsigned kPulsePollIntervalMs = 2;
 
 // The resampler's output buffer holds the frames the rate ratio gives plus
 // this many: its sinc filter may hand out a few more than the ratio says.
