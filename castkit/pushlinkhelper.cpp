@@ -35,7 +35,7 @@ public:
 PushlinkHelper::PushlinkHelper(AppLiveDataCenter* dataCenter, UIConfigure* settings, QObject* parent)
     : QObject(parent), m_dataCenter(dataCenter), m_settings(settings)
 {
-    setRetryTimers(qtRetryTimer(this), qtRetryTimer(this));
+    setRetryTimers(makeRetryTimer(this, RetryTimerRole::RetryDelay), makeRetryTimer(this, RetryTimerRole::AddressWait));
 }
 
 void PushlinkHelper::setRetryTimers(std::unique_ptr<RetryTimer> retryDelay, std::unique_ptr<RetryTimer> addressWait)

@@ -25,9 +25,18 @@ private:
     std::function<void()> m_timeout;
 };
 
+RetryTimerMaker g_maker = nullptr;
+
 } // namespace
 
-std::unique_ptr<RetryTimer> qtRetryTimer(QObject* context)
+void setRetryTimerMaker(RetryTimerMaker maker)
 {
+    g_maker = maker;
+}
+
+std::unique_ptr<RetryTimer> makeRetryTimer(QObject* context, RetryTimerRole role)
+{
+    if (g_maker)
+        return g_maker(context, role);
     return std::make_unique<QtRetryTimer>(context);
 }

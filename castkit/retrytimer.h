@@ -2,7 +2,8 @@
 // One single-shot timer of the publisher helper's reconnection. The helper's
 // own run on a QTimer of its thread (the GUI thread); tests hand in timers
 // they fire themselves, so the pace of the retries is checked without
-// waiting for it.
+// waiting for it: to a helper of their own (setRetryTimers), or, through
+// setRetryTimerMaker, to the helpers the loaded facade makes.
 
 #include "castkit_global.h"
 
@@ -22,5 +23,15 @@ public:
     virtual bool isActive() const = 0;
 };
 
-// A QTimer on the thread of `context`.
-CASTKIT_EXPORT std::unique_ptr<RetryTimer> qtRetryTimer(QObject* context);
+// Which of the publisher helper's two timers is made.
+enum class RetryTimerRole {
+    RetryDelay = 1,   // link lost or a connect failed -> ask for a new address
+    AddressWait = 2,  // asked, no answer -> try the stored address
+};
+using RetryTimerMaker = std::unique_ptr<RetryTimer> (*)(QObject* context, RetryTimerRole role);
+
+// The timers of the helpers made from now on come from `maker`; null gives
+// QTimers again. GUI thread.
+extern "C" CASTKIT_EXPORT void setRetryTimerMaker(RetryTimerMaker maker);
+// A timer from the maker set, else a QTimer on the thread of `context`.
+std::unique_ptr<RetryTimer> makeRetryTimer(QObject* context, RetryTimerRole role);

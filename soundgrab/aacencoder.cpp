@@ -81,6 +81,9 @@ AACEncoder::AACEncoder(int bitrateKbps)
         context->profile = FF_PROFILE_AAC_LOW;
         // Raw frames; the stream header is ours.
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        // The codec's own "twoloop" coder stays: its "fast" one costs a
+        // third as much, but codes a loud tone 2 dB low (with mid/side
+        // stereo) or with distortion at -25 dB (without).
         configured = avcodec_open2(context.get(), codec, nullptr) == 0 &&
                      context->frame_size == static_cast<int>(kAacFrameFrames);
     }

@@ -29,15 +29,19 @@ void PulseAudioSource::StreamClose::operator()(pa_stream* stream) const
     pa_stream_unref(stream);
 }
 
-std::unique_ptr<PulseAudioSource> createDeviceSource(bool isMic, const std::wstring& deviceId)
+std::unique_ptr<PulseAudioSource> createDeviceSource(bool isMic, const std::wstring& deviceId,
+                                                     std::shared_ptr<PulseConnection> connection)
 {
-    auto source = std::make_unique<PulseAudioSource>();
+    auto source = std::make_unique<PulseAudioSource>(std::move(connection));
     if (!source->Initialize(isMic, deviceId))
         return nullptr;
     return source;
 }
 
-PulseAudioSource::PulseAudioSource() = default;
+PulseAudioSource::PulseAudioSource(std::shared_ptr<PulseConnection> connection)
+    : m_pulse(connection ? std::move(connection) : std::make_shared<PulseConnection>())
+{
+}
 
 PulseAudioSource::~PulseAudioSource()
 {
@@ -50,7 +54,7 @@ bool PulseAudioSource::Initialize(bool isMic, const std::wstring& deviceId)
     m_isMic = isMic;
     m_deviceId = deviceId;
     std::string error;
-    if (!m_pulse.connect(kPulseOpenTimeoutMs, &error)) {
+    if (!m_pulse->isReady() && !m_pulse->connect(kPulseOpenTimeoutMs, &error)) {
         logWarning("PulseAudioSource::Initialize PulseAudioSource::Initialize(%d): Could not connect to the sound "
                    "server = %s",
                    isMic ? 1 : 0, error.c_str());
@@ -64,9 +68,9 @@ bool PulseAudioSource::reinitialize()
     const bool quiet = m_lost;
     const int mic = m_isMic ? 1 : 0;
     m_stream.reset();
-    if (!m_pulse.isReady()) {
+    if (!m_pulse->isReady()) {
         std::string error;
-        if (!m_pulse.connect(kPulseOpenTimeoutMs, &error)) {
+        if (!m_pulse->connect(kPulseOpenTimeoutMs, &error)) {
             if (!quiet)
                 logWarning("PulseAudioSource::_reinitialize PulseAudioSource::Initialize(%d): Could not connect to "
                            "the sound server = %s",
@@ -80,13 +84,13 @@ bool PulseAudioSource::reinitialize()
     const bool isDefault = m_deviceId == kDefaultId;
     const std::string id = kxplat::wideToUtf8(m_deviceId);
     PulseDeviceInfo device;
-    const bool found = m_isMic ? pulsedevices::querySource(m_pulse, isDefault ? "@DEFAULT_SOURCE@" : id, device)
-                               : pulsedevices::querySink(m_pulse, isDefault ? "@DEFAULT_SINK@" : id, device);
+    const bool found = m_isMic ? pulsedevices::querySource(*m_pulse, isDefault ? "@DEFAULT_SOURCE@" : id, device)
+                               : pulsedevices::querySink(*m_pulse, isDefault ? "@DEFAULT_SINK@" : id, device);
     if (!found || (!m_isMic && device.monitorSource.empty())) {
         if (!quiet)
             logWarning("PulseAudioSource::_reinitialize PulseAudioSource::Initialize(%d): Could not find the device "
                        "'%s' = %s",
-                       mic, id.c_str(), m_pulse.lastError().c_str());
+                       mic, id.c_str(), m_pulse->lastError().c_str());
         return false;
     }
     const std::string recordFrom = m_isMic ? device.name : device.monitorSource;
@@ -119,12 +123,12 @@ bool PulseAudioSource::reinitialize()
     //    the server would move a monitor stream to the default source, and a
     //    lost device is to be noticed and retried ("Default" is looked up
     //    again then).
-    m_stream.reset(pa_stream_new(m_pulse.context(), m_isMic ? "Microphone" : "System sound", &spec, &streamMap));
+    m_stream.reset(pa_stream_new(m_pulse->context(), m_isMic ? "Microphone" : "System sound", &spec, &streamMap));
     if (!m_stream) {
         if (!quiet)
             logWarning("PulseAudioSource::_reinitialize PulseAudioSource::Initialize(%d): Could not initialize audio "
                        "client, result = %s",
-                       mic, m_pulse.lastError().c_str());
+                       mic, m_pulse->lastError().c_str());
         return false;
     }
     pa_buffer_attr attr {};
@@ -136,14 +140,14 @@ bool PulseAudioSource::reinitialize()
     const bool connected =
         pa_stream_connect_record(m_stream.get(), recordFrom.c_str(), &attr, static_cast<pa_stream_flags_t>(flags)) ==
             0 &&
-        m_pulse.waitFor([this] { return pa_stream_get_state(m_stream.get()) != PA_STREAM_CREATING; },
-                        kPulseOpenTimeoutMs) &&
+        m_pulse->waitFor([this] { return pa_stream_get_state(m_stream.get()) != PA_STREAM_CREATING; },
+                         kPulseOpenTimeoutMs) &&
         pa_stream_get_state(m_stream.get()) == PA_STREAM_READY;
     if (!connected) {
         if (!quiet)
             logWarning("PulseAudioSource::_reinitialize PulseAudioSource::Initialize(%d): Could not initialize audio "
                        "client, result = %s",
-                       mic, m_pulse.lastError().c_str());
+                       mic, m_pulse->lastError().c_str());
         m_stream.reset();
         return false;
     }
@@ -154,6 +158,7 @@ bool PulseAudioSource::reinitialize()
         m_inputBuffer.resize(oneSecond);
     m_bufferedSamples = 0;
     m_bufferStartFrame = 0;
+    m_drainedAtDispatch = kNotDrained;
     m_arrival.reset(m_rate);
     InitAudioDataUsing(true, m_channels, m_rate, 32, m_channels * 4, mask);
     m_lost = false;
@@ -169,7 +174,7 @@ void PulseAudioSource::StopCapture()
 {
     m_captureWanted.store(false, std::memory_order_release);
     if (m_stream && !m_corked && streamIsGood()) {
-        m_pulse.waitOperation(pa_stream_cork(m_stream.get(), 1, nullptr, nullptr), kPulseOpenTimeoutMs);
+        m_pulse->waitOperation(pa_stream_cork(m_stream.get(), 1, nullptr, nullptr), kPulseOpenTimeoutMs);
         m_corked = true;
     }
 }
@@ -185,14 +190,14 @@ void PulseAudioSource::uncorkIfWanted()
 
 bool PulseAudioSource::streamIsGood() const
 {
-    return m_pulse.isReady() && m_stream && pa_stream_get_state(m_stream.get()) == PA_STREAM_READY;
+    return m_pulse->isReady() && m_stream && pa_stream_get_state(m_stream.get()) == PA_STREAM_READY;
 }
 
 void PulseAudioSource::markLost()
 {
     m_stream.reset();
-    if (!m_pulse.isReady())
-        m_pulse.disconnect();
+    if (!m_pulse->isReady())
+        m_pulse->disconnect();
     m_lost = true;
     m_bufferedSamples = 0;
     m_lastRetryMs = pubfunc::getQPCTimeMS();
@@ -214,16 +219,25 @@ bool PulseAudioSource::GetNextBuffer(void** data, unsigned* frames, uint64_t* st
         return false;
     }
 
-    m_pulse.iterate();
     if (!streamIsGood()) {
         markLost();
         return false;
     }
-    uncorkIfWanted();
-
     const size_t blockSamples = static_cast<size_t>(m_framesPer10ms) * m_channels;
-    if (m_bufferedSamples < blockSamples && !readUntilBlock())
-        return false;
+    // What came from the server serves first. It is looked at again only
+    // once a poll interval, for this source and the one that shares its
+    // connection: the audio thread asks several times each pass, and every
+    // look costs a handful of system calls.
+    if (m_bufferedSamples < blockSamples && !readUntilBlock()) {
+        m_pulse->poll(pubfunc::getQPCTimeNS(), uint64_t(kPulsePollIntervalMs) * kNsPerMs);
+        if (!streamIsGood()) {
+            markLost();
+            return false;
+        }
+        uncorkIfWanted();
+        if (!readUntilBlock())
+            return false;
+    }
 
     *data = m_inputBuffer.data();
     *frames = m_framesPer10ms;
@@ -233,23 +247,29 @@ bool PulseAudioSource::GetNextBuffer(void** data, unsigned* frames, uint64_t* st
 
 bool PulseAudioSource::readUntilBlock()
 {
+    if (m_drainedAtDispatch == m_pulse->dispatches())
+        return false;
     pa_stream* stream = m_stream.get();
+    // Nothing comes in while the packets are read: what is readable now
+    // shrinks by each packet taken.
+    size_t readable = pa_stream_readable_size(stream);
+    if (readable == static_cast<size_t>(-1)) {
+        logWarning("PulseAudioSource::GetNextBuffer PulseAudioSource::GetBuffer: GetNextPacketSize failed, "
+                   "result = %s",
+                   m_pulse->lastError().c_str());
+        return false;
+    }
     const size_t blockSamples = static_cast<size_t>(m_framesPer10ms) * m_channels;
     while (m_bufferedSamples < blockSamples) {
-        const size_t readable = pa_stream_readable_size(stream);
-        if (readable == static_cast<size_t>(-1)) {
-            logWarning("PulseAudioSource::GetNextBuffer PulseAudioSource::GetBuffer: GetNextPacketSize failed, "
-                       "result = %s",
-                       m_pulse.lastError().c_str());
-            return false;
-        }
-        if (readable == 0)
+        if (readable == 0) {
+            m_drainedAtDispatch = m_pulse->dispatches();
             return false;  // what is buffered stays for the next call
+        }
         const void* packet = nullptr;
         size_t bytes = 0;
         if (pa_stream_peek(stream, &packet, &bytes) < 0) {
             logWarning("PulseAudioSource::GetNextBuffer PulseAudioSource::GetBuffer: GetBuffer failed, result = %s",
-                       m_pulse.lastError().c_str());
+                       m_pulse->lastError().c_str());
             return false;
         }
         if (bytes == 0)
@@ -269,6 +289,7 @@ bool PulseAudioSource::readUntilBlock()
             std::fill(end, end + samples, 0.0f);  // a hole in the stream is silence
         m_bufferedSamples += samples;
         pa_stream_drop(stream);
+        readable -= std::min(readable, bytes);
     }
     return true;
 }

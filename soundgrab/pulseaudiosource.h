@@ -7,6 +7,9 @@
 // arrive (see ArrivalClock), and re-opens a lost device at most once a
 // second.
 //
+// What the server sent is read first; the server is looked at again at most
+// once a poll interval, on a connection that the engine's two sources share.
+//
 // Opened on the caller's thread, then read by the audio thread only;
 // StartCapture only marks the wish, the audio thread starts the stream.
 
@@ -25,7 +28,9 @@ struct pa_stream;
 
 class PulseAudioSource : public AudioSource {
 public:
-    PulseAudioSource();
+    // On `connection` (which other sources read on the same thread may
+    // share), or on a connection of its own.
+    explicit PulseAudioSource(std::shared_ptr<PulseConnection> connection = nullptr);
     ~PulseAudioSource() override;
 
     // deviceId: a sink name for the system sound, a source name for the
@@ -52,11 +57,12 @@ private:
     bool streamIsGood() const;
     void markLost();
     void uncorkIfWanted();
-    // Reads packets until a whole block is buffered; false when the device
-    // has not got that much yet.
+    // Reads the packets already received until a whole block is buffered;
+    // false when the device has not got that much yet.
     bool readUntilBlock();
 
-    PulseConnection m_pulse;
+    // Declared before the stream, which goes first.
+    std::shared_ptr<PulseConnection> m_pulse;
     std::unique_ptr<pa_stream, StreamClose> m_stream;
     bool m_isMic = false;
     bool m_lost = false;
@@ -71,9 +77,15 @@ private:
     // The stream position of m_inputBuffer's first frame.
     uint64_t m_bufferStartFrame = 0;
     ArrivalClock m_arrival{uint64_t(soundgrab::tuning::kArrivalWindowMs) * kxplat::kNsPerMs};
+    // The connection's dispatch after which everything received was read;
+    // nothing more can have come before the next one.
+    uint64_t m_drainedAtDispatch = kNotDrained;
+    static constexpr uint64_t kNotDrained = ~uint64_t(0);
     std::atomic<bool> m_captureWanted{false};
     bool m_corked = true;
 };
 
-// A source opened on the device, or null when opening failed.
-std::unique_ptr<PulseAudioSource> createDeviceSource(bool isMic, const std::wstring& deviceId);
+// A source opened on the device, or null when opening failed; on
+// `connection` when one is given.
+std::unique_ptr<PulseAudioSource> createDeviceSource(bool isMic, const std::wstring& deviceId,
+                                                     std::shared_ptr<PulseConnection> connection = nullptr);

@@ -16,7 +16,10 @@ PulseConnection::~PulseConnection()
 bool PulseConnection::connect(unsigned timeoutMs, std::string* error)
 {
     disconnect();
-    m_mainloop.reset(pa_mainloop_new());
+    // The loop stays for the connection's life: a stream of another source
+    // may still hold the context that went, and it needs its loop.
+    if (!m_mainloop)
+        m_mainloop.reset(pa_mainloop_new());
     if (!m_mainloop) {
         if (error)
             *error = "no main loop";
@@ -48,7 +51,6 @@ bool PulseConnection::connect(unsigned timeoutMs, std::string* error)
 void PulseConnection::disconnect()
 {
     m_context.reset();
-    m_mainloop.reset();
 }
 
 bool PulseConnection::isReady() const
@@ -61,17 +63,21 @@ std::string PulseConnection::lastError() const
     return m_context ? pa_strerror(pa_context_errno(m_context.get())) : "not connected";
 }
 
-void PulseConnection::iterate()
+bool PulseConnection::poll(uint64_t nowNs, uint64_t intervalNs)
 {
-    if (!m_mainloop)
-        return;
+    if (!m_mainloop || (m_lastPollNs != 0 && nowNs - m_lastPollNs < intervalNs))
+        return false;
+    m_lastPollNs = nowNs;
+    ++m_dispatches;
     while (pa_mainloop_iterate(m_mainloop.get(), 0, nullptr) > 0) {
     }
+    return true;
 }
 
 bool PulseConnection::iterateOnce(unsigned waitMs)
 {
     pa_mainloop* loop = m_mainloop.get();
+    ++m_dispatches;
     if (pa_mainloop_prepare(loop, static_cast<int>(waitMs) * 1000) < 0)
         return false;
     if (pa_mainloop_poll(loop) < 0)

@@ -1,14 +1,19 @@
 #pragma once
 // A connection to the PulseAudio server that stands in for the Windows
 // device enumerator: a plain (not threaded) main loop with its context.
-// The thread that owns the connection iterates it; libpulse starts no
-// thread of its own, so the audio thread stays the only one.
+// The thread that uses the connection iterates it; libpulse starts no
+// thread of its own, so the audio thread stays the only one. Several
+// streams may share one connection: their thread then looks at the server
+// once for all of them, and each look (the loop's wake-up pipe drained, a
+// poll, the dispatch) and each batch of memory blocks given back to the
+// server costs a few system calls per connection.
 
 #include <pulse/context.h>
 #include <pulse/mainloop.h>
 #include <pulse/operation.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,8 +35,12 @@ public:
     // pa_strerror of the context's last error.
     std::string lastError() const;
 
-    // Dispatches what is pending without waiting.
-    void iterate();
+    // Dispatches what is pending without waiting, unless it did so less
+    // than intervalNs before nowNs; false then.
+    bool poll(uint64_t nowNs, uint64_t intervalNs);
+    // Counts the dispatches: what a stream had received after dispatch n
+    // can only have grown after a later one.
+    uint64_t dispatches() const { return m_dispatches; }
     // Iterates until done() answers true, the connection fails or timeoutMs
     // pass; answers done().
     template <class Done>
@@ -51,8 +60,11 @@ private:
     // One poll of at most waitMs; false when the loop failed.
     bool iterateOnce(unsigned waitMs);
 
+    // Declared first: the context goes before its loop.
     std::unique_ptr<pa_mainloop, MainloopFree> m_mainloop;
     std::unique_ptr<pa_context, ContextUnref> m_context;
+    uint64_t m_dispatches = 0;
+    uint64_t m_lastPollNs = 0;
 };
 
 template <class Done>

@@ -9,6 +9,7 @@
 #include "proaudioscheduling.h"
 #include "pubfunc.h"
 #include "pulseaudiosource.h"
+#include "pulseconnection.h"
 #include "silentaudiosource.h"
 #include "soundgrabtuning.h"
 
@@ -62,6 +63,16 @@ std::wstring Soundgrab::resolveMicDevice(const std::wstring& micDeviceId)
     return id;
 }
 
+std::shared_ptr<PulseConnection> Soundgrab::soundServer()
+{
+    std::shared_ptr<PulseConnection> connection = m_soundServer.lock();
+    if (!connection) {
+        connection = std::make_shared<PulseConnection>();
+        m_soundServer = connection;
+    }
+    return connection;
+}
+
 bool Soundgrab::prepare(PreparedSource& prepared, bool isMic, const std::wstring& deviceId)
 {
     if (prepared.source && prepared.deviceId == deviceId)
@@ -69,7 +80,7 @@ bool Soundgrab::prepare(PreparedSource& prepared, bool isMic, const std::wstring
     prepared.source.reset();
     prepared.deviceId = deviceId;
     if (!deviceId.empty())
-        prepared.source = createDeviceSource(isMic, deviceId);
+        prepared.source = createDeviceSource(isMic, deviceId, soundServer());
     return prepared.source != nullptr;
 }
 
@@ -80,7 +91,7 @@ std::unique_ptr<PulseAudioSource> Soundgrab::takeOrOpen(PreparedSource& prepared
     if (prepared.source && prepared.deviceId == deviceId)
         source = std::move(prepared.source);
     prepared = PreparedSource{};
-    return source ? std::move(source) : createDeviceSource(isMic, deviceId);
+    return source ? std::move(source) : createDeviceSource(isMic, deviceId, soundServer());
 }
 
 void Soundgrab::prepareCapture(const std::wstring& systemDeviceId, const std::wstring& micDeviceId)

@@ -23,6 +23,7 @@ class AudioMixer;
 class AudioSource;
 class NoiseGateFilter;
 class PulseAudioSource;
+class PulseConnection;
 
 class Soundgrab : public KxVelvane::ISoundgrab, public sigslot::has_slots {
 public:
@@ -53,12 +54,17 @@ private:
     };
     // Makes `prepared` hold a source opened for deviceId (none for an empty
     // id); false when that device did not open.
-    static bool prepare(PreparedSource& prepared, bool isMic, const std::wstring& deviceId);
+    bool prepare(PreparedSource& prepared, bool isMic, const std::wstring& deviceId);
     // The source prepared for deviceId, else one opened now (null when it
     // does not open); `prepared` is empty afterwards.
-    static std::unique_ptr<PulseAudioSource> takeOrOpen(PreparedSource& prepared, bool isMic,
-                                                        const std::wstring& deviceId);
+    std::unique_ptr<PulseAudioSource> takeOrOpen(PreparedSource& prepared, bool isMic, const std::wstring& deviceId);
 
+    // The sound server's connection that both devices' streams share, so
+    // that the audio thread looks at the server once for both; it lasts as
+    // long as a source holds it. Used by the caller's thread while the
+    // audio thread does not run.
+    std::weak_ptr<PulseConnection> m_soundServer;
+    std::shared_ptr<PulseConnection> soundServer();
     // The system-sound source, or the silent clock that stands in for it.
     std::unique_ptr<AudioSource> m_desktopSource;
     // The silent clock for the times the system-sound device is lost.

@@ -11,6 +11,7 @@
 
 #include "uibuttoncontrol.h"
 #include "uichildlookup.h"
+#include "uiclock.h"
 #include "uilabelcontrol.h"
 #include "uiprogressbarcontrol.h"
 #include "uistackedcontrol.h"
@@ -28,16 +29,33 @@ const QString kLayout = QStringLiteral(":/layout/nettestwindow.xml");
 NetTestWindow::NetTestWindow(QWidget* parent)
     : BaseThemeWindow(parent)
 {
-    m_processTimer.setInterval(companions::tuning::kNetTestTickMs);
-    m_closeWinTimer.setInterval(companions::tuning::kNetTestCloseTickMs);
-    m_timeoutTimer.setSingleShot(true);
-    m_timeoutTimer.setInterval(companions::tuning::kNetTestTimeoutMs);
-    connect(&m_processTimer, &QTimer::timeout, this, &NetTestWindow::on_processTimer_timeout);
-    connect(&m_closeWinTimer, &QTimer::timeout, this, &NetTestWindow::on_closeWinTimer_timeout);
-    connect(&m_timeoutTimer, &QTimer::timeout, this, &NetTestWindow::on_timeoutTimer_timeout);
+    setClock(qtClock());
 }
 
 NetTestWindow::~NetTestWindow() = default;
+
+void NetTestWindow::setClock(UIClock& clock)
+{
+    using namespace companions::tuning;
+    m_processTimer = clock.makeTimer(this, kNetTestTickMs, true, [this] { on_processTimer_timeout(); });
+    m_closeWinTimer = clock.makeTimer(this, kNetTestCloseTickMs, true, [this] { on_closeWinTimer_timeout(); });
+    m_timeoutTimer = clock.makeTimer(this, kNetTestTimeoutMs, false, [this] { on_timeoutTimer_timeout(); });
+}
+
+bool NetTestWindow::isTesting() const
+{
+    return m_processTimer->isActive();
+}
+
+bool NetTestWindow::isCountingDown() const
+{
+    return m_closeWinTimer->isActive();
+}
+
+bool NetTestWindow::isWaitingForResult() const
+{
+    return m_timeoutTimer->isActive();
+}
 
 UIBaseWindow* NetTestWindow::creatorOfNetTestWindow(UIBaseWindow* parent)
 {
@@ -73,7 +91,7 @@ void NetTestWindow::init(DataCenter* dataCenter, CastkitProxy* castkitProxy)
     m_dataCenter = dataCenter;
     m_castkitProxy = castkitProxy;
     m_dataCenter->setWindowShowStatus(Data::NetTestWindow, true);
-    m_timeoutTimer.start();
+    m_timeoutTimer->start();
 }
 
 int NetTestWindow::currentPage() const
@@ -97,15 +115,15 @@ void NetTestWindow::on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_S
     switch (status) {
     case KxVelvane::UPLOAD_SPEED_TEST_STARTED:
         m_ticks = 0;
-        m_processTimer.start();
+        m_processTimer->start();
         break;
     case KxVelvane::UPLOAD_SPEED_TEST_FINISHED:
-        m_timeoutTimer.stop();
+        m_timeoutTimer->stop();
         if (m_stackedControl)
             m_stackedControl->setCurrentIndex(DonePage);
         m_ticks = 0;
-        m_processTimer.stop();
-        m_closeWinTimer.start();
+        m_processTimer->stop();
+        m_closeWinTimer->start();
         break;
     }
 }
@@ -133,7 +151,7 @@ void NetTestWindow::on_closeWinTimer_timeout()
 void NetTestWindow::on_timeoutTimer_timeout()
 {
     logWarning("NetTestWindow::on_timeoutTimer_timeout no result of the speed test: it is stopped");
-    m_processTimer.stop();
+    m_processTimer->stop();
     stopFacadeTest();
     if (m_stackedControl)
         m_stackedControl->setCurrentIndex(TimedOutPage);
@@ -153,9 +171,9 @@ void NetTestWindow::stopFacadeTest()
 
 void NetTestWindow::closeEvent(QCloseEvent* event)
 {
-    m_processTimer.stop();
-    m_closeWinTimer.stop();
-    m_timeoutTimer.stop();
+    m_processTimer->stop();
+    m_closeWinTimer->stop();
+    m_timeoutTimer->stop();
     BaseThemeWindow::closeEvent(event);
     if (m_dataCenter)
         m_dataCenter->setWindowShowStatus(Data::NetTestWindow, false);

@@ -4,16 +4,19 @@
 // then "you can start live now" with a countdown of 5 s after which the
 // window closes. "cancel" stops the test. When no result comes within
 // 15 s of opening (the facade missing or its test not starting), the test
-// is stopped and the window says it could not be done. GUI thread only.
+// is stopped and the window says it could not be done. Its timers run on a
+// clock, Qt's unless a test hands in its own. GUI thread only.
 
 #include "basethemewindow.h"
 
 #include "castkittypes.h"
 
-#include <QTimer>
+#include <memory>
 
 class CastkitProxy;
 class DataCenter;
+class UIClock;
+class UITimer;
 class UILabelControl;
 class UIProgressBarControl;
 class UIStackedControl;
@@ -33,13 +36,15 @@ public:
     // Records the window as shown and starts waiting for the result; the
     // test is stopped through the facade bridge.
     void init(DataCenter* dataCenter, CastkitProxy* castkitProxy);
+    // The clock its timers run on; before init().
+    void setClock(UIClock& clock);
 
     int currentPage() const;
     int progressValue() const;
     QString secondsText() const;
-    bool isTesting() const { return m_processTimer.isActive(); }
-    bool isCountingDown() const { return m_closeWinTimer.isActive(); }
-    bool isWaitingForResult() const { return m_timeoutTimer.isActive(); }
+    bool isTesting() const;
+    bool isCountingDown() const;
+    bool isWaitingForResult() const;
 
 public slots:
     void on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STATUS status, quint32 nSpeed);
@@ -55,9 +60,9 @@ protected:
 private:
     void stopFacadeTest();
 
-    QTimer m_processTimer;
-    QTimer m_closeWinTimer;
-    QTimer m_timeoutTimer;
+    std::unique_ptr<UITimer> m_processTimer;
+    std::unique_ptr<UITimer> m_closeWinTimer;
+    std::unique_ptr<UITimer> m_timeoutTimer;
     int m_ticks = 0;  // of the process timer since the test started
     // Set by init; null before.
     DataCenter* m_dataCenter = nullptr;

@@ -12,6 +12,7 @@
 #include "fakescenemix.h"
 #include "fakescreengrab.h"
 #include "fakesoundgrab.h"
+#include "scriptedretrytimer.h"
 
 #include "encodedmedia.h"
 #include "icastkit.h"
@@ -87,6 +88,21 @@ std::vector<std::string> engineCallsSince(size_t from)
     return calls;
 }
 
+// The reconnection timers of the latest facade's publisher helper, which
+// owns them: the test fires them instead of waiting out their delays.
+struct ReconnectionTimers {
+    static std::unique_ptr<RetryTimer> make(QObject*, RetryTimerRole role)
+    {
+        auto timer = std::make_unique<ScriptedTimer>();
+        (role == RetryTimerRole::RetryDelay ? retryDelay : addressWait) = timer.get();
+        return timer;
+    }
+    static void forget() { retryDelay = addressWait = nullptr; }
+
+    static inline ScriptedTimer* retryDelay = nullptr;
+    static inline ScriptedTimer* addressWait = nullptr;
+};
+
 // The application's side: every facade signal goes into the journal.
 class Application : public sigslot::has_slots {
 public:
@@ -153,6 +169,9 @@ protected:
         ASSERT_NE(s_library, nullptr) << ::dlerror();
         s_create = reinterpret_cast<CreateCastkitFunc>(::dlsym(s_library, "createCastkit"));
         ASSERT_NE(s_create, nullptr);
+        auto setMaker = reinterpret_cast<void (*)(RetryTimerMaker)>(::dlsym(s_library, "setRetryTimerMaker"));
+        ASSERT_NE(setMaker, nullptr);
+        setMaker(&ReconnectionTimers::make);
 
         // Real stream headers of two sizes and rates, made by ffmpeg's x264.
         s_media = new testsupport::TempDir;
@@ -198,6 +217,7 @@ protected:
     {
         if (m_castkit)
             m_castkit->release();
+        ReconnectionTimers::forget();
         fakes().resetKnobs();
     }
 
@@ -231,15 +251,19 @@ protected:
         ASSERT_TRUE(testsupport::waitFor([] { return fakes().pushlink.load()->videoFrames() >= 5; }, 5000));
     }
 
-    // The publisher loses its link: after the retry delay the facade asks
-    // the application for a new address.
+    // The publisher loses its link: once the retry delay has passed, and
+    // not before, the facade asks the application for a new address.
     static void loseTheLink()
     {
         FakePushlink* publisher = fakes().pushlink;
+        ScriptedTimer* retryDelay = ReconnectionTimers::retryDelay;
+        ASSERT_NE(retryDelay, nullptr);
         const int asked = journal().count("app.sigRequestNewPublishCode");
         std::thread([publisher] { publisher->sigLinkBroken.emit(); }).join();
-        ASSERT_TRUE(testsupport::waitFor(
-            [asked] { return journal().count("app.sigRequestNewPublishCode") == asked + 1; }, 10000));
+        ASSERT_TRUE(testsupport::waitFor([retryDelay] { return retryDelay->isActive(); }, 5000));
+        EXPECT_EQ(journal().count("app.sigRequestNewPublishCode"), asked);
+        retryDelay->fire();
+        ASSERT_EQ(journal().count("app.sigRequestNewPublishCode"), asked + 1);
     }
 
     void setVideo(int ratio, int fps, int bitrateKbps)
@@ -803,9 +827,9 @@ TEST_F(CastkitFacadeTest, WithoutTheEncoderAudioStillFlowsAndNoVideo)
         for (int i = 0; i < 10; ++i)
             fakes().soundgrab.load()->emitPacket(1000 + 23u * i);
     }).join();
-    testsupport::runEventsFor(200);
+    // Frames through the scene, which would have gone on to the encoder.
+    EXPECT_TRUE(testsupport::waitFor([] { return fakes().scenemix.load()->desktopFrames() >= 5; }, 3000));
     fakes().screengrab.load()->stopFrames();
-    EXPECT_GT(fakes().scenemix.load()->desktopFrames(), 0);
     EXPECT_EQ(fakes().pushlink.load()->audioFrames(), 10);
     EXPECT_EQ(fakes().pushlink.load()->videoFrames(), 0);
     m_castkit->requestKeyFrame(0);  // harmless

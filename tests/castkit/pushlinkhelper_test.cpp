@@ -6,6 +6,7 @@
 #include "applivedatacenter.h"
 #include "castkittuning.h"
 #include "pushlinkhelper.h"
+#include "scriptedretrytimer.h"
 #include "uiconfigure.h"
 
 #include "encodedmedia.h"
@@ -39,33 +40,6 @@ using castkit::tuning::kNewAddressTimeoutMs;
 constexpr const char* kFirstCode = "firstC0de";
 constexpr const char* kSecondCode = "secondC0de";
 constexpr int kWaitMs = 10000;
-
-// A retry timer whose delay passes when the test says so.
-class ScriptedTimer final : public RetryTimer {
-public:
-    void setTimeout(std::function<void()> timeout) override { m_timeout = std::move(timeout); }
-    void start(int delayMs) override
-    {
-        m_active = true;
-        m_delayMs = delayMs;
-    }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-
-    int delayMs() const { return m_delayMs; }
-    // The delay passes: an active timer fires.
-    void fire()
-    {
-        ASSERT_TRUE(m_active) << "the timer does not run";
-        m_active = false;
-        m_timeout();
-    }
-
-private:
-    std::function<void()> m_timeout;
-    bool m_active = false;
-    int m_delayMs = 0;
-};
 
 // What the facade and the other engines would see of the helper.
 class Surroundings : public sigslot::has_slots {

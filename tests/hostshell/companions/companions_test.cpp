@@ -7,6 +7,7 @@
 #include "windowtestsupport.h"
 
 #include "aboutwindow.h"
+#include "companionstuning.h"
 #include "nettestwindow.h"
 #include "previewwindow.h"
 #include "roommanagerwindow.h"
@@ -22,6 +23,7 @@
 #include "fakejournal.h"
 
 #include "httpsink.h"
+#include "manualclock.h"
 #include "qtwait.h"
 
 #include "pubfunc.h"
@@ -44,8 +46,13 @@
 
 #include <string>
 
+using companions::tuning::kNetTestCloseSeconds;
+using companions::tuning::kNetTestCloseTickMs;
+using companions::tuning::kNetTestTickMs;
+using companions::tuning::kNetTestTimeoutMs;
 using shelltest::kWaitMs;
 using shelltest::ShellFixture;
+using viewkittest::ManualClock;
 using testsupport::waitFor;
 using windowtest::tr;
 using windowtest::WindowGuard;
@@ -259,6 +266,8 @@ TEST_F(CompanionsTest, TestNetRunsTheFacadesTestWhichTheNetTestWindowFollowsToIt
         // The net test window, as the live logic makes it over the settings.
         WindowGuard<NetTestWindow> netTest(NetTestWindow::create(settings.get()));
         ASSERT_TRUE(netTest.get());
+        ManualClock clock;
+        netTest->setClock(clock);
         netTest->init(sdk.dataCenter(), sdk.castkitProxy());
         QObject::connect(sdk.castkitProxy(), &CastkitProxy::sigOnUploadSpeedTestStatus, netTest.get(),
                          &NetTestWindow::on_sigOnUploadSpeedTestStatus);
@@ -276,7 +285,10 @@ TEST_F(CompanionsTest, TestNetRunsTheFacadesTestWhichTheNetTestWindowFollowsToIt
         EXPECT_TRUE(netTest->isCountingDown());
         const unsigned speed = statuses.at(1).at(1).toUInt();
         EXPECT_EQ(stored(sdk).videoBitrate, int(pubfunc::getRecommendBitrate(speed >> 10)));
-        // Five seconds on, the window closes by itself.
+        // Five seconds on, and not before, the window closes by itself.
+        clock.advance(kNetTestCloseSeconds * kNetTestCloseTickMs - 1);
+        EXPECT_EQ(netTest->secondsText(), "1");
+        clock.advance(1);
         EXPECT_TRUE(waitFor([&] { return !netTest.isAlive(); }, kWaitMs));
         EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::NetTestWindow));
     });
@@ -338,6 +350,8 @@ TEST_F(CompanionsTest, TheNetTestBarStepsOnceEveryTenTicksThenCountsDownToClosin
     run([&](Sdk& sdk) {
         WindowGuard<NetTestWindow> window(NetTestWindow::create(nullptr));
         ASSERT_TRUE(window.get());
+        ManualClock clock;
+        window->setClock(clock);
         window->init(sdk.dataCenter(), sdk.castkitProxy());
         EXPECT_TRUE(sdk.dataCenter()->windowShowStatus(Data::NetTestWindow));
         EXPECT_EQ(window->currentPage(), NetTestWindow::TestingPage);
@@ -346,21 +360,20 @@ TEST_F(CompanionsTest, TheNetTestBarStepsOnceEveryTenTicksThenCountsDownToClosin
         const std::pair<int, int> steps[] = {{9, 0}, {10, 1}, {49, 4}, {50, 5}, {80, 5}};
         int ticks = 0;
         for (const auto& [after, value] : steps) {
-            while (ticks < after) {
-                window->on_processTimer_timeout();
-                ++ticks;
-            }
+            clock.advance((after - ticks) * kNetTestTickMs);
+            ticks = after;
             EXPECT_EQ(window->progressValue(), value) << after;
         }
+        EXPECT_EQ(clock.repeatingTicks(), 80);
         window->on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_FINISHED, 300000);
         EXPECT_EQ(window->currentPage(), NetTestWindow::DonePage);
         EXPECT_FALSE(window->isTesting());
         EXPECT_FALSE(window->isWaitingForResult());
         window->show();
         QStringList shown;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < kNetTestCloseSeconds; ++i) {
             EXPECT_TRUE(window->isVisible());
-            window->on_closeWinTimer_timeout();
+            clock.advance(kNetTestCloseTickMs);
             shown << window->secondsText();
         }
         // The fifth tick, 5 s after the result, closes the window.
@@ -383,11 +396,17 @@ TEST_F(CompanionsTest, TheNetTestShowsAnEarlyResultAndGivesUpWithoutOne)
         }
         WindowGuard<NetTestWindow> window(NetTestWindow::create(nullptr));
         ASSERT_TRUE(window.get());
+        ManualClock clock;
+        window->setClock(clock);
         window->init(sdk.dataCenter(), sdk.castkitProxy());
         EXPECT_TRUE(window->isWaitingForResult());
         window->on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STARTED, 0);
         window->show();
-        window->on_timeoutTimer_timeout();
+        // No result for 15 s: the window gives up then, and not before.
+        clock.advance(kNetTestTimeoutMs - 1);
+        EXPECT_EQ(window->currentPage(), NetTestWindow::TestingPage);
+        EXPECT_TRUE(window->isTesting());
+        clock.advance(1);
         EXPECT_EQ(window->currentPage(), NetTestWindow::TimedOutPage);
         EXPECT_FALSE(window->isTesting());
         windowtest::click(window.get(), child<UIButtonControl>(window.get(), "timedOutOkButton"));
