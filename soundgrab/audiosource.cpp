@@ -3,15 +3,21 @@
 #include "audiofilter.h"
 #include "downmix.h"
 #include "logger.h"
-#include "resampler.h"
 #include "soundgrabtuning.h"
 #include "unicode.h"
+
+#include <samplerate.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 using namespace soundgrab::tuning;
+
+void AudioSource::ResamplerDeleter::operator()(SRC_STATE_tag* state) const
+{
+    src_delete(state);
+}
 
 AudioSource::AudioSource()
     : m_resyncThresholdMs(kInitialResyncThresholdMs), m_segments(kSegmentQueueCapacity, kBlockFloats)
@@ -43,20 +49,23 @@ void AudioSource::InitAudioDataUsing(bool isFloat, unsigned channels, unsigned r
     m_pending.reserve(2 * (kBlockFrames + outFrames));
 
     if (m_resample) {
-        m_resampler = std::make_unique<Resampler>(rate, kOutputRate, kOutputChannels);
-        if (!m_resampler->isOpen()) {
-            logError("AudioSource::InitAudioData AudioSource::InitAudioData: Could not initiate resampler: %s",
-                     m_resampler->openError().c_str());
+        int error = 0;
+        m_resampler.reset(src_new(SRC_SINC_FASTEST, 2, &error));
+        if (!m_resampler) {
+            logError("AudioSource::InitAudioData AudioSource::InitAudioData: Could not initiate resampler");
             m_resamplerFailed = true;
         } else {
             // Prime the filter with 10 ms of silence so that real sound comes
             // out from the first block on.
             std::fill(m_downmixBuffer.begin(), m_downmixBuffer.end(), 0.0f);
-            const int result = m_resampler->process(m_downmixBuffer.data(), framesPer10ms, m_resampleBuffer.data(),
-                                                    static_cast<unsigned>(outFrames));
-            if (result < 0)
-                logError("AudioSource::InitAudioDataUsing priming the resampler failed: %s",
-                         Resampler::errorText(result).c_str());
+            SRC_DATA data {};
+            data.data_in = m_downmixBuffer.data();
+            data.input_frames = framesPer10ms;
+            data.data_out = m_resampleBuffer.data();
+            data.output_frames = static_cast<long>(outFrames);
+            data.src_ratio = m_ratio;
+            if (const int result = src_process(m_resampler.get(), &data); result != 0)
+                logError("AudioSource::InitAudioDataUsing priming the resampler failed: %s", src_strerror(result));
         }
     }
 
@@ -95,15 +104,20 @@ bool AudioSource::PullAudio(float gain, bool burst)
         const size_t outFrames = resampledFramesFor(frames);
         if (m_resampleBuffer.size() < 2 * outFrames)
             m_resampleBuffer.resize(2 * outFrames);
-        const int result = m_resampler->process(m_downmixBuffer.data(), frames, m_resampleBuffer.data(),
-                                                static_cast<unsigned>(m_resampleBuffer.size() / 2));
-        if (result < 0) {
-            logResampleFailure(result);
+        SRC_DATA convert {};
+        convert.data_in = m_downmixBuffer.data();
+        convert.input_frames = frames;
+        convert.data_out = m_resampleBuffer.data();
+        convert.output_frames = static_cast<long>(m_resampleBuffer.size() / 2);
+        convert.src_ratio = m_ratio;
+        const int result = src_process(m_resampler.get(), &convert);
+        if (result != 0 || convert.input_frames_used < static_cast<long>(frames)) {
+            logResampleFailure(result, frames, convert.input_frames_used);
             return false;
         }
         m_resampleFailureLogged = false;
         stereo = m_resampleBuffer.data();
-        stereoFrames = static_cast<size_t>(result);
+        stereoFrames = static_cast<size_t>(convert.output_frames_gen);
     }
 
     // The device stamp belongs to the first frame of this piece; the frames
@@ -149,13 +163,14 @@ size_t AudioSource::resampledFramesFor(size_t inputFrames) const
     return static_cast<size_t>(std::ceil(static_cast<double>(inputFrames) * m_ratio)) + kResamplerHeadroomFrames;
 }
 
-void AudioSource::logResampleFailure(int result)
+void AudioSource::logResampleFailure(int result, unsigned frames, long framesUsed)
 {
     if (m_resampleFailureLogged)
         return;
     m_resampleFailureLogged = true;
-    logError("AudioSource::PullAudio resampling '%s' failed: %s; the piece is lost",
-             kxplat::wideToUtf8(GetDeviceName()).c_str(), Resampler::errorText(result).c_str());
+    logError("AudioSource::PullAudio resampling '%s' failed: %s (%ld of %u frames used); the piece is lost",
+             kxplat::wideToUtf8(GetDeviceName()).c_str(), result != 0 ? src_strerror(result) : "short", framesUsed,
+             frames);
 }
 
 void AudioSource::logQueueOverflow()

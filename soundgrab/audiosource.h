@@ -18,7 +18,7 @@
 #include <vector>
 
 class AudioFilter;
-class Resampler;
+struct SRC_STATE_tag;
 
 class AudioSource {
 public:
@@ -71,17 +71,21 @@ protected:
     void AppendSegment(AudioSegment& segment, float gain);
 
 private:
+    struct ResamplerDeleter {
+        void operator()(SRC_STATE_tag* state) const;
+    };
+
     // Smooths the stamp of one cut segment and queues it.
     void storeSegment(const float* samples, uint64_t measuredStamp, float gain, bool burst);
     void logQueueOverflow();
     // What the resampler may give for this many input frames.
     size_t resampledFramesFor(size_t inputFrames) const;
     // Once per run of failures.
-    void logResampleFailure(int result);
+    void logResampleFailure(int result, unsigned frames, long framesUsed);
 
     bool m_resample = false;
     bool m_resamplerFailed = false;
-    std::unique_ptr<Resampler> m_resampler;
+    std::unique_ptr<SRC_STATE_tag, ResamplerDeleter> m_resampler;
     uint64_t m_resyncThresholdMs;
     double m_ratio = 1.0;
     std::vector<AudioFilter*> m_filters;

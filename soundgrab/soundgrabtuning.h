@@ -56,15 +56,6 @@ constexpr unsigned kPulsePollIntervalMs = 2;
 // The resampler's output buffer holds the frames the rate ratio gives plus
 // this many: its sinc filter may hand out a few more than the ratio says.
 constexpr size_t kResamplerHeadroomFrames = 16;
-// The resampler's filter (libswresample's sinc): 64 taps with a Kaiser
-// window of beta 12 and its band edge at 0.9 of the output's Nyquist keep
-// the band flat to 18 kHz and what would fold back under -115 dB, beyond
-// libsamplerate's fastest sinc (80 % of the band, -100 dB) at an eighth of
-// its cost (bench/soundgrab's BM_ResampleBlock shows its cost, band and
-// fold-back).
-constexpr int kResamplerFilterTaps = 64;
-constexpr double kResamplerKaiserBeta = 12.0;
-constexpr double kResamplerCutoff = 0.9;
 
 // AAC at 128 kbit/s for both channels.
 constexpr int kAacBitrateKbps = 128;

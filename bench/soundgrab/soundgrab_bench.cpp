@@ -23,10 +23,10 @@
 #include "isoundgrab.h"
 #include "noisegatefilter.h"
 #include "pulseserver.h"
-#include "resampler.h"
 #include "tempdir.h"
 
 #include <benchmark/benchmark.h>
+#include <samplerate.h>
 
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -384,12 +384,49 @@ void BM_BlockPipeline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The sources' resampler as they run it: libsamplerate's fastest sinc on
+// interleaved stereo, fed 10 ms at a time.
+class BenchResampler {
+public:
+    BenchResampler(int inRate, int outRate, int channels)
+        : m_state(src_new(SRC_SINC_FASTEST, channels, &m_error)), m_ratio(double(outRate) / inRate)
+    {
+    }
+    ~BenchResampler()
+    {
+        if (m_state)
+            src_delete(m_state);
+    }
+    BenchResampler(const BenchResampler&) = delete;
+    BenchResampler& operator=(const BenchResampler&) = delete;
+
+    // The frames made from `frames` frames of `in` into `out` (room for
+    // `room` frames).
+    int process(const float* in, int frames, float* out, int room)
+    {
+        SRC_DATA data {};
+        data.data_in = in;
+        data.input_frames = frames;
+        data.data_out = out;
+        data.output_frames = room;
+        data.src_ratio = m_ratio;
+        if (!m_state || src_process(m_state, &data) != 0)
+            return 0;
+        return static_cast<int>(data.output_frames_gen);
+    }
+
+private:
+    int m_error = 0;
+    SRC_STATE* m_state;
+    double m_ratio;
+};
+
 // A tone through the resampler from 48 kHz: the level that comes out, in dB
 // of the level that went in, after the filter's start. Above 22.05 kHz all
 // that comes out has folded back into the band.
 double resampledLevelDb(double hertz)
 {
-    Resampler resampler(48000, 44100, 2);
+    BenchResampler resampler(48000, 44100, 2);
     const double amplitude = 0.5;
     uint64_t frame = 0;
     std::vector<float> out(2 * 600);
@@ -409,7 +446,7 @@ double resampledLevelDb(double hertz)
 // to tones in the band and beyond it.
 void BM_ResampleBlock(benchmark::State& state)
 {
-    Resampler resampler(48000, 44100, 2);
+    BenchResampler resampler(48000, 44100, 2);
     uint64_t frame = 0;
     const std::vector<float> in = soundgrabtest::sinePiece(480, 2, 48000, 440, 0.5, frame);
     std::vector<float> out(2 * 600);
