@@ -38,6 +38,18 @@ function(velvane_product target)
   set_property(GLOBAL APPEND PROPERTY VELVANE_PRODUCT_TARGETS ${target})
 endfunction()
 
+# velvane_targets_below(<folder> <out>): every target defined in the folder
+# and below it, for the passes that run once all targets are known.
+function(velvane_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    velvane_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
 # velvane_library(<Name> [PLUGIN] SOURCES ... [LIBS ...])
 # A deliverable: lib<name in lower case>.so in the output folder.
 function(velvane_library name)
