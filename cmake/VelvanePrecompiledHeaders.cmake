@@ -3,9 +3,10 @@
 # what a small source costs. A few header sets are precompiled once per build
 # and each is reused by every target that fits it:
 #
-#   libraries (hidden symbols, position-independent code): the standard
-#     library, and Qt's widget headers for those whose sources see Qt Widgets;
-#   test programs: the same, with GoogleTest.
+#   libraries (hidden symbols, position-independent code) whose sources see
+#     Qt Widgets: the standard library and Qt's widget headers;
+#   test programs: the standard library and GoogleTest, and Qt's widget
+#     headers for those whose sources see Qt Widgets.
 #
 # GCC takes a precompiled header only where it was made with the same
 # code-generation options (-fPIC or -fPIE, -O, sanitizers) and where each
@@ -37,6 +38,9 @@ set(VELVANE_PCH_QT_WIDGETS
   <QtWidgets/QGraphicsSceneResizeEvent> <QtWidgets/QGraphicsView> <QtWidgets/QGraphicsWidget>
   <QtWidgets/QWidget>)
 set(VELVANE_PCH_GTEST <gtest/gtest.h>)
+# A set takes some 50 to 200 MB of disk in each build: one that would serve
+# fewer sources is not made, and they read their headers themselves.
+set(VELVANE_PCH_MIN_SOURCES 20)
 
 # What compiling `target` sees of others: walks the link libraries that give
 # usage (not $<LINK_ONLY:...>) and, transitively, their interface link
@@ -158,6 +162,9 @@ function(velvane_precompile_headers)
   if(tests)
     find_package(GTest REQUIRED)
   endif()
+  # First the set each target would take and how many sources each set
+  # would serve; then the anchors, for the sets worth their disk.
+  set(candidates "")
   foreach(target IN LISTS targets)
     get_target_property(own ${target} PRECOMPILE_HEADERS)
     get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
@@ -180,12 +187,44 @@ function(velvane_precompile_headers)
       continue()
     endif()
     _velvane_compile_usage(${target} qt options definitions)
+    # The standard headers alone save a library's source too little for a
+    # set of its own.
+    if(kind STREQUAL "library" AND NOT qt STREQUAL "widgets")
+      continue()
+    endif()
     # Generator expressions may give the target and an anchor different
     # values: such a target reads its headers itself.
     if("${options}${definitions}" MATCHES "\\$<")
       continue()
     endif()
-    _velvane_pch_anchor(${kind} ${qt} "${options}" "${definitions}" anchor)
+    string(MD5 key "${kind}|${qt}|${options}|${definitions}")
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "[.](c|cc|cpp|cxx)$")
+    list(LENGTH sources count)
+    get_property(total GLOBAL PROPERTY VELVANE_PCH_SOURCES_${key})
+    if(NOT total)
+      set(total 0)
+    endif()
+    math(EXPR total "${total} + ${count}")
+    set_property(GLOBAL PROPERTY VELVANE_PCH_SOURCES_${key} ${total})
+    set_property(GLOBAL PROPERTY VELVANE_PCH_KIND_${key} ${kind})
+    set_property(GLOBAL PROPERTY VELVANE_PCH_QT_${key} ${qt})
+    set_property(GLOBAL PROPERTY VELVANE_PCH_OPTIONS_${key} "${options}")
+    set_property(GLOBAL PROPERTY VELVANE_PCH_DEFINITIONS_${key} "${definitions}")
+    list(APPEND candidates ${target}:${key})
+  endforeach()
+  foreach(candidate IN LISTS candidates)
+    string(REPLACE ":" ";" candidate "${candidate}")
+    list(GET candidate 0 target)
+    list(GET candidate 1 key)
+    get_property(total GLOBAL PROPERTY VELVANE_PCH_SOURCES_${key})
+    if(total LESS VELVANE_PCH_MIN_SOURCES)
+      continue()
+    endif()
+    foreach(part KIND QT OPTIONS DEFINITIONS)
+      get_property(${part} GLOBAL PROPERTY VELVANE_PCH_${part}_${key})
+    endforeach()
+    _velvane_pch_anchor(${KIND} ${QT} "${OPTIONS}" "${DEFINITIONS}" anchor)
     target_precompile_headers(${target} REUSE_FROM ${anchor})
   endforeach()
 endfunction()
