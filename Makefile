@@ -18,6 +18,8 @@ PLATFORM   ?= sandbox
 deps:
 	@scripts/install-deps.sh
 
+# The plain build makes the benchmarks too, though make test runs none of
+# them: nothing else would notice one that no longer builds.
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 

@@ -38,6 +38,18 @@ function(velvane_product target)
   set_property(GLOBAL APPEND PROPERTY VELVANE_PRODUCT_TARGETS ${target})
 endfunction()
 
+# velvane_targets_below(<folder> <out>): every target defined in the folder
+# and below it, for the passes that run once all targets are known.
+function(velvane_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    velvane_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
 # velvane_library(<Name> [PLUGIN] SOURCES ... [LIBS ...])
 # A deliverable: lib<name in lower case>.so in the output folder.
 function(velvane_library name)
@@ -65,14 +77,32 @@ function(velvane_executable name)
 endfunction()
 
 # velvane_use_logwriter(<target>)
-# Compiles the log writer into the target: each module gets its own writer.
+# Puts the log writer into the target: each module gets its own writer, its
+# own copy of the code and of the writer's state, hidden from the others. The
+# writer is compiled once (position-independent, hidden symbols), not again
+# for every module and test: an object library, whose objects go into every
+# target that links it, as its own sources would. An object library passes
+# on no objects it links, so one gets the sources themselves.
+set(VELVANE_LOGWRITER_SOURCES
+  ${CMAKE_SOURCE_DIR}/logwriter/logger.cpp
+  ${CMAKE_SOURCE_DIR}/logwriter/logfile.cpp
+  ${CMAKE_SOURCE_DIR}/logwriter/logredaction.cpp)
 function(velvane_use_logwriter target)
-  target_sources(${target} PRIVATE
-    ${CMAKE_SOURCE_DIR}/logwriter/logger.cpp
-    ${CMAKE_SOURCE_DIR}/logwriter/logfile.cpp
-    ${CMAKE_SOURCE_DIR}/logwriter/logredaction.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/logwriter)
-  target_link_libraries(${target} PRIVATE kxplat)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "OBJECT_LIBRARY")
+    target_sources(${target} PRIVATE ${VELVANE_LOGWRITER_SOURCES})
+    target_link_libraries(${target} PRIVATE kxplat)
+    return()
+  endif()
+  if(NOT TARGET velvane_logwriter)
+    add_library(velvane_logwriter OBJECT ${VELVANE_LOGWRITER_SOURCES})
+    velvane_target_defaults(velvane_logwriter)
+    set_target_properties(velvane_logwriter PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+    target_include_directories(velvane_logwriter PUBLIC ${CMAKE_SOURCE_DIR}/logwriter)
+    target_link_libraries(velvane_logwriter PUBLIC kxplat)
+  endif()
+  target_link_libraries(${target} PRIVATE velvane_logwriter kxplat)
 endfunction()
 
 # velvane_translation(<target> SOURCE <file.ts> OUTPUT <file.qm>)

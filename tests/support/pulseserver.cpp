@@ -1,5 +1,6 @@
 #include "pulseserver.h"
 
+#include "childprocess.h"
 #include "polluntil.h"
 
 #include <fcntl.h>
@@ -102,10 +103,12 @@ PulseServer::PulseServer(const std::string& script)
     writeFile(scriptPath, "load-module module-native-protocol-unix auth-anonymous=1 socket=" + m_socket + "\n" +
                               script + "\n");
 
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0)
         return;
     if (pid == 0) {
+        endWithParent(parent);
         // The server keeps its state (cookie, device database) in our folder.
         ::setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
         ::setenv("PULSE_STATE_PATH", state.c_str(), 1);

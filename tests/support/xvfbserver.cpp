@@ -1,5 +1,7 @@
 #include "xvfbserver.h"
 
+#include "childprocess.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,6 +26,7 @@ XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return;
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);
@@ -31,6 +34,7 @@ XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>
         return;
     }
     if (pid == 0) {
+        endWithParent(parent);
         if (fds[1] == 3)
             ::fcntl(3, F_SETFD, 0); // dup2 onto itself would keep close-on-exec
         else

@@ -46,7 +46,8 @@ public:
         } else if (library == AppLibrary::WithoutEntry) {
             EXPECT_TRUE(m_install.addTestFile("libfakehostshell_noentry.so", "libhostshell.so"));
         } else if (library == AppLibrary::Real) {
-            for (const char* file : {"libhostshell.so", "libtoolbelt.so", "libviewkit.so", "libwirekit.so"})
+            for (const char* file :
+                 {"libhostshell.so", "libtoolbelt.so", "libtoolbeltwindows.so", "libviewkit.so", "libwirekit.so"})
                 EXPECT_TRUE(m_install.addProductFile(file)) << file;
         }
         ::mkdir(m_home.file("tmp").c_str(), 0700);

@@ -60,7 +60,8 @@ public:
     // the outputs are left as they were).
     static bool GetRegistryIP(std::string* ip, std::string* mask, std::string* dns);
     // Brings a window to the front (restoring it when minimised); never moves
-    // or resizes it. Null is ignored.
+    // or resizes it. Null is ignored. Defined in libtoolbeltwindows.so, which
+    // its callers link: the runtime itself loads no widgets.
     static void forceWindowToTop(QWidget* window);
 
     // --- Small helpers -----------------------------------------------------

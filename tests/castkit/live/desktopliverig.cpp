@@ -12,8 +12,8 @@ namespace {
 
 // The product libraries a live loads (the runtime and the engines); the
 // desktop capture engine comes from the test library instead.
-const char* const kProductLibraries[] = {"toolbelt", "castkit",  "soundgrab", "avcpress",
-                                         "pushlink", "lensgrab", "scenemix"};
+const char* const kProductLibraries[] = {"toolbelt", "toolbeltwindows", "viewkit", "castkit", "soundgrab",
+                                         "avcpress", "pushlink", "lensgrab", "scenemix"};
 const char* const kCaptureEngine = "libcastkit_screengrab_chooser.so";
 
 // A 440 Hz tone in the default sink.
