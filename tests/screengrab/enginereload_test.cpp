@@ -36,9 +36,11 @@ TEST(EngineReload, EachLoadBuildsItsWindowsAndItsClassesGoWithIt)
 {
     const std::string libraryName = kxplat::libraryFileName("screengrab");
     const std::string product = kxplat::joinPath(testsupport::productBinDir(), libraryName);
-    // A second copy of the file, as a second install folder holds.
+    // A second copy of the file, as a second install folder holds, with the
+    // windows library it needs beside it.
     testsupport::InstallCopy elsewhere;
     ASSERT_TRUE(elsewhere.addProductFile(libraryName));
+    ASSERT_TRUE(elsewhere.addProductFile(kxplat::libraryFileName("toolbeltwindows")));
     const struct {
         const char* what;
         std::string path;
