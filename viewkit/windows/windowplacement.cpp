@@ -35,12 +35,14 @@ QRect keptIn(const QRect& window, const QRect& area)
     return r;
 }
 
-// Where a side of the window may go: where it was asked, at either end of
-// the area, and against either side of each part of what is in the way.
+// Where the window may start `along` the screen: where it was asked, at
+// either end of the area, and against either side of each part of what is
+// in the way.
 // The best place has each of its sides at one of these.
 std::vector<int> starts(int wanted, int length, int areaFirst, int areaLast, const std::vector<QRect>& parts,
-                        bool across)
+                        Qt::Orientation along)
 {
+    const bool across = along == Qt::Horizontal;
     std::vector<int> found = {wanted, areaFirst, areaLast + 1 - length};
     for (const QRect& part : parts) {
         found.push_back((across ? part.right() : part.bottom()) + 1);
@@ -143,8 +145,8 @@ QRect clearPlace(const QRect& wanted, const QRegion& covered, const QRect& area,
     // What of the windows on top, then of the others, the best place meets,
     // and how far it lies from where it was asked.
     std::tuple<qint64, qint64, qint64> bestCost(std::numeric_limits<qint64>::max(), 0, 0);
-    for (int x : starts(wanted.left(), wanted.width(), area.left(), area.right(), parts, true)) {
-        for (int y : starts(wanted.top(), wanted.height(), area.top(), area.bottom(), parts, false)) {
+    for (int x : starts(wanted.left(), wanted.width(), area.left(), area.right(), parts, Qt::Horizontal)) {
+        for (int y : starts(wanted.top(), wanted.height(), area.top(), area.bottom(), parts, Qt::Vertical)) {
             const QRect place(QPoint(x, y), wanted.size());
             const qint64 dx = x - wanted.left();
             const qint64 dy = y - wanted.top();
