@@ -25,16 +25,6 @@ qint64 coveredArea(const QRect& place, const QRegion& covered)
     return area;
 }
 
-// The window moved as little as it takes to lie in `area` (its top left
-// kept in sight when it is larger).
-QRect keptIn(const QRect& window, const QRect& area)
-{
-    QRect r = window;
-    r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
-    r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
-    return r;
-}
-
 // Where the window may start `along` the screen: where it was asked, at
 // either end of the area, and against either side of each part of what is
 // in the way.
@@ -131,6 +121,14 @@ QRegion otherWindows(const QWidget* window)
 }
 
 } // namespace
+
+QRect keptIn(const QRect& window, const QRect& area)
+{
+    QRect r = window;
+    r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
+    r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
+    return r;
+}
 
 QRect clearPlace(const QRect& wanted, const QRegion& covered, const QRect& area, const QRegion& others)
 {

@@ -16,6 +16,10 @@ class QWidget;
 
 namespace windowplacement {
 
+// `window` moved as little as it takes to lie in `area` (its top left kept
+// in sight when it is larger).
+VIEWKIT_EXPORT QRect keptIn(const QRect& window, const QRect& area);
+
 // Where a window whose frame would be `wanted` goes: there when it lies in
 // `area` and meets nothing of `covered` nor of `others`; else at the place
 // in `area` that meets the least of `covered` (none where the room allows),
