@@ -20,14 +20,12 @@
 #include "iscreengrab.h"
 #include "livelogic.h"
 
-#include "logger.h"
 #include "openboxwm.h"
 #include "paths.h"
 #include "qtwait.h"
 #include "screenshot.h"
 #include "uicontrol.h"
 #include "x11input.h"
-#include "x11testmain.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -49,11 +47,6 @@ using testsupport::waitFor;
 using viewkittest::XInput;
 
 namespace {
-
-const testsupport::X11MainSetup kX11Main([](testsupport::X11MainOptions& options) {
-    options.application = testsupport::X11MainOptions::EachTestMakesItsOwn;
-    options.beforeTests = [] { initModuleLog(ModuleLog::Application); };
-});
 
 // The shown top-level window of that class (by its meta-object's name: the
 // engines' classes are not linked here), or null.
