@@ -19,7 +19,7 @@ TEST(WindowPlacement, ClearOfWhatIsKeptOnTopNearestWhereItWasAsked)
     // A region box at the top: its band and thin border round a capture,
     // with the tool bar above the band.
     const QRegion box = QRegion(35, 50, 731, 31) + QRegion(35, 81, 5, 400) + QRegion(761, 81, 5, 400) +
-                  QRegion(35, 481, 731, 5);
+                        QRegion(35, 481, 731, 5);
     const QRegion bar(35, 4, 317, 44);
     // Another window of the program, not kept on top.
     const QRegion main(520, 62, 280, 675);

@@ -36,6 +36,7 @@
 
 #include <dlfcn.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -160,7 +161,8 @@ protected:
     // The desktop engine the facade loaded (its factory gives the one engine).
     static KxVelvane::IScreengrab* desktopEngine()
     {
-        void* library = dlopen(s_castkitInstall->file(kxplat::libraryFileName("screengrab")).c_str(), RTLD_NOW | RTLD_NOLOAD);
+        const std::string file = s_castkitInstall->file(kxplat::libraryFileName("screengrab"));
+        void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (!library)
             return nullptr;
         using Factory = KxVelvane::IScreengrab* (*)();
