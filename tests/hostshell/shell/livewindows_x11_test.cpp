@@ -3,16 +3,18 @@
 // and scene engines behind the facade: the region picked at the screen's
 // top puts the box's band and the tool bar there, the anchor goes live and
 // records. The video settings and the chat (from the tool bar), the
-// preview with a new picture's settings (from the main window) and the
-// file dialogs of both settings windows each open on the screen and clear
-// of the desktop-live windows, which stay on top of everything; the
-// picture's settings, closed, leave the preview in front. Each photographed.
+// preview with a new picture's settings, the room manager and a text's
+// settings (from the main window) and the file dialogs of both settings
+// windows each open on the screen and clear of the desktop-live windows,
+// which stay on top of everything; the picture's settings, closed, leave
+// the preview in front. Each photographed.
 #include "shellfixture.h"
 
 #include "chatmessagewindow.h"
 #include "livemainwindow.h"
 #include "liveoperationwidget.h"
 #include "previewwindow.h"
+#include "roommanagerwindow.h"
 #include "sdk.h"
 #include "videosettingwindow.h"
 
@@ -231,8 +233,9 @@ TEST_F(LiveWindowsX11Test, WindowsOpenedWhileLiveStayClearOfTheBandToolBarAndSta
 
                   // A picture from the main window: the preview and the
                   // picture's settings over it.
-                  main->findChild<LiveOperationWidget*>(QStringLiteral("liveOperationWidget"))
-                      ->on_addImageButton_clicked();
+                  auto* operation = main->findChild<LiveOperationWidget*>(QStringLiteral("liveOperationWidget"));
+                  ASSERT_NE(operation, nullptr);
+                  operation->on_addImageButton_clicked();
                   QWidget* pictureSettings = nullptr;
                   ASSERT_TRUE(waitFor([&] { return (pictureSettings = shownWindowOf("ImageSettingWindow")); },
                                       kWaitMs));
@@ -253,6 +256,19 @@ TEST_F(LiveWindowsX11Test, WindowsOpenedWhileLiveStayClearOfTheBandToolBarAndSta
                                                   topLevel<ChatMessageWindow>()->isVisible(); },
                                       kWaitMs));
                   expectClear(topLevel<ChatMessageWindow>(), "the chat", "live-chat.png");
+
+                  // The room manager, and a text's settings centred over
+                  // the preview.
+                  operation->on_roomManagerButton_clicked();
+                  ASSERT_TRUE(waitFor([] { return topLevel<RoomManagerWindow>() &&
+                                                  topLevel<RoomManagerWindow>()->isVisible(); },
+                                      kWaitMs));
+                  expectClear(topLevel<RoomManagerWindow>(), "the room manager", "live-room-manager.png");
+                  operation->on_addTextButton_clicked();
+                  QWidget* textSettings = nullptr;
+                  ASSERT_TRUE(waitFor([&] { return (textSettings = shownWindowOf("TextEditWindow")); }, kWaitMs));
+                  expectClear(textSettings, "the text settings", "live-text-settings.png");
+                  textSettings->close();
 
                   sdk.liveLogic()->stopLive();
               }),
