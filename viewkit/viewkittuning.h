@@ -37,6 +37,11 @@ constexpr int frameBorderWidth = 3;
 // The bottom-right resize grip reaches this far into the window.
 constexpr int bottomRightGripExtra = 10;
 
+// A window manager's frame (title bar and borders) is known only once the
+// window shows; a window placed before is given this much more each way,
+// which the common themes' frames stay within.
+constexpr int unknownWindowFramePx = 32;
+
 // The shadow window stands out this far around its window.
 constexpr int windowShadowMargin = 5;
 

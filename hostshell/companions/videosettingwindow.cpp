@@ -23,6 +23,7 @@
 #include "uislidercontrol.h"
 #include "uistackedcontrol.h"
 #include "uitabcontrol.h"
+#include "windowplacement.h"
 
 #include "pubfunc.h"
 
@@ -387,6 +388,8 @@ void VideoSettingWindow::on_selectDirButton_clicked()
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Not under the bars a desktop live keeps on top.
+    windowplacement::openClear(&dialog, this);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     // Stored only with "ok".

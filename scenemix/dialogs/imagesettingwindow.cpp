@@ -7,6 +7,7 @@
 #include "uichildlookup.h"
 #include "uilineeditcontrol.h"
 #include "uislidercontrol.h"
+#include "windowplacement.h"
 #include "xmluibuilder.h"
 
 #include <QDir>
@@ -95,8 +96,13 @@ void ImageSettingWindow::on_folderPath_textChanged(QString text)
 
 void ImageSettingWindow::on_openFolderBtn_clicked()
 {
-    const QStringList files =
-        QFileDialog::getOpenFileNames(this, tr("Select one file to open"), startFolder(), fileFilter());
+    QFileDialog dialog(this, tr("Select one file to open"), startFolder(), fileFilter());
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    // Not under the bars a desktop live keeps on top.
+    windowplacement::openClear(&dialog, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QStringList files = dialog.selectedFiles();
     if (!files.isEmpty() && m_folderPath)
         m_folderPath->setText(files.first());
 }

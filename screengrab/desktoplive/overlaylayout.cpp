@@ -1,5 +1,7 @@
 #include "overlaylayout.h"
 
+#include "windowplacement.h"
+
 #include <QMargins>
 
 #include <algorithm>
@@ -27,15 +29,6 @@ int rowBelow(const QRect& r, int gap)
 int rowAbove(const QRect& r, int height, int gap)
 {
     return r.top() - gap - height;
-}
-
-// The window kept on the screen, moved as little as it takes.
-QRect keptOn(const QRect& window, const QRect& screen)
-{
-    QRect r = window;
-    r.moveLeft(std::max(screen.left(), std::min(r.left(), screen.right() + 1 - r.width())));
-    r.moveTop(std::max(screen.top(), std::min(r.top(), screen.bottom() + 1 - r.height())));
-    return r;
 }
 
 // The first place in `rows` where a window of `size` lies on the screen
@@ -130,7 +123,7 @@ QRect placeStatus(const QSize& size, bool besideBarFirst, const Layout& layout, 
         rows.push_back(Row{captured.top() + kInset, captured.left() + kInset});
         place = firstFit(size, rows, screen, placed);
     }
-    const QRect result = place ? *place : keptOn(QRect(captured.topLeft(), size), screen);
+    const QRect result = place ? *place : windowplacement::keptIn(QRect(captured.topLeft(), size), screen);
     placed.push_back(result);
     return result;
 }
@@ -180,7 +173,7 @@ Layout plan(const Request& request)
 
     std::vector<QRect> placed = {layout.band};
     if (!request.bar.isEmpty()) {
-        layout.bar = keptOn(barFor(request.bar, layout, request.captured), request.screen);
+        layout.bar = windowplacement::keptIn(barFor(request.bar, layout, request.captured), request.screen);
         placed.push_back(layout.bar);
     }
     if (!request.recording.isEmpty())

@@ -5,6 +5,7 @@
 #include "uiframecontrol.h"
 #include "uiwindowshadow.h"
 #include "viewkittuning.h"
+#include "windowplacement.h"
 #include "windowsystem.h"
 
 #include <QCloseEvent>
@@ -421,7 +422,7 @@ void UIBaseWindow::centerWindowInParent()
         return;
     }
     const QRect area(owner->mapToGlobal(QPoint(0, 0)), owner->size());
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    moveCentredIn(area);
 }
 
 void UIBaseWindow::centerWindowInScreen()
@@ -429,8 +430,15 @@ void UIBaseWindow::centerWindowInScreen()
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect area = screen->geometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    moveCentredIn(screen->geometry());
+}
+
+void UIBaseWindow::moveCentredIn(const QRect& area)
+{
+    const QRect centred(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2, width(),
+                        height());
+    // Clear of the windows the program keeps on top, while any shows.
+    move(isWindow() ? windowplacement::clearOf(this, centred).topLeft() : centred.topLeft());
 }
 
 void UIBaseWindow::make_ui_setup()

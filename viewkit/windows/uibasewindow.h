@@ -67,6 +67,8 @@ public:
     // Window-modal; returns once the window is closed or hidden.
     void showModal(bool activate = true, bool center = true);
     void showModalAsync(bool activate = true, bool center = true);
+    // Centred over the parent widget (the screen without one), then moved
+    // clear of the windows the program keeps on top (windowplacement.h).
     void centerWindow();
     void centerWindowInParent();
     void centerWindowInScreen();
@@ -106,6 +108,8 @@ private:
     void startFrameDrag();
     void updateEdgeCursor(const QPoint& pos);
     void endModalLoop();
+    // Centred in `area` (global), clear of what the program keeps on top.
+    void moveCentredIn(const QRect& area);
     void placeForState(Qt::WindowStates oldState);
 
     std::unique_ptr<UIBaseWindowPrivate> m_d;

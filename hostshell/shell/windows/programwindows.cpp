@@ -10,6 +10,7 @@
 #include "logger.h"
 #include "tipmessagewindow.h"
 #include "uimenu.h"
+#include "windowplacement.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -118,6 +119,7 @@ public:
         if (!m_chatWindow)
             return;
         if (visible) {
+            windowplacement::openClear(m_chatWindow);
             m_chatWindow->showActive();
             // Set up, it recorded itself hidden.
             m_core.dataCenter->setWindowShowStatus(Data::ChatWindow, true);
@@ -165,10 +167,13 @@ public:
         }
         if (!window)
             return;
-        if (type == Data::NetTestWindow)
+        if (type == Data::NetTestWindow) {
             window->showModalAsync(true, true);
-        else
+        } else {
+            // While a desktop live keeps its bars on top: not under them.
+            windowplacement::openClear(window);
             window->showActive();
+        }
     }
 
     void showAboutWindow() override

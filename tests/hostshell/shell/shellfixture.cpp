@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace shelltest {
@@ -109,10 +110,20 @@ testsupport::InstallCopy* ShellFixture::s_castkitInstall = nullptr;
 
 void ShellFixture::SetUpTestSuite()
 {
+    installCastkit({});
+}
+
+void ShellFixture::installCastkit(const std::vector<std::string>& productEngines)
+{
     s_castkitInstall = new testsupport::InstallCopy;
     ASSERT_TRUE(s_castkitInstall->addProductFile(kxplat::libraryFileName("castkit")));
-    for (const char* engine : kEngineLibraries)
-        ASSERT_TRUE(s_castkitInstall->addTestFile("libcastkit_fakeplugin.so", kxplat::libraryFileName(engine)));
+    for (const char* engine : kEngineLibraries) {
+        const std::string library = kxplat::libraryFileName(engine);
+        if (std::find(productEngines.begin(), productEngines.end(), engine) != productEngines.end())
+            ASSERT_TRUE(s_castkitInstall->addProductFile(library)) << engine;
+        else
+            ASSERT_TRUE(s_castkitInstall->addTestFile("libcastkit_fakeplugin.so", library)) << engine;
+    }
 }
 
 void ShellFixture::TearDownTestSuite()

@@ -53,6 +53,10 @@ class ShellFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
+    // The facade's install folder with the product's own library for each
+    // of `productEngines` ("screengrab", "scenemix", ...) and the fake
+    // engines for the rest; SetUpTestSuite installs fakes only.
+    static void installCastkit(const std::vector<std::string>& productEngines);
     void SetUp() override;
     void TearDown() override;
 

@@ -18,7 +18,6 @@
 
 #include "datacenter.h"
 
-#include "logger.h"
 #include "pubfunc.h"
 #include "qtwait.h"
 #include "screenshot.h"
@@ -29,7 +28,6 @@
 #include "uilineeditcontrol.h"
 #include "uislidercontrol.h"
 #include "x11input.h"
-#include "x11testmain.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -48,13 +46,6 @@ using viewkittest::saveScreenshot;
 using viewkittest::XInput;
 
 namespace {
-
-// Each test makes its own application per run, as mainEntry does; the
-// application's log is open so that they can read it.
-const testsupport::X11MainSetup kX11Main([](testsupport::X11MainOptions& options) {
-    options.application = testsupport::X11MainOptions::EachTestMakesItsOwn;
-    options.beforeTests = [] { initModuleLog(ModuleLog::Application); };
-});
 
 // Long enough for a shown window to be painted on the server.
 constexpr int kPaintMs = 400;
