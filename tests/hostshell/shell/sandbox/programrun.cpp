@@ -49,6 +49,7 @@ std::string realPath(const std::string& path)
 struct ProcessStat {
     std::string name;  // the kernel's short name (15 characters at most)
     pid_t parent = -1;
+    bool ended = false; // a zombie, not reaped yet
 };
 
 ProcessStat statOf(pid_t pid)
@@ -65,18 +66,26 @@ ProcessStat statOf(pid_t pid)
     stat.name = line.substr(open + 1, close - open - 1);
     char state = 0;
     int ppid = -1;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2)
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2) {
         stat.parent = ppid;
+        stat.ended = state == 'Z';
+    }
     return stat;
 }
 
-// Whether `pid` runs `executable`.
+// Whether `pid` runs `executable`. One that has ended already has no
+// executable left to read: its short name must do.
 bool runs(pid_t pid, const std::string& executable)
 {
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
     char target[PATH_MAX];
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-    return length > 0 && std::string(target, static_cast<size_t>(length)) == executable;
+    if (length > 0)
+        return std::string(target, static_cast<size_t>(length)) == executable;
+    const ProcessStat stat = statOf(pid);
+    constexpr size_t kShortNameLength = 15;
+    const std::string base = executable.substr(executable.rfind('/') + 1);
+    return stat.ended && stat.name == base.substr(0, kShortNameLength);
 }
 
 std::vector<pid_t> childrenOf(pid_t parent)
@@ -99,6 +108,17 @@ void signalChildren(int signal)
 {
     for (pid_t child : childrenOf(::getpid()))
         ::kill(child, signal);
+}
+
+// Whether one of the followed processes has ended and waits to be reaped.
+bool followedHasEnded(const std::set<pid_t>& followed)
+{
+    for (pid_t pid : followed) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return true;
+    }
+    return false;
 }
 
 // The keeper: starts the program once the sandbox says so, adopts what the
@@ -149,7 +169,8 @@ void signalChildren(int signal)
     }
 
     const std::string executable = realPath(argv.front());
-    std::set<pid_t> followed{program};
+    std::set<pid_t> followed{program}; // the program's processes not reaped yet
+    std::set<pid_t> known{program};    // every process looked at
     int lastStatus = 0;
     bool stopping = false;
     bool killing = false;
@@ -166,28 +187,30 @@ void signalChildren(int signal)
         if (stopping)
             signalChildren(killing ? SIGKILL : SIGTERM);
 
+        // A logout: the program started itself again before it ended, and
+        // the new process is ours now. Looked at before anything is reaped,
+        // so that one which has ended already is still there to be seen.
+        if (!stopping && followedHasEnded(followed)) {
+            for (pid_t child : childrenOf(::getpid())) {
+                if (!known.insert(child).second)
+                    continue;
+                followed.insert(child);
+                if (runs(child, executable))
+                    say("the program started again after a logout (process " + std::to_string(child) + ")");
+                else
+                    say("waiting for process " + std::to_string(child) + " (" + statOf(child).name +
+                        "), which the program left running");
+            }
+        }
+
         int status = 0;
         pid_t ended;
-        bool programEnded = false;
         while ((ended = ::waitpid(-1, &status, WNOHANG)) > 0) {
             lastStatus = status;
-            programEnded = programEnded || followed.count(ended) != 0;
+            followed.erase(ended);
         }
         if (ended < 0 && errno == ECHILD)
             ::_exit(exitCodeOf(lastStatus));
-        if (!programEnded || stopping)
-            continue;
-        // A logout: the program started itself again before it ended, and
-        // the new process is ours now.
-        for (pid_t child : childrenOf(::getpid())) {
-            if (!followed.insert(child).second)
-                continue;
-            if (runs(child, executable))
-                say("the program started again after a logout (process " + std::to_string(child) + ")");
-            else
-                say("waiting for process " + std::to_string(child) + " (" + statOf(child).name +
-                    "), which the program left running");
-        }
     }
 }
 
