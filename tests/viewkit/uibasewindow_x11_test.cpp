@@ -7,6 +7,7 @@
 #include "xmluibuilder.h"
 
 #include "openboxwm.h"
+#include "pointerwatch.h"
 #include "qtwait.h"
 #include "testpaths.h"
 
@@ -271,26 +272,9 @@ TEST(UIBaseWindowX11, ShadowFollowsOnlyWhileACompositorRuns)
     EXPECT_TRUE(guard.isNull());
 }
 
-
 namespace {
 
-// What a window's view saw of the pointer: the last release and move.
-class PointerWatch : public QObject {
-public:
-    explicit PointerWatch(QWidget* viewport) { viewport->installEventFilter(this); }
-    int releases = 0;
-    QPoint lastMove;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease)
-            ++releases;
-        else if (event->type() == QEvent::MouseMove)
-            lastMove = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        return false;
-    }
-};
+using viewkittest::PointerWatch;
 
 enum class Gesture {
     Tap,     // press and release at once

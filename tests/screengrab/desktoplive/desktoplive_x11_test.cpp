@@ -25,6 +25,7 @@
 #include "uibuttoncontrol.h"
 #include "uiradiobuttoncontrol.h"
 #include "windowsearch.h"
+#include "pointerwatch.h"
 #include "x11input.h"
 #include "x11patternwindow.h"
 
@@ -53,6 +54,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+using viewkittest::PointerWatch;
 using viewkittest::XInput;
 
 namespace {
@@ -616,23 +618,6 @@ TEST_F(DesktopLiveX11Test, PickerDragStartsWhereTheButtonWentDown)
     }
 }
 
-// What a window saw of the pointer: its releases and its last move.
-class PointerWatch : public QObject {
-public:
-    explicit PointerWatch(QWidget* window) { window->installEventFilter(this); }
-    int releases = 0;
-    QPoint lastMove;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease)
-            ++releases;
-        else if (event->type() == QEvent::MouseMove)
-            lastMove = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        return false;
-    }
-};
 
 struct BoxPointerCase {
     const char* name;
