@@ -27,46 +27,25 @@
 
 namespace {
 
-struct WindowClass {
-    const wchar_t* name;
-    UIBaseWindowCreator creator;
-};
-struct ControlClass {
-    const wchar_t* name;
-    UIControlCreator creator;
-};
-
-const WindowClass kWindowClasses[] = {
+// Ours go with this code: destroyed when the library is unloaded (or the
+// program ends), they take the names back, and a later load registers anew.
+const ScopedTypeElement<UIBaseWindowCreator> g_windowClasses[] = {
     {L"CameraSettingWindow", &CameraSettingWindow::creatorOfCameraSettingWindow},
     {L"FontColorWindow", &FontColorWindow::creatorOfFontColorWindow},
     {L"ImageSettingWindow", &ImageSettingWindow::creatorOfImageSettingWindow},
     {L"LayersMgrWindow", &LayersMgrWindow::creatorOfLayersMgrWindow},
     {L"TextEditWindow", &TextEditWindow::creatorOfTextEditWindow},
 };
-const ControlClass kControlClasses[] = {
+const ScopedTypeElement<UIControlCreator> g_controlClasses[] = {
     {L"FontColorSelector", &FontColorSelector::creatorOfFontColorSelector},
     {L"PreviewListWidget", &PreviewListWidget::creatorOfPreviewListWidget},
 };
 
-// Erases a name only while it still names our creator: a name another
-// library registered first stays theirs.
-template <typename Map, typename Creator>
-void unregisterCreator(Map& map, const wchar_t* name, Creator creator)
-{
-    auto entry = map.find(name);
-    if (entry != map.end() && entry->second == creator)
-        map.erase(entry);
-}
-
-class SceneClassRegistrar {
+// Each type once for the process, before any event of it is posted.
+class SceneTypeRegistrar {
 public:
-    SceneClassRegistrar()
+    SceneTypeRegistrar()
     {
-        for (const WindowClass& entry : kWindowClasses)
-            registerCreator(entry.name, entry.creator);
-        for (const ControlClass& entry : kControlClasses)
-            registerCreator(entry.name, entry.creator);
-        // Each type once for the process, before any event of it is posted.
         PurgedLayersEvent::eventType();
         UpdateCameraEvent::eventType();
         UpdateEvent::eventType();
@@ -74,16 +53,9 @@ public:
         scenetext::fontFamilies();
         scenetext::fontSizes();
     }
-    ~SceneClassRegistrar()
-    {
-        for (const WindowClass& entry : kWindowClasses)
-            unregisterCreator(windowCreatorMap(), entry.name, entry.creator);
-        for (const ControlClass& entry : kControlClasses)
-            unregisterCreator(controlCreatorMap(), entry.name, entry.creator);
-    }
 };
 
-const SceneClassRegistrar g_registrar;
+const SceneTypeRegistrar g_typeRegistrar;
 
 // The translator reads its texts from this library's resources, in place:
 // it must not outlive the library, so unloading deletes it (and a deleted

@@ -117,7 +117,7 @@ const LayoutLibrary kLibraries[] = {
      {},
      &prepareHostshell,
      true},
-    {"toolbelt", {"toolbelt/themedwindows/themedwindows.qrc"}, {}, nullptr, false},
+    {"toolbelt", {"toolbelt/themedwindows/themedwindows.qrc"}, {}, nullptr, true},
     {"viewkit", {"viewkit/menus/menus.qrc"}, {}, nullptr, false},
     // The text settings' colour grid is a table of colours.
     {"scenemix", {"scenemix/dialogs/dialogs.qrc"}, {":/layout/fontcolors.xml"}, &prepareScenemix, true},

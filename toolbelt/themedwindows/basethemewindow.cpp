@@ -1,6 +1,7 @@
 #include "basethemewindow.h"
 
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uilabelcontrol.h"
 #include "uitooltip.h"
 #include "uiwindow_p.h"
@@ -47,10 +48,12 @@ void BaseThemeWindow::buildTitleBar()
     BaseThemeWindowPrivate* d = d_func();
     d->titleBar = new UIControl(realRootContainter());
     d->titleBar->setParent(realRootContainter());
+    // Named, so that a control missing from its layout is logged with it.
+    d->titleBar->setObjectName(QStringLiteral("themedTitleBar"));
     d->titleBar->setLayout(UIControl::HBox);
     XmlUIBuilder::createFromFile(kTitleBarLayout, d->titleBar);
-    d->closeButton = d->titleBar->findChild<UIButtonControl*>(QStringLiteral("closeButton"));
-    d->title = d->titleBar->findChild<UILabelControl*>(QStringLiteral("titleLabel"));
+    d->closeButton = findRequiredChild<UIButtonControl>(d->titleBar, QStringLiteral("closeButton"));
+    d->title = findRequiredChild<UILabelControl>(d->titleBar, QStringLiteral("titleLabel"));
     if (d->closeButton) {
         d->closeButton->setToolTip(tr("close"));
         if (UIToolTip* toolTip = toolTipInstance())

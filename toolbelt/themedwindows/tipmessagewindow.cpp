@@ -1,6 +1,7 @@
 #include "tipmessagewindow.h"
 
 #include "uibuttoncontrol.h"
+#include "uichildlookup.h"
 #include "uilabelcontrol.h"
 #include "uistackedcontrol.h"
 #include "xmluibuilder.h"
@@ -66,24 +67,20 @@ TipMessageWindow* TipMessageWindow::pop(const QString& text1, const QString& tex
 
 void TipMessageWindow::setContent(const QString& text1, const QString& text2, bool twoButtons, const QString& title)
 {
-    auto* stack = findChild<UIStackedControl*>(QStringLiteral("textStackedWidget"));
-    auto* text11 = findChild<UILabelControl*>(QStringLiteral("text11"));
-    auto* text21 = findChild<UILabelControl*>(QStringLiteral("text21"));
-    auto* text22 = findChild<UILabelControl*>(QStringLiteral("text22"));
-    if (!stack || !text11 || !text21 || !text22)
+    if (!m_textStack || !m_singleLine || !m_firstLine || !m_secondLine)
         return;
-    const QFont font = text11->font();
+    const QFont font = m_singleLine->font();
     const int width = qMax(textWidth(font, text1), textWidth(font, text2));
     setFixSize(QSize(qMax(width + kTextPadding, kMinimumWidth), kHeight));
     setWindowTitleText(title);
-    stack->setFixWidth(width);
+    m_textStack->setFixWidth(width);
     if (text2.isEmpty()) {
-        text11->setText(text1);
-        stack->setCurrentIndex(kSingleLinePage);
+        m_singleLine->setText(text1);
+        m_textStack->setCurrentIndex(kSingleLinePage);
     } else {
-        text21->setText(text1);
-        text22->setText(text2);
-        stack->setCurrentIndex(kTwoLinePage);
+        m_firstLine->setText(text1);
+        m_secondLine->setText(text2);
+        m_textStack->setCurrentIndex(kTwoLinePage);
     }
     layoutButtons(twoButtons);
 }
@@ -95,34 +92,30 @@ void TipMessageWindow::setTitle(const QString& title)
 
 void TipMessageWindow::setButtonText(const QString& ok, const QString& cancel)
 {
-    auto* okButton = findChild<UIButtonControl*>(QStringLiteral("okButton"));
-    auto* cancelButton = findChild<UIButtonControl*>(QStringLiteral("cancelButton"));
-    if (okButton)
-        okButton->setText(ok);
-    if (cancelButton)
-        cancelButton->setText(cancel);
+    if (m_okButton)
+        m_okButton->setText(ok);
+    if (m_cancelButton)
+        m_cancelButton->setText(cancel);
     layoutButtons(!cancel.isEmpty());
 }
 
 void TipMessageWindow::setButtonImagePath(const QString& ok, const QString& cancel)
 {
-    if (auto* okButton = findChild<UIButtonControl*>(QStringLiteral("okButton")))
-        okButton->setImagePath(ok);
-    if (auto* cancelButton = findChild<UIButtonControl*>(QStringLiteral("cancelButton")))
-        cancelButton->setImagePath(cancel);
+    if (m_okButton)
+        m_okButton->setImagePath(ok);
+    if (m_cancelButton)
+        m_cancelButton->setImagePath(cancel);
 }
 
 void TipMessageWindow::layoutButtons(bool twoButtons)
 {
-    auto* okButton = findChild<UIButtonControl*>(QStringLiteral("okButton"));
-    auto* cancelButton = findChild<UIButtonControl*>(QStringLiteral("cancelButton"));
-    if (okButton) {
-        okButton->setFixWidth(kButtonWidth);
-        okButton->setItemSpacing(twoButtons ? kButtonSpacing : 0);
+    if (m_okButton) {
+        m_okButton->setFixWidth(kButtonWidth);
+        m_okButton->setItemSpacing(twoButtons ? kButtonSpacing : 0);
     }
-    if (cancelButton) {
-        cancelButton->setVisible(twoButtons);
-        cancelButton->setFixWidth(twoButtons ? kButtonWidth : 0);
+    if (m_cancelButton) {
+        m_cancelButton->setVisible(twoButtons);
+        m_cancelButton->setFixWidth(twoButtons ? kButtonWidth : 0);
     }
 }
 
@@ -141,8 +134,14 @@ void TipMessageWindow::on_cancelButton_clicked()
 void TipMessageWindow::ui_setup()
 {
     BaseThemeWindow::ui_setup();
-    if (auto* okButton = findChild<UIButtonControl*>(QStringLiteral("okButton")))
-        connect(okButton, &UIButtonControl::clicked, this, &TipMessageWindow::on_okButton_clicked);
-    if (auto* cancelButton = findChild<UIButtonControl*>(QStringLiteral("cancelButton")))
-        connect(cancelButton, &UIButtonControl::clicked, this, &TipMessageWindow::on_cancelButton_clicked);
+    m_textStack = findRequiredChild<UIStackedControl>(this, QStringLiteral("textStackedWidget"));
+    m_singleLine = findRequiredChild<UILabelControl>(this, QStringLiteral("text11"));
+    m_firstLine = findRequiredChild<UILabelControl>(this, QStringLiteral("text21"));
+    m_secondLine = findRequiredChild<UILabelControl>(this, QStringLiteral("text22"));
+    m_okButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("okButton"));
+    m_cancelButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("cancelButton"));
+    if (m_okButton)
+        connect(m_okButton, &UIButtonControl::clicked, this, &TipMessageWindow::on_okButton_clicked);
+    if (m_cancelButton)
+        connect(m_cancelButton, &UIButtonControl::clicked, this, &TipMessageWindow::on_cancelButton_clicked);
 }

@@ -5,6 +5,10 @@
 
 #include "basethemewindow.h"
 
+class UIButtonControl;
+class UILabelControl;
+class UIStackedControl;
+
 class TOOLBELT_EXPORT TipMessageWindow : public BaseThemeWindow {
     Q_OBJECT
 
@@ -45,4 +49,12 @@ protected:
 
 private:
     void layoutButtons(bool twoButtons);
+
+    // The layout's controls, looked up once it is built; null without it.
+    UIStackedControl* m_textStack = nullptr;
+    UILabelControl* m_singleLine = nullptr;
+    UILabelControl* m_firstLine = nullptr;
+    UILabelControl* m_secondLine = nullptr;
+    UIButtonControl* m_okButton = nullptr;
+    UIButtonControl* m_cancelButton = nullptr;
 };

@@ -1,9 +1,10 @@
 // The desktop capture engine as the end-to-end tests and the benchmark
-// install it: the real engine (manager, capture and send threads, X11
-// capture) with its library's start code, plus one export that does what
-// the engine's start-live settings window does once the anchor confirmed
-// it: it chooses the window to capture, so the facade's tests need no
-// typed input (the window itself is tested with the desktop-live windows).
+// install it: the real engine (its controller and window placer, capture
+// and send threads, X11 capture) with its library's start code, plus one
+// export that does what the engine's start-live settings window does once
+// the anchor confirmed it: it chooses the window to capture, so the
+// facade's tests need no typed input (the window itself is tested with the
+// desktop-live windows).
 
 #include "denginemgr.h"
 #include "desktopcapture.h"
