@@ -91,7 +91,17 @@ void NetTestWindow::init(DataCenter* dataCenter, CastkitProxy* castkitProxy)
     m_dataCenter = dataCenter;
     m_castkitProxy = castkitProxy;
     m_dataCenter->setWindowShowStatus(Data::NetTestWindow, true);
+    connect(m_dataCenter, &DataCenter::sigLiveStateChanged, this, &NetTestWindow::on_sigLiveStateChanged);
     m_timeoutTimer->start();
+}
+
+void NetTestWindow::on_sigLiveStateChanged()
+{
+    if (m_dataCenter->liveState() < DataCenter::kLiveStartAsked || !(isTesting() || isWaitingForResult()))
+        return;
+    logInfo("NetTestWindow::on_sigLiveStateChanged a live starts: the speed test is stopped");
+    stopFacadeTest();
+    close();
 }
 
 int NetTestWindow::currentPage() const

@@ -48,6 +48,9 @@ public:
 
 public slots:
     void on_sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STATUS status, quint32 nSpeed);
+    // A live that starts ends a test still running: it would take the
+    // live's upload.
+    void on_sigLiveStateChanged();
     void on_processTimer_timeout();
     void on_closeWinTimer_timeout();
     void on_timeoutTimer_timeout();

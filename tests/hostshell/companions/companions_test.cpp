@@ -295,6 +295,43 @@ TEST_F(CompanionsTest, TestNetRunsTheFacadesTestWhichTheNetTestWindowFollowsToIt
     resetEndpointSettingsForTesting(QString());
 }
 
+// A test started before the live would go on taking the upload the live
+// starts on: the live's start ends it, and its window.
+TEST_F(CompanionsTest, ALiveThatStartsEndsANetTestStillRunning)
+{
+    testsupport::HttpSink sink(204, 2000000);
+    ASSERT_TRUE(sink.isListening());
+    useSpeedTestEndpoint("127.0.0.1:" + std::to_string(sink.port()));
+
+    run([&](Sdk& sdk) {
+        logIn(sdk);
+        WindowGuard<VideoSettingWindow> settings(openVideoSettings(sdk));
+        ASSERT_TRUE(settings.get());
+        WindowGuard<NetTestWindow> netTest(NetTestWindow::create(settings.get()));
+        ASSERT_TRUE(netTest.get());
+        ManualClock clock;
+        netTest->setClock(clock);
+        netTest->init(sdk.dataCenter(), sdk.castkitProxy());
+        QObject::connect(sdk.castkitProxy(), &CastkitProxy::sigOnUploadSpeedTestStatus, netTest.get(),
+                         &NetTestWindow::on_sigOnUploadSpeedTestStatus);
+        netTest->show();
+        QSignalSpy statuses(sdk.castkitProxy(), &CastkitProxy::sigOnUploadSpeedTestStatus);
+        windowtest::click(settings.get(), child<UIButtonControl>(settings.get(), "testNetButton"));
+        ASSERT_TRUE(waitFor([&] { return statuses.count() >= 1 && sink.requests() > 0; }, kWaitMs));
+        ASSERT_TRUE(netTest->isTesting());
+
+        const size_t logFrom = castkitLog().size();
+        sdk.dataCenter()->setLiveState(DataCenter::kLiveStartAsked);
+        EXPECT_TRUE(waitFor([&] { return !netTest.isAlive(); }, kWaitMs));
+        EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::NetTestWindow));
+        EXPECT_TRUE(waitFor([&] { return castkitLog().find("test abort.", logFrom) != std::string::npos; }, kWaitMs))
+            << castkitLog().substr(logFrom);
+        EXPECT_EQ(statuses.count(), 1) << "no result of a stopped test";
+        sdk.dataCenter()->setLiveState(DataCenter::kLiveIdle);
+    });
+    resetEndpointSettingsForTesting(QString());
+}
+
 // The speed test would take the live's upload, and the push address it asks
 // the platform for would move the live: neither may touch a running live.
 TEST_F(CompanionsTest, WhileLiveTheNetTestIsUnavailableAndTheLinkIsLeftAlone)
