@@ -13,8 +13,8 @@
 // bitrate received, the latency from the screen to the server (a time code
 // painted on the screen, read back from the stream by a viewer on the
 // server), resident memory at 20 s and at the end, and the threads' CPU by
-// name. For ours also where frames were dropped (the engines' counts from
-// the facade's log) and the encoder's own delay, measured apart on the
+// name. For ours also where frames were dropped (the engines' counts, as the
+// facade gives them) and the encoder's own delay, measured apart on the
 // encoder alone at the live's pace. The x264 settings of every side are
 // printed as x264 reports them, with how they differ from ours.
 //   CASTKIT_BENCH_SECONDS  length of each slot (60 by default)
@@ -85,7 +85,7 @@ public:
         : m_sides("Desktop live " + shape.size() + " at " + std::to_string(shape.fps) + " fps, " +
                   std::to_string(shape.bitrateKbps()) + " kbit/s"),
           m_threads("Ours " + shape.size() + ": CPU by thread (ms per delivered frame, threads)"),
-          m_drops("Ours " + shape.size() + ": frames dropped, by where (from the facade's log)"),
+          m_drops("Ours " + shape.size() + ": frames dropped, by where (the facade's counts)"),
           m_extra("Ours " + shape.size() + ": ratios and delays")
     {
     }
@@ -109,7 +109,7 @@ public:
         m_sides.add("RSS MiB at the end", column, side.memory.atEnd());
         m_sides.add("RSS MiB highest", column, side.memory.highest());
         if (side.hasDrops) {
-            m_drops.add("capture (send thread)", column, side.drops.capture, 0);
+            m_drops.add("capture (cycles that copied nothing)", column, side.drops.capture, 0);
             m_drops.add("canvas (no free canvas)", column, side.drops.canvas, 0);
             m_drops.add("encoder", column, side.drops.encoder, 0);
             m_drops.add("link (publisher's queue)", column, side.drops.link, 0);
