@@ -40,10 +40,13 @@ inline constexpr int kFlushLimitMs = 1000;
 inline constexpr const char* kEncoderThreadName = "velvane-encode";
 
 // I420 buffers between the frame path and the encoder thread: one being
-// encoded, one being converted, two waiting. With the scene's three canvases
-// behind them, one x264 call may take about six frame periods before a frame
-// is dropped (at 1080p on a loaded machine single calls took up to four).
-inline constexpr int kEncodeBuffers = 4;
+// encoded, one being converted, the rest waiting. With the scene's three
+// canvases behind them, x264 may fall behind by about ten frame periods (a
+// third of a second at 30 fps) before a frame is dropped: on a loaded
+// machine its first frames after the open, and single calls later, took
+// that long. A buffer's memory is made when a frame first needs it: while
+// x264 keeps up, two are used.
+inline constexpr int kEncodeBuffers = 8;
 
 // x264 threads for this machine and picture size: half the cores, no more
 // than the picture keeps busy, within the bounds above.
