@@ -83,6 +83,16 @@ private:
     std::atomic<int> m_givenBack{0};
 };
 
+// A picture of one colour saved as a PNG in `dir`, for a picture layer; its
+// path, or empty when it could not be saved.
+QString savedPicture(const testsupport::TempDir& dir, const char* name, QSize size, QImage::Format format, QRgb colour)
+{
+    QImage picture(size, format);
+    picture.fill(colour);
+    const QString path = QString::fromStdString(dir.file(name));
+    return picture.save(path) ? path : QString();
+}
+
 class ComposeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -270,14 +280,9 @@ TEST_F(ComposeTest, FrameOfTheCanvasSizeIsCopiedPixelForPixel)
 TEST_F(ComposeTest, FrameCoveringTheCanvasIsComposedInPlaceAlikeACopy)
 {
     testsupport::TempDir dir;
-    QImage translucent(64, 64, QImage::Format_ARGB32);
-    translucent.fill(qRgba(0, 0, 255, 128));
-    const QString above = QString::fromStdString(dir.file("above.png"));
-    ASSERT_TRUE(translucent.save(above));
-    QImage opaque(64, 64, QImage::Format_RGB32);
-    opaque.fill(kYellow);
-    const QString below = QString::fromStdString(dir.file("below.png"));
-    ASSERT_TRUE(opaque.save(below));
+    const QString above = savedPicture(dir, "above.png", QSize(64, 64), QImage::Format_ARGB32, qRgba(0, 0, 255, 128));
+    const QString below = savedPicture(dir, "below.png", QSize(64, 64), QImage::Format_RGB32, kYellow);
+    ASSERT_FALSE(above.isEmpty() || below.isEmpty());
 
     start(1280, 720);
     auto* game = static_cast<CMGamepicLayer*>(scene()->layers().front());
@@ -291,19 +296,27 @@ TEST_F(ComposeTest, FrameCoveringTheCanvasIsComposedInPlaceAlikeACopy)
         QSize frame;
         int gameAlpha;
         bool gameVisible;
+        bool gameHalved;  // the user made the game picture half as large
         bool kept;
     };
     const Case cases[] = {
-        {"canvas size", QSize(1280, 720), 100, true, true},
-        {"scaled", QSize(1920, 1080), 100, true, false},
-        {"translucent game", QSize(1280, 720), 60, true, false},
-        {"hidden game", QSize(1280, 720), 100, false, false},
+        {"canvas size", QSize(1280, 720), 100, true, false, true},
+        {"larger", QSize(1920, 1080), 100, true, false, false},
+        {"smaller", QSize(640, 360), 100, true, false, false},
+        {"translucent game", QSize(1280, 720), 60, true, false, false},
+        {"hidden game", QSize(1280, 720), 100, false, false, false},
+        {"game not covering", QSize(1280, 720), 100, true, true, false},
     };
     unsigned long stamp = 0;
+    QRectF fitted;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game->setAlpha(c.gameAlpha);
         game->setVisible(c.gameVisible);
+        if (c.gameHalved) {
+            fitted = game->geometry();
+            game->setGeometry(QRectF(fitted.topLeft(), fitted.size() / 2));
+        }
         const std::vector<char> pixels = splitFrame(c.frame.width(), c.frame.height(), kGreen, kRed);
         const ComposedFrame copied = composeOne(pixels, c.frame.width(), c.frame.height(), ++stamp);
         KeepableFrame frame(pixels, c.frame.width(), c.frame.height());
@@ -316,6 +329,7 @@ TEST_F(ComposeTest, FrameCoveringTheCanvasIsComposedInPlaceAlikeACopy)
     }
     game->setAlpha(100);
     game->setVisible(true);
+    game->setGeometry(fitted);
 }
 
 // The output ends with kept frames still waiting to go out: they go back
@@ -359,10 +373,8 @@ TEST_F(ComposeTest, KeptFramesWaitingAtTheEndGoBackAndDropsAreCounted)
 TEST_F(ComposeTest, PreviewPictureOfAKeptFrameIsTheDesktopAlone)
 {
     testsupport::TempDir dir;
-    QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(kYellow);
-    const QString path = QString::fromStdString(dir.file("yellow.png"));
-    ASSERT_TRUE(picture.save(path));
+    const QString path = savedPicture(dir, "yellow.png", QSize(64, 64), QImage::Format_RGB32, kYellow);
+    ASSERT_FALSE(path.isEmpty());
     start(1280, 720);
     TestContainer container;
     scene()->loadUI(&container);
@@ -384,10 +396,8 @@ TEST_F(ComposeTest, PreviewPictureOfAKeptFrameIsTheDesktopAlone)
 TEST_F(ComposeTest, PictureLayerAtItsCanvasRectangleWithItsOpacity)
 {
     testsupport::TempDir dir;
-    QImage picture(200, 100, QImage::Format_RGB32);
-    picture.fill(kGreen);
-    const QString path = QString::fromStdString(dir.file("green.png"));
-    ASSERT_TRUE(picture.save(path));
+    const QString path = savedPicture(dir, "green.png", QSize(200, 100), QImage::Format_RGB32, kGreen);
+    ASSERT_FALSE(path.isEmpty());
     start(1280, 720);
     CMPicLayer* layer = scene()->addImageLayer(path, true, QPoint(10, 10), true, QSize(160, 90), 100, QString());
     const std::vector<char> frame = solidFrame(1920, 1080, kRed);
@@ -642,10 +652,8 @@ TEST_F(ComposeTest, CanvasSizeChangeIsAnnounced)
 TEST_F(ComposeTest, LayersDeletedWhileFramesFlow)
 {
     testsupport::TempDir dir;
-    QImage picture(64, 64, QImage::Format_ARGB32);
-    picture.fill(qRgba(0, 255, 0, 128));
-    const QString path = QString::fromStdString(dir.file("half.png"));
-    ASSERT_TRUE(picture.save(path));
+    const QString path = savedPicture(dir, "half.png", QSize(64, 64), QImage::Format_ARGB32, qRgba(0, 255, 0, 128));
+    ASSERT_FALSE(path.isEmpty());
     start(640, 360);
     TestContainer container;
     scene()->loadUI(&container);

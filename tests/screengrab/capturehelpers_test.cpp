@@ -52,15 +52,23 @@ bool allFree(const FrameSender::Buffers& buffers)
     return true;
 }
 
+// A sender over a capture's buffers; the test connects its receivers.
+struct SenderRig {
+    FrameSender::FrameSignal frames;
+    std::atomic<uint64_t> dropped {0};
+    FrameSender sender {frames, dropped};
+    FrameSender::Buffers buffers = makeBuffers();
+};
+
 TEST(FrameSender, FramesGoOutOldestFirstAndNeverBehindOneAlreadySent)
 {
     LogTail log;
-    FrameSender::FrameSignal frames;
     StampRecorder recorder;
-    frames.connect(&recorder, &StampRecorder::onFrame);
-    std::atomic<uint64_t> dropped {0};
-    FrameSender sender(frames, dropped);
-    FrameSender::Buffers buffers = makeBuffers();
+    SenderRig rig;
+    rig.frames.connect(&recorder, &StampRecorder::onFrame);
+    FrameSender& sender = rig.sender;
+    FrameSender::Buffers& buffers = rig.buffers;
+    const std::atomic<uint64_t>& dropped = rig.dropped;
 
     // Filled out of order across the buffers: the oldest goes out first.
     completeFrame(*buffers[0], 3);
@@ -115,12 +123,11 @@ public:
 
 TEST(FrameSender, KeptFrameStaysWithItsReceiverUntilGivenBackAndOutlivesItsCapture)
 {
-    FrameSender::FrameSignal frames;
     KeepingReceiver receiver;
-    frames.connect(&receiver, &KeepingReceiver::onFrame);
-    std::atomic<uint64_t> dropped {0};
-    FrameSender sender(frames, dropped);
-    FrameSender::Buffers buffers = makeBuffers();
+    SenderRig rig;
+    rig.frames.connect(&receiver, &KeepingReceiver::onFrame);
+    FrameSender& sender = rig.sender;
+    FrameSender::Buffers& buffers = rig.buffers;
 
     completeFrame(*buffers[2], 1);
     sender.sendFilled(buffers);
