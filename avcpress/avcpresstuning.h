@@ -30,6 +30,13 @@ inline constexpr int kBFrames = 3;
 // A key frame every four seconds: viewers who join wait at most that long.
 inline constexpr int kKeyIntervalSeconds = 4;
 
+// The buffer a packed access unit is written to starts at a byte for this
+// many pixels: a live's pictures mostly stay below it, and it grows when a
+// larger one comes (an IDR picture at a high bitrate). It is written whole
+// when made, so all of it is resident from the open: a byte per pixel was a
+// third of an I420 picture held for nothing.
+inline constexpr int kPixelsPerPackedByte = 8;
+
 // At stop the frames x264 still holds (B-frames, look-ahead: a few
 // hundred milliseconds of picture) are taken out and sent; the stop waits at
 // most this long for them, however slow the machine or the frame's receivers.
