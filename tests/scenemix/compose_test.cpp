@@ -63,8 +63,9 @@ public:
     void giveBack() override
     {
         std::fill(m_pixels.begin(), m_pixels.end(), static_cast<char>(0x5A));
-        ++m_givenBack;
         m_kept = false;
+        // Last: a test that saw it may let the frame go.
+        ++m_givenBack;
     }
 
     const char* data() const { return m_pixels.data(); }
@@ -391,6 +392,8 @@ TEST_F(ComposeTest, PreviewPictureOfAKeptFrameIsTheDesktopAlone)
     // The picture covers the preview's top-left quarter; the watermark lies there too.
     EXPECT_EQ(gameItem->lastImage.pixel(150, 100), kNavy);
     EXPECT_EQ(gameItem->lastImage.pixel(5, 5), kNavy);
+    // The output thread is done with the frame before it goes.
+    EXPECT_TRUE(testsupport::waitFor([&] { return frame.givenBack() == 1; }, kWaitMs));
 }
 
 TEST_F(ComposeTest, PictureLayerAtItsCanvasRectangleWithItsOpacity)
