@@ -19,11 +19,10 @@ namespace {
 // The open function carries the build number in its name.
 constexpr const char* kEncoderOpenName = "x264_encoder_open_164";
 
-// The buffer a packed access unit starts with: one byte per pixel is far above
-// any real encoded picture; it grows when a larger one comes.
+// The buffer a packed access unit starts with; it grows when a larger one comes.
 size_t initialFrameBytes(int width, int height)
 {
-    return static_cast<size_t>(width) * static_cast<size_t>(height);
+    return static_cast<size_t>(width) * static_cast<size_t>(height) / avcpress::tuning::kPixelsPerPackedByte;
 }
 
 // x264's warnings and errors (refused parameters above all) go to our log.

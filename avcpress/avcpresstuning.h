@@ -30,6 +30,13 @@ inline constexpr int kBFrames = 3;
 // A key frame every four seconds: viewers who join wait at most that long.
 inline constexpr int kKeyIntervalSeconds = 4;
 
+// The buffer a packed access unit is written to starts at a byte for this
+// many pixels: a live's pictures mostly stay below it, and it grows when a
+// larger one comes (an IDR picture at a high bitrate). It is written whole
+// when made, so all of it is resident from the open: a byte per pixel was a
+// third of an I420 picture held for nothing.
+inline constexpr int kPixelsPerPackedByte = 8;
+
 // At stop the frames x264 still holds (B-frames, look-ahead: a few
 // hundred milliseconds of picture) are taken out and sent; the stop waits at
 // most this long for them, however slow the machine or the frame's receivers.
@@ -40,10 +47,13 @@ inline constexpr int kFlushLimitMs = 1000;
 inline constexpr const char* kEncoderThreadName = "velvane-encode";
 
 // I420 buffers between the frame path and the encoder thread: one being
-// encoded, one being converted, two waiting. With the scene's three canvases
-// behind them, one x264 call may take about six frame periods before a frame
-// is dropped (at 1080p on a loaded machine single calls took up to four).
-inline constexpr int kEncodeBuffers = 4;
+// encoded, one being converted, the rest waiting. With the scene's three
+// canvases behind them, x264 may fall behind by about ten frame periods (a
+// third of a second at 30 fps) before a frame is dropped: on a loaded
+// machine its first frames after the open, and single calls later, took
+// that long. A buffer's memory is made when a frame first needs it: while
+// x264 keeps up, two are used.
+inline constexpr int kEncodeBuffers = 8;
 
 // x264 threads for this machine and picture size: half the cores, no more
 // than the picture keeps busy, within the bounds above.

@@ -83,6 +83,7 @@ bool CAvcpressImpl::init(const KxVelvane::EncoderParam& param)
     }
     module->setParam(param);
     engine->module = std::move(module);
+    m_droppedFrames.store(0, std::memory_order_relaxed);
     // Opened now rather than at the first frame, so that a refusal is
     // reported here.
     setPendingSize(*engine, param.width, param.height);
@@ -154,8 +155,12 @@ bool CAvcpressImpl::encodeFrame(unsigned char* bgra, unsigned int bytesPerLine, 
     int height = 0;
     {
         auto engine = m_engine.lock();
-        if (!engine->module || !engine->module->acceptFrame(bgra, bytesPerLine, size))
+        if (!engine->module)
             return false;
+        if (!engine->module->acceptFrame(bgra, bytesPerLine, size)) {
+            m_droppedFrames.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
         keyFrame = keyFrameDue(*engine);
         module = engine->module;
         width = module->width();
@@ -166,6 +171,7 @@ bool CAvcpressImpl::encodeFrame(unsigned char* bgra, unsigned int bytesPerLine, 
         return false;  // the encoder stops
     if (!frame->resize(width, height)) {
         logError("CAvcpressImpl::encodeFrame no memory for a %dx%d picture; the frame is dropped", width, height);
+        m_droppedFrames.fetch_add(1, std::memory_order_relaxed);
         m_handOff.release(frame);
         return false;
     }
@@ -207,6 +213,8 @@ void CAvcpressImpl::encodeAndEmit(I420Frame& frame)
     m_handOff.release(&frame);
     if (status == AvcpressModule::EncodeStatus::Encoded)
         emitFrame(out);
+    else if (status == AvcpressModule::EncodeStatus::Dropped)
+        m_droppedFrames.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool CAvcpressImpl::waitUntilEncoded(std::chrono::milliseconds limit)

@@ -31,6 +31,7 @@
 #include "locked.h"
 #include "sigslot.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,7 @@ public:
     void setVideoSize(int width, int height) override;
     bool resetEncoderParam(int fps, int bitrateKbps) override;
     void requestKeyFrame(int delayMs) override;
+    uint64_t droppedFrames() override { return m_droppedFrames.load(std::memory_order_relaxed); }
 
     // For tests: the module while initialised (null otherwise).
     std::shared_ptr<const AvcpressModule> module() const;
@@ -101,6 +103,8 @@ private:
 
     const std::string m_x264LibraryFile;
     const ClockMs m_clockMs;
+    // Frames handed in since init that produced no picture.
+    std::atomic<uint64_t> m_droppedFrames{0};
 
     // Held around each encoding and every emission: one frame at a time uses
     // a module's output buffers, and the receivers get one frame at a time.

@@ -308,3 +308,19 @@ void Castkit::onUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STATUS status
 {
     sigUploadSpeedTestStatus.emit(status, bytesPerSecond);
 }
+
+KxVelvane::FrameDrops Castkit::frameDrops()
+{
+    // Each engine counts from its own start for the live, and keeps its
+    // count after the live stopped.
+    KxVelvane::FrameDrops drops;
+    if (m_screengrabHelper && m_screengrabHelper->engine())
+        drops.capture = m_screengrabHelper->engine()->droppedFrames();
+    if (m_scenemixHelper && m_scenemixHelper->engine())
+        drops.canvas = m_scenemixHelper->engine()->droppedFrames();
+    if (m_encoderHelper && m_encoderHelper->engine())
+        drops.encoder = m_encoderHelper->engine()->droppedFrames();
+    if (m_pushlinkHelper)
+        drops.link = m_pushlinkHelper->droppedVideoFrames();
+    return drops;
+}

@@ -56,6 +56,7 @@ public:
     void setChatWindowShown(bool shown) override;
     void startUploadSpeedTest(const std::wstring& url) override;
     void stopUploadSpeedTest() override;
+    KxVelvane::FrameDrops frameDrops() override;
 
     // What the helpers reach of one another. Set while the facade
     // initialises, before any engine thread runs.

@@ -257,6 +257,8 @@ void PushlinkHelper::stopRecord()
 
 void PushlinkHelper::on_sigLiveStart()
 {
+    if (m_publisher)
+        m_droppedBeforeLive = m_publisher->droppedVideoFrames();
     ++m_liveSession;
     cancelRetry();
     reconnect();
@@ -377,4 +379,9 @@ void PushlinkHelper::on_reqCode_Timeout()
     if (!liveRunning())
         return;
     retryConnect(m_dataCenter->getPushUrl(), m_dataCenter->getPushCode());
+}
+
+uint64_t PushlinkHelper::droppedVideoFrames() const
+{
+    return m_publisher ? m_publisher->droppedVideoFrames() - m_droppedBeforeLive.load() : 0;
 }

@@ -44,6 +44,8 @@ public:
     void loadPublisher();
     void loadPublisherFrom(const std::wstring& libraryPath);
     KxVelvane::IPushlink* publisher() const { return m_publisher.get(); }
+    // Video frames the links dropped from their queues since the live started.
+    uint64_t droppedVideoFrames() const;
 
     bool connectSvr(const std::string& url, const std::string& code);
     // The live's first connect, with the stored address; failure gives up.
@@ -136,4 +138,6 @@ private:
     // Declared last: released first, so the publisher's threads have
     // stopped before the members its callbacks reach go.
     LoadedEngine<KxVelvane::IPushlink> m_publisher;
+    // The publisher's count when the live started.
+    std::atomic<uint64_t> m_droppedBeforeLive{0};
 };

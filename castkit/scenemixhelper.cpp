@@ -75,6 +75,13 @@ void ScenemixHelper::pushDesktopFrame(const char* data, unsigned int size, int w
         m_engine->pushDesktopFrame(data, size, width, height, timestampMs);
 }
 
+void ScenemixHelper::pushKeepableDesktopFrame(const char* data, unsigned int size, int width, int height,
+                                              unsigned long timestampMs, KxVelvane::FrameLease& lease)
+{
+    if (m_engine)
+        m_engine->pushKeepableDesktopFrame(data, size, width, height, timestampMs, lease);
+}
+
 void ScenemixHelper::pushCameraFrame(const char* data, unsigned int size, int width, int height,
                                      unsigned long timestampMs)
 {

@@ -32,6 +32,8 @@ public:
 
     // Send thread and camera timer thread.
     void pushDesktopFrame(const char* data, unsigned int size, int width, int height, unsigned long timestampMs);
+    void pushKeepableDesktopFrame(const char* data, unsigned int size, int width, int height,
+                                  unsigned long timestampMs, KxVelvane::FrameLease& lease);
     void pushCameraFrame(const char* data, unsigned int size, int width, int height, unsigned long timestampMs);
 
     void setCameraOpenStatus(bool opened);

@@ -117,9 +117,16 @@ void ScreengrabHelper::onVideoFrame(const KxVelvane::videoFrameInfo& frame)
 {
     // The send thread; the scene composes the frame inside this call.
     m_framesPassed.fetch_add(1, std::memory_order_relaxed);
-    if (ScenemixHelper* scene = m_castkit.scenemixHelper())
-        scene->pushDesktopFrame(reinterpret_cast<const char*>(frame.data), frame.size, frame.width, frame.height,
-                                static_cast<unsigned long>(frame.timestampMs));
+    ScenemixHelper* scene = m_castkit.scenemixHelper();
+    if (!scene)
+        return;
+    const auto* data = reinterpret_cast<const char*>(frame.data);
+    const auto stampMs = static_cast<unsigned long>(frame.timestampMs);
+    // A frame the capture lets keep is composed in place.
+    if (frame.lease)
+        scene->pushKeepableDesktopFrame(data, frame.size, frame.width, frame.height, stampMs, *frame.lease);
+    else
+        scene->pushDesktopFrame(data, frame.size, frame.width, frame.height, stampMs);
 }
 
 void ScreengrabHelper::onRequestStartLive()

@@ -1,6 +1,7 @@
 #pragma once
 // Records and codes that cross the broadcast facade.
 
+#include <cstdint>
 #include <string>
 
 namespace KxVelvane {
@@ -34,6 +35,15 @@ enum StartLiveResult : int {
     StartLiveRefused = 1,      // the application's code for a start the platform refused
     StartLiveNoResult = 65535, // no start has been answered yet
     StartLiveGivenUp = 65537,  // the link was lost and could not be made again
+};
+
+// Where the frames of the current or last live were dropped on their way,
+// each counted by its engine since it started for that live.
+struct FrameDrops {
+    uint64_t capture = 0;  // capture cycles that copied nothing (no free buffer, schedule behind)
+    uint64_t canvas = 0;   // desktop frames the scene had no free canvas for
+    uint64_t encoder = 0;  // composed frames the encoder could not encode
+    uint64_t link = 0;     // encoded frames the publisher's link dropped from its queue
 };
 
 enum UPLOAD_SPEED_TEST_STATUS {

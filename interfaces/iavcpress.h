@@ -7,6 +7,7 @@
 #include "kxsize.h"
 #include "sigslot.h"
 
+#include <cstdint>
 #include <string>
 
 namespace KxVelvane {
@@ -56,6 +57,9 @@ public:
     // An IDR picture after delayMs (at the next frame for 0 or less). A
     // request can bring an armed one forward, never put it off.
     virtual void requestKeyFrame(int delayMs) = 0;
+    // Frames handed in since init that produced no picture (not open, another
+    // size, a bad buffer, reopened meanwhile, x264 failed), kept after uninit.
+    virtual uint64_t droppedFrames() = 0;
 };
 
 } // namespace KxVelvane

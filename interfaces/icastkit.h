@@ -87,6 +87,9 @@ public:
     // as sigUploadSpeedTestStatus.
     virtual void startUploadSpeedTest(const std::wstring& url) = 0;
     virtual void stopUploadSpeedTest() = 0;
+    // Where frames of the current live, or of the last one once it stopped,
+    // were dropped.
+    virtual FrameDrops frameDrops() = 0;
 
 protected:
     ~ICastkit() = default;

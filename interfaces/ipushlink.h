@@ -7,6 +7,7 @@
 
 #include "sigslot.h"
 
+#include <cstdint>
 #include <string>
 
 namespace KxVelvane {
@@ -68,6 +69,9 @@ public:
     // now on names it in its stream header, however late its first packet
     // comes. An empty header declares none.
     virtual void setAudioConfigInfo(const std::string& aacHeader) = 0;
+    // Video frames the links dropped from their queues since the publisher
+    // was made (a link that fell behind drops the oldest), any thread.
+    virtual uint64_t droppedVideoFrames() = 0;
 };
 
 } // namespace KxVelvane

@@ -4,9 +4,11 @@
 // thread) and camera frames (multimedia timer thread), and receives every
 // composed frame on the engine's output thread through sigComposedFrame.
 
+#include "framelease.h"
 #include "kxsize.h"
 #include "sigslot.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,11 @@ public:
     // composed inside the call. Desktop capture's send thread.
     virtual void pushDesktopFrame(const char* data, unsigned size, int width, int height,
                                   unsigned long timestampMs) = 0;
+    // The same for a frame the engine may keep through `lease`: when it
+    // covers the canvas, the layers are drawn over it and it is emitted as
+    // the composed frame, without a copy.
+    virtual void pushKeepableDesktopFrame(const char* data, unsigned size, int width, int height,
+                                          unsigned long timestampMs, FrameLease& lease) = 0;
     // One camera frame (32-bit BGRA), copied by the camera layers inside the
     // call. Multimedia timer thread.
     virtual void pushCameraFrame(const char* data, unsigned size, int width, int height,
@@ -70,6 +77,9 @@ public:
     virtual void removeCameraLayers() = 0;
     virtual void addTextLayer() = 0;
     virtual void addPictureLayer() = 0;
+    // Desktop frames dropped since init for want of a free canvas (the
+    // output thread behind), kept after uninit.
+    virtual uint64_t droppedFrames() = 0;
 };
 
 } // namespace KxVelvane

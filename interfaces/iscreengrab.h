@@ -9,6 +9,7 @@
 // the engine's send thread; its receivers must never wait for the GUI thread.
 
 #include "castkittypes.h"
+#include "framelease.h"
 #include "sigslot.h"
 
 #include <QRect>
@@ -20,8 +21,9 @@
 
 namespace KxVelvane {
 
-// One captured desktop frame, lent for the duration of the signal call only:
-// once the call returns the buffer is reused. A receiver copies what it keeps.
+// One captured desktop frame, lent for the duration of the signal call: once
+// the call returns the buffer is reused, unless a receiver kept it through
+// its lease. A receiver copies what it keeps otherwise.
 struct videoFrameInfo {
     // width × height pixels of 32 bits in B, G, R, X byte order, rows
     // top-down, each row directly after the previous one.
@@ -29,9 +31,13 @@ struct videoFrameInfo {
     uint32_t size = 0;  // bytes at data: width × height × 4
     int32_t width = 0;  // always even
     int32_t height = 0; // always even
-    // pubfunc::getQPCTimeMS() when the pixels were copied: the clock of the
-    // audio packets' stamps, in 64 bits so that it never wraps.
+    // When the copy was due on the capture's schedule, on pubfunc::getQPCTimeMS's
+    // clock (that of the audio packets' stamps), in 64 bits so that it never
+    // wraps: a copy made late keeps its period's time, so frames stay one
+    // period apart.
     uint64_t timestampMs = 0;
+    // Lets one receiver keep the frame past the call (null: it cannot be kept).
+    FrameLease* lease = nullptr;
 };
 
 struct GameItem {
@@ -88,6 +94,9 @@ public:
     virtual void setCameraOpened(bool opened) = 0;
     // code: a LiveInfoResult.
     virtual void onSetLiveInfoResult(int code) = 0;
+    // Frames the capture dropped since it last started (cycles that copied
+    // nothing: no free buffer, or the schedule behind), kept after it stops.
+    virtual uint64_t droppedFrames() = 0;
 };
 
 } // namespace KxVelvane

@@ -248,7 +248,14 @@ void Pushlink::disconnect()
     // From here the old link's callbacks stay silent.
     m_linkId.fetch_add(1);
     link->stop(link->failed() ? 0 : pushlink::tuning::kDisconnectDrainMs);
+    m_outputs.lock()->droppedByPastLinks += link->sample().droppedVideoFrames;
     logInfo("Pushlink::disconnect");
+}
+
+uint64_t Pushlink::droppedVideoFrames()
+{
+    const auto outputs = m_outputs.lock();
+    return outputs->droppedByPastLinks + (outputs->link ? outputs->link->sample().droppedVideoFrames : 0);
 }
 
 bool Pushlink::isReady()

@@ -33,6 +33,7 @@ public:
     void startRecord(const std::wstring& folder) override;
     void stopRecord() override;
     void setAudioConfigInfo(const std::string& aacHeader) override;
+    uint64_t droppedVideoFrames() override;
 
 private:
     // What the once-a-second report of a link last said.
@@ -63,6 +64,7 @@ private:
         AudioConfig audioConfig;  // the declared audio stream
         bool badAudioLogged = false;
         bool badVideoLogged = false;
+        uint64_t droppedByPastLinks = 0;  // video frames their queues dropped
     };
     Locked<Outputs> m_outputs;
     // A new output begins with the latest configs; then it takes the packets.

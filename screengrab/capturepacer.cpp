@@ -59,8 +59,10 @@ void CapturePacer::run(CaptureCycle& cycle)
         if (m_lateCount < m_skipLimit || m_lateCount == 0) {
             if (capturedBefore)
                 cycle.handOnPrevious();
-            cycle.copyFrame();
+            cycle.copyFrame(midNs);
             capturedBefore = true;
+        } else {
+            cycle.skipFrame();
         }
 
         m_nextNs = midNs + halfNs;

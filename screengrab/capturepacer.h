@@ -18,7 +18,11 @@ public:
     virtual ~CaptureCycle() = default;
     // The frame copied in an earlier cycle is due: wake the send thread.
     virtual void handOnPrevious() = 0;
-    virtual void copyFrame() = 0;
+    // The copy of the period whose middle is at dueNs on the pacer's clock
+    // (now, or past when the cycle runs late).
+    virtual void copyFrame(uint64_t dueNs) = 0;
+    // A cycle that copies nothing while the schedule catches up.
+    virtual void skipFrame() = 0;
 };
 
 class CapturePacer {

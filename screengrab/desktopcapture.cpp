@@ -4,8 +4,8 @@
 #include "crossthreadevent.h"
 #include "fpspritfloghelper.h"
 #include "logger.h"
-#include "pubfunc.h"
 #include "screengrabtuning.h"
+#include "timeunits.h"
 #include "x11cursor.h"
 #include "x11errortrap.h"
 #include "x11screen.h"
@@ -34,11 +34,11 @@ const std::wstring& captureFpsTag()
     return tag;
 }
 
-// The first buffer that the send thread is done with, or -1.
-int firstFreeBuffer(const std::array<FrameBuffer, 2>& buffers)
+// The first buffer that neither the send thread nor a receiver holds, or -1.
+int firstFreeBuffer(const FrameSender::Buffers& buffers)
 {
     for (size_t i = 0; i < buffers.size(); ++i) {
-        if (!buffers[i].filled.load(std::memory_order_acquire))
+        if (buffers[i]->state() == FrameBuffer::State::Free)
             return static_cast<int>(i);
     }
     return -1;
@@ -68,7 +68,8 @@ public:
         m_owner.m_wakeEvent.set();
     }
 
-    void copyFrame() override;
+    void copyFrame(uint64_t dueNs) override;
+    void skipFrame() override { m_owner.m_droppedFrames.fetch_add(1, std::memory_order_relaxed); }
 
 private:
     // Where the frame comes from, and where its top-left lies in there and
@@ -145,17 +146,19 @@ bool DesktopCapture::CaptureRun::locateWindow(Where& where)
     return true;
 }
 
-void DesktopCapture::CaptureRun::copyFrame()
+void DesktopCapture::CaptureRun::copyFrame(uint64_t dueNs)
 {
     const int index = firstFreeBuffer(m_owner.m_buffers);
-    if (index < 0)
-        return; // both wait for the send thread
-    FrameBuffer& buffer = m_owner.m_buffers[static_cast<size_t>(index)];
+    if (index < 0) {
+        // Every one waits for the send thread or is kept by the scene.
+        skipFrame();
+        return;
+    }
+    FrameBuffer& buffer = *m_owner.m_buffers[static_cast<size_t>(index)];
 
     const QRect rect = m_owner.captureRect();
     if (rect.isEmpty() || !m_screen.isUsable()) // a lost server answers nothing more
         return;
-    const uint64_t stampMs = pubfunc::getQPCTimeMS();
     takeEvents();
     Where where;
     if (!locate(rect, where))
@@ -164,9 +167,11 @@ void DesktopCapture::CaptureRun::copyFrame()
         return;
     if (where.withCursor)
         m_cursor->drawInto(buffer, where.onScreen);
-    buffer.timestampMs = stampMs;
+    // The time the copy was due: a copy made late, as after the thread was
+    // kept from running, still stands for its own period.
+    buffer.timestampMs = dueNs / kxplat::kNsPerMs;
     buffer.sequence = ++m_sequence;
-    buffer.filled.store(true, std::memory_order_release);
+    buffer.markFilled();
 }
 
 void DesktopCapture::CaptureRun::reportWindowGone()
@@ -188,8 +193,10 @@ bool DesktopCapture::event(QEvent* e)
 }
 
 DesktopCapture::DesktopCapture(FrameSignal& frameSignal, QObject* parent, ClockFactory clocks)
-    : QObject(parent), m_sender(frameSignal), m_clocks(std::move(clocks))
+    : QObject(parent), m_sender(frameSignal, m_droppedFrames), m_clocks(std::move(clocks))
 {
+    for (std::shared_ptr<FrameBuffer>& buffer : m_buffers)
+        buffer = std::make_shared<FrameBuffer>();
     if (!m_clocks)
         m_clocks = [] { return std::make_unique<MonotonicCaptureClock>(); };
 }
@@ -243,6 +250,7 @@ void DesktopCapture::startCapture()
     m_started = true;
     logInfo("DesktopCapture::startCapture desktop capture use cpu copy.");
     freeBuffers();
+    m_droppedFrames.store(0, std::memory_order_relaxed);
     m_frameGate.init();
     m_clock = m_clocks();
     m_sender.restart();
@@ -284,8 +292,14 @@ void DesktopCapture::stopCapture()
 
 void DesktopCapture::freeBuffers()
 {
-    for (FrameBuffer& buffer : m_buffers)
-        buffer.free();
+    for (std::shared_ptr<FrameBuffer>& buffer : m_buffers) {
+        // A frame a receiver still keeps goes with its lease; the capture
+        // goes on with a buffer of its own.
+        if (buffer->state() == FrameBuffer::State::Kept)
+            buffer = std::make_shared<FrameBuffer>();
+        else
+            buffer->free();
+    }
 }
 
 void DesktopCapture::innerCaptureThread(WId followWindow)

@@ -2,10 +2,11 @@
 // Desktop capture: a capture thread paces itself to the frame rate and
 // copies a screen rectangle, or a followed window's own pixels (whatever
 // lies over it; the screen area it covers where the server lacks
-// Composite), with the pointer drawn in, into one of two frame buffers; a send thread,
-// woken by an event, lends each filled buffer to the frame signal, oldest
-// first, and frees it. The two threads share no lock: buffers pass between
-// them through their filled flags.
+// Composite), with the pointer drawn in, into one of its frame buffers; a
+// send thread, woken by an event, lends each filled buffer to the frame
+// signal, oldest first, and frees it, unless a receiver keeps the frame
+// through its lease (it then frees the buffer when done). The two threads
+// share no lock: buffers pass between them through their states.
 //
 // Everything but the threads runs on the GUI thread. Receivers of the frame
 // signal run on the send thread and must never wait for the GUI thread,
@@ -58,6 +59,9 @@ public:
     void startCapture();
     void stopCapture();
     bool isStarted() const { return m_started; }
+    // Cycles since the last start that copied nothing (no free buffer, or
+    // the schedule behind) and frames freed without going out; any thread.
+    uint64_t droppedFrames() const { return m_droppedFrames.load(std::memory_order_relaxed); }
 
 signals:
     // The followed window is gone: emitted once per capture, on this object's
@@ -86,7 +90,8 @@ private:
     WId m_followWindow = 0;
     std::atomic<int> m_fps{0};
 
-    std::array<FrameBuffer, 2> m_buffers;
+    FrameSender::Buffers m_buffers;
+    std::atomic<uint64_t> m_droppedFrames{0};
     FrameSender m_sender; // the send thread's alone while it runs
     ClockFactory m_clocks;
     std::unique_ptr<InterruptibleCaptureClock> m_clock; // one per capture: an interrupted clock stays interrupted

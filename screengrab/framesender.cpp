@@ -4,16 +4,19 @@
 
 #include <utility>
 
-void FrameSender::sendFilled(std::array<FrameBuffer, 2>& buffers)
+void FrameSender::sendFilled(const Buffers& buffers)
 {
-    std::array<FrameBuffer*, 2> ready {};
+    std::array<FrameBuffer*, screengrab::tuning::kCaptureBuffers> ready {};
     size_t count = 0;
-    for (FrameBuffer& buffer : buffers) {
-        if (buffer.filled.load(std::memory_order_acquire))
-            ready[count++] = &buffer;
+    for (const std::shared_ptr<FrameBuffer>& buffer : buffers) {
+        if (buffer && buffer->state() == FrameBuffer::State::Filled)
+            ready[count++] = buffer.get();
     }
-    if (count == 2 && ready[1]->sequence < ready[0]->sequence)
-        std::swap(ready[0], ready[1]);
+    // The older first: an insertion sort of a handful.
+    for (size_t i = 1; i < count; ++i) {
+        for (size_t j = i; j > 0 && ready[j]->sequence < ready[j - 1]->sequence; --j)
+            std::swap(ready[j], ready[j - 1]);
+    }
     for (size_t i = 0; i < count; ++i)
         send(*ready[i]);
 }
@@ -26,7 +29,8 @@ void FrameSender::send(FrameBuffer& buffer)
         logWarning("DesktopCapture::innerSendThread frame %llu dropped, frame %llu went out before it",
                    static_cast<unsigned long long>(buffer.sequence),
                    static_cast<unsigned long long>(m_lastSentSequence));
-        buffer.filled.store(false, std::memory_order_release);
+        m_dropped.fetch_add(1, std::memory_order_relaxed);
+        buffer.markFree();
         return;
     }
     KxVelvane::videoFrameInfo frame;
@@ -35,7 +39,11 @@ void FrameSender::send(FrameBuffer& buffer)
     frame.width = buffer.width;
     frame.height = buffer.height;
     frame.timestampMs = buffer.timestampMs;
+    frame.lease = &buffer;
     m_lastSentSequence = buffer.sequence;
+    buffer.beginLending();
     m_frameSignal.emit(frame);
-    buffer.filled.store(false, std::memory_order_release);
+    // A kept frame is the receiver's now: it frees the buffer itself.
+    if (!buffer.endLending())
+        buffer.markFree();
 }

@@ -1,6 +1,7 @@
 #include "screengrab.h"
 
 #include "denginemgr.h"
+#include "desktopcapture.h"
 #include "logger.h"
 #include "pubfunc.h"
 
@@ -143,4 +144,10 @@ void Screengrab::onSetLiveInfoResult(int code)
 {
     if (m_manager)
         m_manager->onSetLiveInfoResult(code);
+}
+
+uint64_t Screengrab::droppedFrames()
+{
+    DesktopCapture* capture = m_manager ? m_manager->capture() : nullptr;
+    return capture ? capture->droppedFrames() : 0;
 }

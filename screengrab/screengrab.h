@@ -36,6 +36,7 @@ public:
     void setViewerCount(int count) override;
     void setCameraOpened(bool opened) override;
     void onSetLiveInfoResult(int code) override;
+    uint64_t droppedFrames() override;
 
     // Null when it could not be made; every operation then does nothing.
     DEngineMgr* manager() const { return m_manager.get(); }

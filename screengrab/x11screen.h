@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSize>
 
+#include "screengrabtuning.h"
 #include "x11connection.h"
 #include "x11windows.h"
 
@@ -31,7 +32,7 @@ struct X11Source {
 
 class X11Screen {
 public:
-    static constexpr int kImageCount = 2;
+    static constexpr int kImageCount = screengrab::tuning::kCaptureBuffers;
 
     X11Screen();
     ~X11Screen();
@@ -50,9 +51,9 @@ public:
     bool isBgrx(const Visual* visual, int depth) const;
 
     // Copies the area of the buffer's size whose top-left is `origin` in
-    // `source` (the root window when not given) into buffer `index` (0 or
-    // 1); what lies outside the source comes out black. False when nothing
-    // was copied.
+    // `source` (the root window when not given) into buffer `index` (below
+    // kImageCount); what lies outside the source comes out black. False when
+    // nothing was copied.
     bool grab(int index, FrameBuffer& buffer, QPoint origin) { return grab(index, buffer, rootSource(), origin); }
     bool grab(int index, FrameBuffer& buffer, const X11Source& source, QPoint origin);
 

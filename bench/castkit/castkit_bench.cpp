@@ -4,6 +4,8 @@
 // bitrate:
 //   ffmpeg-zl    the ffmpeg one-liner a user would write (-tune zerolatency);
 //   ffmpeg-same  the one-liner told our encoder's x264 settings exactly;
+//   ours-alone   our live in a process of its own, measured as the others
+//                are: its memory and CPU hold nothing of the bench's;
 //   SSR          SimpleScreenRecorder without a window, told the same
 //                (left out, and said so, when it is not installed:
 //                scripts/install-deps.sh scripts/packages/bench/castkit.txt).
@@ -13,8 +15,8 @@
 // bitrate received, the latency from the screen to the server (a time code
 // painted on the screen, read back from the stream by a viewer on the
 // server), resident memory at 20 s and at the end, and the threads' CPU by
-// name. For ours also where frames were dropped (the engines' counts from
-// the facade's log) and the encoder's own delay, measured apart on the
+// name. For ours also where frames were dropped (the engines' counts, as the
+// facade gives them) and the encoder's own delay, measured apart on the
 // encoder alone at the live's pace. The x264 settings of every side are
 // printed as x264 reports them, with how they differ from ours.
 //   CASTKIT_BENCH_SECONDS  length of each slot (60 by default)
@@ -23,7 +25,11 @@
 //                          time on a machine loaded by twice as many busy
 //                          processes as cores, started by the bench
 //   CASTKIT_BENCH_TRACE    resident memory of every side once a second
+//   CASTKIT_BENCH_SIDES    the sides to run, by column, comma-separated
+//                          (ours,ours-alone,SSR,ffmpeg-same,ffmpeg-zl; all
+//                          by default)
 
+#include "castkitprocessside.h"
 #include "castkitside.h"
 #include "cpuload.h"
 #include "desktopliverig.h"
@@ -65,6 +71,16 @@ constexpr size_t kThreadNameBytes = 15;
 // The sink the rig's tone plays in, as the references record it.
 constexpr const char* kSinkMonitor = "speakers.monitor";
 
+// Whether CASTKIT_BENCH_SIDES lets that side run.
+bool sideWanted(const std::string& column)
+{
+    const char* text = std::getenv("CASTKIT_BENCH_SIDES");
+    if (!text || !*text)
+        return true;
+    const std::string list = std::string(",") + text + ",";
+    return list.find("," + column + ",") != std::string::npos;
+}
+
 int settingFromEnvironment(const char* name, int fallback)
 {
     const char* text = std::getenv(name);
@@ -84,8 +100,8 @@ public:
     explicit Report(const LiveShape& shape)
         : m_sides("Desktop live " + shape.size() + " at " + std::to_string(shape.fps) + " fps, " +
                   std::to_string(shape.bitrateKbps()) + " kbit/s"),
-          m_threads("Ours " + shape.size() + ": CPU by thread (ms per delivered frame, threads)"),
-          m_drops("Ours " + shape.size() + ": frames dropped, by where (from the facade's log)"),
+          m_threads("Ours " + shape.size() + ": CPU by thread (ms per delivered frame, core %, threads)"),
+          m_drops("Ours " + shape.size() + ": frames dropped, by where (the facade's counts)"),
           m_extra("Ours " + shape.size() + ": ratios and delays")
     {
     }
@@ -109,27 +125,28 @@ public:
         m_sides.add("RSS MiB at the end", column, side.memory.atEnd());
         m_sides.add("RSS MiB highest", column, side.memory.highest());
         if (side.hasDrops) {
-            m_drops.add("capture (send thread)", column, side.drops.capture, 0);
+            m_drops.add("capture (cycles that copied nothing)", column, side.drops.capture, 0);
             m_drops.add("canvas (no free canvas)", column, side.drops.canvas, 0);
             m_drops.add("encoder", column, side.drops.encoder, 0);
             m_drops.add("link (publisher's queue)", column, side.drops.link, 0);
         }
     }
 
-    void addThreads(const SideFigures& side)
+    void addThreads(const std::string& column, const SideFigures& side)
     {
         const double frames = side.video.frames > 0 ? side.video.frames : 1;
         double listed = 0;
         for (const ThreadCpu::Group& group : side.threads) {
             const std::string name = benchThreadLabel(group.name);
-            m_threads.add(name, "ms/frame", group.cpuSeconds * 1000.0 / frames, 3);
-            m_threads.add(name, "core %", side.seconds > 0 ? group.cpuSeconds / side.seconds * 100.0 : 0);
-            m_threads.add(name, "threads", group.threads, 0);
+            m_threads.add(name, column + " ms", group.cpuSeconds * 1000.0 / frames, 3);
+            m_threads.add(name, column + " %", side.seconds > 0 ? group.cpuSeconds / side.seconds * 100.0 : 0);
+            m_threads.add(name, column + " n", group.threads, 0);
             listed += group.cpuSeconds;
         }
-        // The bench's own threads are among them; the total is the work alone.
-        m_threads.add("(total of the live, threads ended at stop included)", "ms/frame", side.cpuMsPerFrame(), 3);
-        m_threads.add("(all threads listed, the bench's own included)", "ms/frame", listed * 1000.0 / frames, 3);
+        // The total is the work alone (in the bench's process, its own
+        // threads are among those listed).
+        m_threads.add("(total of the live, threads ended at stop included)", column + " ms", side.cpuMsPerFrame(), 3);
+        m_threads.add("(all threads listed)", column + " ms", listed * 1000.0 / frames, 3);
     }
 
     void addRatio(const std::string& row, const SideFigures& ours, const SideFigures& theirs)
@@ -250,34 +267,78 @@ void BM_DesktopLive(benchmark::State& state)
                             FfmpegSide::Sound::Aac, work.file("ffmpeg-same.log"));
             ScreenRecorderSide recorder(shape, display, kSinkMonitor);
             CastkitSide ours(rig(), shape);
+            CastkitProcessSide oursAlone(rig(), shape);
 
-            const SideFigures zl = runAlone(zeroLatency, streamName("ffmpegzl", shape, run), timecode, seconds);
-            const SideFigures zlVideo =
-                runAlone(zeroLatencyVideo, streamName("ffmpegvideo", shape, run), timecode, kVideoOnlySeconds);
-            const SideFigures sameFigures = runAlone(same, streamName("ffmpegsame", shape, run), timecode, seconds);
+            const bool withZeroLatency = sideWanted("ffmpeg-zl");
+            const bool withSame = sideWanted("ffmpeg-same");
+            const bool withOurs = sideWanted("ours");
+            const bool withOursAlone = sideWanted("ours-alone");
+            const bool withSsr = withRecorder && sideWanted("SSR");
+            SideFigures zl;
+            SideFigures zlVideo;
+            SideFigures sameFigures;
             SideFigures recorderFigures;
-            if (withRecorder)
+            SideFigures oursFigures;
+            SideFigures oursAloneFigures;
+            EncoderDelay encoder;
+            if (withZeroLatency) {
+                zl = runAlone(zeroLatency, streamName("ffmpegzl", shape, run), timecode, seconds);
+                zlVideo = runAlone(zeroLatencyVideo, streamName("ffmpegvideo", shape, run), timecode,
+                                   kVideoOnlySeconds);
+                totalSeconds += seconds + kVideoOnlySeconds;
+            }
+            if (withSame) {
+                sameFigures = runAlone(same, streamName("ffmpegsame", shape, run), timecode, seconds);
+                totalSeconds += seconds;
+            }
+            if (withSsr) {
                 recorderFigures = runAlone(recorder, streamName("ssr", shape, run), timecode, seconds);
-            const SideFigures oursFigures = runAlone(ours, streamName("castkit", shape, run), timecode, seconds);
-            const EncoderDelay encoder =
-                measureEncoderDelay(shape.width, shape.height, kFps, shape.bitrateKbps(), kEncoderDelaySeconds);
-            totalSeconds += 4.0 * seconds + kVideoOnlySeconds + kEncoderDelaySeconds;
+                totalSeconds += seconds;
+            }
+            if (withOursAlone) {
+                oursAloneFigures = runAlone(oursAlone, streamName("castkitalone", shape, run), timecode, seconds);
+                totalSeconds += seconds;
+            }
+            if (withOurs) {
+                oursFigures = runAlone(ours, streamName("castkit", shape, run), timecode, seconds);
+                encoder = measureEncoderDelay(shape.width, shape.height, kFps, shape.bitrateKbps(),
+                                              kEncoderDelaySeconds);
+                totalSeconds += seconds + kEncoderDelaySeconds;
+            }
 
-            report.addSide("ours", oursFigures);
-            if (withRecorder)
+            if (withOurs)
+                report.addSide("ours", oursFigures);
+            if (withOursAlone) {
+                report.addSide("ours-alone", oursAloneFigures);
+                report.addThreads("ours-alone", oursAloneFigures);
+            }
+            if (withSsr)
                 report.addSide("SSR", recorderFigures);
-            report.addSide("ffmpeg-same", sameFigures);
-            report.addSide("ffmpeg-zl", zl);
-            report.addThreads(oursFigures);
-            if (withRecorder)
-                report.addRatio("CPU per frame, ours / SSR", oursFigures, recorderFigures);
-            report.addRatio("CPU per frame, ours / ffmpeg-same", oursFigures, sameFigures);
-            report.addRatio("CPU per frame, ours / ffmpeg-zl", oursFigures, zl);
-            report.addValue("ffmpeg-zl without sound: latency median ms", zlVideo.latency.medianMs);
-            report.addValue("ffmpeg-zl without sound: latency p95 ms", zlVideo.latency.p95Ms);
-            report.addValue("our encoder's own delay median ms", encoder.medianMs);
-            report.addValue("our encoder's own delay p95 ms", encoder.p95Ms);
-            report.addValue("our latency less the encoder's delay ms", oursFigures.latency.medianMs - encoder.medianMs);
+            if (withSame)
+                report.addSide("ffmpeg-same", sameFigures);
+            if (withZeroLatency)
+                report.addSide("ffmpeg-zl", zl);
+            if (withOurs) {
+                report.addThreads("ours", oursFigures);
+                if (withSsr)
+                    report.addRatio("CPU per frame, ours / SSR", oursFigures, recorderFigures);
+                if (withSame)
+                    report.addRatio("CPU per frame, ours / ffmpeg-same", oursFigures, sameFigures);
+                if (withZeroLatency)
+                    report.addRatio("CPU per frame, ours / ffmpeg-zl", oursFigures, zl);
+                report.addValue("our encoder's own delay median ms", encoder.medianMs);
+                report.addValue("our encoder's own delay p95 ms", encoder.p95Ms);
+                report.addValue("our latency less the encoder's delay ms",
+                                oursFigures.latency.medianMs - encoder.medianMs);
+            }
+            if (withOursAlone && withSsr)
+                report.addRatio("CPU per frame, ours-alone / SSR", oursAloneFigures, recorderFigures);
+            if (withOursAlone && withSame)
+                report.addRatio("CPU per frame, ours-alone / ffmpeg-same", oursAloneFigures, sameFigures);
+            if (withZeroLatency) {
+                report.addValue("ffmpeg-zl without sound: latency median ms", zlVideo.latency.medianMs);
+                report.addValue("ffmpeg-zl without sound: latency p95 ms", zlVideo.latency.p95Ms);
+            }
 
             if (loaded) {
                 CastkitSide oursLoaded(rig(), shape, "ours@load");
@@ -286,26 +347,33 @@ void BM_DesktopLive(benchmark::State& state)
                 std::printf("Loaded slot: %d busy processes\n", load.processes());
                 LiveSlot slot(rig(), timecode, kFps, seconds);
                 slot.add(oursLoaded, streamName("castkitload", shape, run));
-                if (withRecorder)
+                if (withSsr)
                     slot.add(recorderLoaded, streamName("ssrload", shape, run));
                 const std::vector<SideFigures> both = slot.run();
                 report.addSide("ours@load", both.front());
-                if (withRecorder)
+                if (withSsr)
                     report.addSide("SSR@load", both.back());
                 totalSeconds += seconds;
             }
             if (run == 1) {
-                std::vector<std::pair<const LiveSide*, const SideFigures*>> sides = {
-                    {&ours, &oursFigures}, {&same, &sameFigures}, {&zeroLatency, &zl}};
-                if (withRecorder)
-                    sides.insert(sides.begin() + 1, {&recorder, &recorderFigures});
+                std::vector<std::pair<const LiveSide*, const SideFigures*>> sides;
+                if (withOurs)
+                    sides.push_back({&ours, &oursFigures});
+                if (withOursAlone)
+                    sides.push_back({&oursAlone, &oursAloneFigures});
+                if (withSsr)
+                    sides.push_back({&recorder, &recorderFigures});
+                if (withSame)
+                    sides.push_back({&same, &sameFigures});
+                if (withZeroLatency)
+                    sides.push_back({&zeroLatency, &zl});
                 printSettings(sides);
             }
         }
         state.SetIterationTime(totalSeconds);
     }
     report.print();
-    for (const char* column : {"ours", "SSR", "ffmpeg-same", "ffmpeg-zl", "ours@load", "SSR@load"}) {
+    for (const char* column : {"ours", "ours-alone", "SSR", "ffmpeg-same", "ffmpeg-zl", "ours@load", "SSR@load"}) {
         const std::string prefix = std::string(column) + "_";
         if (report.median("frames delivered", column) <= 0)
             continue;

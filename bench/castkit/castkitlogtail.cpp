@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -39,13 +38,6 @@ uint64_t fileSize(const std::string& path)
     return !path.empty() && stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
 }
 
-// The number after `key` in `line` (0 when absent).
-unsigned numberAfter(const std::string& line, const std::string& key)
-{
-    const size_t at = line.find(key);
-    return at == std::string::npos ? 0 : unsigned(std::strtoul(line.c_str() + at + key.size(), nullptr, 10));
-}
-
 bool has(const std::string& line, const char* text)
 {
     return line.find(text) != std::string::npos;
@@ -66,27 +58,6 @@ std::string CastkitLogTail::text() const
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-CastkitLogTail::Drops CastkitLogTail::drops() const
-{
-    Drops drops;
-    std::istringstream lines(text());
-    for (std::string line; std::getline(lines, line);) {
-        if (has(line, "DesktopCapture::innerSendThread frame") && has(line, "dropped"))
-            ++drops.capture;
-        else if (has(line, "frames dropped for want of a free canvas: "))
-            drops.canvas += numberAfter(line, "free canvas: ");
-        else if (has(line, "AvcpressModule::closeEncoder frames dropped"))
-            drops.encoder += numberAfter(line, "notOpen=") + numberAfter(line, "wrongSize=") +
-                             numberAfter(line, "badBuffer=") + numberAfter(line, "reopened=") +
-                             numberAfter(line, "encodeFailed=");
-        else if (has(line, "PushlinkHelper::onDropFrames")) {
-            // Running totals of the live: the last one holds.
-            drops.link = numberAfter(line, "dropFrames=");
-        }
-    }
-    return drops;
 }
 
 X264Settings CastkitLogTail::x264Settings() const

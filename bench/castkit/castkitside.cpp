@@ -87,11 +87,11 @@ void CastkitSide::finish(SideFigures& figures)
 {
     if (!m_castkit)
         return;
+    // The engines keep the counts of the live that stopped.
+    figures.drops = m_castkit->frameDrops();
+    figures.hasDrops = true;
     m_castkit->release();
     m_castkit = nullptr;
     figures.cpuSeconds = processCpuSeconds() - m_cpuAtStart;
-    // The encoder and the scene log their counts when they close.
     figures.x264 = m_log->x264Settings();
-    figures.drops = m_log->drops();
-    figures.hasDrops = !m_log->text().empty();
 }

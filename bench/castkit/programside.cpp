@@ -39,7 +39,12 @@ void ProgramSide::finish(SideFigures& figures)
     if (!m_process->finish(m_quitLimitMs))
         figures.failure = m_program + " did not quit within " + std::to_string(m_quitLimitMs) + " ms";
     figures.cpuSeconds = m_process->cpuSeconds();
-    const std::string said = m_process->outputTail();
+    const std::string said = outputTail();
     if (!figures.failure.empty() || said.find("rror") != std::string::npos)
         std::fprintf(stderr, "%s said:\n%s\n", m_program.c_str(), said.c_str());
+}
+
+std::string ProgramSide::outputTail() const
+{
+    return m_process ? m_process->outputTail() : std::string();
 }

@@ -26,6 +26,8 @@ protected:
     // it did not start.
     bool launch(std::vector<std::string> arguments, const std::vector<std::string>& extraEnv,
                 const std::string& outputFile, SideFigures& figures);
+    // The last of what it wrote, once it has ended.
+    std::string outputTail() const;
 
 private:
     const std::string m_program;

@@ -1,7 +1,7 @@
 #pragma once
 // What one side of the comparison did in a run.
 
-#include "castkitlogtail.h"
+#include "castkittypes.h"
 #include "memorytrace.h"
 #include "recordedvideo.h"
 #include "streamwatcher.h"
@@ -21,8 +21,8 @@ struct SideFigures {
     // The threads' CPU from start to just before the stop (by name).
     std::vector<ThreadCpu::Group> threads;
     X264Settings x264;
-    bool hasDrops = false;  // ours only: the facade's log says where frames went
-    CastkitLogTail::Drops drops;
+    bool hasDrops = false;  // ours only: where the facade says frames were dropped
+    KxVelvane::FrameDrops drops;
 
     double cpuMsPerFrame() const { return video.frames > 0 ? cpuSeconds * 1000.0 / video.frames : 0; }
     double corePercent() const { return seconds > 0 ? cpuSeconds / seconds * 100.0 : 0; }

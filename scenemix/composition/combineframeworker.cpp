@@ -23,8 +23,9 @@ constexpr const char* kOutputThreadName = "velvane-output";
 
 } // namespace
 
-CombineFrameWorker::CombineFrameWorker(const PreviewCenterData& center, KxVelvane::IScenemix* engine)
-    : m_center(center), m_engine(engine)
+CombineFrameWorker::CombineFrameWorker(const PreviewCenterData& center, KxVelvane::IScenemix* engine,
+                                       std::atomic<uint64_t>& drops)
+    : m_center(center), m_engine(engine), m_drops(drops)
 {
 }
 
@@ -71,6 +72,8 @@ void CombineFrameWorker::stop()
         logWarning("CombineFrameWorker::stop frames dropped for want of a free canvas: %u", m_droppedFrames);
     m_droppedFrames = 0;
     for (FrameSlot& slot : m_slots) {
+        // Frames composed but never emitted go back to the capture.
+        slot.giveBack();
         slot.image = QImage();
         slot.size = QSize();
         slot.consumed.store(1, std::memory_order_release);
@@ -83,8 +86,8 @@ void CombineFrameWorker::wake()
     m_wakeCondition.notify_one();
 }
 
-void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewSize, const uint8_t* data,
-                                 unsigned size, int width, int height, unsigned long timestampMs, bool* anyDeleted)
+void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewSize, const DesktopFrame& frame,
+                                 bool* anyDeleted)
 {
     if (anyDeleted)
         *anyDeleted = false;
@@ -112,24 +115,18 @@ void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewS
     if (!slot) {
         // All three still wait for the output thread (the encoder is behind):
         // this frame is dropped, and the live shows a skipped period.
+        m_drops.fetch_add(1, std::memory_order_relaxed);
         if (m_droppedFrames++ == 0)
             logWarning("CombineFrameWorker::compose frames dropped: no free canvas, the output thread is behind "
-                       "timestampMs=%lu", timestampMs);
+                       "timestampMs=%lu", frame.timestampMs);
         return;
     }
-
-    slot->timestampMs = timestampMs;
-    if (slot->size != canvasSize) {
-        slot->size = canvasSize;
-        slot->image = QImage(canvasSize, QImage::Format_RGB32);
-    }
-    if (slot->image.isNull())
-        return;
-    FrameCanvas canvas(slot->image);
 
     // An opaque game picture covers its rectangle: only the rest is cleared.
     // Its state is read once per frame: the GUI thread may change it
     // meanwhile, and the cleared and the painted part must agree.
+    const auto* data = reinterpret_cast<const uint8_t*>(frame.data);
+    FrameCanvas placementOnly(nullptr, 0, 0, 0);
     const CMGamepicLayer* game = nullptr;
     CMGamepicLayer::DrawState gameState{};
     QRect covered;
@@ -137,16 +134,34 @@ void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewS
         if (layer->isDeleted() || layer->layerType() != CMLayer::TypeGame)
             continue;
         auto* first = static_cast<CMGamepicLayer*>(layer.get());
-        static_cast<CMBasicLayer*>(first)->paint(canvas, sx, sy);
+        static_cast<CMBasicLayer*>(first)->paint(placementOnly, sx, sy);
         game = first;
         gameState = first->drawState();
         if (gameState.alpha >= scenemix::tuning::kOpaqueAlphaPercent &&
-            gamePictureDrawable(gameState, data, size, width, height))
+            gamePictureDrawable(gameState, data, frame.size, frame.width, frame.height))
             covered = gameState.canvasRect;
         break;
     }
-    canvas.fillOutside(covered, kOpaqueBlack);
 
+    const bool inPlace = keepAsCanvas(layers, game, gameState, canvasSize, frame);
+    if (inPlace) {
+        // The desktop frame is the canvas, the game picture already drawn.
+        slot->kept = frame.lease;
+        slot->keptBits = const_cast<uint8_t*>(data);
+        slot->keptBytesPerLine = frame.width * 4;
+        slot->image = QImage();  // a canvas of its own no longer pays for itself
+    } else if (!ownCanvas(*slot, canvasSize)) {
+        return;
+    }
+    slot->timestampMs = frame.timestampMs;
+    slot->size = canvasSize;
+    FrameCanvas canvas(slot->bits(), slot->bytesPerLine(), canvasSize.width(), canvasSize.height());
+    if (!inPlace)
+        canvas.fillOutside(covered, kOpaqueBlack);
+
+    // Kept, the canvas shows the game picture already: the layers under it,
+    // which it hides whole, are only placed.
+    bool underGame = inPlace;
     for (const auto& layer : layers) {
         if (layer->isDeleted()) {
             if (anyDeleted)
@@ -154,17 +169,47 @@ void CombineFrameWorker::compose(const LayerList& layers, const QSizeF& previewS
             continue;
         }
         if (layer.get() == game) {
-            drawGamePicture(canvas, gameState, data, size, width, height);
+            underGame = false;
+            if (!inPlace)
+                drawGamePicture(canvas, gameState, data, frame.size, frame.width, frame.height);
             continue;
         }
         auto* basic = static_cast<CMBasicLayer*>(layer.get());
-        basic->paint(canvas, sx, sy);
+        basic->paint(underGame ? placementOnly : canvas, sx, sy);
         if (layer->layerType() == CMLayer::TypeGame)
-            drawGamePicture(canvas, static_cast<CMGamepicLayer*>(basic)->drawState(), data, size, width, height);
+            drawGamePicture(canvas, static_cast<CMGamepicLayer*>(basic)->drawState(), data, frame.size, frame.width,
+                            frame.height);
     }
 
     slot->consumed.store(0, std::memory_order_release);
     wake();
+}
+
+bool CombineFrameWorker::keepAsCanvas(const LayerList& layers, const CMGamepicLayer* game,
+                                      const CMGamepicLayer::DrawState& state, const QSize& canvasSize,
+                                      const DesktopFrame& frame) const
+{
+    if (!frame.lease || !game || state.alpha < scenemix::tuning::kOpaqueAlphaPercent ||
+        QSize(frame.width, frame.height) != canvasSize || state.canvasRect != QRect(QPoint(0, 0), canvasSize) ||
+        !gamePictureDrawable(state, reinterpret_cast<const uint8_t*>(frame.data), frame.size, frame.width,
+                             frame.height))
+        return false;
+    const uint64_t frameBytes = static_cast<uint64_t>(frame.width) * static_cast<uint64_t>(frame.height) * 4u;
+    if (frame.size < frameBytes)
+        return false;
+    // A second game layer would scale the frame from the canvas into itself.
+    for (const auto& layer : layers) {
+        if (layer.get() != game && !layer->isDeleted() && layer->layerType() == CMLayer::TypeGame)
+            return false;
+    }
+    return frame.lease->keep();
+}
+
+bool CombineFrameWorker::ownCanvas(FrameSlot& slot, const QSize& canvasSize)
+{
+    if (slot.image.size() != canvasSize)
+        slot.image = QImage(canvasSize, QImage::Format_RGB32);
+    return !slot.image.isNull();
 }
 
 bool CombineFrameWorker::gamePictureDrawable(const CMGamepicLayer::DrawState& state, const uint8_t* data,
@@ -253,9 +298,10 @@ void CombineFrameWorker::emitWaitingFrames()
         if (m_engine) {
             const KxVelvane::KXSize size{static_cast<float>(slot.size.width()),
                                          static_cast<float>(slot.size.height())};
-            m_engine->sigComposedFrame(slot.image.bits(), static_cast<unsigned>(slot.image.bytesPerLine()),
-                                            size, slot.timestampMs);
+            m_engine->sigComposedFrame(slot.bits(), static_cast<unsigned>(slot.bytesPerLine()), size,
+                                            slot.timestampMs);
         }
+        slot.giveBack();
         slot.consumed.store(1, std::memory_order_release);
     }
 }
@@ -263,7 +309,7 @@ void CombineFrameWorker::emitWaitingFrames()
 void CombineFrameWorker::applyWatermark(FrameSlot& slot)
 {
     // The slot's own size: the output size may have changed since it was composed.
-    const QSize canvasSize = slot.image.size();
+    const QSize canvasSize = slot.size;
     if (canvasSize.width() < 1 || canvasSize.height() < 1 || m_sourceWatermark.isNull())
         return;
     if (m_scaledWatermark.isNull() || canvasSize != m_watermarkCanvas) {
@@ -276,6 +322,6 @@ void CombineFrameWorker::applyWatermark(FrameSlot& slot)
     }
     if (m_scaledWatermark.isNull())
         return;
-    watermarkblend::blendInto(slot.image.bits(), static_cast<int>(slot.image.bytesPerLine()), canvasSize.width(),
-                              canvasSize.height(), m_scaledWatermark);
+    watermarkblend::blendInto(slot.bits(), slot.bytesPerLine(), canvasSize.width(), canvasSize.height(),
+                              m_scaledWatermark);
 }

@@ -7,11 +7,18 @@
 // document's composition; init and stop run on the GUI thread between two
 // compositions. The output thread never takes the composition lock: each
 // slot's consumed flag is the hand-off.
+//
+// A desktop frame as large as the canvas, which the game picture covers
+// whole and opaque, is not copied: when the capture lends it for keeping,
+// the slot keeps it as its canvas, the layers above the game picture are
+// drawn over it, and the output thread watermarks and emits it in place and
+// gives it back. The capture writes no frame that a slot keeps.
 
 #include "cmgamepiclayer.h"
 #include "frameslot.h"
 #include "layerhandle.h"
 #include "locked.h"
+#include "scenedocument.h"
 #include "scenemixtuning.h"
 
 #include <QImage>
@@ -37,9 +44,11 @@ class IScenemix;
 class CombineFrameWorker {
 public:
     using LayerList = std::vector<std::unique_ptr<CMLayer>>;
+    using DesktopFrame = SceneDocument::DesktopFrame;
 
-    // `engine` carries the output signals; it may be null (nothing is emitted).
-    CombineFrameWorker(const PreviewCenterData& center, KxVelvane::IScenemix* engine);
+    // `engine` carries the output signals; it may be null (nothing is
+    // emitted). `drops` counts the frames dropped for want of a free slot.
+    CombineFrameWorker(const PreviewCenterData& center, KxVelvane::IScenemix* engine, std::atomic<uint64_t>& drops);
     ~CombineFrameWorker();
     CombineFrameWorker(const CombineFrameWorker&) = delete;
     CombineFrameWorker& operator=(const CombineFrameWorker&) = delete;
@@ -55,8 +64,7 @@ public:
     // Composes one desktop frame into the first free slot and wakes the
     // output thread; drops the frame when no slot is free. `anyDeleted`
     // tells whether a layer marked deleted was skipped. Inside a composition.
-    void compose(const LayerList& layers, const QSizeF& previewSize, const uint8_t* data, unsigned size,
-                 int width, int height, unsigned long timestampMs, bool* anyDeleted);
+    void compose(const LayerList& layers, const QSizeF& previewSize, const DesktopFrame& frame, bool* anyDeleted);
 
 private:
     void outputThreadMain();
@@ -64,12 +72,18 @@ private:
     void applyWatermark(FrameSlot& slot);
     bool gamePictureDrawable(const CMGamepicLayer::DrawState& state, const uint8_t* data, unsigned size,
                              int width, int height) const;
+    // Whether the frame can be kept as the canvas and was kept.
+    bool keepAsCanvas(const LayerList& layers, const CMGamepicLayer* game, const CMGamepicLayer::DrawState& state,
+                      const QSize& canvasSize, const DesktopFrame& frame) const;
+    // The slot's own canvas at the canvas size; false when it cannot be had.
+    static bool ownCanvas(FrameSlot& slot, const QSize& canvasSize);
     void drawGamePicture(FrameCanvas& canvas, const CMGamepicLayer::DrawState& state, const uint8_t* data,
                          unsigned size, int width, int height);
     void wake();
 
     const PreviewCenterData& m_center;
     KxVelvane::IScenemix* m_engine;
+    std::atomic<uint64_t>& m_drops;
 
     // Output thread only (loaded before the thread starts).
     QImage m_sourceWatermark;  // Format_ARGB32

@@ -11,7 +11,7 @@
 #include "updategamelayeruirectevent.h"
 
 PreviewCombineLogic::PreviewCombineLogic(SceneDocument* scene, const QSizeF& previewSize)
-    : m_scene(scene), m_worker(*scene->center(), scene->engine())
+    : m_scene(scene), m_worker(*scene->center(), scene->engine(), scene->canvasDrops())
 {
     m_scene->setPreviewSize(previewSize);
 }
@@ -24,7 +24,7 @@ PreviewCombineLogic::~PreviewCombineLogic()
 void PreviewCombineLogic::init()
 {
     logInfo("PreviewCombineLogic::init");
-    m_scene->sigDesktopFrame.connect(this, &PreviewCombineLogic::onVideoData);
+    m_scene->sigComposeDesktopFrame.connect(this, &PreviewCombineLogic::onVideoData);
     m_scene->betweenFrames([this] { m_worker.init(); });
 }
 
@@ -98,19 +98,17 @@ void PreviewCombineLogic::setFrameSize(const LayerList& layers, int width, int h
         center.setFrameSize(size);
 }
 
-void PreviewCombineLogic::onVideoData(const char* data, unsigned size, int width, int height,
-                                      unsigned long timestampMs)
+void PreviewCombineLogic::onVideoData(const SceneDocument::DesktopFrame& frame)
 {
     m_scene->compose([&](const LayerList& layers, const QSizeF& previewSize) {
-        fitGameLayer(layers, width, height);
-        setFrameSize(layers, width, height);
+        fitGameLayer(layers, frame.width, frame.height);
+        setFrameSize(layers, frame.width, frame.height);
         if (previewSize.width() == 0.0 || previewSize.height() == 0.0) {
             logError("PreviewCombineLogic::_combinePreviewData Constainer's width or height equals zero.");
             return false;
         }
         bool anyDeleted = false;
-        m_worker.compose(layers, previewSize, reinterpret_cast<const uint8_t*>(data), size, width, height,
-                         timestampMs, &anyDeleted);
+        m_worker.compose(layers, previewSize, frame, &anyDeleted);
         return anyDeleted;
     });
 }

@@ -8,6 +8,7 @@
 
 #include "combineframeworker.h"
 #include "kxsize.h"
+#include "scenedocument.h"
 #include "sigslot.h"
 
 #include <QObject>
@@ -15,7 +16,6 @@
 
 #include <string>
 
-class SceneDocument;
 
 class PreviewCombineLogic : public QObject, public sigslot::has_slots {
     Q_OBJECT
@@ -37,7 +37,7 @@ public:
     bool isWorkerRunning() const { return m_worker.isRunning(); }
 
     // Desktop capture's send thread: composes one frame.
-    void onVideoData(const char* data, unsigned size, int width, int height, unsigned long timestampMs);
+    void onVideoData(const SceneDocument::DesktopFrame& frame);
 
 protected:
     bool event(QEvent* event) override;

@@ -24,11 +24,14 @@ void blendInto(uint8_t* canvas, int bytesPerLine, int canvasWidth, int canvasHei
         const uint8_t* source = mark.constScanLine(y);
         uint8_t* target = canvas + static_cast<ptrdiff_t>(y) * bytesPerLine;
         for (int x = 0; x < width; ++x, source += 4, target += 4) {
-            // Memory order blue, green, red, alpha.
+            // Memory order blue, green, red, alpha. A transparent pixel (half
+            // of the picture's) leaves the colour as it is: (d * 255) / 255.
             const unsigned alpha = source[3];
-            target[0] = blendByte(source[0], alpha, target[0]);
-            target[1] = blendByte(source[1], alpha, target[1]);
-            target[2] = blendByte(source[2], alpha, target[2]);
+            if (alpha != 0) {
+                target[0] = blendByte(source[0], alpha, target[0]);
+                target[1] = blendByte(source[1], alpha, target[1]);
+                target[2] = blendByte(source[2], alpha, target[2]);
+            }
             target[3] = 255;
         }
     }

@@ -62,8 +62,10 @@ void Scenemix::release()
 
 void Scenemix::init(int fps)
 {
-    if (!m_started)
+    if (!m_started) {
+        m_logic->scene()->canvasDrops().store(0, std::memory_order_relaxed);
         m_logic->init(fps);
+    }
     m_started = true;
 }
 
@@ -99,7 +101,18 @@ void Scenemix::setOutputSize(int width, int height)
 
 void Scenemix::pushDesktopFrame(const char* data, unsigned size, int width, int height, unsigned long timestampMs)
 {
-    m_logic->scene()->sigDesktopFrame(data, size, width, height, timestampMs);
+    m_logic->scene()->pushDesktopFrame({data, size, width, height, timestampMs, nullptr});
+}
+
+void Scenemix::pushKeepableDesktopFrame(const char* data, unsigned size, int width, int height,
+                                        unsigned long timestampMs, KxVelvane::FrameLease& lease)
+{
+    m_logic->scene()->pushDesktopFrame({data, size, width, height, timestampMs, &lease});
+}
+
+uint64_t Scenemix::droppedFrames()
+{
+    return m_logic->scene()->canvasDrops().load(std::memory_order_relaxed);
 }
 
 void Scenemix::pushCameraFrame(const char* data, unsigned size, int width, int height, unsigned long timestampMs)

@@ -29,6 +29,8 @@ public:
     void setOutputSize(int width, int height) override;
     void pushDesktopFrame(const char* data, unsigned size, int width, int height,
                           unsigned long timestampMs) override;
+    void pushKeepableDesktopFrame(const char* data, unsigned size, int width, int height,
+                                  unsigned long timestampMs, KxVelvane::FrameLease& lease) override;
     void pushCameraFrame(const char* data, unsigned size, int width, int height,
                          unsigned long timestampMs) override;
     void setCameraOpenStatus(bool opened) override;
@@ -39,6 +41,7 @@ public:
     void removeCameraLayers() override;
     void addTextLayer() override;
     void addPictureLayer() override;
+    uint64_t droppedFrames() override;
 
     PreviewLogic* logic() const { return m_logic.get(); }
     bool isStarted() const { return m_started; }

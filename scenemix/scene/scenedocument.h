@@ -15,6 +15,7 @@
 // until it returns to the event loop. GUI thread unless said otherwise.
 
 #include "fontinfoconfig.h"
+#include "framelease.h"
 #include "kxcriticalsection.h"
 #include "layerfeeds.h"
 #include "layerhandle.h"
@@ -51,6 +52,19 @@ class SceneDocument : public QObject, public LayerFeeds {
     Q_OBJECT
 public:
     using LayerList = std::vector<std::unique_ptr<CMLayer>>;
+
+    // A desktop frame on its way to the composition, which may keep it
+    // through its lease (null: lent for the call only).
+    struct DesktopFrame {
+        const char* data = nullptr;
+        unsigned size = 0;
+        int width = 0;
+        int height = 0;
+        unsigned long timestampMs = 0;
+        KxVelvane::FrameLease* lease = nullptr;
+    };
+    // Desktop capture's send thread: the composition's share of a frame.
+    xsignals::signal<void(const DesktopFrame&)> sigComposeDesktopFrame;
 
     // `engine` carries the interface's signals (null: nothing is emitted);
     // it outlives the document.
@@ -142,6 +156,18 @@ public:
     uint32_t changeCount() const;
     void noteChange() { m_changes.fetch_add(1, std::memory_order_relaxed); }
 
+    // Desktop capture's send thread: the layers get the frame first, then the
+    // composition, which may draw the scene over a kept frame: the game
+    // layers' preview pictures are taken from the desktop alone.
+    void pushDesktopFrame(const DesktopFrame& frame)
+    {
+        sigDesktopFrame(frame.data, frame.size, frame.width, frame.height, frame.timestampMs);
+        sigComposeDesktopFrame(frame);
+    }
+    // Desktop frames the composition found no free canvas for, since the
+    // engine's init; the composition counts them (any thread).
+    std::atomic<uint64_t>& canvasDrops() { return m_canvasDrops; }
+
     // Desktop capture's send thread: `compose(layers, previewSize)` runs with
     // the composition lock held and returns whether it met a layer marked
     // deleted; those are purged after it, the lock still held, and handed to
@@ -202,6 +228,7 @@ private:
     PreviewContainerBinding* m_view = nullptr;  // from loadUI to detachItems
     bool m_open = false;
     std::atomic<uint32_t> m_changes{0};
+    std::atomic<uint64_t> m_canvasDrops{0};
     // Last: the layers go first, while what they are connected to still exists.
     Locked<Layers, KxCriticalSection> m_layers;
 };

@@ -264,6 +264,12 @@ TEST_F(EngineTest, BadFramesAreDroppedAndTheStreamGoesOn)
     EXPECT_FALSE(engine.encodeFrame(nullptr, stride, KXSize {320, 180}, timeOf(0)));
     feedRange(0, 20);
     EXPECT_GT(settledCount(), 0u);
+    // Each is counted, and the count stays after the stop until the next init.
+    EXPECT_EQ(engine.droppedFrames(), 4u);
+    engine.uninit();
+    EXPECT_EQ(engine.droppedFrames(), 4u);
+    ASSERT_TRUE(engine.init(param));
+    EXPECT_EQ(engine.droppedFrames(), 0u);
 }
 
 TEST_F(EngineTest, RepeatedTimestampsKeepTheStreamOrdered)

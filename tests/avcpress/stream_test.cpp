@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -49,8 +50,11 @@ public:
                                              static_cast<unsigned>(m_pattern.bytesPerLine()), size, pts));
         }
     }
+    // What came out once every frame fed was encoded: the hand-over may
+    // still hold some when the last call returns.
     const Stream& stream()
     {
+        EXPECT_TRUE(m_engine.waitUntilEncoded(std::chrono::seconds(10)));
         m_stream.frames = m_recorder.frames();
         return m_stream;
     }

@@ -542,6 +542,31 @@ TEST_F(CastkitFacadeTest, EveryFrameTravelsUnderTheHeaderOfItsOwnSize)
     EXPECT_EQ(fakes().scenemix.load()->framesWhileStopped(), 0);
 }
 
+// Where frames were dropped: each engine's own count, for the live that runs
+// or last ran; the publisher's, which counts over its lifetime, from the
+// live's start.
+TEST_F(CastkitFacadeTest, FrameDropsAreTheEnginesCountsForTheLive)
+{
+    createFacade();
+    fakes().pushlink.load()->setDroppedVideoFrames(7);  // before this live
+    setVideo(0, 25, 800);
+    startDesktopCapture();
+    startLive();
+    fakes().screengrab.load()->setDroppedFrames(3);
+    fakes().scenemix.load()->setDroppedFrames(2);
+    fakes().pushlink.load()->setDroppedVideoFrames(12);
+    // A frame of another size than the encoder's is refused and counted.
+    unsigned char pixel[4] = {};
+    fakes().avcpress.load()->encodeFrame(pixel, 4, KxVelvane::KXSize{1.0f, 1.0f}, 0);
+    m_castkit->stopLive();
+
+    const KxVelvane::FrameDrops drops = m_castkit->frameDrops();
+    EXPECT_EQ(drops.capture, 3u);
+    EXPECT_EQ(drops.canvas, 2u);
+    EXPECT_EQ(drops.encoder, 1u);
+    EXPECT_EQ(drops.link, 5u);
+}
+
 TEST_F(CastkitFacadeTest, HeaderReachesTheConnectionOnceItIsReady)
 {
     createFacade();

@@ -289,6 +289,8 @@ TEST_F(PushlinkRtmpTest, StalledLinkThinsVideoThenBreaks)
     EXPECT_FALSE(m_publisher->isReady());
     m_publisher->disconnect();
     EXPECT_EQ(m_signals.linkBroken.load(), 1);
+    // The link is gone; its drops are still counted.
+    EXPECT_GE(m_publisher->droppedVideoFrames(), uint64_t(m_signals.droppedFrames.load()));
 }
 
 // How long it takes is the benchmark's figure (pushlink_bounds_bench).

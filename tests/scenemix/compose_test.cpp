@@ -7,7 +7,9 @@
 #include "cmpiclayer.h"
 #include "cmtextlayer.h"
 #include "logtail.h"
+#include "polluntil.h"
 #include "previewcenterdata.h"
+#include "previewcombinelogic.h"
 #include "previewlogic.h"
 #include "scenedocument.h"
 #include "scenemix.h"
@@ -22,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -38,6 +42,57 @@ constexpr QRgb kBlack = 0xFF000000;
 constexpr QRgb kYellow = 0xFFFFFF00;
 constexpr QRgb kNavy = 0xFF000040;
 constexpr int kWaitMs = 5000;
+
+// A desktop frame lent for keeping, as the desktop capture lends its
+// buffers: once given back, the buffer is filled anew at once, as the
+// capture's next copy would fill it, so a read after the give-back shows.
+class KeepableFrame final : public KxVelvane::FrameLease {
+public:
+    KeepableFrame(std::vector<char> pixels, int width, int height)
+        : m_pixels(std::move(pixels)), m_width(width), m_height(height)
+    {
+    }
+
+    bool keep() override
+    {
+        if (m_kept.exchange(true))
+            return false;
+        ++m_keeps;
+        return true;
+    }
+    void giveBack() override
+    {
+        std::fill(m_pixels.begin(), m_pixels.end(), static_cast<char>(0x5A));
+        m_kept = false;
+        // Last: a test that saw it may let the frame go.
+        ++m_givenBack;
+    }
+
+    const char* data() const { return m_pixels.data(); }
+    unsigned size() const { return static_cast<unsigned>(m_pixels.size()); }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int keeps() const { return m_keeps.load(); }
+    int givenBack() const { return m_givenBack.load(); }
+
+private:
+    std::vector<char> m_pixels;
+    const int m_width;
+    const int m_height;
+    std::atomic<bool> m_kept{false};
+    std::atomic<int> m_keeps{0};
+    std::atomic<int> m_givenBack{0};
+};
+
+// A picture of one colour saved as a PNG in `dir`, for a picture layer; its
+// path, or empty when it could not be saved.
+QString savedPicture(const testsupport::TempDir& dir, const char* name, QSize size, QImage::Format format, QRgb colour)
+{
+    QImage picture(size, format);
+    picture.fill(colour);
+    const QString path = QString::fromStdString(dir.file(name));
+    return picture.save(path) ? path : QString();
+}
 
 class ComposeTest : public ::testing::Test {
 protected:
@@ -76,6 +131,23 @@ protected:
             engine->pushCameraFrame(frame.data(), static_cast<unsigned>(frame.size()), width, height, 0);
         });
         timer.join();
+    }
+    // As desktop capture's send thread lends a frame it lets keep.
+    void pushKeepable(KeepableFrame& frame, unsigned long timestampMs)
+    {
+        std::thread sender([&] {
+            engine->pushKeepableDesktopFrame(frame.data(), frame.size(), frame.width(), frame.height(), timestampMs,
+                                             frame);
+        });
+        sender.join();
+    }
+    ComposedFrame composeKeepable(KeepableFrame& frame, unsigned long timestampMs = 1)
+    {
+        const size_t before = collector->count();
+        pushKeepable(frame, timestampMs);
+        EXPECT_TRUE(collector->waitForFrames(before + 1, kWaitMs));
+        auto frames = collector->frames();
+        return frames.empty() ? ComposedFrame{} : frames.back();
     }
     ComposedFrame composeOne(const std::vector<char>& frame, int width, int height, unsigned long timestampMs = 1)
     {
@@ -201,13 +273,134 @@ TEST_F(ComposeTest, FrameOfTheCanvasSizeIsCopiedPixelForPixel)
     EXPECT_EQ(differingRows, 0);
 }
 
+// A frame the capture lets keep, as large as the canvas and covered whole by
+// the opaque game picture, is the canvas itself: the layers are drawn over it
+// and it leaves as the composed frame, the same as a copy would have given,
+// and goes back to the capture once it was emitted. Any other frame is
+// composed into a canvas of the scene's own and goes back at once.
+TEST_F(ComposeTest, FrameCoveringTheCanvasIsComposedInPlaceAlikeACopy)
+{
+    testsupport::TempDir dir;
+    const QString above = savedPicture(dir, "above.png", QSize(64, 64), QImage::Format_ARGB32, qRgba(0, 0, 255, 128));
+    const QString below = savedPicture(dir, "below.png", QSize(64, 64), QImage::Format_RGB32, kYellow);
+    ASSERT_FALSE(above.isEmpty() || below.isEmpty());
+
+    start(1280, 720);
+    auto* game = static_cast<CMGamepicLayer*>(scene()->layers().front());
+    ASSERT_EQ(game->layerType(), CMLayer::TypeGame);
+    scene()->addImageLayer(above, true, QPoint(300, 100), true, QSize(120, 90), 100, QString());
+    CMPicLayer* hidden = scene()->addImageLayer(below, true, QPoint(320, 120), true, QSize(60, 40), 100, QString());
+    ASSERT_TRUE(scene()->moveLayer(hidden->handle(), RelayoutLogic::RL_TO_LAST));
+
+    struct Case {
+        const char* name;
+        QSize frame;
+        int gameAlpha;
+        bool gameVisible;
+        bool gameHalved;  // the user made the game picture half as large
+        bool kept;
+    };
+    const Case cases[] = {
+        {"canvas size", QSize(1280, 720), 100, true, false, true},
+        {"larger", QSize(1920, 1080), 100, true, false, false},
+        {"smaller", QSize(640, 360), 100, true, false, false},
+        {"translucent game", QSize(1280, 720), 60, true, false, false},
+        {"hidden game", QSize(1280, 720), 100, false, false, false},
+        {"game not covering", QSize(1280, 720), 100, true, true, false},
+    };
+    unsigned long stamp = 0;
+    QRectF fitted;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game->setAlpha(c.gameAlpha);
+        game->setVisible(c.gameVisible);
+        if (c.gameHalved) {
+            fitted = game->geometry();
+            game->setGeometry(QRectF(fitted.topLeft(), fitted.size() / 2));
+        }
+        const std::vector<char> pixels = splitFrame(c.frame.width(), c.frame.height(), kGreen, kRed);
+        const ComposedFrame copied = composeOne(pixels, c.frame.width(), c.frame.height(), ++stamp);
+        KeepableFrame frame(pixels, c.frame.width(), c.frame.height());
+        const ComposedFrame kept = composeKeepable(frame, ++stamp);
+        EXPECT_EQ(frame.keeps(), c.kept ? 1 : 0);
+        ASSERT_EQ(kept.image.size(), copied.image.size());
+        EXPECT_TRUE(kept.image == copied.image) << "the picture differs from the copy's";
+        // Given back only after its emission, which saw the frame whole.
+        EXPECT_TRUE(testsupport::waitFor([&] { return frame.givenBack() == frame.keeps(); }, kWaitMs));
+    }
+    game->setAlpha(100);
+    game->setVisible(true);
+    game->setGeometry(fitted);
+}
+
+// The output ends with kept frames still waiting to go out: they go back
+// to the capture unsent. Frames the canvases had no room for are counted,
+// and the count is kept after the end until the next start.
+TEST_F(ComposeTest, KeptFramesWaitingAtTheEndGoBackAndDropsAreCounted)
+{
+    start(640, 360);
+    collector->holdFirstFrame();
+    std::vector<std::unique_ptr<KeepableFrame>> frames;
+    for (int i = 0; i < 4; ++i)
+        frames.push_back(std::make_unique<KeepableFrame>(solidFrame(640, 360, kGreen), 640, 360));
+    pushKeepable(*frames[0], 10);
+    ASSERT_TRUE(collector->waitUntilHolding(kWaitMs));
+    pushKeepable(*frames[1], 20);
+    pushKeepable(*frames[2], 30);
+    pushKeepable(*frames[3], 40);
+    EXPECT_EQ(frames[3]->keeps(), 0) << "no canvas was free for it";
+    EXPECT_EQ(engine->droppedFrames(), 1u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(frames[i]->givenBack(), 0) << "frame " << i;
+
+    // The output is told to end while it emits the first frame; the other
+    // two never go out.
+    std::thread stopper([&] { engine->uninit(); });
+    PreviewCombineLogic* combine = engine->logic()->combine();
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !combine->isWorkerRunning(); }, kWaitMs));
+    collector->release();
+    stopper.join();
+    EXPECT_EQ(collector->count(), 1u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(frames[i]->givenBack(), 1) << "frame " << i;
+    EXPECT_EQ(engine->droppedFrames(), 1u) << "kept until the next start";
+    start(640, 360);
+    EXPECT_EQ(engine->droppedFrames(), 0u);
+}
+
+// What the preview shows of the desktop is the desktop alone, also when the
+// composition draws the scene over the frame itself: the layers' own items
+// show them in the preview.
+TEST_F(ComposeTest, PreviewPictureOfAKeptFrameIsTheDesktopAlone)
+{
+    testsupport::TempDir dir;
+    const QString path = savedPicture(dir, "yellow.png", QSize(64, 64), QImage::Format_RGB32, kYellow);
+    ASSERT_FALSE(path.isEmpty());
+    start(1280, 720);
+    TestContainer container;
+    scene()->loadUI(&container);
+    ASSERT_EQ(container.items.size(), 1u);
+    TestLayerItem* gameItem = container.items[0].get();
+    scene()->addImageLayer(path, true, QPoint(0, 0), true, QSize(373, 210), 100, QString());
+
+    KeepableFrame frame(solidFrame(1280, 720, kNavy), 1280, 720);
+    const ComposedFrame out = composeKeepable(frame);
+    ASSERT_EQ(frame.keeps(), 1);
+    EXPECT_LE(colorDistance(out.image.pixel(300, 200), kYellow), kScaledTolerance);
+    ASSERT_TRUE(testsupport::waitFor([&] { return gameItem->imageCount > 0; }, kWaitMs));
+    ASSERT_FALSE(gameItem->lastImage.isNull());
+    // The picture covers the preview's top-left quarter; the watermark lies there too.
+    EXPECT_EQ(gameItem->lastImage.pixel(150, 100), kNavy);
+    EXPECT_EQ(gameItem->lastImage.pixel(5, 5), kNavy);
+    // The output thread is done with the frame before it goes.
+    EXPECT_TRUE(testsupport::waitFor([&] { return frame.givenBack() == 1; }, kWaitMs));
+}
+
 TEST_F(ComposeTest, PictureLayerAtItsCanvasRectangleWithItsOpacity)
 {
     testsupport::TempDir dir;
-    QImage picture(200, 100, QImage::Format_RGB32);
-    picture.fill(kGreen);
-    const QString path = QString::fromStdString(dir.file("green.png"));
-    ASSERT_TRUE(picture.save(path));
+    const QString path = savedPicture(dir, "green.png", QSize(200, 100), QImage::Format_RGB32, kGreen);
+    ASSERT_FALSE(path.isEmpty());
     start(1280, 720);
     CMPicLayer* layer = scene()->addImageLayer(path, true, QPoint(10, 10), true, QSize(160, 90), 100, QString());
     const std::vector<char> frame = solidFrame(1920, 1080, kRed);
@@ -462,10 +655,8 @@ TEST_F(ComposeTest, CanvasSizeChangeIsAnnounced)
 TEST_F(ComposeTest, LayersDeletedWhileFramesFlow)
 {
     testsupport::TempDir dir;
-    QImage picture(64, 64, QImage::Format_ARGB32);
-    picture.fill(qRgba(0, 255, 0, 128));
-    const QString path = QString::fromStdString(dir.file("half.png"));
-    ASSERT_TRUE(picture.save(path));
+    const QString path = savedPicture(dir, "half.png", QSize(64, 64), QImage::Format_ARGB32, qRgba(0, 255, 0, 128));
+    ASSERT_FALSE(path.isEmpty());
     start(640, 360);
     TestContainer container;
     scene()->loadUI(&container);

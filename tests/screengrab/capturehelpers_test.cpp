@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,56 +25,139 @@ public:
     std::vector<uint64_t> stamps;
 };
 
-// What the capture thread does once a frame is complete: stamp, number, flag.
+// What the capture thread does once a frame is complete: stamp, number, state.
 void completeFrame(FrameBuffer& buffer, uint64_t sequence)
 {
     buffer.width = 2;
     buffer.height = 2;
     buffer.timestampMs = 1000 + sequence; // the stamp tells the frames apart
     buffer.sequence = sequence;
-    buffer.filled.store(true, std::memory_order_release);
+    buffer.markFilled();
 }
+
+FrameSender::Buffers makeBuffers()
+{
+    FrameSender::Buffers buffers;
+    for (auto& buffer : buffers)
+        buffer = std::make_shared<FrameBuffer>();
+    return buffers;
+}
+
+bool allFree(const FrameSender::Buffers& buffers)
+{
+    for (const auto& buffer : buffers) {
+        if (buffer->state() != FrameBuffer::State::Free)
+            return false;
+    }
+    return true;
+}
+
+// A sender over a capture's buffers; the test connects its receivers.
+struct SenderRig {
+    FrameSender::FrameSignal frames;
+    std::atomic<uint64_t> dropped {0};
+    FrameSender sender {frames, dropped};
+    FrameSender::Buffers buffers = makeBuffers();
+};
 
 TEST(FrameSender, FramesGoOutOldestFirstAndNeverBehindOneAlreadySent)
 {
     LogTail log;
-    FrameSender::FrameSignal frames;
     StampRecorder recorder;
-    frames.connect(&recorder, &StampRecorder::onFrame);
-    FrameSender sender(frames);
-    std::array<FrameBuffer, 2> buffers;
+    SenderRig rig;
+    rig.frames.connect(&recorder, &StampRecorder::onFrame);
+    FrameSender& sender = rig.sender;
+    FrameSender::Buffers& buffers = rig.buffers;
+    const std::atomic<uint64_t>& dropped = rig.dropped;
 
-    // Both filled, the newer in the first buffer: the older goes out first.
-    completeFrame(buffers[0], 2);
-    completeFrame(buffers[1], 1);
+    // Filled out of order across the buffers: the oldest goes out first.
+    completeFrame(*buffers[0], 3);
+    completeFrame(*buffers[1], 1);
+    completeFrame(*buffers[3], 2);
     sender.sendFilled(buffers);
-    EXPECT_EQ(recorder.stamps, (std::vector<uint64_t> {1001, 1002}));
-    EXPECT_FALSE(buffers[0].filled || buffers[1].filled);
+    EXPECT_EQ(recorder.stamps, (std::vector<uint64_t> {1001, 1002, 1003}));
+    EXPECT_TRUE(allFree(buffers));
 
-    // One look finds the first buffer still being copied (frame 3) and, once
-    // the capture thread has finished it and moved on, frame 4 in the second.
-    // Frame 3, completed behind the look's back, must not go out after 4.
-    completeFrame(buffers[1], 4);
+    // One look finds the first buffer still being copied (frame 4) and, once
+    // the capture thread has finished it and moved on, frame 5 in the second.
+    // Frame 4, completed behind the look's back, must not go out after 5.
+    completeFrame(*buffers[1], 5);
     sender.sendFilled(buffers);
-    completeFrame(buffers[0], 3);
+    completeFrame(*buffers[0], 4);
     sender.sendFilled(buffers);
-    EXPECT_EQ(recorder.stamps, (std::vector<uint64_t> {1001, 1002, 1004})) << "stamps must never go backwards";
-    EXPECT_FALSE(buffers[0].filled) << "the dropped frame's buffer is free for the next copy";
-    EXPECT_EQ(log.count("frame 3 dropped, frame 4 went out before it"), 1);
+    EXPECT_EQ(recorder.stamps, (std::vector<uint64_t> {1001, 1002, 1003, 1005})) << "stamps must never go backwards";
+    EXPECT_EQ(buffers[0]->state(), FrameBuffer::State::Free) << "the dropped frame's buffer is free for the next copy";
+    EXPECT_EQ(log.count("frame 4 dropped, frame 5 went out before it"), 1);
+    EXPECT_EQ(dropped.load(), 1u);
 
     // A frame seen again (the same number) does not go out twice.
-    completeFrame(buffers[0], 4);
+    completeFrame(*buffers[0], 5);
     sender.sendFilled(buffers);
-    completeFrame(buffers[0], 5);
+    completeFrame(*buffers[0], 6);
     sender.sendFilled(buffers);
-    EXPECT_EQ(recorder.stamps, (std::vector<uint64_t> {1001, 1002, 1004, 1005}));
+    EXPECT_EQ(recorder.stamps, (std::vector<uint64_t> {1001, 1002, 1003, 1005, 1006}));
 
     // A new capture numbers from 1 again.
     sender.restart();
-    completeFrame(buffers[1], 1);
+    completeFrame(*buffers[1], 1);
     sender.sendFilled(buffers);
     EXPECT_EQ(recorder.stamps.back(), 1001u);
     EXPECT_EQ(sender.lastSentSequence(), 1u);
+}
+
+// A receiver that keeps every frame it may, as the scene keeps the frames it
+// composes in place.
+class KeepingReceiver : public sigslot::has_slots {
+public:
+    ~KeepingReceiver() override { disconnect_all(); }
+    void onFrame(const KxVelvane::videoFrameInfo& frame)
+    {
+        if (frame.lease && frame.lease->keep()) {
+            kept.push_back(frame.lease);
+            // Only once per frame, and not for a second receiver.
+            EXPECT_FALSE(frame.lease->keep());
+        }
+    }
+    std::vector<KxVelvane::FrameLease*> kept;
+};
+
+TEST(FrameSender, KeptFrameStaysWithItsReceiverUntilGivenBackAndOutlivesItsCapture)
+{
+    KeepingReceiver receiver;
+    SenderRig rig;
+    rig.frames.connect(&receiver, &KeepingReceiver::onFrame);
+    FrameSender& sender = rig.sender;
+    FrameSender::Buffers& buffers = rig.buffers;
+
+    completeFrame(*buffers[2], 1);
+    sender.sendFilled(buffers);
+    ASSERT_EQ(receiver.kept.size(), 1u);
+    EXPECT_EQ(buffers[2]->state(), FrameBuffer::State::Kept) << "neither copied into nor lent again";
+    sender.sendFilled(buffers);
+    EXPECT_EQ(receiver.kept.size(), 1u);
+    receiver.kept[0]->giveBack();
+    EXPECT_EQ(buffers[2]->state(), FrameBuffer::State::Free);
+
+    // Kept when the capture lets go of its buffers: the frame stays valid
+    // until it is given back (the address sanitizer watches the pixels).
+    ASSERT_TRUE(buffers[0]->resize(2, 2));
+    completeFrame(*buffers[0], 2);
+    sender.sendFilled(buffers);
+    ASSERT_EQ(receiver.kept.size(), 2u);
+    const std::weak_ptr<FrameBuffer> watched = buffers[0];
+    buffers = makeBuffers();
+    ASSERT_FALSE(watched.expired());
+    watched.lock()->pixels.data()[15] = 0x7F;
+    receiver.kept[1]->giveBack();
+    EXPECT_TRUE(watched.expired()) << "the last owner was the lease";
+
+    // A buffer no capture shares cannot be kept: it is lent for the call only.
+    FrameBuffer alone;
+    completeFrame(alone, 3);
+    alone.beginLending();
+    EXPECT_FALSE(alone.keep());
+    EXPECT_FALSE(alone.endLending());
+    EXPECT_FALSE(alone.keep()) << "outside the call nothing is kept";
 }
 
 TEST(DesktopCaptureSettings, RectangleIsEvenAndRatesOfZeroOrLessAreRefused)

@@ -32,8 +32,9 @@ public:
 };
 
 struct Event {
-    enum Kind { HandOn, Copy } kind;
+    enum Kind { HandOn, Copy, Skip } kind;
     uint64_t atNs;
+    uint64_t dueNs = 0;  // of a copy: the middle of its period
 };
 
 class RecordingCycle : public CaptureCycle {
@@ -41,9 +42,10 @@ public:
     RecordingCycle(FakeClock& clock, std::atomic<bool>& stop) : m_clock(clock), m_stop(stop) {}
 
     void handOnPrevious() override { events.push_back({Event::HandOn, m_clock.now}); }
-    void copyFrame() override
+    void skipFrame() override { events.push_back({Event::Skip, m_clock.now}); }
+    void copyFrame(uint64_t dueNs) override
     {
-        events.push_back({Event::Copy, m_clock.now});
+        events.push_back({Event::Copy, m_clock.now, dueNs});
         ++copies;
         if (onCopy)
             onCopy(copies);
@@ -58,6 +60,15 @@ public:
         for (const Event& e : events) {
             if (e.kind == kind)
                 result.push_back(e.atNs);
+        }
+        return result;
+    }
+    std::vector<uint64_t> dueTimes() const
+    {
+        std::vector<uint64_t> result;
+        for (const Event& e : events) {
+            if (e.kind == Event::Copy)
+                result.push_back(e.dueNs);
         }
         return result;
     }
@@ -108,6 +119,7 @@ TEST_P(CapturePacerScheduleTest, CopiesMidPeriodAndHandsEachOnOnePeriodLater)
     ASSERT_EQ(copies.size(), 4u);
     for (size_t i = 0; i < copies.size(); ++i)
         EXPECT_EQ(copies[i] - start, c.firstCopyNs + i * c.stepNs) << "copy " << i;
+    EXPECT_EQ(cycle.dueTimes(), copies) << "a copy in time is due when it is made";
     // Each frame goes on right before the next copy; the last is never handed on.
     ASSERT_EQ(handOns.size(), 3u);
     for (size_t i = 0; i < handOns.size(); ++i)
@@ -139,13 +151,22 @@ TEST_P(CapturePacerSkipTest, StopsCopyingOnceBehindBySkipLimitAndCatchesUpWithou
 
     const std::vector<uint64_t> copies = cycle.times(Event::Copy);
     ASSERT_EQ(copies.size(), static_cast<size_t>(2 * c.burst));
-    // In the burst every copy starts as soon as the previous one ended...
-    for (int i = 1; i < c.burst; ++i)
+    // In the burst every copy starts as soon as the previous one ended, and
+    // each stands for its own period, one after the other...
+    const std::vector<uint64_t> due = cycle.dueTimes();
+    for (int i = 1; i < c.burst; ++i) {
         EXPECT_EQ(copies[i] - copies[i - 1], cycle.copyCostNs) << "copy " << i;
-    // ...then cycles only advance the schedule until a sleep is in time
-    // again: the next copy comes later, at a middle of the schedule.
+        EXPECT_EQ(due[i] - due[i - 1], periodNs / 2 * 2) << "copy " << i;
+    }
+    // ...then cycles only advance the schedule, each counted as skipped,
+    // until a sleep is in time again: the next copy comes later, at a middle
+    // of the schedule.
     EXPECT_GT(copies[c.burst] - copies[c.burst - 1], cycle.copyCostNs);
     EXPECT_EQ((copies[c.burst] - copies[0]) % (periodNs / 2 * 2), 0u);
+    EXPECT_EQ(due[c.burst], copies[c.burst]);
+    // Every period from the first copy to the last is copied or counted skipped.
+    const uint64_t periods = (due.back() - due.front()) / (periodNs / 2 * 2) + 1;
+    EXPECT_EQ(copies.size() + cycle.times(Event::Skip).size(), periods);
 }
 
 // The limit is 2 × (fps / 4) late sleeps: one copy in time, then one more per

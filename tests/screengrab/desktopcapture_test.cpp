@@ -4,6 +4,7 @@
 
 #include "desktopcapture.h"
 #include "frameprobe.h"
+#include "screengrabtuning.h"
 #include "logtail.h"
 #include "polluntil.h"
 #include "pubfunc.h"
@@ -18,9 +19,13 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <ostream>
+#include <thread>
 
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11testdisplay.h"
@@ -436,29 +441,139 @@ TEST_F(CaptureTest, FollowedWindowResizedOrMappedAgainShowsItsNewPicture)
     ASSERT_TRUE(m_probe.waitForFrame(shows(0x30C060, 0x30C060))) << "mapped again";
 }
 
-TEST_F(CaptureTest, BusyReceiverHoldsBothBuffersAndFramesResumeInOrder)
+TEST_F(CaptureTest, BusyReceiverHoldsEveryBufferAndFramesResumeInOrder)
 {
     startServer();
     constexpr size_t blockedFrame = 2;
+    constexpr size_t buffers = screengrab::tuning::kCaptureBuffers;
     std::atomic<uint64_t> unblockedMs {0};
     m_probe.hook = [&](size_t index) {
         if (index != blockedFrame)
             return;
-        // Busy for five of the capture thread's cycles.
-        EXPECT_TRUE(waitForCycles(5));
+        // Busy for two cycles more than the other buffers last.
+        EXPECT_TRUE(waitForCycles(buffers + 1));
         unblockedMs = pubfunc::getQPCTimeMS();
     };
     m_capture.setCaptureRect(QRect(0, 0, 320, 240));
     m_capture.startCapture();
-    ASSERT_TRUE(m_probe.waitForFrames(blockedFrame + 5));
+    ASSERT_TRUE(m_probe.waitForFrames(blockedFrame + buffers + 2));
 
     const std::vector<FrameProbe::Seen> seen = m_probe.seen();
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_GT(seen[i].stampMs, seen[i - 1].stampMs) << "frame " << i;
-    // The frame after the blocked one was copied into the other buffer while
-    // it was held; nothing was copied after that until the receiver returned.
-    EXPECT_LT(seen[blockedFrame + 1].stampMs, unblockedMs.load());
-    EXPECT_GE(seen[blockedFrame + 2].stampMs, unblockedMs.load());
+    // While the blocked frame was held, its followers were copied into the
+    // other buffers; then cycles passed without a copy, each counted, and the
+    // stamps (their periods' times) leave out just those periods.
+    const size_t lastHeld = blockedFrame + buffers - 1;
+    EXPECT_LT(seen[lastHeld].stampMs, unblockedMs.load());
+    const uint64_t periodMs = 1000 / kFps;
+    EXPECT_GE(m_capture.droppedFrames(), 1u);
+    EXPECT_EQ(seen[lastHeld + 1].stampMs - seen[lastHeld].stampMs, (m_capture.droppedFrames() + 1) * periodMs);
+}
+
+// Keeps the frames it is lent, as the scene keeps those it composes in place,
+// with what each held when it was kept; gives them back, oldest first, from
+// any thread.
+class FrameKeeper : public sigslot::has_slots {
+public:
+    ~FrameKeeper() override { disconnect_all(); }
+
+    void onFrame(const KxVelvane::videoFrameInfo& frame)
+    {
+        if (!frame.lease || !frame.lease->keep())
+            return;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_kept.push_back({frame.lease, frame.data, frame.size, checksum(frame.data, frame.size)});
+        }
+        m_changed.notify_all();
+    }
+
+    bool waitUntilHolding(size_t count)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(5), [&] { return m_kept.size() >= count; });
+    }
+    size_t holding()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_kept.size();
+    }
+    // False when the oldest frame's pixels changed while it was kept.
+    bool giveBackOldest()
+    {
+        Kept oldest;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_kept.empty())
+                return false;
+            oldest = m_kept.front();
+            m_kept.pop_front();
+        }
+        const bool unchanged = checksum(oldest.data, oldest.size) == oldest.checksum;
+        oldest.lease->giveBack();
+        return unchanged;
+    }
+
+private:
+    struct Kept {
+        KxVelvane::FrameLease* lease = nullptr;
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        uint64_t checksum = 0;
+    };
+    static uint64_t checksum(const uint8_t* data, uint32_t size)
+    {
+        uint64_t sum = 1469598103934665603ull;
+        for (uint32_t i = 0; i < size; ++i)
+            sum = (sum ^ data[i]) * 1099511628211ull;
+        return sum;
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<Kept> m_kept;
+};
+
+TEST_F(CaptureTest, KeptFramesAreNeverCopiedIntoAndOutliveTheCapture)
+{
+    startServer();
+    // A moving picture: a copy into a kept frame would change its pixels.
+    testsupport::X11PatternWindow pattern(m_server->display(), {0, 0, 320, 240});
+    ASSERT_TRUE(pattern.isOpen());
+    FrameKeeper keeper;
+    m_frameSignal.connect(&keeper, &FrameKeeper::onFrame);
+    m_capture.setCaptureRect(QRect(0, 0, 320, 240));
+    m_capture.startCapture();
+
+    // Three kept at a time, as many as the scene's canvases, given back on
+    // another thread while the capture goes on.
+    std::thread giver([&] {
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_TRUE(keeper.waitUntilHolding(3));
+            EXPECT_TRUE(keeper.giveBackOldest()) << "frame " << i << " was written while it was kept";
+        }
+    });
+    giver.join();
+
+    // Every buffer kept: the cycles that find none free are counted.
+    ASSERT_TRUE(keeper.waitUntilHolding(screengrab::tuning::kCaptureBuffers));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return m_capture.droppedFrames() >= 2; }, 5000));
+    EXPECT_EQ(keeper.holding(), size_t(screengrab::tuning::kCaptureBuffers));
+
+    // The capture stops and frees its buffers; the kept frames stay valid
+    // and unchanged until they are given back.
+    m_capture.stopCapture();
+    while (keeper.holding() > 0)
+        EXPECT_TRUE(keeper.giveBackOldest());
+
+    // A new capture has buffers of its own.
+    const size_t before = m_probe.count();
+    m_capture.startCapture();
+    EXPECT_TRUE(m_probe.waitForFrames(before + 3));
+    m_capture.stopCapture();
+    while (keeper.holding() > 0)
+        EXPECT_TRUE(keeper.giveBackOldest());
 }
 
 TEST_F(CaptureTest, StartAndStopAreIdempotentAndNoFrameFollowsStop)

@@ -25,6 +25,7 @@ public:
     void setVideoSize(int width, int height) override;
     bool resetEncoderParam(int fps, int bitrateKbps) override;
     void requestKeyFrame(int delayMs) override;
+    uint64_t droppedFrames() override { return uint64_t(m_framesRefused.load()); }
 
     int framesEncoded() const { return m_framesEncoded.load(); }
     int framesRefused() const { return m_framesRefused.load(); }

@@ -28,6 +28,10 @@ public:
     void startRecord(const std::wstring& folder) override;
     void stopRecord() override;
     void setAudioConfigInfo(const std::string& aacHeader) override;
+    uint64_t droppedVideoFrames() override { return m_droppedVideoFrames.load(); }
+
+    // What droppedVideoFrames answers: the links' drops since the publisher was made.
+    void setDroppedVideoFrames(uint64_t count) { m_droppedVideoFrames = count; }
 
     // A connection that was not ready at once becomes ready.
     void becomeReady() { m_ready = m_connected.load(); }
@@ -49,4 +53,5 @@ private:
     std::atomic<int> m_videoFrames{0};
     std::atomic<int> m_misplacedFrames{0};
     std::atomic<int> m_audioFrames{0};
+    std::atomic<uint64_t> m_droppedVideoFrames{0};
 };

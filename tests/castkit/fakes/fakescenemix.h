@@ -25,6 +25,12 @@ public:
     void setOutputSize(int width, int height) override;
     void pushDesktopFrame(const char* data, unsigned int size, int width, int height,
                           unsigned long timestampMs) override;
+    // Composed like any other frame: it is never kept.
+    void pushKeepableDesktopFrame(const char* data, unsigned int size, int width, int height,
+                                  unsigned long timestampMs, KxVelvane::FrameLease&) override
+    {
+        pushDesktopFrame(data, size, width, height, timestampMs);
+    }
     void pushCameraFrame(const char* data, unsigned int size, int width, int height,
                          unsigned long timestampMs) override;
     void setCameraOpenStatus(bool opened) override;
@@ -35,6 +41,10 @@ public:
     void removeCameraLayers() override;
     void addTextLayer() override;
     void addPictureLayer() override;
+    uint64_t droppedFrames() override { return m_droppedFrames.load(); }
+
+    // What droppedFrames answers.
+    void setDroppedFrames(uint64_t count) { m_droppedFrames = count; }
 
     int desktopFrames() const { return m_desktopFrames.load(); }
     int framesWhileStopped() const { return m_framesWhileStopped.load(); }
@@ -52,4 +62,5 @@ private:
     std::atomic<int> m_desktopFrames{0};
     std::atomic<int> m_framesWhileStopped{0};
     std::atomic<int> m_cameraFrames{0};
+    std::atomic<uint64_t> m_droppedFrames{0};
 };

@@ -30,6 +30,10 @@ public:
     void setViewerCount(int count) override;
     void setCameraOpened(bool opened) override;
     void onSetLiveInfoResult(int code) override;
+    uint64_t droppedFrames() override { return m_droppedFrames.load(); }
+
+    // What droppedFrames answers.
+    void setDroppedFrames(uint64_t count) { m_droppedFrames = count; }
 
     // Frames of that size on the send thread until stopFrames or stopCapture.
     void startFrames(int width, int height, int fps);
@@ -44,4 +48,5 @@ private:
     std::thread m_sender;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_framesSent{0};
+    std::atomic<uint64_t> m_droppedFrames{0};
 };

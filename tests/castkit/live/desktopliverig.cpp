@@ -110,18 +110,22 @@ bool DesktopLiveRig::install()
         m_failure = std::string("missing ") + kCaptureEngine;
         return false;
     }
-    m_castkitLibrary =
-        ::dlopen(m_install.file(kxplat::libraryFileName("castkit")).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!m_castkitLibrary) {
-        m_failure = ::dlerror();
-        return false;
+    m_createCastkit = loadFacade(m_install.folder(), m_failure);
+    return m_createCastkit != nullptr;
+}
+
+CreateCastkitFunc DesktopLiveRig::loadFacade(const std::string& installFolder, std::string& failure)
+{
+    const std::string path = installFolder + "/" + kxplat::libraryFileName("castkit");
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        failure = ::dlerror();
+        return nullptr;
     }
-    m_createCastkit = reinterpret_cast<CreateCastkitFunc>(::dlsym(m_castkitLibrary, "createCastkit"));
-    if (!m_createCastkit) {
-        m_failure = "no createCastkit";
-        return false;
-    }
-    return true;
+    auto create = reinterpret_cast<CreateCastkitFunc>(::dlsym(library, "createCastkit"));
+    if (!create)
+        failure = "no createCastkit";
+    return create;
 }
 
 KxVelvane::ICastkit* DesktopLiveRig::createFacade()
@@ -158,14 +162,38 @@ void DesktopLiveRig::configure(KxVelvane::ICastkit& castkit, int videoRatio, int
     castkit.setConfig(settings);
 }
 
-bool DesktopLiveRig::startDesktopCapture(KxVelvane::ICastkit& castkit, int fps)
+namespace {
+
+void startDesktop(KxVelvane::ICastkit& castkit, int fps)
 {
     KxVelvane::DesktopStartInfo info;
     info.userId = 1;
     info.fps = fps;
     info.games = {{0, L"others"}};
     castkit.startDesktopCapture(info);
+}
+
+} // namespace
+
+bool DesktopLiveRig::startDesktopCapture(KxVelvane::ICastkit& castkit, int fps)
+{
+    startDesktop(castkit, fps);
     return m_chooseWindow && m_chooseWindow(m_window->windowId());
+}
+
+bool DesktopLiveRig::startDesktopCapture(KxVelvane::ICastkit& castkit, int fps, const std::string& installFolder,
+                                         unsigned long window)
+{
+    startDesktop(castkit, fps);
+    // The facade has loaded the capture engine: its choice export is there.
+    const std::string path = installFolder + "/" + kxplat::libraryFileName("screengrab");
+    void* engine = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!engine)
+        return false;
+    auto choose = reinterpret_cast<bool (*)(unsigned long)>(::dlsym(engine, "castkitTestChooseWindow"));
+    const bool chosen = choose && choose(window);
+    ::dlclose(engine);
+    return chosen;
 }
 
 DesktopLiveRig::StatusTip DesktopLiveRig::statusTip() const

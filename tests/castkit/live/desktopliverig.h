@@ -51,6 +51,13 @@ public:
     // The application's desktop start, then the anchor's choice of the
     // pattern window. True when the capture runs.
     bool startDesktopCapture(KxVelvane::ICastkit& castkit, int fps);
+    // The same for a facade of the libraries installed in `installFolder`,
+    // in another process than the rig's: the anchor chooses `window`.
+    static bool startDesktopCapture(KxVelvane::ICastkit& castkit, int fps, const std::string& installFolder,
+                                    unsigned long window);
+    // createCastkit of libcastkit.so in `installFolder`, loaded for the
+    // process; null, with the reason in `failure`, when it cannot be had.
+    static CreateCastkitFunc loadFacade(const std::string& installFolder, std::string& failure);
     // The desktop toolbar's record button: the local recording starts, or
     // the anchor confirms its stop. False when the engine has no such button.
     bool pressRecord(bool start);
@@ -75,7 +82,6 @@ private:
     std::unique_ptr<testsupport::NginxRtmpServer> m_rtmp;
     std::unique_ptr<testsupport::X11PatternWindow> m_window;
     testsupport::InstallCopy m_install;
-    void* m_castkitLibrary = nullptr;
     CreateCastkitFunc m_createCastkit = nullptr;
     bool (*m_chooseWindow)(unsigned long) = nullptr;
     void (*m_pressRecord)(bool) = nullptr;
