@@ -239,8 +239,10 @@ void BM_DesktopLive(benchmark::State& state)
         state.SkipWithError("no pattern window");
         return;
     }
-    // Above the pattern window, which was just made.
-    const TimecodeWindow timecode(rig().xvfb().display(), kTimecodeX, kTimecodeY);
+    // Inside the pattern window, which was just made and lies at the screen's
+    // corner: our live captures that window's own picture, the references
+    // the screen's area it covers, and both hold the code at one place.
+    const TimecodeWindow timecode(rig().xvfb().display(), kTimecodeX, kTimecodeY, 2, rig().window().windowId());
     if (!timecode.isOpen()) {
         state.SkipWithError("no time code window");
         return;

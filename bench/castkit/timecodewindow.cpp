@@ -37,20 +37,21 @@ int readCell(const uint8_t* luma, int stride, int left, int top)
     return -1;
 }
 
-testsupport::X11PaintedWindow::Placement placementAt(int x, int y)
+testsupport::X11PaintedWindow::Placement placementAt(int x, int y, unsigned long parent)
 {
     testsupport::X11PaintedWindow::Placement placement;
     placement.area = {x, y, TimecodeWindow::kWidth, TimecodeWindow::kHeight};
     placement.background = kBlack;
     placement.title = "Timecode";
     placement.overrideRedirect = true;
+    placement.parent = parent;
     return placement;
 }
 
 } // namespace
 
-TimecodeWindow::TimecodeWindow(const std::string& display, int x, int y, int repaintMs)
-    : m_x(x), m_y(y), m_window(display, placementAt(x, y),
+TimecodeWindow::TimecodeWindow(const std::string& display, int x, int y, int repaintMs, unsigned long parent)
+    : m_x(x), m_y(y), m_window(display, placementAt(x, y, parent),
                [repaintMs](void* connection, unsigned long window, const std::atomic<bool>& stop) {
                    paint(connection, window, stop, repaintMs > 0 ? repaintMs : 2);
                })

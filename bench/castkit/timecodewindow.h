@@ -22,8 +22,10 @@ public:
     static constexpr int kWidth = kBits * kCellPixels;
     static constexpr int kHeight = 2 * kCellPixels;
 
-    // Opens `display` and maps the window at (x, y) above every window there.
-    TimecodeWindow(const std::string& display, int x, int y, int repaintMs = 2);
+    // Opens `display` and maps the window at (x, y) above every window there,
+    // or inside `parent` (at (x, y) of it), so that a capture of that window
+    // alone shows the code too.
+    TimecodeWindow(const std::string& display, int x, int y, int repaintMs = 2, unsigned long parent = 0);
     ~TimecodeWindow();
     TimecodeWindow(const TimecodeWindow&) = delete;
     TimecodeWindow& operator=(const TimecodeWindow&) = delete;

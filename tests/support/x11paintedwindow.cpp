@@ -29,7 +29,8 @@ X11PaintedWindow::X11PaintedWindow(const std::string& display, const Placement& 
     attributes.background_pixel = where.background;
     attributes.override_redirect = where.overrideRedirect ? True : False;
     const X11WindowArea& area = where.area;
-    m_window = XCreateWindow(x, DefaultRootWindow(x), area.x, area.y, unsigned(area.width), unsigned(area.height), 0,
+    const Window parent = where.parent ? where.parent : DefaultRootWindow(x);
+    m_window = XCreateWindow(x, parent, area.x, area.y, unsigned(area.width), unsigned(area.height), 0,
                              CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect,
                              &attributes);
     XStoreName(x, m_window, where.title);

@@ -27,6 +27,9 @@ public:
         const char* title = "";
         // Above every window, and kept out of a window manager's hands.
         bool overrideRedirect = false;
+        // A window to lie inside (0: the screen's root); `area` is then in its
+        // coordinates, and a picture of that window holds this one.
+        unsigned long parent = 0;
     };
     // Runs on the painting thread until `stop` reads true. The display is an
     // Xlib Display*.
