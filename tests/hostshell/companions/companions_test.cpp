@@ -250,6 +250,25 @@ TEST_F(CompanionsTest, ASpeedTestResultSetsTheRecommendedBitrateAndOutlivesCance
     });
 }
 
+namespace {
+
+// The net test window as the live logic makes it over the settings, on
+// `clock`, following the facade's test.
+NetTestWindow* openNetTestOver(VideoSettingWindow* settings, Sdk& sdk, UIClock& clock)
+{
+    NetTestWindow* netTest = NetTestWindow::create(settings);
+    if (!netTest)
+        return nullptr;
+    netTest->setClock(clock);
+    netTest->init(sdk.dataCenter(), sdk.castkitProxy());
+    QObject::connect(sdk.castkitProxy(), &CastkitProxy::sigOnUploadSpeedTestStatus, netTest,
+                     &NetTestWindow::on_sigOnUploadSpeedTestStatus);
+    netTest->show();
+    return netTest;
+}
+
+} // namespace
+
 TEST_F(CompanionsTest, TestNetRunsTheFacadesTestWhichTheNetTestWindowFollowsToItsEnd)
 {
     testsupport::HttpSink sink(204, 2000000);
@@ -263,15 +282,9 @@ TEST_F(CompanionsTest, TestNetRunsTheFacadesTestWhichTheNetTestWindowFollowsToIt
         sdk.castkitProxy()->setConfig(settingsOf(500, 25, 2));
         WindowGuard<VideoSettingWindow> settings(openVideoSettings(sdk));
         ASSERT_TRUE(settings.get());
-        // The net test window, as the live logic makes it over the settings.
-        WindowGuard<NetTestWindow> netTest(NetTestWindow::create(settings.get()));
-        ASSERT_TRUE(netTest.get());
         ManualClock clock;
-        netTest->setClock(clock);
-        netTest->init(sdk.dataCenter(), sdk.castkitProxy());
-        QObject::connect(sdk.castkitProxy(), &CastkitProxy::sigOnUploadSpeedTestStatus, netTest.get(),
-                         &NetTestWindow::on_sigOnUploadSpeedTestStatus);
-        netTest->show();
+        WindowGuard<NetTestWindow> netTest(openNetTestOver(settings.get(), sdk, clock));
+        ASSERT_TRUE(netTest.get());
         QSignalSpy statuses(sdk.castkitProxy(), &CastkitProxy::sigOnUploadSpeedTestStatus);
 
         windowtest::click(settings.get(), child<UIButtonControl>(settings.get(), "testNetButton"));
@@ -307,14 +320,9 @@ TEST_F(CompanionsTest, ALiveThatStartsEndsANetTestStillRunning)
         logIn(sdk);
         WindowGuard<VideoSettingWindow> settings(openVideoSettings(sdk));
         ASSERT_TRUE(settings.get());
-        WindowGuard<NetTestWindow> netTest(NetTestWindow::create(settings.get()));
-        ASSERT_TRUE(netTest.get());
         ManualClock clock;
-        netTest->setClock(clock);
-        netTest->init(sdk.dataCenter(), sdk.castkitProxy());
-        QObject::connect(sdk.castkitProxy(), &CastkitProxy::sigOnUploadSpeedTestStatus, netTest.get(),
-                         &NetTestWindow::on_sigOnUploadSpeedTestStatus);
-        netTest->show();
+        WindowGuard<NetTestWindow> netTest(openNetTestOver(settings.get(), sdk, clock));
+        ASSERT_TRUE(netTest.get());
         QSignalSpy statuses(sdk.castkitProxy(), &CastkitProxy::sigOnUploadSpeedTestStatus);
         windowtest::click(settings.get(), child<UIButtonControl>(settings.get(), "testNetButton"));
         ASSERT_TRUE(waitFor([&] { return statuses.count() >= 1 && sink.requests() > 0; }, kWaitMs));
