@@ -4,6 +4,7 @@
 #include "chattuning.h"
 
 #include <algorithm>
+#include <map>
 
 namespace chattextedit {
 
@@ -100,10 +101,29 @@ QString neutralised(const QString& input, int maxCharacters, Field field)
     return out;
 }
 
-bool fitsGiftSquare(const QImage& picture)
+// The picture fitted to the gift square; one already at its size is kept as
+// it is (and shared).
+QImage fittedToGiftSquare(const QImage& picture)
 {
     const QSize square(chat::tuning::kGiftPictureSize, chat::tuning::kGiftPictureSize);
-    return picture.size() == picture.size().scaled(square, Qt::KeepAspectRatio);
+    if (picture.isNull() || picture.size() == picture.size().scaled(square, Qt::KeepAspectRatio))
+        return picture;
+    return picture.scaled(square, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// A gift's built-in picture, decoded and fitted once and shared by every
+// line of that gift that brings no picture of its own. Only the ids that
+// have one are kept, whatever ids the platform sends. GUI thread only.
+QImage fittedBuiltInGiftPicture(quint32 giftId)
+{
+    static std::map<quint32, QImage> fitted;
+    const auto known = fitted.find(giftId);
+    if (known != fitted.end())
+        return known->second;
+    const QImage picture = fittedToGiftSquare(ChatTextEdit::giftFallbackImage(int(giftId)));
+    if (!picture.isNull())
+        fitted.emplace(giftId, picture);
+    return picture;
 }
 
 } // namespace
@@ -139,12 +159,8 @@ MessageRecord MessageRecord::of(const GiftMessageInfo& message)
     record.name = shownName(message.nickName);
     record.giftId = message.giftId;
     record.giftNum = message.giftNum;
-    record.giftImage = message.giftImage.isNull() ? ChatTextEdit::giftFallbackImage(int(message.giftId))
-                                                  : message.giftImage;
-    // A picture already at its size is kept as it is (and shared).
-    if (!record.giftImage.isNull() && !fitsGiftSquare(record.giftImage))
-        record.giftImage = record.giftImage.scaled(chat::tuning::kGiftPictureSize, chat::tuning::kGiftPictureSize,
-                                                   Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    record.giftImage = message.giftImage.isNull() ? fittedBuiltInGiftPicture(message.giftId)
+                                                  : fittedToGiftSquare(message.giftImage);
     return record;
 }
 
