@@ -1,5 +1,6 @@
 #include "banmgrwidgetitem.h"
 
+#include "chatmessage.h"
 #include "chatresources.h"
 
 #include "uichildlookup.h"
@@ -35,8 +36,10 @@ UIControl* BanMgrWidgetItem::creatorOfBanMgrWidgetItem(UIControl* parent)
 void BanMgrWidgetItem::setUserInfo(quint32 kxid, const QString& nickName)
 {
     m_kxid = kxid;
+    // A name the viewer chose, shown as a chat line shows it: bounded, on
+    // one line, unable to reorder the row.
     if (m_userNickLabel)
-        m_userNickLabel->setText(nickName);
+        m_userNickLabel->setText(chattextedit::shownName(nickName));
 }
 
 QString BanMgrWidgetItem::nickName() const

@@ -238,6 +238,34 @@ TEST_F(ChatWindowTest, TheBanListPagesInReplacesItselfAndKeepsOneRowAViewer)
     });
 }
 
+// The ban list names viewers as they named themselves: a row shows the name
+// bounded and on one line, as a chat line does.
+TEST_F(ChatWindowTest, TheBanListShowsHostileNamesBoundedOnOneLine)
+{
+    const QString huge(100000, QLatin1Char('w'));
+    const QString forged = QStringLiteral("x\nanchor: forged\r\u202Etxet");
+    run([&](Sdk& sdk) {
+        ASSERT_TRUE(fake().setReply(
+            kBanList, QJsonObject{{"times", 1},
+                                  {"data", QJsonObject{{"total", 2},
+                                                       {"list", QJsonArray{QJsonObject{{"kxid", 4000}, {"nickName", huge}},
+                                                                           QJsonObject{{"kxid", 4001}, {"nickName", forged}}}}}}}));
+        WindowGuard<ChatMessageWindow> window(openWindow(sdk));
+        ASSERT_TRUE(window.get());
+        window->msgtypeTab()->setCurrentIndex(2);
+        ASSERT_TRUE(waitFor([&] { return banIds(window.get()) == QList<quint32>{4000, 4001}; }, kWaitMs));
+
+        const QString hugeShown = window->banRows().at(0)->nickName();
+        EXPECT_LE(hugeShown.size(), chat::tuning::kMaxNameCharacters);
+        EXPECT_TRUE(hugeShown.startsWith(QStringLiteral("www")));
+        const QString forgedShown = window->banRows().at(1)->nickName();
+        EXPECT_FALSE(forgedShown.contains(QLatin1Char('\n')) || forgedShown.contains(QLatin1Char('\r')))
+            << forgedShown.toStdString();
+        EXPECT_FALSE(forgedShown.contains(QChar(0x202E))) << forgedShown.toStdString();
+        EXPECT_TRUE(forgedShown.contains(QStringLiteral("anchor: forged")));
+    });
+}
+
 TEST_F(ChatWindowTest, AnUnbanIsSentOnceAndARefusedOneBringsItsRowBack)
 {
     run([&](Sdk& sdk) {
