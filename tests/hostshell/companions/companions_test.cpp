@@ -118,6 +118,21 @@ int checkedRadio(QObject* window, const char* pattern, int count)
 
 class CompanionsTest : public ShellFixture {
 protected:
+    void TearDown() override
+    {
+        resetEndpointSettingsForTesting(QString());
+        ShellFixture::TearDown();
+    }
+
+    // The upload speed test goes to `sink` until the test ends; its address.
+    std::string sendSpeedTestTo(const testsupport::HttpSink& sink)
+    {
+        EXPECT_TRUE(sink.isListening());
+        const std::string endpoint = "127.0.0.1:" + std::to_string(sink.port());
+        useSpeedTestEndpoint(endpoint);
+        return endpoint;
+    }
+
     VideoSettingWindow* openVideoSettings(Sdk& sdk)
     {
         VideoSettingWindow* window = VideoSettingWindow::create();
@@ -272,9 +287,7 @@ NetTestWindow* openNetTestOver(VideoSettingWindow* settings, Sdk& sdk, UIClock& 
 TEST_F(CompanionsTest, TestNetRunsTheFacadesTestWhichTheNetTestWindowFollowsToItsEnd)
 {
     testsupport::HttpSink sink(204, 2000000);
-    ASSERT_TRUE(sink.isListening());
-    const std::string endpoint = "127.0.0.1:" + std::to_string(sink.port());
-    useSpeedTestEndpoint(endpoint);
+    const std::string endpoint = sendSpeedTestTo(sink);
     EXPECT_EQ(VideoSettingWindow::speedTestAddress(), QString::fromStdString("http://" + endpoint));
 
     run([&](Sdk& sdk) {
@@ -305,7 +318,6 @@ TEST_F(CompanionsTest, TestNetRunsTheFacadesTestWhichTheNetTestWindowFollowsToIt
         EXPECT_TRUE(waitFor([&] { return !netTest.isAlive(); }, kWaitMs));
         EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::NetTestWindow));
     });
-    resetEndpointSettingsForTesting(QString());
 }
 
 // A test started before the live would go on taking the upload the live
@@ -313,8 +325,7 @@ TEST_F(CompanionsTest, TestNetRunsTheFacadesTestWhichTheNetTestWindowFollowsToIt
 TEST_F(CompanionsTest, ALiveThatStartsEndsANetTestStillRunning)
 {
     testsupport::HttpSink sink(204, 2000000);
-    ASSERT_TRUE(sink.isListening());
-    useSpeedTestEndpoint("127.0.0.1:" + std::to_string(sink.port()));
+    sendSpeedTestTo(sink);
 
     run([&](Sdk& sdk) {
         logIn(sdk);
@@ -337,7 +348,6 @@ TEST_F(CompanionsTest, ALiveThatStartsEndsANetTestStillRunning)
         EXPECT_EQ(statuses.count(), 1) << "no result of a stopped test";
         sdk.dataCenter()->setLiveState(DataCenter::kLiveIdle);
     });
-    resetEndpointSettingsForTesting(QString());
 }
 
 // The speed test would take the live's upload, and the push address it asks
@@ -345,8 +355,7 @@ TEST_F(CompanionsTest, ALiveThatStartsEndsANetTestStillRunning)
 TEST_F(CompanionsTest, WhileLiveTheNetTestIsUnavailableAndTheLinkIsLeftAlone)
 {
     testsupport::HttpSink sink(204, 2000000);
-    ASSERT_TRUE(sink.isListening());
-    useSpeedTestEndpoint("127.0.0.1:" + std::to_string(sink.port()));
+    sendSpeedTestTo(sink);
 
     run([&](Sdk& sdk) {
         logIn(sdk);
@@ -387,7 +396,6 @@ TEST_F(CompanionsTest, WhileLiveTheNetTestIsUnavailableAndTheLinkIsLeftAlone)
         EXPECT_FALSE(tipLabel->isVisible());
         EXPECT_TRUE(child<UILabelControl>(window.get(), "testNetDescriptionLabel")->isVisible());
     });
-    resetEndpointSettingsForTesting(QString());
 }
 
 TEST_F(CompanionsTest, TheNetTestBarStepsOnceEveryTenTicksThenCountsDownToClosing)
