@@ -16,6 +16,7 @@ void AudioMixer::setSources(AudioSource* clock, AudioSource* mic, AudioSource* f
     m_clock = clock;
     m_mic = mic;
     m_fallback = fallbackClock;
+    m_micName = mic ? kxplat::wideToUtf8(mic->GetDeviceName()) : std::string();
     reset();
 }
 
@@ -25,6 +26,7 @@ void AudioMixer::reset()
     m_nextBlockStamp = 0;
     m_onFallback = m_clock && m_fallback;
     m_deviceSounded = false;
+    m_micDelay.reset();
 }
 
 void AudioMixer::chooseClock(float desktopGain)
@@ -116,7 +118,8 @@ bool AudioMixer::mixNextBlock(float*& mixed, uint64_t& stamp)
         return false;
     std::fill(m_mix.begin(), m_mix.end(), 0.0f);
     addInto(m_clock, stamp);
-    addInto(m_mic, stamp);
+    if (m_mic)
+        addInto(m_mic, micStampFor(stamp));
     if (m_fallback) {
         // The stand-in's silence adds nothing; taking keeps its queue in step.
         float* silence = nullptr;
@@ -124,6 +127,14 @@ bool AudioMixer::mixNextBlock(float*& mixed, uint64_t& stamp)
     }
     mixed = m_mix.data();
     return true;
+}
+
+uint64_t AudioMixer::micStampFor(uint64_t blockStamp)
+{
+    uint64_t oldest = 0;
+    uint64_t newest = 0;
+    const bool queued = m_mic->GetOldestStamp(oldest) && m_mic->GetNewestStamp(newest);
+    return m_micDelay.stampFor(blockStamp, queued, oldest, newest, m_micName.c_str());
 }
 
 void AudioMixer::addInto(AudioSource* source, uint64_t stamp)

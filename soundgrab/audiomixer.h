@@ -10,11 +10,15 @@
 // silence) keeps flowing; the device clocks as soon as it gives sound.
 // Block stamps only ever step forward by 10 ms, so the switches leave no
 // jump in them. Stamps of ready blocks wait in a bounded FIFO, and a block
-// is ready only when that FIFO holds one.
+// is ready only when that FIFO holds one. The microphone's sound is taken
+// at the block's stamp, or later by the delay a late microphone needs (see
+// SourceDelay).
 
+#include "sourcedelay.h"
 #include "stampqueue.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class AudioSource;
@@ -39,6 +43,8 @@ public:
 
     unsigned queuedStamps() const { return m_blockStamps.size(); }
     bool onFallbackClock() const { return m_onFallback; }
+    // How much later than the clock's sound the microphone's is mixed.
+    uint64_t micDelayMs() const { return m_micDelay.delayMs(); }
 
 private:
     // Hands the clock to the stand-in when the device is lost, and to the
@@ -47,6 +53,8 @@ private:
     AudioSource* activeClock() const { return m_onFallback ? m_fallback : m_clock; }
     void queueNextBlockStamp(float micGain);
     void addInto(AudioSource* source, uint64_t stamp);
+    // The microphone's stamp for the block at blockStamp.
+    uint64_t micStampFor(uint64_t blockStamp);
 
     AudioSource* m_clock = nullptr;
     AudioSource* m_mic = nullptr;
@@ -54,6 +62,8 @@ private:
     bool m_onFallback = false;
     bool m_deviceSounded = false;  // on this time line
     StampQueue m_blockStamps;
+    SourceDelay m_micDelay;
+    std::string m_micName;  // for the log, read once per source
     uint64_t m_nextBlockStamp = 0;
     std::vector<float> m_mix;
 };

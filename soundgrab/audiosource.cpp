@@ -19,8 +19,8 @@ void AudioSource::ResamplerDeleter::operator()(SRC_STATE_tag* state) const
     src_delete(state);
 }
 
-AudioSource::AudioSource()
-    : m_resyncThresholdMs(kInitialResyncThresholdMs), m_segments(kSegmentQueueCapacity, kBlockFloats)
+AudioSource::AudioSource(unsigned queueCapacity)
+    : m_resyncThresholdMs(kInitialResyncThresholdMs), m_segments(queueCapacity, kBlockFloats)
 {
     m_outputBlock.assign(kBlockFloats, 0.0f);
 }
@@ -87,6 +87,7 @@ bool AudioSource::PullAudio(float gain, bool burst)
     void* data = nullptr;
     unsigned frames = 0;
     uint64_t stamp = 0;
+    m_gain = gain;
     if (!GetNextBuffer(&data, &frames, &stamp))
         return false;
     if (m_resamplerFailed) {
@@ -128,13 +129,13 @@ bool AudioSource::PullAudio(float gain, bool burst)
     size_t consumed = 0;
     for (unsigned k = 0; m_pending.size() - consumed >= kBlockFloats; ++k, consumed += kBlockFloats) {
         const double measured = std::max(0.0, frontStampMs + static_cast<double>(k * kBlockMs));
-        storeSegment(m_pending.data() + consumed, static_cast<uint64_t>(std::llround(measured)), gain, burst);
+        storeSegment(m_pending.data() + consumed, static_cast<uint64_t>(std::llround(measured)), burst);
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(consumed));
     return true;
 }
 
-void AudioSource::storeSegment(const float* samples, uint64_t measuredStamp, float gain, bool burst)
+void AudioSource::storeSegment(const float* samples, uint64_t measuredStamp, bool burst)
 {
     if (m_lastUsedStamp == 0)
         m_lastUsedStamp = measuredStamp;
@@ -154,7 +155,6 @@ void AudioSource::storeSegment(const float* samples, uint64_t measuredStamp, flo
         logQueueOverflow();
     segment.samples.assign(samples, samples + kBlockFloats);
     segment.stamp = m_lastUsedStamp;
-    AppendSegment(segment, gain);
     m_lastSentStamp = m_lastUsedStamp;
 }
 
@@ -179,10 +179,10 @@ void AudioSource::logQueueOverflow()
         return;
     m_overflowLogged = true;
     logWarning("AudioSource::AppendSegment no block takes from '%s': dropping its oldest sound beyond %u ms",
-               kxplat::wideToUtf8(GetDeviceName()).c_str(), kSegmentQueueCapacity * static_cast<unsigned>(kBlockMs));
+               kxplat::wideToUtf8(GetDeviceName()).c_str(), m_segments.capacity() * static_cast<unsigned>(kBlockMs));
 }
 
-void AudioSource::AppendSegment(AudioSegment& segment, float gain)
+void AudioSource::applyGainAndFilters(AudioSegment& segment, float gain)
 {
     if (gain != 1.0f) {
         for (float& sample : segment.samples)
@@ -204,6 +204,7 @@ bool AudioSource::TakeBlock(float** block, uint64_t stamp)
     }
     bool taken = false;
     if (!m_segments.empty() && (deleted || m_segments.front().stamp <= stamp + kTakeToleranceMs)) {
+        applyGainAndFilters(m_segments.front(), m_gain);
         // Swapping keeps both buffers' room: nothing is allocated.
         m_outputBlock.swap(m_segments.front().samples);
         m_segments.popFront();

@@ -4,6 +4,10 @@
 // queue of exact 10 ms segments with its look-ups.
 //
 // A derived source supplies the device side (GetNextBuffer, ReleaseBlock).
+// Volume and filters work on a segment as it is handed to the mix, with the
+// gain of the latest pull: a segment may wait in the queue for a while (a
+// microphone that comes late is mixed late), and a volume change, a mute
+// above all, is still heard at once.
 // Resampled sound keeps its true length: it is gathered in a FIFO from which
 // segments of exactly 441 frames are cut, so no sample is padded or lost and
 // every segment spans exactly 10 ms.
@@ -11,6 +15,7 @@
 // A source is read by the engine's audio thread only.
 
 #include "segmentqueue.h"
+#include "soundgrabtuning.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +27,8 @@ struct SRC_STATE_tag;
 
 class AudioSource {
 public:
-    AudioSource();
+    // The queue holds at most queueCapacity segments of 10 ms.
+    explicit AudioSource(unsigned queueCapacity = soundgrab::tuning::kSegmentQueueCapacity);
     virtual ~AudioSource();
     AudioSource(const AudioSource&) = delete;
     AudioSource& operator=(const AudioSource&) = delete;
@@ -30,9 +36,10 @@ public:
     // False when the queue is empty.
     virtual bool GetOldestStamp(uint64_t& stamp);
     // Drops every segment older than stamp, then hands out the next one when
-    // something was dropped or it starts at most 11 ms after stamp. block
-    // always points to exactly 882 floats (silence when nothing was taken),
-    // valid until the next call. Answers whether a segment was taken.
+    // something was dropped or it starts at most 11 ms after stamp, with the
+    // gain and the filters applied. block always points to exactly 882
+    // floats (silence when nothing was taken), valid until the next call.
+    // Answers whether a segment was taken.
     virtual bool TakeBlock(float** block, uint64_t stamp);
     // Newest segment stamp minus oldest; 0 when empty.
     virtual uint64_t GetBufferedSpan();
@@ -52,9 +59,10 @@ public:
     // the WAVE speaker bits, channels in ascending bit order.
     void InitAudioDataUsing(bool isFloat, unsigned channels, unsigned rate, unsigned bits, unsigned blockSize,
                             unsigned channelMask);
-    // Reads one piece from the device into the queue, with gain and filters.
-    // Without burst, a segment whose smoothed stamp is not 10 ms past the last
-    // stored one is dropped. Answers whether the device gave data.
+    // Reads one piece from the device into the queue; gain is the volume
+    // for what is taken from now on. Without burst, a segment whose smoothed
+    // stamp is not 10 ms past the last stored one is dropped. Answers whether
+    // the device gave data.
     bool PullAudio(float gain, bool burst);
     // Gives the newest segment stamp and pulls older ones back so that they
     // lie end to end before it (used while nothing takes from the source).
@@ -67,8 +75,8 @@ public:
     unsigned downmixMask() const { return m_channelMask; }
 
 protected:
-    // Applies gain and the filters to a segment that sits in the queue.
-    void AppendSegment(AudioSegment& segment, float gain);
+    // Applies gain and the filters to a segment on its way to the mix.
+    void applyGainAndFilters(AudioSegment& segment, float gain);
 
 private:
     struct ResamplerDeleter {
@@ -76,7 +84,7 @@ private:
     };
 
     // Smooths the stamp of one cut segment and queues it.
-    void storeSegment(const float* samples, uint64_t measuredStamp, float gain, bool burst);
+    void storeSegment(const float* samples, uint64_t measuredStamp, bool burst);
     void logQueueOverflow();
     // What the resampler may give for this many input frames.
     size_t resampledFramesFor(size_t inputFrames) const;
@@ -89,6 +97,7 @@ private:
     uint64_t m_resyncThresholdMs;
     double m_ratio = 1.0;
     std::vector<AudioFilter*> m_filters;
+    float m_gain = 1.0f;
     SegmentQueue m_segments;
     bool m_overflowLogged = false;
     bool m_resampleFailureLogged = false;

@@ -32,14 +32,15 @@ void PulseAudioSource::StreamClose::operator()(pa_stream* stream) const
 std::unique_ptr<PulseAudioSource> createDeviceSource(bool isMic, const std::wstring& deviceId,
                                                      std::shared_ptr<PulseConnection> connection)
 {
-    auto source = std::make_unique<PulseAudioSource>(std::move(connection));
+    auto source = std::make_unique<PulseAudioSource>(std::move(connection),
+                                                     isMic ? kMicQueueCapacity : kSegmentQueueCapacity);
     if (!source->Initialize(isMic, deviceId))
         return nullptr;
     return source;
 }
 
-PulseAudioSource::PulseAudioSource(std::shared_ptr<PulseConnection> connection)
-    : m_pulse(connection ? std::move(connection) : std::make_shared<PulseConnection>())
+PulseAudioSource::PulseAudioSource(std::shared_ptr<PulseConnection> connection, unsigned queueCapacity)
+    : AudioSource(queueCapacity), m_pulse(connection ? std::move(connection) : std::make_shared<PulseConnection>())
 {
 }
 

@@ -29,8 +29,9 @@ struct pa_stream;
 class PulseAudioSource : public AudioSource {
 public:
     // On `connection` (which other sources read on the same thread may
-    // share), or on a connection of its own.
-    explicit PulseAudioSource(std::shared_ptr<PulseConnection> connection = nullptr);
+    // share), or on a connection of its own; queueCapacity as AudioSource's.
+    explicit PulseAudioSource(std::shared_ptr<PulseConnection> connection = nullptr,
+                              unsigned queueCapacity = soundgrab::tuning::kSegmentQueueCapacity);
     ~PulseAudioSource() override;
 
     // deviceId: a sink name for the system sound, a source name for the
@@ -86,6 +87,7 @@ private:
 };
 
 // A source opened on the device, or null when opening failed; on
-// `connection` when one is given.
+// `connection` when one is given. A microphone's queue holds the longest
+// delay it may be mixed with.
 std::unique_ptr<PulseAudioSource> createDeviceSource(bool isMic, const std::wstring& deviceId,
                                                      std::shared_ptr<PulseConnection> connection = nullptr);

@@ -30,6 +30,23 @@ constexpr uint64_t kInitialResyncThresholdMs = 70;
 // microphone while the clock source is silent) drops its oldest segments
 // beyond that instead of growing for the whole broadcast.
 constexpr unsigned kSegmentQueueCapacity = 100;
+
+// A microphone whose sound comes later than the clock's look-ahead (a long
+// latency, or a source that hands its sound over in bursts, as a virtual
+// source posting 2 s at a time does) is mixed that much later rather than
+// dropped as too old; a lag of up to this is followed...
+constexpr uint64_t kMaxSourceDelayMs = 3000;
+// ...with this much to spare, so that the gaps between bursts do not run
+// the source dry...
+constexpr uint64_t kSourceDelayMarginMs = 100;
+// ...once its oldest sound is older than the block it belongs to by more
+// than this (a segment or two late is only dropped, as before).
+constexpr uint64_t kSourceLateToleranceMs = 30;
+// The delay falls again when the source has held more than the margin ahead
+// of what is taken for this long: longer than any burst period.
+constexpr uint64_t kSourceDelayWindowMs = 10000;
+// The microphone's queue holds the longest delay and a burst beyond it.
+constexpr unsigned kMicQueueCapacity = static_cast<unsigned>((kMaxSourceDelayMs + 1000) / 10);
 // Stamps of blocks waiting to be mixed; normally a handful.
 constexpr unsigned kBlockStampCapacity = 100;
 
@@ -46,8 +63,10 @@ constexpr uint64_t kDeviceRetryMs = 1000;
 constexpr unsigned kPulseOpenTimeoutMs = 2000;
 // The record stream delivers fragments of about one block...
 constexpr unsigned kPulseFragmentMs = 10;
-// ...and keeps at most this much unread sound in the server.
-constexpr unsigned kPulseMaxBufferMs = 1000;
+// ...and keeps at most this much unread sound in the server: more than a
+// source posts at once (a virtual source posts up to 2 s ahead), or the
+// server drops what does not fit.
+constexpr unsigned kPulseMaxBufferMs = 4000;
 // The sources look at what the server sent at most this often: once in
 // each pass of the audio thread (a pass takes well under this, and passes
 // come the idle pause apart), however often the pass asks them for sound.

@@ -170,20 +170,25 @@ TEST(AudioSource, AlignStampsPullsLateSegmentsBack)
 
 TEST(AudioSource, GainFiltersAndTheQueueBound)
 {
+    // The gain of the latest pull and the filters in place work on a segment
+    // as it is taken, however long it waited: a mute is heard at once.
     FakeAudioSource source(2, 44100);
     NoiseGateFilter gate;
     gate.SetThreshold(0);  // never opens
     source.AddFilter(&gate);
-    source.queueConstant(441, 0.2f, 1000);
-    source.PullAudio(2.0f, true);
-    source.RemoveFilter(&gate);
-    source.queueConstant(441, 0.2f, 1010);
-    source.PullAudio(2.0f, true);
+    for (uint64_t stamp : {1000u, 1010u, 1020u})
+        source.queueConstant(441, 0.2f, stamp);
+    while (source.PullAudio(2.0f, true)) {
+    }
     float* block = nullptr;
     source.TakeBlock(&block, 1000);
     EXPECT_EQ(block[0], 0.0f);
+    source.RemoveFilter(&gate);
     source.TakeBlock(&block, 1010);
     EXPECT_FLOAT_EQ(block[0], 0.4f);
+    EXPECT_FALSE(source.PullAudio(0.0f, true));  // nothing more to read, the volume is taken
+    source.TakeBlock(&block, 1020);
+    EXPECT_EQ(block[0], 0.0f);
 
     // Nobody takes: beyond one second the oldest segments go.
     FakeAudioSource unread(2, 44100);
@@ -443,6 +448,75 @@ TEST(AudioMixer, TheStandInClocksUntilTheDeviceGivesItsFirstSound)
             EXPECT_EQ(after.firstSamples[i],
                       after.stamps[i] + soundgrab::tuning::kTakeToleranceMs >= c.firstDeviceStamp ? 0.5f : 0.0f)
                 << after.stamps[i];
+    }
+}
+
+TEST(AudioMixer, AMicrophoneThatComesLateIsMixedLaterNotDropped)
+{
+    // Ten milliseconds of clock sound (0.5) come every 10 ms of the test's
+    // time; the microphone (0.1) hands its sound over as the case says. Its
+    // stamps are right: they say when the sound was captured, however late
+    // it comes.
+    using soundgrab::tuning::kMicQueueCapacity;
+    using soundgrab::tuning::kSourceDelayMarginMs;
+    struct Case {
+        const char* what;
+        // The microphone's pieces that arrive at `now`: stamps [from, to).
+        std::function<std::pair<uint64_t, uint64_t>(uint64_t now)> arriving;
+        uint64_t settledMs;        // after this, every block holds the microphone
+        uint64_t finalDelayMinMs;  // the delay at the end lies in this range
+        uint64_t finalDelayMaxMs;
+    };
+    constexpr uint64_t kStart = 100000;
+    constexpr uint64_t kEnd = kStart + 30000;
+    const std::vector<Case> cases = {
+        {"on time", [](uint64_t now) { return std::make_pair(now, now + 10); }, 0, 0, 0},
+        {"400 ms late", [](uint64_t now) { return std::make_pair(now - 400, now - 390); }, 600, 400, 600},
+        // A virtual source that posts two seconds at a time.
+        {"in bursts of 2 s",
+         [](uint64_t now) {
+             return (now - kStart) % 2000 == 0 ? std::make_pair(now - 2000, now) : std::make_pair(now, now);
+         },
+         2300, 2000, 2000 + 2 * kSourceDelayMarginMs},
+        // On time but for one hiccup of 300 ms, whose sound then comes at once.
+        {"late once",
+         [](uint64_t now) {
+             if (now >= kStart + 3000 && now < kStart + 3300)
+                 return std::make_pair(now, now);
+             if (now == kStart + 3300)
+                 return std::make_pair(kStart + 3000, now + 10);
+             return std::make_pair(now, now + 10);
+         },
+         3800, 0, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeAudioSource clock(2, 44100);
+        FakeAudioSource mic(1, 44100, 0, kMicQueueCapacity);
+        AudioMixer mixer;
+        mixer.setSources(&clock, &mic);
+        MixRun all;
+        for (uint64_t now = kStart; now < kEnd; now += 10) {
+            clock.queueConstant(441, 0.5f, now);
+            const auto [from, to] = c.arriving(now);
+            for (uint64_t stamp = from; stamp < to; stamp += 10)
+                mic.queueConstant(441, 0.1f, stamp);
+            const MixRun part = runMixer(mixer, 1.0f, 1.0f, 4);
+            all.stamps.insert(all.stamps.end(), part.stamps.begin(), part.stamps.end());
+            all.firstSamples.insert(all.firstSamples.end(), part.firstSamples.begin(), part.firstSamples.end());
+        }
+        ASSERT_GT(all.stamps.size(), 2900u);
+        unsigned holes = 0;
+        for (size_t i = 0; i < all.stamps.size(); ++i) {
+            if (i > 0) {
+                ASSERT_EQ(all.stamps[i], all.stamps[i - 1] + 10) << i;
+            }
+            if (all.stamps[i] >= kStart + c.settledMs && std::fabs(all.firstSamples[i] - 0.6f) > 1e-6f)
+                ++holes;
+        }
+        EXPECT_EQ(holes, 0u);
+        EXPECT_GE(mixer.micDelayMs(), c.finalDelayMinMs);
+        EXPECT_LE(mixer.micDelayMs(), c.finalDelayMaxMs);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "audiosegment.h"
 #include "downmix.h"
 #include "noisegatefilter.h"
+#include "tonemeter.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +171,47 @@ TEST(NoiseGate, SegmentsOddCountsCancellingChannelsAndTheTopSetting)
     const std::vector<float> trace = gateTrace(top, 1.0f, 4410);
     EXPECT_EQ(trace.back(), 0.0f);
     EXPECT_FALSE(top.isOpen());
+}
+
+TEST(NoiseGate, SteadyTonesAboveTheOpenLevelPassAndOnesBelowItAreSilenced)
+{
+    // A 600 Hz tone in 10 ms segments for a second; its level in the last
+    // quarter second, against the gate's open level (-value dB). A tone
+    // between the close and the open level never opens the gate.
+    struct Case {
+        double toneDb;
+        int gateValue;
+        bool passes;
+    };
+    const Case cases[] = {
+        {-20, 70, true},  {-6, 96, true},    {-20, 26, true},  {-25, 26, true},   {-30, 26, false},
+        {-40, 26, false}, {-35, 40, true},   {-45, 40, false}, {-60, 70, true},   {-75, 70, false},
+        {-6, 0, false},   {-0.5, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.toneDb << " dB against gate " << c.gateValue);
+        NoiseGateFilter gate;
+        gate.SetThreshold(c.gateValue);
+        const double amplitude = std::pow(10.0, c.toneDb / 20.0);
+        std::vector<float> left;
+        uint64_t frame = 0;
+        for (int block = 0; block < 100; ++block) {
+            AudioSegment segment;
+            for (int i = 0; i < 441; ++i, ++frame) {
+                const auto value = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 600.0 * frame / 44100.0));
+                segment.samples.push_back(value);
+                segment.samples.push_back(value);
+            }
+            gate.Process(&segment);
+            if (block >= 75) {
+                for (size_t i = 0; i < segment.samples.size(); i += 2)
+                    left.push_back(segment.samples[i]);
+            }
+        }
+        const double level = soundgrabtest::toneAmplitude(left, 44100, 600);
+        if (c.passes)
+            EXPECT_NEAR(level, amplitude, amplitude * 0.02);
+        else
+            EXPECT_LT(level, 1e-6);
+    }
 }

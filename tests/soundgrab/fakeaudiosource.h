@@ -12,7 +12,9 @@ namespace soundgrabtest {
 
 class FakeAudioSource : public AudioSource {
 public:
-    FakeAudioSource(unsigned channels, unsigned rate, unsigned mask = 0)
+    FakeAudioSource(unsigned channels, unsigned rate, unsigned mask = 0,
+                    unsigned queueCapacity = soundgrab::tuning::kSegmentQueueCapacity)
+        : AudioSource(queueCapacity)
     {
         InitAudioDataUsing(true, channels, rate, 32, channels * 4, mask);
         m_channels = channels;

@@ -568,3 +568,29 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
             << "step " << static_cast<int64_t>(packets[i].stampMs - packets[i - 1].stampMs) << " at " << i;
     }
 }
+
+TEST_F(SoundgrabPulse, AMicrophoneThatPostsSecondsAtATimeIsHeardThroughout)
+{
+    // A sine source posts up to two seconds of sound at once: more than the
+    // clock's look-ahead, so its sound is mixed later, and whole. Opened
+    // ahead of the capture or at its start alike.
+    const int sine = s_server->loadModule("module-sine-source", "source_name=sinemic rate=48000 frequency=1000");
+    ASSERT_GE(sine, 0);
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "prepared" : "opened at the start");
+        m_packets.clear();
+        if (prepared)
+            m_engine->prepareCapture(L"speakers", L"sinemic");
+        m_engine->startCapture(L"speakers", L"sinemic", 70);
+        EXPECT_TRUE(collectPackets(4 * kPacketsPerSecond));
+        m_engine->stopCapture();
+        collectUntil([] { return true; });
+        for (size_t second = 0; second < 4; ++second) {
+            const Levels levels = levelsOf(m_packets, second * kPacketsPerSecond + 2, (second + 1) * kPacketsPerSecond);
+            EXPECT_NEAR(levels.desktop, 0.5, 0.06) << "second " << second;
+            EXPECT_NEAR(levels.mic, 0.5, 0.06) << "second " << second;
+        }
+    }
+    EXPECT_NE(logText().find("'Sine source at 1000 Hz' comes"), std::string::npos);
+    s_server->unloadModule(sine);
+}
