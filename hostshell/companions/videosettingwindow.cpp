@@ -2,6 +2,7 @@
 
 #include "companionresources.h"
 #include "companionstuning.h"
+#include "elidedpathfield.h"
 
 #include "layoutwindow.h"
 
@@ -174,6 +175,7 @@ void VideoSettingWindow::ui_setup()
     m_frameRadios = findRadios(this, "frameRadionButtonControl%1", int(kFrameRates.size()));
     m_resolutionRadios = findRadios(this, "resolutionRadionButtonControl%1", int(kRatios.size()));
     m_dirLineEdit = findRequiredChild<UILineEditControl>(this, QStringLiteral("dirLineEdit"));
+    m_recordFolder = new ElidedPathField(m_dirLineEdit, this);
     m_selectDirButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("selectDirButton"));
     m_noiseThresholdSlider = findRequiredChild<UISliderControl>(this, QStringLiteral("noiseThresholdSlider"));
     m_micDeviceCombobox = findRequiredChild<UIComboBoxControl>(this, QStringLiteral("micDeviceCombobox"));
@@ -314,8 +316,7 @@ void VideoSettingWindow::showBitrate(int bitrate)
 void VideoSettingWindow::loadSettings()
 {
     const KxVelvane::LiveSettings settings = storedSettings();
-    if (m_dirLineEdit)
-        m_dirLineEdit->setText(QString::fromStdWString(settings.recordSaveFolder));
+    m_recordFolder->setPath(QString::fromStdWString(settings.recordSaveFolder));
     showBitrate(settings.videoBitrate);
     checkOnly(m_frameRadios, indexOfValue(kFrameRates, settings.videoFps));
     checkOnly(m_resolutionRadios, settings.videoRatio <= 0 ? 0 : indexOfValue(kRatios, settings.videoRatio));
@@ -334,7 +335,7 @@ KxVelvane::LiveSettings VideoSettingWindow::shownSettings() const
     settings.videoBitrate = checkedValue(m_rateRadios, kBitrates, kDefaultBitrate);
     settings.videoFps = checkedValue(m_frameRadios, kFrameRates, kDefaultFrameRate);
     settings.videoRatio = checkedValue(m_resolutionRadios, kRatios, kDefaultRatio);
-    settings.recordSaveFolder = m_dirLineEdit ? m_dirLineEdit->text().toStdWString() : std::wstring();
+    settings.recordSaveFolder = m_recordFolder ? m_recordFolder->path().toStdWString() : std::wstring();
     settings.systemDeviceId = currentDeviceId(m_systemDeviceCombobox);
     settings.micDeviceId = currentDeviceId(m_micDeviceCombobox);
     settings.noiseThreshold = m_noiseThresholdSlider ? m_noiseThresholdSlider->value() : 0;
@@ -393,8 +394,7 @@ void VideoSettingWindow::on_selectDirButton_clicked()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     // Stored only with "ok".
-    if (m_dirLineEdit)
-        m_dirLineEdit->setText(dialog.selectedFiles().front());
+    m_recordFolder->setPath(dialog.selectedFiles().front());
 }
 
 // --- Speed test ----------------------------------------------------------------

@@ -22,6 +22,7 @@
 
 class CastkitProxy;
 class DataCenter;
+class ElidedPathField;
 class LiveLogic;
 class ServerCommu;
 class UIButtonControl;
@@ -91,6 +92,8 @@ private:
     std::vector<UIRadioButtonControl*> m_frameRadios;
     std::vector<UIRadioButtonControl*> m_resolutionRadios;
     UILineEditControl* m_dirLineEdit = nullptr;
+    // The recording folder, shown cut in its middle where the field is narrow.
+    ElidedPathField* m_recordFolder = nullptr;
     UIButtonControl* m_selectDirButton = nullptr;
     UISliderControl* m_noiseThresholdSlider = nullptr;
     UIComboBoxControl* m_micDeviceCombobox = nullptr;

@@ -186,3 +186,40 @@ TEST_F(ToolTipTest, AGoneOrHiddenControlTakesItsTooltipAlong)
     rest();
     EXPECT_FALSE(view->isVisible());
 }
+
+TEST_F(ToolTipTest, ADisabledControlStillTellsItsTooltip)
+{
+    // Its tooltip is what says why it is disabled, though the scene gives it
+    // no events; enabled again, it goes on as before.
+    first->setEnabled(false);
+    first->setToolTip(QStringLiteral("why"));
+    moveCursor(first, QPointF(30, 10));
+    rest();
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_EQ(view->control(), first);
+    moveCursorAway();
+    EXPECT_FALSE(view->isVisible());
+
+    first->setEnabled(true);
+    moveCursor(first, QPointF(30, 10));
+    rest();
+    EXPECT_TRUE(view->isVisible());
+    moveCursorAway();
+    EXPECT_FALSE(view->isVisible());
+
+    // A control that comes into a scene after it was attached.
+    auto* late = new UIButtonControl;
+    late->setToolTip(QStringLiteral("late"));
+    late->setEnabled(false);
+    tip->attachWidget(late);
+    late->setParentItem(silent->parentItem());
+    late->setGeometry(QRectF(silent->geometry().translated(0, 0)));
+    silent->hide();
+    moveCursor(late, QPointF(30, 10));
+    rest();
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_EQ(view->control(), late);
+    moveCursorAway();
+    silent->show();
+    delete late;
+}

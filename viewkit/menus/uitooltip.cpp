@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QList>
 #include <QPointer>
 
@@ -22,6 +24,56 @@ public:
 namespace {
 
 UIToolTip* s_instance = nullptr;
+
+} // namespace
+
+// A scene gives a disabled control no events, hovers included, yet its
+// tooltip is often what says why it is disabled. This invisible child of
+// an attached control filters the control's scene events, which pass it
+// before the scene drops them, and hands the hovers of a disabled control
+// to the tooltip. It goes with its control, into whatever scene the
+// control is put.
+class UIToolTipHoverFilter : public QGraphicsItem {
+public:
+    UIToolTipHoverFilter(UIControl* control, UIToolTip* toolTip) : QGraphicsItem(control), m_toolTip(toolTip)
+    {
+        setFlag(ItemHasNoContents);
+        hide();
+        watchScene();
+    }
+
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override
+    {
+        if (change == ItemSceneHasChanged)
+            watchScene();
+        return QGraphicsItem::itemChange(change, value);
+    }
+
+    bool sceneEventFilter(QGraphicsItem* watched, QEvent* event) override
+    {
+        if (watched->isEnabled() || !m_toolTip)
+            return false;
+        const QEvent::Type type = event->type();
+        if (type == QEvent::GraphicsSceneHoverEnter || type == QEvent::GraphicsSceneHoverLeave)
+            m_toolTip->hoverChanged(static_cast<UIControl*>(watched), type == QEvent::GraphicsSceneHoverEnter);
+        return false;
+    }
+
+private:
+    void watchScene()
+    {
+        if (scene() && parentItem())
+            parentItem()->installSceneEventFilter(this);
+    }
+
+    QPointer<UIToolTip> m_toolTip;
+};
+
+namespace {
 
 // Runs while the application object still has its widgets: the tooltip's
 // top-level view must go before the window system does.
@@ -80,6 +132,7 @@ void UIToolTip::attachWidget(UIControl* control)
     m_d->attached.append(control);
     control->setAcceptHoverEvents(true);
     control->installEventFilter(this);
+    new UIToolTipHoverFilter(control, this);
     connect(control, &QObject::destroyed, this, &UIToolTip::on_targetWidget_destroyed);
 }
 
@@ -88,6 +141,12 @@ void UIToolTip::detatchWidget(UIControl* control)
     if (!control || !m_d->attached.contains(control))
         return;
     control->removeEventFilter(this);
+    for (QGraphicsItem* child : control->childItems()) {
+        if (auto* filter = dynamic_cast<UIToolTipHoverFilter*>(child)) {
+            control->removeSceneEventFilter(filter);
+            delete filter;
+        }
+    }
     disconnect(control, nullptr, this, nullptr);
     m_d->attached.removeAll(control);
     if (m_d->hovered == control)
@@ -112,17 +171,19 @@ void UIToolTip::on_showTimer_timeout()
 
 bool UIToolTip::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::GraphicsSceneHoverEnter:
-        m_d->hovered = qobject_cast<UIControl*>(watched);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::GraphicsSceneHoverEnter || type == QEvent::GraphicsSceneHoverLeave)
+        hoverChanged(qobject_cast<UIControl*>(watched), type == QEvent::GraphicsSceneHoverEnter);
+    return QObject::eventFilter(watched, event);
+}
+
+void UIToolTip::hoverChanged(UIControl* control, bool entered)
+{
+    if (entered) {
+        m_d->hovered = control;
         m_d->showTimer->start();
-        break;
-    case QEvent::GraphicsSceneHoverLeave:
+    } else {
         m_d->hovered = nullptr;
         m_d->view->hide();
-        break;
-    default:
-        break;
     }
-    return QObject::eventFilter(watched, event);
 }

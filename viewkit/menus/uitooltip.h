@@ -39,6 +39,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Hands it the hovers of disabled controls, which the scene keeps from
+    // the event filter.
+    friend class UIToolTipHoverFilter;
+    void hoverChanged(UIControl* control, bool entered);
+
     std::unique_ptr<UIToolTipPrivate> m_d;
 };
 

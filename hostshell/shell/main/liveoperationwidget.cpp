@@ -12,6 +12,7 @@
 #include "uicontrol_p.h"
 #include "uilabelcontrol.h"
 #include "uistackedcontrol.h"
+#include "uitooltip.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -72,6 +73,11 @@ void LiveOperationWidget::ui_setup()
     d->addImageButton = button("addImageButton", &LiveOperationWidget::on_addImageButton_clicked);
     d->startLiveStackedControl = findRequiredChild<UIStackedControl>(this, QStringLiteral("startLiveStackedControl"));
     d->applyDescriptionControl = findRequiredChild<UIControl>(this, QStringLiteral("applyDescriptionControl"));
+    // A disabled button says why in its tooltip.
+    if (UIToolTip* toolTip = toolTipInstance()) {
+        for (UIButtonControl* companion : companionButtons())
+            toolTip->attachWidget(companion);
+    }
     // The access text may go without the contact line.
     if (auto* contact = findOptionalChild<UILabelControl>(this, QStringLiteral("supportContactLabel")))
         contact->setAdjustText(livewebsite::supportContact());
@@ -106,14 +112,17 @@ void LiveOperationWidget::refresh()
     const DataCenter* dataCenter = d->dataCenter;
     const bool anchor = dataCenter->userInfo().isAnchor;
     const int state = dataCenter->liveState();
-    const bool capturing = anchor && state >= DataCenter::kLiveCaptureRunning;
 
     d->applyDescriptionControl->setVisible(!anchor);
     d->applyDescriptionControl->setFixHeight(anchor ? 0 : kApplyDescriptionHeight);
-    d->settingButton->setEnabled(anchor);
-    d->roomManagerButton->setEnabled(anchor);
-    for (UIButtonControl* button : {d->previewButton, d->addCameraButton, d->addTextButton, d->addImageButton})
-        button->setEnabled(capturing);
+    // An anchor's preview and layer buttons answer before the capture runs
+    // too, with the tip that the live has not started; an account that may
+    // not go live finds every companion button disabled, each saying why.
+    const QString why = anchor ? QString() : tr("you have no access to live");
+    for (UIButtonControl* button : companionButtons()) {
+        button->setEnabled(anchor);
+        button->setToolTip(why);
+    }
     if (!anchor) {
         d->startLiveStackedControl->setCurrentIndex(ApplyPage);
         return;
@@ -155,6 +164,13 @@ void LiveOperationWidget::on_settingButton_clicked()
 void LiveOperationWidget::on_roomManagerButton_clicked()
 {
     d_func()->liveLogic->showRoomManagerWindow(true);
+}
+
+std::array<UIButtonControl*, 6> LiveOperationWidget::companionButtons() const
+{
+    const LiveOperationWidgetPrivate* d = d_func();
+    return {d->previewButton, d->settingButton, d->roomManagerButton, d->addCameraButton, d->addTextButton,
+            d->addImageButton};
 }
 
 bool LiveOperationWidget::openPreview()

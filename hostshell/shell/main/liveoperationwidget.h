@@ -2,13 +2,17 @@
 // The main window's live buttons and the buttons of the companion windows
 // and the scene's layers, following the account and the live state:
 //
-//   anchor      start (state 0), cancel (1 to 4), stop (5); settings and
-//               room manager on; preview and the layer buttons from state 2
-//   no anchor   the apply button and the access text; everything else off
+//   anchor      start (state 0), cancel (1 to 4), stop (5); every companion
+//               button on
+//   no anchor   the apply button and the access text; every companion
+//               button off, its tooltip saying why
 //
-// Preview and the layer buttons below state 2 only say that no live runs.
+// Preview and the layer buttons below state 2 only say, in a tip, that no
+// live runs yet.
 
 #include "uicontrol.h"
+
+#include <array>
 
 class CastkitProxy;
 class DataCenter;
@@ -51,6 +55,8 @@ protected:
 private:
     UI_DECLARE_PRIVATE(LiveOperationWidget)
     void refresh();
+    // Preview, settings, room manager and the three layer buttons.
+    std::array<class UIButtonControl*, 6> companionButtons() const;
     // The preview button's step: true when a live runs (and the preview opened).
     bool openPreview();
     void showLiveNotStartedTip();

@@ -40,6 +40,7 @@
 #include "uitexteditcontrolex.h"
 
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -176,6 +177,32 @@ TEST_F(CompanionsTest, VideoSettingsShowTheStoredValuesAndOpeningOrALiveChangeWr
         }
         EXPECT_FALSE(sdk.dataCenter()->windowShowStatus(Data::VideoSettingsWindow));
         EXPECT_EQ(settingsFile(), before);
+    });
+}
+
+TEST_F(CompanionsTest, ALongRecordingFolderIsCutInItsMiddleAndStoredWhole)
+{
+    run([&](Sdk& sdk) {
+        const QString folder = QStringLiteral("/home/anchor/Documents/KX Files/a folder with a long name/"
+                                              "another long folder name/Video Record 2026");
+        KxVelvane::LiveSettings settings = settingsOf(800, 16, 0);
+        settings.recordSaveFolder = folder.toStdWString();
+        sdk.castkitProxy()->setConfig(settings);
+        WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
+        ASSERT_TRUE(window.get());
+        auto* field = child<UILineEditControl>(window.get(), "dirLineEdit");
+        // Shown with its start and the folder's own name, the middle left out.
+        const QString shown = field->text();
+        EXPECT_NE(shown, folder);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("Video Record 2026"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(field->realWidget()->fontMetrics().horizontalAdvance(shown), field->realWidget()->width());
+        EXPECT_EQ(field->toolTip(), folder);
+        // What is stored is the whole path.
+        EXPECT_EQ(QString::fromStdWString(window->shownSettings().recordSaveFolder), folder);
+        windowtest::click(window.get(), child<UIButtonControl>(window.get(), "okButton"));
+        EXPECT_EQ(QString::fromStdWString(stored(sdk).recordSaveFolder), folder);
     });
 }
 

@@ -141,19 +141,22 @@ TEST_F(MainWindowTest, TheProfileWaitsForTheAnchorsAnswerAndIsAskedForAgain)
 
 TEST_F(MainWindowTest, TheLiveButtonsFollowTheAccountAndTheLiveState)
 {
+    // An anchor's companion buttons are on in every state (before the
+    // capture the scene's ones answer with a tip); another account's are
+    // off, each saying why in its tooltip.
     struct Case {
         bool anchor;
         int state;
         int page;  // -1: as before
-        bool sceneButtons;
     };
     const Case cases[] = {
-        {true, 0, LiveOperationWidget::StartPage, false},  {true, 1, LiveOperationWidget::CancelPage, false},
-        {true, 2, -1, true},                                {true, 3, -1, true},
-        {true, 4, -1, true},                                {true, 5, LiveOperationWidget::StopPage, true},
-        {false, 0, LiveOperationWidget::ApplyPage, false}, {false, 2, LiveOperationWidget::ApplyPage, false},
-        {false, 5, LiveOperationWidget::ApplyPage, false},
+        {true, 0, LiveOperationWidget::StartPage},  {true, 1, LiveOperationWidget::CancelPage},
+        {true, 2, -1},                              {true, 3, -1},
+        {true, 4, -1},                              {true, 5, LiveOperationWidget::StopPage},
+        {false, 0, LiveOperationWidget::ApplyPage}, {false, 2, LiveOperationWidget::ApplyPage},
+        {false, 5, LiveOperationWidget::ApplyPage},
     };
+    const QString noAccess = QStringLiteral("您还没有直播权限");
     EXPECT_EQ(run([&](Sdk& sdk) {
                   logIn(sdk);
                   ASSERT_TRUE(waitFor([&] { return sdk.dataCenter()->userInfo().isAnchor; }, kWaitMs));
@@ -169,10 +172,11 @@ TEST_F(MainWindowTest, TheLiveButtonsFollowTheAccountAndTheLiveState)
                       dataCenter->setUserInfo(user);
                       dataCenter->setLiveState(c.state);
                       EXPECT_EQ(livePage(), c.page >= 0 ? c.page : int(LiveOperationWidget::CancelPage));
-                      for (const char* name : {"previewButton", "addCameraButton", "addTextButton", "addImageButton"})
-                          EXPECT_EQ(button(name)->isEnabled(), c.sceneButtons) << name;
-                      EXPECT_EQ(button("settingButton")->isEnabled(), c.anchor);
-                      EXPECT_EQ(button("roomManagerButton")->isEnabled(), c.anchor);
+                      for (const char* name : {"previewButton", "settingButton", "roomManagerButton",
+                                               "addCameraButton", "addTextButton", "addImageButton"}) {
+                          EXPECT_EQ(button(name)->isEnabled(), c.anchor) << name;
+                          EXPECT_EQ(button(name)->toolTip(), c.anchor ? QString() : noAccess) << name;
+                      }
                       auto* access = control<UIControl>("applyDescriptionControl");
                       EXPECT_EQ(access->isVisible(), !c.anchor);
                       EXPECT_EQ(access->maximumHeight(), c.anchor ? 0 : 42);
@@ -190,13 +194,18 @@ TEST_F(MainWindowTest, TheStartButtonOpensTheSettingsAndTheSceneButtonsWaitForTh
                   auto* operation = control<LiveOperationWidget>("liveOperationWidget");
                   ASSERT_NE(operation, nullptr);
 
-                  // No capture yet: a tip says so and no layer is added.
-                  operation->on_addCameraButton_clicked();
-                  TipMessageWindow* tip = shownTip();
-                  ASSERT_NE(tip, nullptr);
-                  EXPECT_EQ(tip->windowTitleText(), QCoreApplication::translate("LiveOperationWidget", "live tip"));
-                  closeTips();
-                  EXPECT_EQ(journalCount("scenemix.addCameraLayer"), 0);
+                  // No capture yet: the buttons answer a click with a tip
+                  // that says so, and no layer is added.
+                  for (const char* name : {"previewButton", "addCameraButton", "addTextButton", "addImageButton"}) {
+                      SCOPED_TRACE(name);
+                      ASSERT_TRUE(button(name)->isEnabled());
+                      QMetaObject::invokeMethod(button(name), "clicked");
+                      TipMessageWindow* tip = shownTip();
+                      ASSERT_NE(tip, nullptr);
+                      EXPECT_EQ(tip->windowTitleText(), QStringLiteral("直播提示"));
+                      closeTips();
+                  }
+                  EXPECT_TRUE(journalOf({"scenemix.add"}).empty());
 
                   // Start: the facade's start-live settings open.
                   QMetaObject::invokeMethod(button("startLiveButton"), "clicked");

@@ -223,6 +223,10 @@
         <source>live tip</source>
         <translation>直播提示</translation>
     </message>
+    <message>
+        <source>you have no access to live</source>
+        <translation>您还没有直播权限</translation>
+    </message>
 </context>
 <context>
     <name>LiveLogic</name>

@@ -1,6 +1,72 @@
-// The whole program as a person uses it (see programrig.h).
+// The whole program as a person uses it (see programrig.h): the main
+// window before a live.
 
 #include "programrig.h"
 
 using namespace std::chrono_literals;
 using namespace programtest;
+
+namespace {
+
+// The companion rows of the main window (window coordinates, from its
+// layout): preview, settings, room manager; camera, text, picture.
+const QPoint kSettingButton(140, 282);
+const QPoint kCameraButton(61, 358);
+const QPoint kTextButton(140, 358);
+const QString kTipTitle = QStringLiteral("直播提示");
+// The tip's one button, from its bottom edge.
+constexpr int kTipButtonFromBottom = 36;
+
+} // namespace
+
+// Before a live the preview and layer buttons answer a click with the tip
+// that the live has not started (they are not grey and silent), and open
+// nothing. The video settings show the recording folder with its own name
+// in sight, the long path cut in its middle.
+TEST(Program, BeforeALiveTheSceneButtonsSayWhyAndTheRecordingFolderKeepsItsName)
+{
+    ProgramRig rig;
+    ASSERT_TRUE(rig.failure().empty()) << rig.failure();
+    X11Desk& desk = rig.desk();
+    const QString photos = outputDir("mainwindow");
+
+    rig.startProgram(kQuietRoomIntervalMs);
+    ASSERT_TRUE(rig.program().started());
+    const LoginResult login = logIn(desk, kAccount, kPassword, photos);
+    ASSERT_TRUE(login.failure.empty()) << login.failure << "\n" << rig.diagnose();
+    ASSERT_NE(waitForText(applicationLog, "ServerEvent::S2C_AnchorInfoResp is_anchor = 1"), std::string::npos)
+        << rig.diagnose();
+    const QRect mainArea = restingGeometry(desk, login.mainWindow);
+    desk.restPointer();
+    EXPECT_TRUE(photograph(desk, login.mainWindow, photos, QStringLiteral("main-before-live.png")));
+
+    struct Button {
+        const char* name;
+        QPoint place;
+    };
+    for (const Button& button : {Button{"preview", kPreviewButton}, Button{"camera", kCameraButton},
+                                 Button{"text", kTextButton}, Button{"picture", kPictureButton}}) {
+        SCOPED_TRACE(button.name);
+        desk.click(at(mainArea, button.place));
+        const unsigned long tip = desk.waitForWindow(kTipTitle, 10s);
+        ASSERT_NE(tip, 0u) << "the button gave no answer\n" << rig.diagnose();
+        const QRect tipArea = restingGeometry(desk, tip);
+        EXPECT_TRUE(photograph(desk, tip, photos, QStringLiteral("not-started-%1.png").arg(button.name)));
+        desk.click(QPoint(tipArea.center().x(), tipArea.bottom() + 1 - kTipButtonFromBottom));
+        EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(tip); })) << "the tip stays";
+        EXPECT_EQ(desk.findWindow(kPreviewTitle), 0u) << "the preview opened with no live";
+    }
+
+    // The recording folder: the default one below this user's home, longer
+    // than the field.
+    desk.click(at(mainArea, kSettingButton));
+    const unsigned long videoSettings = desk.waitForWindow(kVideoSettingsTitle, kLogWait);
+    ASSERT_NE(videoSettings, 0u) << rig.diagnose();
+    const QRect videoSettingsArea = restingGeometry(desk, videoSettings);
+    desk.restPointer();
+    EXPECT_TRUE(photograph(desk, videoSettings, photos, QStringLiteral("video-settings-folder.png")));
+    desk.click(at(videoSettingsArea, kVideoSettingsCancel));
+    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(videoSettings); })) << "the video settings stay open";
+
+    rig.quitThroughTheTray();
+}
