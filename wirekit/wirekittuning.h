@@ -17,6 +17,16 @@ constexpr int kDefaultRequestTimeoutMs = 30000;
 // not what was asked for and must not fill the memory.
 constexpr qint64 kDefaultMaxDownloadBytes = 16 * 1024 * 1024;
 
+// A reply's status line and header lines, with those of any interim 1xx
+// reply and a chunked body's trailers: a platform reply needs well under
+// 2 KiB, and a server that sends header lines for ever is given up here
+// instead of being read until the time-out.
+constexpr qint64 kMaxReplyHeaderBytes = 64 * 1024;
+
+// One chunk-size line of a chunked body: a hexadecimal size and perhaps an
+// extension; a longer one is no HTTP.
+constexpr qsizetype kMaxChunkLineBytes = 4096;
+
 // Task and worker ids of the plain-HTTP pool run 1 .. kHttpIdWrap + 1, then 1 again.
 constexpr unsigned int kHttpIdWrap = 100000;
 
