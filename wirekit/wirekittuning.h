@@ -27,6 +27,15 @@ constexpr qint64 kMaxReplyHeaderBytes = 64 * 1024;
 // extension; a longer one is no HTTP.
 constexpr qsizetype kMaxChunkLineBytes = 4096;
 
+// What a connection takes in per turn of the event loop: a fast server
+// cannot hold the GUI thread with one huge read.
+constexpr qint64 kReadChunkBytes = 256 * 1024;
+
+// A kept-alive connection unused this long is closed: servers drop idle
+// connections after about a minute, and one gone stale on their side would
+// cost the next request a failed try.
+constexpr int kIdleConnectionMs = 30000;
+
 // Task and worker ids of the plain-HTTP pool run 1 .. kHttpIdWrap + 1, then 1 again.
 constexpr unsigned int kHttpIdWrap = 100000;
 
