@@ -275,6 +275,7 @@ struct ParsedIni {
     IniText text;
     // The first section of each name (lower case), with the first line of
     // each key (lower case) in it: the lines a profile lookup would find.
+    // Made only for a trusted parse, which serves many loads.
     std::unordered_map<std::string, std::unordered_map<std::string, size_t>> index;
 };
 
@@ -426,7 +427,10 @@ Loaded load(const std::string& path)
         return {nullptr, RegularFileStatus::Ok};
     }
     parsed->text = splitIniText(content);
-    buildIndex(*parsed);
+    // An unsettled file is read again at the next load: one lookup walks its
+    // lines instead.
+    if (parsed->trusted)
+        buildIndex(*parsed);
     parsedFiles().put(path, parsed);
     return {parsed, RegularFileStatus::Ok};
 }
@@ -486,15 +490,18 @@ std::optional<std::string> IniFile::find(std::string_view section, std::string_v
     }
     if (!parsed)
         return std::nullopt;
-    const auto keys = parsed->index.find(asciiLowerCopy(trim(section)));
-    if (keys == parsed->index.end())
-        return std::nullopt;
-    const auto line = keys->second.find(asciiLowerCopy(trim(key)));
-    if (line == keys->second.end())
+    size_t keyLine = kNotFound;
+    if (!parsed->trusted) {
+        keyLine = locate(parsed->text, trim(section), trim(key)).keyLine;
+    } else if (const auto keys = parsed->index.find(asciiLowerCopy(trim(section))); keys != parsed->index.end()) {
+        if (const auto line = keys->second.find(asciiLowerCopy(trim(key))); line != keys->second.end())
+            keyLine = line->second;
+    }
+    if (keyLine == kNotFound)
         return std::nullopt;
     std::string_view lineKey;
     std::string_view value;
-    parsePair(parsed->text.lines[line->second], lineKey, value);
+    parsePair(parsed->text.lines[keyLine], lineKey, value);
     return std::string(stripQuotes(value).substr(0, maxBytes));
 }
 
