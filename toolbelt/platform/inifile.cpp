@@ -265,8 +265,10 @@ int64_t nanoseconds(const timespec& time)
 // before it was read may change again and keep its identity, so what was
 // read of it is not trusted for the next load.
 constexpr int64_t kUnsettledNs = 2000000000;
-// Settings files a module reads are few; beyond this the oldest parse goes.
-constexpr size_t kMaxCachedFiles = 16;
+// A module reads a handful of settings files; beyond this many the oldest
+// parse goes, so that parses (each up to kMaxFileBytes of text and its
+// index) stay few.
+constexpr size_t kMaxCachedFiles = 8;
 
 struct ParsedIni {
     FileIdentity identity;
