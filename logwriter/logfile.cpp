@@ -6,6 +6,7 @@
 #include "userfolders.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -49,16 +50,13 @@ void cutUtf8ToChars(std::string& text, size_t from, size_t maxChars)
     }
 }
 
-bool LogFile::openAppend(const std::string& path)
+bool LogFile::openAppend(const std::string& path, kxplat::AppendOpen how)
 {
-    m_fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    return m_fd.isValid();
-}
-
-bool LogFile::openTruncate(const std::string& path)
-{
-    m_fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    return m_fd.isValid();
+    kxplat::UniqueFd fd;
+    if (kxplat::openRegularFileForAppend(path, fd, how) != kxplat::RegularFileStatus::Ok)
+        return false;
+    m_fd = std::move(fd);
+    return true;
 }
 
 bool LogFile::open(const std::string& path)
@@ -69,28 +67,31 @@ bool LogFile::open(const std::string& path)
     const std::string folder = kxplat::dirOfPath(path);
     if (!folderExists(folder) && !kxplat::makePrivateDirs(folder))
         return false;
-    if (!openAppend(path))
+    m_path = path;
+    kxplat::UniqueFd fd;
+    const kxplat::RegularFileStatus status = kxplat::openRegularFileForAppend(path, fd, kxplat::AppendOpen::Keep);
+    // No file of ours is there: nothing to rotate away, nothing to write to.
+    if (status == kxplat::RegularFileStatus::NotRegular)
+        return false;
+    if (status == kxplat::RegularFileStatus::Ok)
+        m_fd = std::move(fd);
+    else
         rotate(path);
     if (!m_fd)
         return false;
     struct stat st {};
     if (::fstat(m_fd.get(), &st) == 0 && st.st_size > kRotateSizeBytes)
-        rotate(path);
+        rotateOpenFile();
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    m_lookedAtSecond = now.tv_sec;
     return m_fd.isValid();
 }
 
-void LogFile::rotate(const std::string& path)
+void LogFile::moveBackups(const std::string& path)
 {
-    m_fd.reset();
-    if (!fileExists(path)) {
-        openTruncate(path);
-        return;
-    }
     const std::string folder = kxplat::dirOfPath(path);
-    const std::string name = kxplat::fileNameOfPath(path);
-    if (name.empty() || (!folderExists(folder) && !kxplat::makePrivateDirs(folder)))
-        return;
-    const std::string backup = kxplat::joinPath(folder, name + ".bk");
+    const std::string backup = kxplat::joinPath(folder, kxplat::fileNameOfPath(path) + ".bk");
     const std::string olderBackup = backup + ".bk";
     if (fileExists(backup)) {
         ::unlink(olderBackup.c_str());
@@ -98,7 +99,75 @@ void LogFile::rotate(const std::string& path)
         ::unlink(backup.c_str());
     }
     ::rename(path.c_str(), backup.c_str());
-    openTruncate(path);
+}
+
+void LogFile::rotate(const std::string& path)
+{
+    m_fd.reset();
+    if (!fileExists(path)) {
+        openAppend(path, kxplat::AppendOpen::Truncate);
+        return;
+    }
+    const std::string folder = kxplat::dirOfPath(path);
+    if (kxplat::fileNameOfPath(path).empty() || (!folderExists(folder) && !kxplat::makePrivateDirs(folder)))
+        return;
+    moveBackups(path);
+    openAppend(path, kxplat::AppendOpen::Truncate);
+}
+
+bool LogFile::isStillNamed(const struct stat& opened) const
+{
+    struct stat named {};
+    return ::lstat(m_path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+void LogFile::reopen()
+{
+    // What the name holds now, when it is a file of ours; else the lines go
+    // on where they went.
+    kxplat::UniqueFd next;
+    if (kxplat::openRegularFileForAppend(m_path, next, kxplat::AppendOpen::Keep) == kxplat::RegularFileStatus::Ok)
+        m_fd = std::move(next);
+}
+
+void LogFile::rotateOpenFile()
+{
+    // The writers of other modules rotate this file too. The first to take
+    // the lock on it rotates it; each other one finds, once it has the lock,
+    // that the name holds another file, and follows it there.
+    int locked;
+    do {
+        locked = ::flock(m_fd.get(), LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    struct stat opened {};
+    if (::fstat(m_fd.get(), &opened) != 0)
+        return;
+    if (!isStillNamed(opened)) {
+        reopen();
+        return;
+    }
+    if (opened.st_size <= kRotateSizeBytes) {
+        ::flock(m_fd.get(), LOCK_UN);
+        return;
+    }
+    // The rotated file stays open, and locked, until its successor is there.
+    kxplat::UniqueFd rotated = std::move(m_fd);
+    moveBackups(m_path);
+    if (!openAppend(m_path, kxplat::AppendOpen::Truncate))
+        m_fd = std::move(rotated);  // no new file: the lines go on in the old one
+}
+
+void LogFile::followFile(time_t nowSeconds)
+{
+    m_bytesSinceLook = 0;
+    m_lookedAtSecond = nowSeconds;
+    struct stat opened {};
+    if (::fstat(m_fd.get(), &opened) != 0)
+        return;
+    if (!isStillNamed(opened))
+        reopen();
+    else if (opened.st_size > kRotateSizeBytes)
+        rotateOpenFile();
 }
 
 int LogFile::writeLine(std::string_view text)
@@ -136,5 +205,8 @@ int LogFile::writeLine(std::string_view text)
     // One write per line: lines of different modules never interleave.
     if (!kxplat::writeAll(m_fd.get(), line.data(), line.size()))
         return -1;
+    m_bytesSinceLook += static_cast<long long>(line.size());
+    if (m_bytesSinceLook >= kFollowEveryBytes || now.tv_sec != m_lookedAtSecond)
+        followFile(now.tv_sec);
     return static_cast<int>(line.size());
 }

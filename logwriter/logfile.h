@@ -1,8 +1,15 @@
 #pragma once
-// One open log file: a descriptor opened for appending and the lock around it.
+// One open log file: a descriptor opened for appending and the lock around
+// it. Several writers (one per module) append to the same file; whichever
+// sees it over its size while writing rotates it, under a lock on the file,
+// and the others follow to the new file within a second.
 
+#include "regularfile.h"
 #include "uniquefd.h"
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -12,20 +19,28 @@ void cutUtf8ToChars(std::string& text, size_t from, size_t maxChars);
 
 class LogFile {
 public:
-    // Files over this size are rotated when they are opened.
+    // A file over this size is rotated: when it is opened, and while it is
+    // written, by the first of its writers to see it there.
     static constexpr long long kRotateSizeBytes = 20971520;
     // The part of a line after the date, its line break included, holds at
     // most this many characters, the message's own bound: a message quoting
     // outside text cannot grow a line without end, and every module writing
     // the shared file cuts its lines at the same place.
     static constexpr size_t kMaxTailChars = 4091;
+    // A writer looks at its file (its size, and whether another writer has
+    // rotated it away) after this many bytes of its own, and at least once in
+    // every second in which it writes: a flood passes the size by little,
+    // and a line costs no more than its write.
+    static constexpr long long kFollowEveryBytes = 64 * 1024;
 
     LogFile() = default;
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // Opens `path` for appending; rotates it away first when it cannot be
-    // opened or is larger than kRotateSizeBytes.
+    // Opens `path` for appending, as a regular file only: a pipe, a folder,
+    // a device or a link at its place is left alone and the file stays
+    // closed (the module logs nothing). A regular file that cannot be opened
+    // is rotated away first, and so is one larger than kRotateSizeBytes.
     bool open(const std::string& path);
     // Writes one timestamped line with a single write(2). Returns 0 with no
     // open file, the number of bytes on success, -1 when the local time
@@ -34,9 +49,18 @@ public:
 
 private:
     void rotate(const std::string& path);
-    bool openAppend(const std::string& path);
-    bool openTruncate(const std::string& path);
+    void moveBackups(const std::string& path);
+    bool openAppend(const std::string& path, kxplat::AppendOpen how);
+    // Called with the lock held, now and then: follows a rotation made by
+    // another writer, or rotates a file grown over its size.
+    void followFile(time_t nowSeconds);
+    bool isStillNamed(const struct stat& opened) const;
+    void reopen();
+    void rotateOpenFile();
 
     std::mutex m_lock;
     kxplat::UniqueFd m_fd;
+    std::string m_path;
+    long long m_bytesSinceLook = 0;
+    time_t m_lookedAtSecond = 0;
 };

@@ -2,11 +2,15 @@
 
 #include "ansicodepage.h"
 #include "inifile.h"
+#include "logger.h"
 #include "versionini.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,6 +28,14 @@ std::string toAnsi(const QString& text)
 {
     return kxplat::utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                                    static_cast<size_t>(text.size())));
+}
+
+// The description as the window reads it: its lines joined by "|". A line
+// break cannot stand in an INI value.
+QString joinedLines(const QString& description)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    return QString(description).replace(lineBreak, QStringLiteral("|"));
 }
 
 QString fromAnsi(const std::string& bytes)
@@ -85,12 +97,20 @@ void saveVersionInfo(const VersionInfo& info)
 {
     std::lock_guard<std::mutex> guard(g_lock);
     g_info = info;
+    g_info.new_version_description = joinedLines(info.new_version_description);
     g_loaded = true;
-    writeVersionValue("current_version_code", info.current_version_code);
-    writeVersionValue("new_version_code", info.new_version_code);
-    writeVersionValue("new_version_url", info.new_version_url);
-    writeVersionValue("new_version_description", info.new_version_description);
-    writeVersionValue("new_version_force", info.new_version_force ? "1" : "0");
+    // All five keys in one rewrite of the file, in their order.
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"current_version_code", toAnsi(g_info.current_version_code)},
+        {"new_version_code", toAnsi(g_info.new_version_code)},
+        {"new_version_url", toAnsi(g_info.new_version_url)},
+        {"new_version_description", toAnsi(g_info.new_version_description)},
+        {"new_version_force", g_info.new_version_force ? "1" : "0"},
+    };
+    const std::string path = kxplat::versionIniPath();
+    if (path.empty() || !kxplat::IniFile(path).writeStrings(kSection, values))
+        logInfo("saveVersionInfo cannot write version.ini, path = %s: the record holds for this run only",
+                path.empty() ? "(none)" : path.c_str());
 }
 
 VersionInfo currentVersionInfo()

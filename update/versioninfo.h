@@ -22,7 +22,9 @@ UPDATE_EXPORT bool writeVersionValue(const QString& key, const QString& value);
 
 // Loads the file into the process copy once per process.
 UPDATE_EXPORT void loadVersionInfo();
-// Makes `info` the process copy and writes all five keys.
+// Makes `info` the process copy and writes all five keys with one rewrite
+// of the file; line breaks in the description are stored as the "|" that
+// separates its lines. A write that fails is logged.
 UPDATE_EXPORT void saveVersionInfo(const VersionInfo& info);
 UPDATE_EXPORT VersionInfo currentVersionInfo();
 

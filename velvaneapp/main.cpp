@@ -6,9 +6,16 @@
 #include "paths.h"
 #include "updateentry.h"
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
-    initModuleLog(ModuleLog::Application);
+    if (!initModuleLog(ModuleLog::Application)) {
+        // The log cannot say it: the user who started us hears it here.
+        std::fprintf(stderr, "velvaneapp: no log: %s is not a file that can be written; the program runs without it\n",
+                     moduleLogPath(ModuleLog::Application).c_str());
+        std::fflush(stderr);
+    }
     logSeparator();
     logInfo("%s.exe start...", kxplat::executableBaseName().c_str());
 

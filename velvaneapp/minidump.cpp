@@ -31,7 +31,9 @@ constexpr size_t kPathBytes = 512;
 char g_tempFolders[2][kPathBytes];  // "<tmp>/kx", then "<tmp>/kx-<uid>"
 char g_baseName[256];
 long g_utcOffsetSec = 0;
-int g_logFd = -1;
+// The log file, opened by the handler itself: it finds the file the log has
+// rotated to, and opens no pipe, link or folder put in its place.
+char g_logPath[kPathBytes];
 alignas(16) char g_altStack[kAltStackBytes];
 std::atomic_flag g_dumping = ATOMIC_FLAG_INIT;
 
@@ -123,7 +125,11 @@ CivilTime civilTime(time_t utc)
 // One line in the log's own format, written straight to the log file.
 void logErrorLine(const char* message)
 {
-    if (g_logFd < 0)
+    if (g_logPath[0] == '\0')
+        return;
+    const kxplat::UniqueFd log(::open(g_logPath, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!log || ::fstat(log.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     static constexpr const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -139,7 +145,7 @@ void logErrorLine(const char* message)
     line.add(": ").addDecimal(static_cast<uint64_t>(now.tv_nsec / 1000000)).add(" [");
     line.addDecimal(static_cast<uint64_t>(::getpid())).add("] [").addDecimal(static_cast<uint64_t>(::gettid()));
     line.add("] :error ").add(message).add("\r\n");
-    writeText(g_logFd, line);
+    writeText(log.get(), line);
 }
 
 // Creates the folder when missing; true when it is a real folder of ours
@@ -232,10 +238,9 @@ void prepareNames()
 void MiniDump::install()
 {
     prepareNames();
-    // The log file, opened once more for raw writes from the handler.
     const std::string log = moduleLogPath(ModuleLog::Application);
-    if (!log.empty())
-        g_logFd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (log.size() < sizeof g_logPath)
+        std::memcpy(g_logPath, log.c_str(), log.size() + 1);
     // The first backtrace loads the unwinder; the handler must not.
     void* frames[4];
     ::backtrace(frames, 4);

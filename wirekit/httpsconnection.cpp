@@ -1,13 +1,10 @@
 #include "httpsconnection.h"
 
+#include "httplink.h"
 #include "httpsrequestdelegate.h"
 #include "requesturl.h"
-#include "tlsconfiguration.h"
 
 #include <QList>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QtDebug>
@@ -29,15 +26,14 @@ int nextSlotId()
     return static_cast<int>(next);
 }
 
+// One request at a time, each over a connection of its own, closed with it.
 struct RequestSlot {
-    QPointer<QNetworkAccessManager> manager;
-    QPointer<QNetworkReply> reply;
+    QPointer<wirekit::HttpLink> link;
     HttpsRequestDelegate* delegate = nullptr;
     int id = 0;
-    // Ends a request that runs too long; with no reply, reports a request
+    // Ends a request that runs too long; with no link, reports a request
     // that could not be sent.
     QTimer* timer = nullptr;
-    bool timedOut = false;
 };
 
 } // namespace
@@ -61,8 +57,7 @@ void HttpsConnectionPrivate::startRequest()
         return;
     int index = -1;
     for (int i = 0; i < requestSlots.size(); ++i) {
-        const RequestSlot& candidate = requestSlots.at(i);
-        if (!candidate.delegate && (!candidate.reply || !candidate.reply->isRunning())) {
+        if (!requestSlots.at(i).delegate) {
             index = i;
             break;
         }
@@ -73,7 +68,6 @@ void HttpsConnectionPrivate::startRequest()
     RequestSlot& slot = requestSlots[index];
     HttpsRequestDelegate* delegate = queue.takeFirst();
     slot.delegate = delegate;
-    slot.timedOut = false;
     const QUrl url(delegate->url());
     qDebug().noquote() << "HttpsConnectionPrivate::startRequest id =" << slot.id << "taskId =" << delegate->taskId()
                        << "url =" << wirekit::urlForLog(url) << "port =" << delegate->port();
@@ -86,34 +80,26 @@ void HttpsConnectionPrivate::startRequest()
         return;
     }
 
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, delegate->contentType());
-    request.setSslConfiguration(wirekit::verifiedTlsConfiguration());
-    slot.manager = new QNetworkAccessManager;
-    slot.manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    if (delegate->isForcePost()) {
-        request.setHeader(QNetworkRequest::ContentLengthHeader, delegate->postData().size());
-        slot.reply = slot.manager->post(request, delegate->postData());
-    } else {
-        slot.reply = slot.manager->get(request);
-    }
-    QObject::connect(slot.reply, &QNetworkReply::finished, owner, &HttpsConnection::on_https_finished);
+    wirekit::HttpRequestHead head;
+    head.method = delegate->isForcePost() ? "POST" : "GET";
+    head.contentType = delegate->contentType().toUtf8();
+    head.body = delegate->postData();
+    head.keepAlive = false;
+    slot.link = new wirekit::HttpLink(url, owner);
+    QObject::connect(slot.link, &wirekit::HttpLink::finished, owner, &HttpsConnection::on_https_finished);
+    slot.link->send(wirekit::httpRequestBytes(url, head), wirekit::HttpReplyLimits());
     slot.timer->start(requestTimeoutMs);
 }
 
 void HttpsConnectionPrivate::releaseSlot(RequestSlot& slot)
 {
     slot.timer->stop();
-    if (QNetworkReply* reply = slot.reply) {
-        QObject::disconnect(reply, nullptr, owner, nullptr);
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
+    if (wirekit::HttpLink* link = slot.link) {
+        QObject::disconnect(link, nullptr, owner, nullptr);
+        link->abort();
+        link->deleteLater();
     }
-    if (slot.manager)
-        slot.manager->deleteLater();
-    slot.reply = nullptr;
-    slot.manager = nullptr;
+    slot.link = nullptr;
     delete slot.delegate;
     slot.delegate = nullptr;
 }
@@ -161,29 +147,26 @@ int HttpsConnection::requestTimeoutMs() const { return m_d->requestTimeoutMs; }
 
 void HttpsConnection::on_https_finished()
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
+    auto* link = qobject_cast<wirekit::HttpLink*>(sender());
+    if (!link)
         return;
     for (int i = 0; i < m_d->requestSlots.size(); ++i) {
         RequestSlot& slot = m_d->requestSlots[i];
-        if (slot.reply != reply)
+        if (slot.link != link)
             continue;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QNetworkReply::NetworkError error = reply->error();
-        const bool ok = !slot.timedOut && error == QNetworkReply::NoError && wirekit::isSuccessStatus(status);
+        const int status = link->reply().status();
+        const bool ok = link->succeeded() && wirekit::isSuccessStatus(status);
         QString errorText;
         if (!ok) {
-            // errorString() would repeat the whole URL, query included.
-            errorText = slot.timedOut ? QStringLiteral("time-out") : wirekit::failureText(error, status);
-            qWarning("HttpsConnection::on_https_finished id = %d failed: %s, network error = %d, status = %d",
-                     slot.id, qUtf8Printable(errorText), int(error), status);
+            errorText = wirekit::failureText(link->failureText(), status);
+            qWarning("HttpsConnection::on_https_finished id = %d failed: %s, status = %d", slot.id,
+                     qUtf8Printable(errorText), status);
         }
         if (slot.delegate) {
             slot.delegate->setHttpStatus(status);
             slot.delegate->setErrorText(errorText);
         }
-        // An aborted reply is closed and has nothing more to read.
-        finishSlot(i, ok, reply->isOpen() ? reply->readAll() : QByteArray());
+        finishSlot(i, ok, link->reply().takeBody());
         return;
     }
 }
@@ -191,16 +174,19 @@ void HttpsConnection::on_https_finished()
 void HttpsConnection::onSlotTimeout(int slotIndex)
 {
     RequestSlot& slot = m_d->requestSlots[slotIndex];
-    if (slot.reply) {
-        slot.timedOut = true;
-        slot.reply->abort(); // finishes through on_https_finished
+    if (!slot.delegate)
+        return;
+    if (wirekit::HttpLink* link = slot.link) {
+        const int status = link->reply().status();
+        qWarning("HttpsConnection::onSlotTimeout id = %d failed: time-out, status = %d", slot.id, status);
+        slot.delegate->setHttpStatus(status);
+        slot.delegate->setErrorText(QStringLiteral("time-out"));
+        finishSlot(slotIndex, false, link->reply().takeBody());
         return;
     }
     // Refused before sending: an unusable address.
-    if (slot.delegate) {
-        slot.delegate->setErrorText(QStringLiteral("unusable url"));
-        finishSlot(slotIndex, false, QByteArray());
-    }
+    slot.delegate->setErrorText(QStringLiteral("unusable url"));
+    finishSlot(slotIndex, false, QByteArray());
 }
 
 void HttpsConnection::finishSlot(int slotIndex, bool ok, const QByteArray& body)

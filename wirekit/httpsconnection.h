@@ -12,10 +12,11 @@
 class HttpsConnectionPrivate;
 class HttpsRequestDelegate;
 
-// Each slot runs one request at a time through a network access manager made
-// for it; the server's certificate chain and name are verified. When a
-// request ends, the delegate's done() fires, the delegate is deleted and the
-// next waiting request starts.
+// Each slot runs one request at a time over a connection made for it and
+// closed with it (an HttpLink, with its bounds on the reply); the server's
+// certificate chain and name are verified. When a request ends, the
+// delegate's done() fires, the delegate is deleted and the next waiting
+// request starts.
 class WIREKIT_EXPORT HttpsConnection : public QObject {
     Q_OBJECT
 public:

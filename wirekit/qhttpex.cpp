@@ -1,14 +1,11 @@
 #include "qhttpex.h"
 
+#include "httplink.h"
 #include "httprequestdelegate.h"
 #include "replyfile.h"
 #include "requesturl.h"
-#include "tlsconfiguration.h"
 #include "wirekittuning.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QtDebug>
@@ -31,28 +28,22 @@ unsigned int nextWorkerId()
     return next;
 }
 
-// Why a request failed before its reply could say so itself.
-enum class Abandon { None, BadUrl, TimedOut, TooLarge };
-
-const char* abandonText(Abandon reason)
+// A kept connection that the server closed without a byte of answer, as
+// servers close connections they count as idle just when a request comes:
+// the request goes once more, over a fresh connection.
+bool isStaleKeptLink(const wirekit::HttpLink& link)
 {
-    switch (reason) {
-    case Abandon::None: return "none";
-    case Abandon::BadUrl: return "unusable url";
-    case Abandon::TimedOut: return "time-out";
-    case Abandon::TooLarge: return "reply too large";
-    }
-    return "?";
+    const bool closed = link.socketError() == QAbstractSocket::RemoteHostClosedError ||
+                        link.reply().refusal() == wirekit::HttpReplyReader::Refusal::CutShort;
+    return link.wasKept() && !link.reply().hasStarted() && closed;
 }
 
 } // namespace
 
 class QHttpExPrivate {
 public:
-    explicit QHttpExPrivate(QHttpEx* owner)
-        : owner(owner), id(nextWorkerId()), manager(new QNetworkAccessManager(owner)), timeoutTimer(new QTimer(owner))
+    explicit QHttpExPrivate(QHttpEx* owner) : owner(owner), id(nextWorkerId()), timeoutTimer(new QTimer(owner))
     {
-        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         timeoutTimer->setSingleShot(true);
         timeoutTimer->setInterval(wirekit::tuning::kDefaultRequestTimeoutMs);
     }
@@ -62,18 +53,21 @@ public:
     bool free = true;
     unsigned int id;
 
-    QNetworkAccessManager* manager;
+    // The worker's connection; kept between requests while its replies end cleanly.
+    QPointer<wirekit::HttpLink> link;
     QTimer* timeoutTimer;
     // The pool's time-out; a delegate may ask for its own.
     int poolTimeoutMs = wirekit::tuning::kDefaultRequestTimeoutMs;
-    QPointer<QNetworkReply> reply;
+    QUrl target;
+    QByteArray request;
+    wirekit::HttpReplyReader::Limits limits;
+    bool retried = false;
+    bool reading = false;
     QByteArray body;
     int status = 0;
-    Abandon abandon = Abandon::None;
     QString errorText;
     // Tells a late queued failure report from the current request.
     quint64 serial = 0;
-    bool reading = false;
 };
 
 QHttpEx::QHttpEx(QObject* parent)
@@ -85,6 +79,7 @@ QHttpEx::QHttpEx(QObject* parent)
 QHttpEx::~QHttpEx()
 {
     close();
+    dropLink();
 }
 
 unsigned int QHttpEx::id() const { return m_d->id; }
@@ -116,125 +111,121 @@ void QHttpEx::startRequest()
     close();
     m_d->body.clear();
     m_d->status = 0;
-    m_d->abandon = Abandon::None;
     m_d->errorText.clear();
     m_d->reading = false;
+    m_d->retried = false;
     if (!m_d->delegate)
         return;
 
     const HttpRequestDelegate& delegate = *m_d->delegate;
-    const QUrl target = wirekit::requestUrl(delegate.url(), delegate.hasExplicitPort() ? delegate.port() : 0);
-    if (!target.isValid()) {
+    m_d->target = wirekit::requestUrl(delegate.url(), delegate.hasExplicitPort() ? delegate.port() : 0);
+    if (!m_d->target.isValid()) {
         qWarning().noquote() << "QHttpEx::startRequest httpId =" << m_d->id
                              << "cannot send to url =" << wirekit::urlForLog(delegate.url());
-        m_d->abandon = Abandon::BadUrl;
+        m_d->errorText = QStringLiteral("unusable url");
         // Reported from the event loop: whoever queued the delegate may still use it.
         QTimer::singleShot(0, this, [this, serial = m_d->serial] { finishWithoutReply(serial); });
         return;
     }
 
-    QNetworkRequest request(target);
-    // Bodies are delivered as the server stores them (the platform's are gzip of their own).
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    if (target.scheme() == QLatin1String("https"))
-        request.setSslConfiguration(wirekit::verifiedTlsConfiguration());
+    wirekit::HttpRequestHead head;
     if (delegate.isForcePost()) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        m_d->reply = m_d->manager->post(request, delegate.postData());
-    } else {
-        m_d->reply = m_d->manager->get(request);
+        head.method = "POST";
+        head.contentType = "application/x-www-form-urlencoded";
+        head.body = delegate.postData();
     }
-    connect(m_d->reply, &QNetworkReply::metaDataChanged, this, &QHttpEx::onMetaDataChanged);
-    connect(m_d->reply, &QNetworkReply::readyRead, this, &QHttpEx::onReadyRead);
-    connect(m_d->reply, &QNetworkReply::finished, this, &QHttpEx::onReplyFinished);
+    m_d->request = wirekit::httpRequestBytes(m_d->target, head);
+    m_d->limits.maxBodyBytes = delegate.maxReplyBytes();
+    sendOverLink();
     m_d->timeoutTimer->start(delegate.requestTimeoutMs() > 0 ? delegate.requestTimeoutMs() : m_d->poolTimeoutMs);
     Q_EMIT stateChanged(Sending);
+}
+
+void QHttpEx::sendOverLink()
+{
+    if (!m_d->link || !m_d->link->canCarry(m_d->target)) {
+        dropLink();
+        m_d->link = new wirekit::HttpLink(m_d->target, this);
+        connect(m_d->link, &wirekit::HttpLink::finished, this, &QHttpEx::onLinkFinished);
+        connect(m_d->link, &wirekit::HttpLink::receiving, this, [this] {
+            if (!m_d->reading) {
+                m_d->reading = true;
+                Q_EMIT stateChanged(Reading);
+            }
+        });
+    }
+    m_d->link->send(m_d->request, m_d->limits);
 }
 
 void QHttpEx::close()
 {
     ++m_d->serial;
     m_d->timeoutTimer->stop();
-    if (QNetworkReply* reply = m_d->reply) {
-        m_d->reply = nullptr;
-        disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
-    }
+    // A request given up leaves nothing on its connection for the next one.
+    if (m_d->link && !m_d->link->canCarry(m_d->target))
+        dropLink();
 }
 
-void QHttpEx::onMetaDataChanged()
+void QHttpEx::dropLink()
 {
-    if (!m_d->reading) {
-        m_d->reading = true;
-        Q_EMIT stateChanged(Reading);
+    if (wirekit::HttpLink* link = m_d->link) {
+        m_d->link = nullptr;
+        disconnect(link, nullptr, this, nullptr);
+        link->abort();
+        link->deleteLater();
     }
-    const qint64 limit = m_d->delegate ? m_d->delegate->maxReplyBytes() : 0;
-    const QVariant length = m_d->reply->header(QNetworkRequest::ContentLengthHeader);
-    if (limit > 0 && length.isValid() && length.toLongLong() > limit) {
-        m_d->abandon = Abandon::TooLarge;
-        m_d->reply->abort();
-    }
-}
-
-void QHttpEx::onReadyRead()
-{
-    const qint64 limit = m_d->delegate ? m_d->delegate->maxReplyBytes() : 0;
-    const QByteArray chunk = m_d->reply->readAll();
-    if (limit > 0 && m_d->body.size() + chunk.size() > limit) {
-        m_d->abandon = Abandon::TooLarge;
-        m_d->reply->abort();
-        return;
-    }
-    m_d->body += chunk;
 }
 
 void QHttpEx::onTimeout()
 {
-    if (!m_d->reply)
+    if (!m_d->link)
         return;
-    m_d->abandon = Abandon::TimedOut;
-    m_d->reply->abort();
+    m_d->status = m_d->link->reply().status();
+    m_d->body = m_d->link->reply().takeBody();
+    dropLink();
+    m_d->errorText = QStringLiteral("time-out");
+    qWarning("QHttpEx::onTimeout httpId = %u failed: time-out, status = %d", m_d->id, m_d->status);
+    Q_EMIT stateChanged(Unconnected);
+    Q_EMIT done(true);
 }
 
-void QHttpEx::onReplyFinished()
+void QHttpEx::onLinkFinished()
 {
-    QNetworkReply* reply = m_d->reply;
-    if (!reply || sender() != reply)
+    wirekit::HttpLink* link = m_d->link;
+    if (!link || sender() != link)
         return;
+    if (!link->succeeded() && !m_d->retried && isStaleKeptLink(*link)) {
+        m_d->retried = true;
+        qDebug("QHttpEx::onLinkFinished httpId = %u: the kept connection was closed, sent again", m_d->id);
+        dropLink();
+        sendOverLink();
+        return;
+    }
     m_d->timeoutTimer->stop();
-    m_d->reply = nullptr;
-    disconnect(reply, nullptr, this, nullptr);
-    reply->deleteLater();
-
-    m_d->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (m_d->abandon == Abandon::None && reply->isOpen())
-        m_d->body += reply->readAll();
-    const QNetworkReply::NetworkError error = reply->error();
-    bool ok = m_d->abandon == Abandon::None && error == QNetworkReply::NoError && wirekit::isSuccessStatus(m_d->status);
+    m_d->status = link->reply().status();
+    m_d->body = link->reply().takeBody();
+    bool ok = link->succeeded() && wirekit::isSuccessStatus(m_d->status);
     if (!ok) {
-        // errorString() would repeat the whole URL, query included.
-        m_d->errorText = m_d->abandon == Abandon::None ? wirekit::failureText(error, m_d->status)
-                                                   : QString::fromLatin1(abandonText(m_d->abandon));
-        qWarning("QHttpEx::onReplyFinished httpId = %u failed: %s, network error = %d, status = %d", m_d->id,
-                 qUtf8Printable(m_d->errorText), int(error), m_d->status);
+        m_d->errorText = wirekit::failureText(link->failureText(), m_d->status);
+        qWarning("QHttpEx::onLinkFinished httpId = %u failed: %s, status = %d", m_d->id,
+                 qUtf8Printable(m_d->errorText), m_d->status);
     } else if (m_d->delegate && !m_d->delegate->targetFile().isEmpty()) {
         ok = wirekit::saveReplyToFile(m_d->delegate->targetFile(), m_d->body);
         if (!ok)
             m_d->errorText = QStringLiteral("the reply could not be stored");
     }
+    // A connection that did not end cleanly carries nothing more.
+    if (!link->canCarry(m_d->target))
+        dropLink();
     Q_EMIT stateChanged(Unconnected);
     Q_EMIT done(!ok);
 }
 
 void QHttpEx::finishWithoutReply(quint64 serial)
 {
-    if (serial != m_d->serial || m_d->reply)
+    if (serial != m_d->serial)
         return;
-    m_d->errorText = QString::fromLatin1(abandonText(m_d->abandon));
-    qWarning("QHttpEx::finishWithoutReply httpId = %u failed: %s", m_d->id, abandonText(m_d->abandon));
+    qWarning("QHttpEx::finishWithoutReply httpId = %u failed: %s", m_d->id, qUtf8Printable(m_d->errorText));
     Q_EMIT stateChanged(Unconnected);
     Q_EMIT done(true);
 }

@@ -11,10 +11,14 @@
 class HttpRequestDelegate;
 class QHttpExPrivate;
 
-// Sends the request of the delegate it serves through a network access
-// manager of its own (one connection per worker), follows no redirects and
-// asks for the body as it is stored (no compression). Every request ends
-// with done() within the time-out, never inside startRequest().
+// Sends the request of the delegate it serves over a connection of its own
+// (an HttpLink), follows no redirects and asks for the body as it is stored
+// (no compression). A connection whose reply ended cleanly carries the
+// worker's next request to the same server; one that timed out, failed or
+// was refused is closed before the worker takes another request, which then
+// goes over a fresh connection. A kept connection that the server closed
+// meanwhile is tried once more on a fresh one. Every request ends with
+// done() within the time-out, never inside startRequest().
 class WIREKIT_EXPORT QHttpEx : public QObject {
     Q_OBJECT
 public:
@@ -52,11 +56,11 @@ signals:
     void stateChanged(int state);
 
 private:
-    void onMetaDataChanged();
-    void onReadyRead();
-    void onReplyFinished();
+    void sendOverLink();
+    void onLinkFinished();
     void onTimeout();
     void finishWithoutReply(quint64 serial);
+    void dropLink();
 
     std::unique_ptr<QHttpExPrivate> m_d;
 };

@@ -1,7 +1,5 @@
 #include "requesturl.h"
 
-#include <QMetaEnum>
-
 namespace wirekit {
 
 namespace {
@@ -52,15 +50,13 @@ bool isSuccessStatus(int httpStatus)
     return httpStatus >= 200 && httpStatus <= 299;
 }
 
-QString failureText(QNetworkReply::NetworkError error, int httpStatus)
+QString failureText(const QString& transportFailure, int httpStatus)
 {
     // A reply that came says it with its status.
     if (httpStatus != 0 && !isSuccessStatus(httpStatus))
         return QStringLiteral("HTTP status %1").arg(httpStatus);
-    if (error != QNetworkReply::NoError) {
-        const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
-        return name ? QString::fromLatin1(name) : QStringLiteral("network error %1").arg(int(error));
-    }
+    if (!transportFailure.isEmpty())
+        return transportFailure;
     if (!isSuccessStatus(httpStatus))
         return QStringLiteral("no reply");
     return {};

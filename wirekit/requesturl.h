@@ -2,7 +2,6 @@
 // How a caller's URL becomes the address a request goes to, how a URL may
 // appear in a log line, and how a failed request says why.
 
-#include <QNetworkReply>
 #include <QString>
 #include <QUrl>
 
@@ -22,10 +21,11 @@ QString urlForLog(const QString& url);
 
 bool isSuccessStatus(int httpStatus);
 
-// Why a finished request failed, without its URL (a network error's own text
-// repeats it): "HTTP status N" when a reply came, else the network error's
-// name (ConnectionRefusedError, SslHandshakeFailedError, ...); empty for a
-// success.
-QString failureText(QNetworkReply::NetworkError error, int httpStatus);
+// Why a finished request failed, without its URL: "HTTP status N" when a
+// reply with another status than 2xx came, else `transportFailure` (the
+// connection's own reason: ConnectionRefusedError, SslHandshakeFailedError,
+// "reply header too large", ...), else "no reply" when no status came;
+// empty for a success.
+QString failureText(const QString& transportFailure, int httpStatus);
 
 } // namespace wirekit

@@ -1,6 +1,7 @@
 #include "logfile.h"
 #include "logger.h"
 
+#include "polluntil.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -278,5 +283,166 @@ TEST(LogFile, ConcurrentWritersNeverInterleave)
         const int t = body[0] - 'a';
         ASSERT_TRUE(t >= 0 && t < kThreads) << line.substr(0, 80);
         EXPECT_EQ(body, std::string(static_cast<size_t>(100 + t * 900), body[0]));
+    }
+}
+
+namespace {
+
+// Opens `path` on a thread of its own, so that an open that blocks (a pipe
+// with no reader) shows as a failed wait rather than a hung test; such a
+// pipe is then opened for reading to let the open go on.
+bool openWithin(LogFile& file, const std::string& path, bool& opened)
+{
+    std::atomic<bool> done{false};
+    std::thread opener([&] {
+        opened = file.open(path);
+        done = true;
+    });
+    const bool inTime = testsupport::pollUntil([&] { return done.load(); }, 5000);
+    if (!inTime) {
+        const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        opener.join();
+        if (reader >= 0)
+            ::close(reader);
+    } else {
+        opener.join();
+    }
+    return inTime;
+}
+
+// The lines of a log that a writer wrote (those with its text), in order.
+std::vector<std::string> linesWith(const std::string& content, const std::string& text)
+{
+    std::vector<std::string> found;
+    size_t start = 0;
+    for (size_t end = content.find("\r\n"); end != std::string::npos; end = content.find("\r\n", start)) {
+        const std::string line = content.substr(start, end - start);
+        if (line.find(text) != std::string::npos)
+            found.push_back(line);
+        start = end + 2;
+    }
+    return found;
+}
+
+// A log of `size` bytes, mostly a hole, ending in a line break.
+void makeLogOfSize(const std::string& path, long long size)
+{
+    writeFile(path, "current\r\n");
+    ASSERT_EQ(::truncate(path.c_str(), size - 2), 0);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "\r\n", 2), 2);
+    ::close(fd);
+}
+
+} // namespace
+
+// Something that is no file of ours at the log's place: the module logs
+// nothing, the start goes on at once, and what is there stays as it was.
+TEST(LogFile, AnOddFileAtTheLogsPlaceLeavesLoggingOffAndIsLeftAlone)
+{
+    testsupport::TempDir tmp;
+    const std::string path = tmp.file("log/velvaneapp.log");
+    const std::string elsewhere = tmp.file("elsewhere");
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        std::function<bool()> untouched;
+    };
+    const Case cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         [&] {
+             struct stat st {};
+             return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"a folder", [&] { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); },
+         [&] {
+             struct stat st {};
+             return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+         }},
+        {"a link to a file",
+         [&] {
+             writeFile(elsewhere, "not a log");
+             ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+         },
+         [&] { return readFile(elsewhere) == "not a log"; }},
+        {"a link to nothing", [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0); },
+         [&] { return ::access(elsewhere.c_str(), F_OK) != 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(tmp.file("log"));
+        std::filesystem::remove(elsewhere);
+        ASSERT_EQ(::mkdir(tmp.file("log").c_str(), 0700), 0);
+        c.place();
+        LogFile file;
+        bool opened = true;
+        ASSERT_TRUE(openWithin(file, path, opened)) << "the open waited";
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(file.writeLine(":info dropped"), 0);
+        EXPECT_TRUE(c.untouched());
+        // Nothing was moved away in its place.
+        EXPECT_FALSE(std::filesystem::exists(path + ".bk"));
+    }
+}
+
+// A file that passes its size while it is written is rotated as at a start
+// (.bk, .bk.bk), by one of its writers; the others follow to the new file,
+// and no line is lost or cut.
+TEST(LogFile, AFileThatPassesItsSizeWhileWrittenIsRotatedOnce)
+{
+    testsupport::TempDir tmp;
+    const std::string path = tmp.file("app.log");
+    const long long limit = LogFile::kRotateSizeBytes;
+    makeLogOfSize(path, limit - 100000);
+    writeFile(path + ".bk", "previous");
+    writeFile(path + ".bk.bk", "oldest");
+
+    constexpr int kWriters = 3;
+    constexpr int kLines = 4000;
+    std::vector<std::unique_ptr<LogFile>> files;
+    for (int w = 0; w < kWriters; ++w) {
+        files.push_back(std::make_unique<LogFile>());
+        ASSERT_TRUE(files.back()->open(path));
+    }
+    // Each writer is a module on a thread of its own, all at once.
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([&, w] {
+            for (int i = 0; i < kLines; ++i)
+                files[static_cast<size_t>(w)]->writeLine(":info writer " + std::to_string(w) + " line " +
+                                                         std::to_string(i) + " " + std::string(80, 'x'));
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    // A writer that has not looked since the rotation does so within its next bytes.
+    for (int w = 0; w < kWriters; ++w) {
+        for (int i = 0; i < 1000; ++i)
+            files[static_cast<size_t>(w)]->writeLine(":info writer " + std::to_string(w) + " after " +
+                                                     std::to_string(i) + " " + std::string(80, 'x'));
+    }
+
+    const std::string current = readFile(path);
+    const std::string backup = readFile(path + ".bk");
+    // Rotated once: the big file is the backup, the former backup the older one.
+    EXPECT_EQ(backup.substr(0, 7), "current");
+    EXPECT_GT(static_cast<long long>(backup.size()), limit);
+    EXPECT_LT(static_cast<long long>(backup.size()), limit + kWriters * LogFile::kFollowEveryBytes + 1000000);
+    EXPECT_EQ(readFile(path + ".bk.bk"), "previous");
+    EXPECT_LT(static_cast<long long>(current.size()), limit);
+    for (int w = 0; w < kWriters; ++w) {
+        SCOPED_TRACE(w);
+        const std::string mark = "writer " + std::to_string(w) + " ";
+        std::vector<std::string> lines = linesWith(backup, mark);
+        const std::vector<std::string> later = linesWith(current, mark);
+        lines.insert(lines.end(), later.begin(), later.end());
+        ASSERT_EQ(lines.size(), static_cast<size_t>(kLines + 1000));
+        for (int i = 0; i < kLines; ++i)
+            ASSERT_NE(lines[static_cast<size_t>(i)].find(mark + "line " + std::to_string(i) + " " + std::string(80, 'x')),
+                      std::string::npos);
+        // Its last lines went to the new file.
+        ASSERT_FALSE(later.empty());
+        EXPECT_NE(later.back().find(mark + "after 999 "), std::string::npos);
     }
 }

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,4 +234,224 @@ TEST(IniFile, AWriteRemovesWhatAKilledWriteOfTheSameFileLeft)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
     EXPECT_EQ(readFile(path), "[live]\ntitle=kept\ngame=7\n");
+}
+
+namespace {
+
+// What the process wrote to its standard error while the object lived.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(std::string path) : m_path(std::move(path))
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StandardErrorCapture() { restore(); }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    std::string text()
+    {
+        std::fflush(stderr);
+        return readFile(m_path);
+    }
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+private:
+    std::string m_path;
+    int m_saved = -1;
+};
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Dates a file back, as one left by an earlier run is.
+void dateBack(const std::string& path, int seconds)
+{
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The bytes this process has read through read(2) so far.
+long long bytesReadByProcess()
+{
+    const std::string io = readFile("/proc/self/io");
+    const size_t at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+// A file of `bytes` bytes: [s] k=<value>, then filler lines.
+std::string settingsOfSize(size_t bytes, const std::string& value)
+{
+    std::string text = "[s]\nk=" + value + "\n[filler]\n";
+    const std::string line = "pad=" + std::string(59, 'p') + "\n";
+    while (text.size() + line.size() <= bytes)
+        text += line;
+    text += std::string(bytes - text.size(), ';');
+    return text;
+}
+
+} // namespace
+
+// A settings file holds a few KiB. One over the bound is no settings file: it
+// is set aside (kept for the user) and its defaults are used, once told.
+TEST(IniFile, AFileOverItsBoundIsSetAsideAndReadsAsDefaults)
+{
+    testsupport::TempDir tmp;
+    struct Case {
+        const char* name;
+        size_t bytes;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"at the bound", IniFile::kMaxFileBytes, false},
+        {"one byte over", IniFile::kMaxFileBytes + 1, true},
+        {"100 MB", 100u * 1000u * 1000u, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp.file("accountinfo.ini");
+        std::filesystem::remove(path + ".broken");
+        const std::string content = settingsOfSize(c.bytes, "kept");
+        writeFile(path, content);
+        StandardErrorCapture terminal(tmp.file("stderr"));
+        IniFile ini(path);
+        EXPECT_EQ(ini.readString("s", "k", "dflt"), c.setAside ? "dflt" : "kept");
+        EXPECT_EQ(ini.readString("s", "k", "dflt"), c.setAside ? "dflt" : "kept");
+        const std::string told = terminal.text();
+        terminal.restore();
+        if (!c.setAside) {
+            EXPECT_EQ(told, "");
+            EXPECT_FALSE(std::filesystem::exists(path + ".broken"));
+            continue;
+        }
+        EXPECT_EQ(occurrences(told, path + ".broken, its defaults are used\n"), 1u) << told;
+        EXPECT_EQ(std::filesystem::file_size(path + ".broken"), c.bytes);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        // The next write starts a fresh file.
+        ASSERT_TRUE(ini.writeString("s", "k", "new"));
+        EXPECT_EQ(readFile(path), "[s]\nk=new\n");
+        EXPECT_EQ(ini.readString("s", "k", "dflt"), "new");
+    }
+}
+
+TEST(IniFile, AFileOverItsBoundThatCannotBeSetAsideIsToldOnce)
+{
+    testsupport::TempDir tmp;
+    const std::string path = tmp.file("config.ini");
+    writeFile(path, settingsOfSize(IniFile::kMaxFileBytes + 10, "kept"));
+    // A folder in the way of the set-aside name: no file moves over it.
+    std::filesystem::create_directories(path + ".broken/inside");
+    StandardErrorCapture terminal(tmp.file("stderr"));
+    const IniFile ini(path);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ini.readString("s", "k", "dflt"), "dflt");
+    const std::string told = terminal.text();
+    terminal.restore();
+    EXPECT_EQ(occurrences(told, "cannot be set aside"), 1u) << told;
+    EXPECT_EQ(std::filesystem::file_size(path), IniFile::kMaxFileBytes + 10);
+}
+
+// A file is read and parsed once for all its keys: reading every key of a
+// large file costs about one read of it, not one per key.
+TEST(IniFile, AFileIsReadOnceForAllItsKeys)
+{
+    testsupport::TempDir tmp;
+    const std::string path = tmp.file("accountinfo.ini");
+    std::string content = "[AccountInfo]\n";
+    for (int i = 0; i < 100; ++i)
+        content += "user_" + std::to_string(i) + "=entry" + std::to_string(i) + "\n";
+    content += settingsOfSize(IniFile::kMaxFileBytes / 2, "x");
+    writeFile(path, content);
+    dateBack(path, 3600);
+
+    const IniFile ini(path);
+    const long long before = bytesReadByProcess();
+    ASSERT_GE(before, 0);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(ini.readString("AccountInfo", "USER_" + std::to_string(i), ""), "entry" + std::to_string(i));
+    const long long read = bytesReadByProcess() - before;
+    EXPECT_LT(read, 2 * static_cast<long long>(content.size())) << "read " << read << " bytes for 100 keys";
+}
+
+// Every call is a load: what another process (or module) puts in the file's
+// place, or writes into it, is seen by the next call, even when it keeps the
+// file's size and comes within the same clock tick.
+TEST(IniFile, TheNextLoadSeesAFileChangedOrReplacedByAnotherWriter)
+{
+    testsupport::TempDir tmp;
+    const std::string path = tmp.file("config.ini");
+    writeFile(path, "[s]\nk=1\n");
+    dateBack(path, 3600);
+    const IniFile ini(path);
+    EXPECT_EQ(ini.readString("s", "k", ""), "1");
+
+    struct Change {
+        const char* name;
+        std::function<void(const std::string& content)> make;
+    };
+    const Change changes[] = {
+        {"replaced by a rename", [&](const std::string& content) {
+             writeFile(tmp.file("next.ini"), content);
+             ASSERT_EQ(::rename(tmp.file("next.ini").c_str(), path.c_str()), 0);
+         }},
+        {"rewritten in place", [&](const std::string& content) { writeFile(path, content); }},
+        {"rewritten in place and dated back", [&](const std::string& content) {
+             writeFile(path, content);
+             dateBack(path, 3600);
+         }},
+    };
+    int value = 1;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        // Rewrites of the same size, one right after the other.
+        for (int i = 0; i < 20; ++i) {
+            value = value % 9 + 1;
+            change.make("[s]\nk=" + std::to_string(value) + "\n");
+            ASSERT_EQ(ini.readString("s", "k", ""), std::to_string(value));
+        }
+    }
+    // A write through another engine object, as another module makes it.
+    ASSERT_TRUE(IniFile(path).writeString("s", "k", "written"));
+    EXPECT_EQ(ini.readString("s", "k", ""), "written");
+    std::filesystem::remove(path);
+    EXPECT_EQ(ini.readString("s", "k", "dflt"), "dflt");
+}
+
+TEST(IniFile, SeveralKeysAreWrittenWithOneRewriteOrNotAtAll)
+{
+    testsupport::TempDir tmp;
+    IniFile ini(tmp.file("version.ini"));
+    ASSERT_TRUE(ini.writeString("Version", "current_version_code", "1.0.0.0"));
+    struct stat before {};
+    ASSERT_EQ(::stat(ini.path().c_str(), &before), 0);
+    ASSERT_TRUE(ini.writeStrings("Version", {{"current_version_code", "1.1.1.0"},
+                                             {"new_version_code", "1.2.0.0"},
+                                             {"new_version_force", "1"}}));
+    EXPECT_EQ(readFile(ini.path()),
+              "[Version]\ncurrent_version_code=1.1.1.0\nnew_version_code=1.2.0.0\nnew_version_force=1\n");
+    // One refused value and nothing is written.
+    const std::string kept = readFile(ini.path());
+    EXPECT_FALSE(ini.writeStrings("Version", {{"new_version_code", "1.3.0.0"}, {"new_version_description", "a\nb"}}));
+    EXPECT_FALSE(ini.writeStrings("Version", {{"new_version_code", "1.3.0.0"}, {"bad=key", "x"}}));
+    EXPECT_EQ(readFile(ini.path()), kept);
 }

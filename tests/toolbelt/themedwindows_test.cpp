@@ -175,6 +175,37 @@ TEST(TipMessageWindow, SizedToItsTextWithOneOrTwoButtons)
     }
 }
 
+// A text wider than the screen (a long path in it): the window keeps to the
+// screen and the text is cut in its middle, its start and its end shown.
+TEST(TipMessageWindow, ATextWiderThanTheScreenIsCutInItsMiddle)
+{
+    const QString start = QStringLiteral("the program cannot start: its data folder /home/");
+    const QString end = QStringLiteral("/kx/zolive cannot be made or written (Not a directory)");
+    const QString text = start + QString(300, QLatin1Char('d')) + end;
+    for (const bool twoLines : {false, true}) {
+        SCOPED_TRACE(twoLines);
+        QPointer<TipMessageWindow> tip = TipMessageWindow::createWindow(nullptr);
+        ASSERT_NE(tip, nullptr);
+        tip->setEnableWindowShadow(false);
+        tip->setContent(twoLines ? QStringLiteral("提示") : text, twoLines ? text : QString(), false,
+                        QStringLiteral("提示"));
+        tip->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
+        tip->rootContainter()->layout()->activate();
+        const QRect screen = tip->screen()->availableGeometry();
+        EXPECT_LE(tip->width(), screen.width());
+        auto* line = child<UILabelControl>(tip, twoLines ? "text22" : "text11");
+        ASSERT_NE(line, nullptr);
+        const QString shown = line->shownText();
+        EXPECT_TRUE(shown.startsWith(start.left(20))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(end.right(20))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(qCeil(QFontMetricsF(line->font()).horizontalAdvance(shown)),
+                  child<UIStackedControl>(tip, "textStackedWidget")->size().width());
+        delete tip;
+    }
+}
+
 TEST(TipMessageWindow, ButtonsTellAndCloseTheWindow)
 {
     struct Case {

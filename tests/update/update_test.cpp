@@ -17,6 +17,11 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +101,53 @@ TEST_F(VersionFileTest, ReadsAndWritesTheVersionSection)
                                                    "current_version_code=1.1.1.0\n"
                                                    "new_version_code=1.2.0.0\n"
                                                    "new_version_force=1\n");
+}
+
+// The bytes this process has written through write(2) so far.
+long long bytesWrittenByProcess()
+{
+    const std::string io = testsupport::readFile("/proc/self/io");
+    const size_t at = io.find("wchar: ");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+// An offer's description as the platform sends it, with line breaks: the
+// file holds its lines joined by "|", and the window shows them as lines.
+TEST_F(VersionFileTest, ADescriptionWithLineBreaksIsKeptWithItsLines)
+{
+    saveVersionInfo(offer(QStringLiteral("1.2.0.0"), QStringLiteral("https://a.invalid/s"),
+                          QString::fromUtf8("修复崩溃\n更快\r\n更稳|更好\r"), true));
+    const std::string file = testsupport::readFile(versionIni());
+    EXPECT_NE(file.find("new_version_description=" + std::string("修复崩溃|更快|更稳|更好|") + "\n"), std::string::npos)
+        << file;
+    EXPECT_EQ(currentVersionInfo().new_version_description, QString::fromUtf8("修复崩溃|更快|更稳|更好|"));
+    VersionInfoTipWindow window;
+    window.refreshVersionInfo();
+    EXPECT_EQ(window.findChild<QTextEdit*>(QStringLiteral("descriptionEdit"))->toPlainText(),
+              QString::fromUtf8("修复崩溃\n更快\n更稳\n更好\n"));
+}
+
+TEST_F(VersionFileTest, TheRecordIsWrittenWithOneRewriteAndAFailedWriteIsLogged)
+{
+    const long long before = bytesWrittenByProcess();
+    ASSERT_GE(before, 0);
+    saveVersionInfo(offer(QStringLiteral("1.2.0.0"), QStringLiteral("https://a.invalid/s"), QStringLiteral("x|y"), true));
+    const long long written = bytesWrittenByProcess() - before;
+    const long long fileSize = static_cast<long long>(testsupport::readFile(versionIni()).size());
+    EXPECT_LT(written, 2 * fileSize) << "wrote " << written << " bytes for a file of " << fileSize;
+
+    // A folder in the file's place: nothing can be written, and the log says so.
+    std::remove(versionIni().c_str());
+    ASSERT_EQ(::mkdir(versionIni().c_str(), 0700), 0);
+    const std::string log = std::string(std::getenv("XDG_DATA_HOME")) + "/kx/zolive/log/update_test.log";
+    const size_t logStart = testsupport::readFile(log).size();
+    saveVersionInfo(offer(QStringLiteral("1.3.0.0"), QString(), QString(), false));
+    EXPECT_EQ(currentVersionInfo().new_version_code, QStringLiteral("1.3.0.0"));
+    EXPECT_NE(testsupport::readFile(log).substr(logStart).find(":info saveVersionInfo cannot write version.ini, path = " +
+                                                                versionIni()),
+              std::string::npos)
+        << testsupport::readFile(log);
+    ::rmdir(versionIni().c_str());
 }
 
 TEST_F(VersionFileTest, TipWindowLayoutAndTexts)

@@ -127,3 +127,20 @@ TEST(Application, AFolderAtTheLocksPlaceStopsTheStart)
     child->kill();
     EXPECT_TRUE(std::filesystem::is_directory(lockFile));
 }
+
+// XDG_DATA_HOME names a file: no data folder can be made. The program says
+// so where it was started (and in its tip, which then waits for a person),
+// and starts nothing; it once ended at once with 0 and said nothing.
+TEST(Application, ADataFolderThatCannotBeMadeIsTold)
+{
+    Launch launch(AppLibrary::Real);
+    const std::string dataHome = launch.dataFolder().substr(0, launch.dataFolder().size() - std::string("/kx/zolive").size());
+    testsupport::writeFile(dataHome, "not a folder");
+    auto child = launch.start();
+    EXPECT_TRUE(waitForText([&] { return child->standardError(); },
+                            "velvaneapp: the program cannot start: its data folder " + launch.dataFolder() +
+                                " cannot be made or written (Not a directory)\n"))
+        << child->standardError();
+    EXPECT_TRUE(child->running()) << "its tip waits for a person";
+    child->kill();
+}

@@ -140,3 +140,18 @@ TEST(CrashDump, PassesOverAFolderThatIsNotOurs)
     EXPECT_EQ(modeOf(own), 0700u);
     EXPECT_EQ(filesIn(own).size(), 1u);
 }
+
+// No dump can be made (both private folder names are taken by files): the
+// handler says so in the log, in the log's own line format.
+TEST(CrashDump, ADumpThatCannotBeMadeIsLogged)
+{
+    Launch launch(AppLibrary::Fake);
+    testsupport::writeFile(launch.tempDir() + "/kx", "not a folder");
+    testsupport::writeFile(launch.tempDir() + "/kx-" + std::to_string(::getuid()), "not a folder");
+    auto child = launch.start({"--crash-on-thread"});
+    ASSERT_TRUE(child->wait(20s));
+    EXPECT_TRUE(child->signaled());
+    EXPECT_TRUE(std::regex_search(launch.log(), std::regex("[0-9]{4}: [0-9]{1,3} \\[[0-9]+\\] \\[[0-9]+\\] :error "
+                                                           "MiniDump::writeMiniDumpInternal detail CreateDumpFile fail\r\n")))
+        << launch.log();
+}

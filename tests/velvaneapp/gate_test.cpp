@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 using namespace std::chrono_literals;
 using testsupport::ChildProcess;
@@ -147,5 +151,40 @@ TEST(Gate, ReportsAMissingApplicationLibrary)
         EXPECT_TRUE(logHasInOrder(launch.log(), {c.logLine, ":info velvaneapp.exe end with retCode = 1\r\n"}))
             << launch.log();
         EXPECT_EQ(launch.record().find("argc="), std::string::npos);
+    }
+}
+
+// Something other than a file at the log's place: the program starts all
+// the same, at once, without its log, and says so where it was started; a
+// named pipe there once held it in a library's start code for good.
+TEST(Gate, AnOddFileAtTheLogsPlaceNeitherHoldsNorStopsTheStart)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> place;
+        mode_t type;
+    };
+    const Case cases[] = {
+        {"a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, S_IFIFO},
+        {"a folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }, S_IFDIR},
+        {"a link", [](const std::string& path) { ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); }, S_IFLNK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch launch(AppLibrary::Fake);
+        const std::string log = launch.dataFolder() + "/log/velvaneapp.log";
+        std::filesystem::create_directories(launch.dataFolder() + "/log");
+        c.place(log);
+        auto child = launch.start();
+        ASSERT_TRUE(child->wait(20s)) << "the start is held";
+        EXPECT_EQ(child->exitCode(), 0) << child->standardError();
+        EXPECT_EQ(launch.record(), "attached\nargc=1\n" + launch.program() + "\n");
+        EXPECT_NE(child->standardError().find("velvaneapp: no log: " + log + " is not a file that can be written"),
+                  std::string::npos)
+            << child->standardError();
+        struct stat st {};
+        ASSERT_EQ(::lstat(log.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        EXPECT_FALSE(std::filesystem::exists(log + ".bk"));
     }
 }

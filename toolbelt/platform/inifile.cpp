@@ -11,11 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace kxplat {
@@ -98,16 +103,9 @@ struct IniText {
     std::vector<std::string> lines;
 };
 
-// A file that is not there reads as empty; so does one that cannot be read
-// (its status says which).
-IniText loadIniText(const std::string& path, RegularFileStatus& status)
+IniText splitIniText(std::string_view rest)
 {
     IniText ini;
-    std::string content;
-    status = readRegularFile(path, content);
-    if (status != RegularFileStatus::Ok)
-        return ini;
-    std::string_view rest = content;
     if (rest.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
         ini.bom = kUtf8Bom;
         rest.remove_prefix(kUtf8Bom.size());
@@ -230,6 +228,215 @@ void removeStaleTempFiles(const FolderWriteLock& lock, const std::string& fileNa
     ::closedir(folder);
 }
 
+// --- What a file held when it was last parsed -------------------------------
+
+// What tells one state of a file from another without reading it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameIdentity(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && sameTime(a.modified, b.modified) &&
+           sameTime(a.changed, b.changed);
+}
+
+FileIdentity identityOf(const struct stat& info)
+{
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+int64_t nanoseconds(const timespec& time)
+{
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// A file's times are only as fine as its file system's clock (a tick of a
+// few milliseconds, whole seconds on some): a file changed this shortly
+// before it was read may change again and keep its identity, so what was
+// read of it is not trusted for the next load.
+constexpr int64_t kUnsettledNs = 2000000000;
+// A module reads a handful of settings files; beyond this many the oldest
+// parse goes, so that parses (each up to kMaxFileBytes of text and its
+// index) stay few.
+constexpr size_t kMaxCachedFiles = 8;
+
+struct ParsedIni {
+    FileIdentity identity;
+    bool trusted = false;  // the file had settled when it was read
+    bool setAside = false; // over kMaxFileBytes: reads as defaults
+    IniText text;
+    // The first section of each name (lower case), with the first line of
+    // each key (lower case) in it: the lines a profile lookup would find.
+    // Made only for a trusted parse, which serves many loads.
+    std::unordered_map<std::string, std::unordered_map<std::string, size_t>> index;
+};
+
+std::string asciiLowerCopy(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = asciiLower(c);
+    return lower;
+}
+
+void buildIndex(ParsedIni& parsed)
+{
+    std::unordered_map<std::string, size_t>* keys = nullptr;
+    for (size_t i = 0; i < parsed.text.lines.size(); ++i) {
+        std::string_view name;
+        if (parseSectionHeader(parsed.text.lines[i], name)) {
+            const auto [entry, first] = parsed.index.try_emplace(asciiLowerCopy(name));
+            keys = first ? &entry->second : nullptr;
+            continue;
+        }
+        std::string_view key;
+        std::string_view value;
+        if (keys && parsePair(parsed.text.lines[i], key, value))
+            keys->try_emplace(asciiLowerCopy(key), i);
+    }
+}
+
+class ParsedFiles {
+public:
+    std::shared_ptr<const ParsedIni> get(const std::string& path)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_files.find(path);
+        return found == m_files.end() ? nullptr : found->second.parsed;
+    }
+    void put(const std::string& path, std::shared_ptr<const ParsedIni> parsed)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_files.size() >= kMaxCachedFiles && !m_files.count(path)) {
+            auto oldest = m_files.begin();
+            for (auto it = m_files.begin(); it != m_files.end(); ++it) {
+                if (it->second.age < oldest->second.age)
+                    oldest = it;
+            }
+            m_files.erase(oldest);
+        }
+        m_files[path] = {std::move(parsed), ++m_age};
+    }
+    void drop(const std::string& path)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_files.erase(path);
+    }
+
+private:
+    struct Entry {
+        std::shared_ptr<const ParsedIni> parsed;
+        uint64_t age = 0;
+    };
+    std::mutex m_lock;
+    std::map<std::string, Entry> m_files;
+    uint64_t m_age = 0;
+};
+
+ParsedFiles& parsedFiles()
+{
+    static auto* files = new ParsedFiles;  // never freed: used at exit
+    return *files;
+}
+
+// Up to `limit` + 1 bytes of the descriptor: one more than allowed says the
+// file is over its bound.
+bool readBounded(int fd, size_t limit, std::string& content)
+{
+    content.clear();
+    char buffer[16384];
+    while (content.size() <= limit) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// A settings file too large to be one: moved out of the way, so that the
+// defaults are used and the next write makes a fresh file, and kept for
+// the user to look at. Said on the terminal too: this library logs nowhere
+// of its own.
+void setAside(const std::string& path, size_t sizeBytes)
+{
+    const std::string broken = path + ".broken";
+    if (::rename(path.c_str(), broken.c_str()) == 0) {
+        std::fprintf(stderr, "%s: the settings file %s holds %zu bytes, more than %zu: set aside as %s, its defaults "
+                     "are used\n", executableBaseName().c_str(), path.c_str(), sizeBytes, IniFile::kMaxFileBytes,
+                     broken.c_str());
+    } else {
+        const int error = errno;
+        std::fprintf(stderr, "%s: the settings file %s holds %zu bytes, more than %zu, and cannot be set aside (%s): "
+                     "its defaults are used\n", executableBaseName().c_str(), path.c_str(), sizeBytes,
+                     IniFile::kMaxFileBytes, std::strerror(error));
+    }
+}
+
+// What a load of `path` finds: the parse of the file as it is now (null for
+// defaults) and whether it could be read. Runs with the file's lock held.
+struct Loaded {
+    std::shared_ptr<const ParsedIni> parsed;
+    RegularFileStatus status = RegularFileStatus::Missing;
+};
+
+Loaded load(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        parsedFiles().drop(path);
+        return {nullptr, errno == ENOENT || errno == ENOTDIR ? RegularFileStatus::Missing
+                                                             : RegularFileStatus::Unreadable};
+    }
+    if (!S_ISREG(info.st_mode))
+        return {nullptr, RegularFileStatus::NotRegular};
+    if (const auto cached = parsedFiles().get(path);
+        cached && cached->trusted && sameIdentity(cached->identity, identityOf(info)))
+        return {cached->setAside ? nullptr : cached, RegularFileStatus::Ok};
+
+    UniqueFd fd;
+    const RegularFileStatus status = openRegularFile(path, fd);
+    if (status != RegularFileStatus::Ok)
+        return {nullptr, status};
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    auto parsed = std::make_shared<ParsedIni>();
+    std::string content;
+    if (::fstat(fd.get(), &info) != 0 || !readBounded(fd.get(), IniFile::kMaxFileBytes, content))
+        return {nullptr, RegularFileStatus::Unreadable};
+    parsed->identity = identityOf(info);
+    parsed->trusted = nanoseconds(now) - nanoseconds(info.st_mtim) > kUnsettledNs;
+    if (content.size() > IniFile::kMaxFileBytes) {
+        setAside(path, std::max(content.size(), static_cast<size_t>(info.st_size)));
+        // Remembered, so that a file that cannot be moved is told once, not at every load.
+        parsed->setAside = true;
+        parsed->trusted = true;
+        parsedFiles().put(path, parsed);
+        return {nullptr, RegularFileStatus::Ok};
+    }
+    parsed->text = splitIniText(content);
+    // An unsettled file is read again at the next load: one lookup walks its
+    // lines instead.
+    if (parsed->trusted)
+        buildIndex(*parsed);
+    parsedFiles().put(path, parsed);
+    return {parsed, RegularFileStatus::Ok};
+}
+
 bool saveIniText(const std::string& path, const IniText& ini)
 {
     std::string content = ini.bom;
@@ -278,18 +485,25 @@ IniFile::IniFile(std::string path) : m_path(std::move(path)) {}
 
 std::optional<std::string> IniFile::find(std::string_view section, std::string_view key, size_t maxBytes) const
 {
-    IniText ini;
-    RegularFileStatus status;  // whatever it is, a file not read gives the defaults
+    std::shared_ptr<const ParsedIni> parsed;
     {
         std::lock_guard<std::mutex> guard(lockFor(m_path));
-        ini = loadIniText(m_path, status);
+        parsed = load(m_path).parsed;  // whatever stops the read, a file not read gives the defaults
     }
-    const KeyLocation where = locate(ini, trim(section), trim(key));
-    if (where.keyLine == kNotFound)
+    if (!parsed)
+        return std::nullopt;
+    size_t keyLine = kNotFound;
+    if (!parsed->trusted) {
+        keyLine = locate(parsed->text, trim(section), trim(key)).keyLine;
+    } else if (const auto keys = parsed->index.find(asciiLowerCopy(trim(section))); keys != parsed->index.end()) {
+        if (const auto line = keys->second.find(asciiLowerCopy(trim(key))); line != keys->second.end())
+            keyLine = line->second;
+    }
+    if (keyLine == kNotFound)
         return std::nullopt;
     std::string_view lineKey;
     std::string_view value;
-    parsePair(ini.lines[where.keyLine], lineKey, value);
+    parsePair(parsed->text.lines[keyLine], lineKey, value);
     return std::string(stripQuotes(value).substr(0, maxBytes));
 }
 
@@ -312,36 +526,49 @@ int IniFile::readInt(std::string_view section, std::string_view key, int default
 
 bool IniFile::writeString(std::string_view section, std::string_view key, std::string_view value)
 {
+    return writeStrings(section, {{std::string(key), std::string(value)}});
+}
+
+bool IniFile::writeStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& pairs)
+{
     section = trim(section);
-    key = trim(key);
     // A line break would smuggle further keys or sections into the file, and
     // these characters cannot be read back as part of a name.
-    if (section.empty() || key.empty() || hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) ||
-        section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
-        key.front() == ';' || key.front() == '[')
+    if (section.empty() || hasLineBreak(section) || section.find(']') != std::string_view::npos)
         return false;
+    for (const auto& [name, value] : pairs) {
+        const std::string_view key = trim(name);
+        if (key.empty() || hasLineBreak(key) || hasLineBreak(value) || key.find('=') != std::string_view::npos ||
+            key.front() == ';' || key.front() == '[')
+            return false;
+    }
 
     std::lock_guard<std::mutex> guard(lockFor(m_path));
     FolderWriteLock folderLock(dirOfPath(m_path));
     removeStaleTempFiles(folderLock, fileNameOfPath(m_path));
-    RegularFileStatus status;
-    IniText ini = loadIniText(m_path, status);
-    // What could not be read is not replaced by a file of this one key; nor
+    const Loaded loaded = load(m_path);
+    // What could not be read is not replaced by a file of these keys; nor
     // is a pipe, folder or device in the file's place.
-    if (status != RegularFileStatus::Ok && status != RegularFileStatus::Missing)
+    if (loaded.status != RegularFileStatus::Ok && loaded.status != RegularFileStatus::Missing)
         return false;
-    const KeyLocation where = locate(ini, section, key);
-    std::string pair;
-    pair.reserve(key.size() + value.size() + 1);
-    pair.append(key).append("=").append(value);
-    if (where.keyLine != kNotFound) {
-        ini.lines[where.keyLine] = pair;
-    } else if (where.sectionLine != kNotFound) {
-        ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(where.insertAfter + 1), pair);
-    } else {
-        ini.lines.push_back("[" + std::string(section) + "]");
-        ini.lines.push_back(pair);
+    IniText ini = loaded.parsed ? loaded.parsed->text : IniText();
+    for (const auto& [name, value] : pairs) {
+        const std::string_view key = trim(name);
+        const KeyLocation where = locate(ini, section, key);
+        std::string pair;
+        pair.reserve(key.size() + value.size() + 1);
+        pair.append(key).append("=").append(value);
+        if (where.keyLine != kNotFound) {
+            ini.lines[where.keyLine] = pair;
+        } else if (where.sectionLine != kNotFound) {
+            ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(where.insertAfter + 1), pair);
+        } else {
+            ini.lines.push_back("[" + std::string(section) + "]");
+            ini.lines.push_back(pair);
+        }
     }
+    // The next load reads the file as written: it has just changed.
+    parsedFiles().drop(m_path);
     return saveIniText(m_path, ini);
 }
 

@@ -13,11 +13,25 @@
 // truncated file; files are created 0600, and the next save of a file removes
 // the temporary files that killed saves of it left. Only regular files are
 // read: a folder, pipe or device at the path reads as a missing file, and a
-// write neither replaces it nor a file it could not read.
+// write neither replaces it nor a file it could not read. A file larger
+// than kMaxFileBytes is no settings file: it is set aside as
+// "<file>.broken" (said on the terminal), it reads as defaults, and the next
+// write starts a fresh file.
+//
+// Every call is a load of the file: it sees the file as it is then. A file
+// is read and parsed once for all its keys, and a load reads it again only
+// when it has changed since: another inode (a file replaced by another
+// process or module, as every save replaces it), size or modification time
+// (one stat per call tells). A write through the engine is seen by the next
+// load. A file changed less than two seconds before it was read is read
+// again at every load until it has settled, since a file system's times are
+// too coarse to tell two changes that close apart.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kxplat {
 
@@ -26,6 +40,9 @@ public:
     // The profile calls fill a 1024-byte buffer, so values come back cut at
     // 1023 bytes.
     static constexpr size_t kValueLimitBytes = 1023;
+    // A settings file holds a few KiB; one the size of this holds thousands
+    // of accounts. Beyond it a file is set aside rather than read at every start.
+    static constexpr size_t kMaxFileBytes = 1024 * 1024;
 
     explicit IniFile(std::string path);
 
@@ -46,6 +63,10 @@ public:
     // Sets one key. False when the file cannot be written (for example
     // because its folder is missing); the file is then unchanged.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
+    // Sets several keys of one section with one rewrite of the file; all or
+    // none (false when a name or value is refused or the file cannot be
+    // written).
+    bool writeStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& pairs);
 
 private:
     std::string m_path;

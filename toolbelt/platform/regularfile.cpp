@@ -40,6 +40,33 @@ RegularFileStatus openRegularFile(const std::string& path, UniqueFd& fd)
     return RegularFileStatus::Ok;
 }
 
+RegularFileStatus openRegularFileForAppend(const std::string& path, UniqueFd& fd, AppendOpen how)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return RegularFileStatus::NotRegular;
+    // Non-blocking and not through a link, so that a pipe or a link put at
+    // the name meanwhile is refused as well.
+    const int truncate = how == AppendOpen::Truncate ? O_TRUNC : 0;
+    UniqueFd opened(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                                             O_CLOEXEC | truncate,
+                           0600));
+    if (!opened) {
+        if (errno == ELOOP || errno == ENXIO || errno == EISDIR)
+            return RegularFileStatus::NotRegular;
+        return statusOfErrno();
+    }
+    if (::fstat(opened.get(), &info) != 0)
+        return RegularFileStatus::Unreadable;
+    if (!S_ISREG(info.st_mode))
+        return RegularFileStatus::NotRegular;
+    const int flags = ::fcntl(opened.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(opened.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return RegularFileStatus::Unreadable;
+    fd = std::move(opened);
+    return RegularFileStatus::Ok;
+}
+
 RegularFileStatus readRegularFile(const std::string& path, std::string& content)
 {
     UniqueFd fd;

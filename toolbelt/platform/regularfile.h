@@ -23,6 +23,17 @@ enum class RegularFileStatus {
 RegularFileStatus openRegularFile(const std::string& path, UniqueFd& fd);
 // The whole content of the regular file at `path`.
 RegularFileStatus readRegularFile(const std::string& path, std::string& content);
+// How openRegularFileForAppend treats what the file holds.
+enum class AppendOpen {
+    Keep = 1,  // the content stays; lines go after it
+    Truncate,  // the file starts empty
+};
+// A write-only descriptor appending to the regular file at `path`, made
+// 0600 when nothing is there. As for reading, only a regular file is opened,
+// checked before the open and on the descriptor: a link (never followed), a
+// pipe (whose open would wait for a reader for ever), a folder or a device
+// at the path is NotRegular and is left as it is.
+RegularFileStatus openRegularFileForAppend(const std::string& path, UniqueFd& fd, AppendOpen how);
 // The status in a few words, for log lines ("not a regular file").
 const char* regularFileStatusText(RegularFileStatus status);
 

@@ -7,6 +7,7 @@
 #include "xmluibuilder.h"
 
 #include <QFontMetricsF>
+#include <QScreen>
 #include <QtMath>
 
 TypeElement<UIBaseWindowCreator> TipMessageWindow::s_creatorTipMessageWindow(
@@ -23,6 +24,10 @@ constexpr int kButtonWidth = 100;
 constexpr int kButtonSpacing = 20;
 constexpr int kSingleLinePage = 0;
 constexpr int kTwoLinePage = 1;
+// Room left on each side when a text is wider than the screen: the window
+// then takes the screen's width less this and its texts are cut in the
+// middle, so that their start and their end (a path, a reason) both show.
+constexpr int kScreenMargin = 20;
 
 // Whole pixels, rounded up, so a label of that width never cuts the text.
 int textWidth(const QFont& font, const QString& text)
@@ -70,16 +75,21 @@ void TipMessageWindow::setContent(const QString& text1, const QString& text2, bo
     if (!m_textStack || !m_singleLine || !m_firstLine || !m_secondLine)
         return;
     const QFont font = m_singleLine->font();
-    const int width = qMax(textWidth(font, text1), textWidth(font, text2));
+    int width = qMax(textWidth(font, text1), textWidth(font, text2));
+    const QScreen* shownOn = screen();
+    const int widest = shownOn ? shownOn->availableGeometry().width() - 2 * kScreenMargin - kTextPadding : width;
+    width = qMax(qMin(width, widest), 0);
+    const QFontMetricsF metrics(font);
+    const auto fitted = [&](const QString& text) { return metrics.elidedText(text, Qt::ElideMiddle, width); };
     setFixSize(QSize(qMax(width + kTextPadding, kMinimumWidth), kHeight));
     setWindowTitleText(title);
     m_textStack->setFixWidth(width);
     if (text2.isEmpty()) {
-        m_singleLine->setText(text1);
+        m_singleLine->setText(fitted(text1));
         m_textStack->setCurrentIndex(kSingleLinePage);
     } else {
-        m_firstLine->setText(text1);
-        m_secondLine->setText(text2);
+        m_firstLine->setText(fitted(text1));
+        m_secondLine->setText(fitted(text2));
         m_textStack->setCurrentIndex(kTwoLinePage);
     }
     layoutButtons(twoButtons);

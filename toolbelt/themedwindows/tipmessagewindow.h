@@ -27,7 +27,8 @@ public:
                                  const QString& title);
 
     // A second line shows both on the two-line page; the window is as wide
-    // as the wider text needs, at least 350.
+    // as the wider text needs, at least 350, and at most as wide as its
+    // screen, where a longer text is cut in its middle.
     void setContent(const QString& text1, const QString& text2, bool twoButtons, const QString& title);
     void setTitle(const QString& title);
     // Two buttons show when the Cancel text is not empty.

@@ -39,6 +39,14 @@ void showUnusableLockTip(ShellWindows* windows, const QString& lockFile)
                     QCoreApplication::translate("mainEntry", text).arg(lockFile));
 }
 
+void showUnusableFolderTip(ShellWindows* windows, const QString& folder, const QString& problem)
+{
+    const char* text = QT_TRANSLATE_NOOP("mainEntry", "the program cannot start: its data folder %1 cannot be made or "
+                                                      "written (%2)");
+    showInstanceTip(windows, QString::fromLatin1(text).arg(folder, problem),
+                    QCoreApplication::translate("mainEntry", text).arg(folder, problem));
+}
+
 // Starts the program (the launcher, so that the update gate runs again).
 void restart(const ShellOptions& options, int exitCode)
 {
@@ -78,6 +86,13 @@ int runApplication(int argc, char** argv, const ShellOptions& options)
         logError("mainEntry single instance error: %s is not a file; the program does not start",
                  lockFile.toUtf8().constData());
         showUnusableLockTip(sdk->windows(), lockFile);
+        return shell::tuning::kLockUnusableExitCode;
+    case SingleInstanceGuard::Result::FolderUnusable:
+        // The lock cannot be had where it must be: no instance can tell
+        // whether another runs, nor keep its settings and log.
+        logError("mainEntry single instance error: the data folder %s cannot be made or written (%s); the program "
+                 "does not start", guard.folder().toUtf8().constData(), guard.folderProblem().toUtf8().constData());
+        showUnusableFolderTip(sdk->windows(), guard.folder(), guard.folderProblem());
         return shell::tuning::kLockUnusableExitCode;
     }
 

@@ -16,6 +16,7 @@ public:
         HeldElsewhere = 2,  // another instance of this user runs
         Failed = 3,         // no lock file could be had
         NotALockFile = 4,   // a folder, a link or another non-file is at its place
+        FolderUnusable = 5, // its folder (the data folder) cannot be made or written
     };
 
     explicit SingleInstanceGuard(QString lockFile);
@@ -34,7 +35,14 @@ public:
     void release();
     bool isHeld() const { return m_lock.isValid(); }
 
+    // The lock's folder, and why it could not be used (FolderUnusable).
+    QString folder() const;
+    QString folderProblem() const { return m_folderProblem; }
+
 private:
+    Result folderUnusable(const std::string& folder, int error);
+
     QString m_lockFile;
+    QString m_folderProblem;
     kxplat::UniqueFd m_lock;  // open while the lock is held
 };

@@ -28,7 +28,13 @@
 #include <QImage>
 #include <QXmlStreamReader>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using shelltest::kScenarioDidNotQuit;
 using shelltest::ShellFixture;
@@ -38,7 +44,41 @@ namespace {
 const QString kLoginAction = QStringLiteral("LoginApiAction/getUserLoginInfo");
 const QString kAnchorAction = QStringLiteral("AnchorPcApiController/getAnchorInfo");
 
-class ApplicationTest : public ShellFixture {};
+class ApplicationTest : public ShellFixture {
+protected:
+    std::string terminalText;
+};
+
+// What the process wrote to its standard error while the object lived.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(std::string path) : m_path(std::move(path))
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    std::string text() const
+    {
+        std::fflush(stderr);
+        return testsupport::readFile(m_path);
+    }
+
+private:
+    std::string m_path;
+    int m_saved = -1;
+};
 
 } // namespace
 
@@ -148,6 +188,40 @@ TEST_F(ApplicationTest, AFolderOrALinkAtTheLocksPlaceStopsTheStartWithItsTip)
     // Once it is gone, the program starts.
     EXPECT_EQ(run([](Sdk&) {}), kScenarioDidNotQuit);
     EXPECT_EQ(journalCount("ui.showLoginWindow"), 1);
+}
+
+// A data folder that cannot be made (XDG_DATA_HOME names a file): the
+// program says so with its tip and on the terminal, and ends with its own
+// code, where it once ended with 0 and said nothing.
+TEST_F(ApplicationTest, ADataFolderThatCannotBeMadeStopsTheStartWithItsTip)
+{
+    testsupport::TempDir home;
+    testsupport::writeFile(home.file("data"), "not a folder");
+    const std::string folder = home.file("data/kx/zolive");
+    options.instanceLockFile = QString::fromStdString(folder + "/velvaneapp.lock");
+    FakeJournal::instance().clear();
+    bool scenarioRan = false;
+    const int exitCode = [&] {
+        StandardErrorCapture terminal(home.file("stderr"));
+        const int code = run([&](Sdk&) { scenarioRan = true; });
+        terminalText = terminal.text();
+        return code;
+    }();
+    EXPECT_EQ(exitCode, shell::tuning::kLockUnusableExitCode);
+    EXPECT_FALSE(scenarioRan) << "no event loop runs";
+    const char* text = "the program cannot start: its data folder %1 cannot be made or written (%2)";
+    const QString problem = QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    // The tip names the folder and why, in the program's language.
+    ASSERT_EQ(journal().size(), 1u);
+    const std::string tip = journal().front();
+    EXPECT_EQ(tip.rfind("ui.showSingleInstanceTip ", 0), 0u) << tip;
+    EXPECT_NE(tip.find(folder + " "), std::string::npos) << tip;
+    EXPECT_NE(tip.find(problem.toStdString()), std::string::npos) << tip;
+    EXPECT_NE(terminalText.find("velvaneapp: " + QString::fromLatin1(text).arg(QString::fromStdString(folder), problem)
+                                                     .toStdString() + "\n"),
+              std::string::npos)
+        << terminalText;
+    EXPECT_EQ(fake().requests().size(), 0);
 }
 
 // Qt's messages reach the log; debug ones the log alone, so the terminal

@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 using Result = SingleInstanceGuard::Result;
 
 namespace {
@@ -68,8 +71,9 @@ TEST(SingleInstanceGuard, NoLockWithoutAFileOfItsOwn)
         std::string path;
         Result result;
     } cases[] = {
-        {dir.file("file/velvaneapp.lock"), Result::Failed},
-        {std::string(), Result::Failed},
+        {dir.file("file/velvaneapp.lock"), Result::FolderUnusable},
+        {dir.file("file/kx/zolive/velvaneapp.lock"), Result::FolderUnusable},
+        {std::string(), Result::FolderUnusable},
         {dir.file("link.lock"), Result::NotALockFile},
         {dir.file("filelink.lock"), Result::NotALockFile},
         {dir.file("folder.lock"), Result::NotALockFile},
@@ -82,4 +86,32 @@ TEST(SingleInstanceGuard, NoLockWithoutAFileOfItsOwn)
     }
     EXPECT_NE(::access(dir.file("elsewhere").c_str(), F_OK), 0) << "a link is never followed";
     EXPECT_EQ(testsupport::readFile(dir.file("file")), "x");
+}
+
+// The lock's folder is the data folder: when it cannot be made or written,
+// the guard says which folder and why, for the user's tip.
+TEST(SingleInstanceGuard, AFolderThatCannotBeUsedIsToldWithItsReason)
+{
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("data"), "XDG_DATA_HOME names a file");
+    SingleInstanceGuard onAFile(QString::fromStdString(dir.file("data/kx/zolive/velvaneapp.lock")));
+    EXPECT_EQ(onAFile.tryAcquire(), Result::FolderUnusable);
+    EXPECT_EQ(onAFile.folder().toStdString(), dir.file("data/kx/zolive"));
+    EXPECT_EQ(onAFile.folderProblem(), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+}
+
+// A read-only home or data folder: the folder is there, or its parent is,
+// but takes no file.
+TEST(SingleInstanceGuard, AReadOnlyFolderIsToldWithItsReason)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("readonly").c_str(), 0500), 0);
+    if (::access(dir.file("readonly").c_str(), W_OK) == 0)
+        GTEST_SKIP() << "this user writes into read-only folders (root)";
+    for (const char* lock : {"readonly/velvaneapp.lock", "readonly/kx/zolive/velvaneapp.lock"}) {
+        SCOPED_TRACE(lock);
+        SingleInstanceGuard readOnly(QString::fromStdString(dir.file(lock)));
+        EXPECT_EQ(readOnly.tryAcquire(), Result::FolderUnusable);
+        EXPECT_EQ(readOnly.folderProblem(), QString::fromLocal8Bit(std::strerror(EACCES)));
+    }
 }

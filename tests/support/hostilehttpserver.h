@@ -1,0 +1,51 @@
+#pragma once
+// An HTTP server that misbehaves in its reply headers on purpose
+// (hostilehttp.py): header lines for ever, fast or slow, a status line that
+// never ends, overlong and countless header lines. Started on loopback for
+// the lifetime of the object; the script's header lists the paths it
+// answers.
+
+#include "childprocess.h"
+#include "tempdir.h"
+
+#include <memory>
+#include <string>
+
+namespace testsupport {
+
+class HostileHttpServer {
+public:
+    HostileHttpServer() = default;
+    HostileHttpServer(const HostileHttpServer&) = delete;
+    HostileHttpServer& operator=(const HostileHttpServer&) = delete;
+
+    // Starts the server and waits until it listens; false (with the reason
+    // in lastError()) when it does not come up. With a certificate and its
+    // key (PEM) it speaks TLS.
+    bool start(const std::string& certificatePem = {}, const std::string& keyPem = {});
+    const std::string& lastError() const { return m_error; }
+
+    int port() const { return m_port; }
+    // "http://127.0.0.1:<port><path>" (https over TLS); path begins with "/".
+    std::string url(const std::string& path) const;
+
+    // How many requests asked for `path` so far; -1 when the server does not answer.
+    int requestCount(const std::string& path) const;
+    // How many endless answers it is sending now (one ends when its client
+    // closes the connection); -1 as above.
+    int streamingAnswers() const;
+    // How many connections it has accepted so far; -1 as above.
+    int acceptedConnections() const;
+
+private:
+    int askNumber(const std::string& path) const;
+
+    TempDir m_dir;
+    std::unique_ptr<ChildProcess> m_process;
+    int m_port = 0;
+    int m_controlPort = 0;  // plain HTTP, for the questions
+    bool m_tls = false;
+    std::string m_error;
+};
+
+} // namespace testsupport
