@@ -11,11 +11,12 @@ constexpr const char* kRestartOption = "-code:";
 // The single-instance lock in the user's data folder: one running program
 // per user, and a lock that a crashed program leaves behind is free again.
 constexpr const char* kInstanceLockFileName = "velvaneapp.lock";
-// mainEntry's result when something that is no file (a folder, a link)
-// stands at the lock's place: no instance can tell whether another runs, so
-// none starts. The update gate ends the program with this code
-// (UpdateEntry::kExitApplicationRefused); it ends every other run with 0.
-constexpr int kLockUnusableExitCode = 2;
+// mainEntry's result when the start is refused: something that is no file
+// (a folder, a link) stands at the lock's place, or the data folder that
+// holds it cannot be made or written. No instance can tell then whether
+// another runs, so none starts. The update gate ends the program with this
+// code (UpdateEntry::kExitApplicationRefused); it ends every other run with 0.
+constexpr int kStartRefusedExitCode = 2;
 
 // The broadcast facade's library, looked for in the install folder only.
 constexpr const char* kCastkitLibrary = "castkit";

@@ -86,14 +86,14 @@ int runApplication(int argc, char** argv, const ShellOptions& options)
         logError("mainEntry single instance error: %s is not a file; the program does not start",
                  lockFile.toUtf8().constData());
         showUnusableLockTip(sdk->windows(), lockFile);
-        return shell::tuning::kLockUnusableExitCode;
+        return shell::tuning::kStartRefusedExitCode;
     case SingleInstanceGuard::Result::FolderUnusable:
         // The lock cannot be had where it must be: no instance can tell
         // whether another runs, nor keep its settings and log.
         logError("mainEntry single instance error: the data folder %s cannot be made or written (%s); the program "
                  "does not start", guard.folder().toUtf8().constData(), guard.folderProblem().toUtf8().constData());
         showUnusableFolderTip(sdk->windows(), guard.folder(), guard.folderProblem());
-        return shell::tuning::kLockUnusableExitCode;
+        return shell::tuning::kStartRefusedExitCode;
     }
 
     logInfo("Application::start littleEndian = %d", pubfunc::isLittleEndian() ? 1 : 0);

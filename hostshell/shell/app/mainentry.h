@@ -4,9 +4,9 @@
 //
 //   another instance of this user runs   its tip, then 0; nothing started
 //   no file at the lock's place           a log line and its tip, then
-//     (a folder, a link)                  kLockUnusableExitCode; nothing started
+//     (a folder, a link)                  kStartRefusedExitCode; nothing started
 //   the lock's folder (the data folder)   a log line, its tip and the terminal,
-//     cannot be made or written            then kLockUnusableExitCode; nothing started
+//     cannot be made or written            then kStartRefusedExitCode; nothing started
 //   no lock can be had                    a log line, then 0
 //   otherwise                             Sdk::start, the event loop; on
 //                                         exit code 100 the lock is let go

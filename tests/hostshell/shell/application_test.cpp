@@ -169,8 +169,8 @@ TEST_F(ApplicationTest, AFolderOrALinkAtTheLocksPlaceStopsTheStartWithItsTip)
         c.place();
         const size_t logStart = shelltest::applicationLog().size();
         bool scenarioRan = false;
-        EXPECT_EQ(run([&](Sdk&) { scenarioRan = true; }), shell::tuning::kLockUnusableExitCode);
-        EXPECT_NE(shell::tuning::kLockUnusableExitCode, 0);
+        EXPECT_EQ(run([&](Sdk&) { scenarioRan = true; }), shell::tuning::kStartRefusedExitCode);
+        EXPECT_NE(shell::tuning::kStartRefusedExitCode, 0);
         EXPECT_FALSE(scenarioRan) << "no event loop runs";
         // "the program cannot start: %1 is not a file, please remove it", translated.
         EXPECT_EQ(journal(), std::vector<std::string>{"ui.showSingleInstanceTip \u7a0b\u5e8f\u65e0\u6cd5\u542f\u52a8\uff1a"
@@ -207,7 +207,7 @@ TEST_F(ApplicationTest, ADataFolderThatCannotBeMadeStopsTheStartWithItsTip)
         terminalText = terminal.text();
         return code;
     }();
-    EXPECT_EQ(exitCode, shell::tuning::kLockUnusableExitCode);
+    EXPECT_EQ(exitCode, shell::tuning::kStartRefusedExitCode);
     EXPECT_FALSE(scenarioRan) << "no event loop runs";
     const char* text = "the program cannot start: its data folder %1 cannot be made or written (%2)";
     const QString problem = QString::fromLocal8Bit(std::strerror(ENOTDIR));
@@ -215,7 +215,7 @@ TEST_F(ApplicationTest, ADataFolderThatCannotBeMadeStopsTheStartWithItsTip)
     ASSERT_EQ(journal().size(), 1u);
     const std::string tip = journal().front();
     EXPECT_EQ(tip.rfind("ui.showSingleInstanceTip ", 0), 0u) << tip;
-    EXPECT_NE(tip.find(folder + " "), std::string::npos) << tip;
+    EXPECT_NE(tip.find("程序无法启动：无法创建或写入数据文件夹 " + folder + "（"), std::string::npos) << tip;
     EXPECT_NE(tip.find(problem.toStdString()), std::string::npos) << tip;
     EXPECT_NE(terminalText.find("velvaneapp: " + QString::fromLatin1(text).arg(QString::fromStdString(folder), problem)
                                                      .toStdString() + "\n"),

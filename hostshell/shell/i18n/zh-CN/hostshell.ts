@@ -268,6 +268,10 @@
         <translation>程序无法启动：%1 不是普通文件，请将其删除</translation>
     </message>
     <message>
+        <source>the program cannot start: its data folder %1 cannot be made or written (%2)</source>
+        <translation>程序无法启动：无法创建或写入数据文件夹 %1（%2）</translation>
+    </message>
+    <message>
         <source>live tip</source>
         <translation>直播提示</translation>
     </message>
