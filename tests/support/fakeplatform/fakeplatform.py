@@ -23,7 +23,9 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
       text, default 2000000), msg, data (else the built-in reply), delay_ms,
       http_status, times (default: every later request), mode: normal,
       empty, garbage (size), badcheck, notgzip, notjson, nostate, rawtext
-      (text).
+      (text); transfer: how the reply goes onto the wire (see TRANSFERS):
+      whole (the default), short (announces `missing` bytes more than the
+      body, default 1000, then closes the connection).
   reset_replies; clear (recorded requests, chat frames and downloads)
   config {games, gifts, bans, games_total, bans_total (the total a list
       reply announces, null for the real count), filtered_words, keywords,
@@ -475,8 +477,12 @@ class Platform:
             return not any(word and word in content for word in self.keywords.split("|"))
 
     def reply_body(self, action, data):
-        """(HTTP status, body bytes, delay in seconds)."""
+        """(HTTP status, body bytes, delay in seconds, script)."""
         script = self.scripted_reply(action) or {}
+        status, body, delay = self.scripted_body(action, data, script)
+        return status, body, delay, script
+
+    def scripted_body(self, action, data, script):
         delay = script.get("delay_ms", 0) / 1000.0
         status = script.get("http_status", 200)
         mode = script.get("mode", "normal")
@@ -509,6 +515,35 @@ class Platform:
     def current_chat(self):
         with self.lock:
             return self.chat_connections[-1] if self.chat_connections else None
+
+
+# --------------------------------------------------------------------------
+# How a reply goes onto the wire: the script's "transfer" names one of these.
+# Each gets the handler, the HTTP status, the body and the script; a hostile
+# way of answering is one more function here.
+
+def transfer_whole(handler, status, body, script):
+    handler.send(status, body)
+
+
+def transfer_short(handler, status, body, script):
+    """Announces `missing` bytes more than the body holds, sends the body and
+    closes: a transfer that fails although every byte sent is sound."""
+    missing = int(script.get("missing", 1000))
+    handler.send_response(status)
+    handler.send_header("Content-Type", "application/octet-stream")
+    handler.send_header("Content-Length", str(len(body) + missing))
+    handler.end_headers()
+    handler.wfile.write(body)
+    handler.wfile.flush()
+    handler.close_connection = True
+    try:
+        handler.connection.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+
+
+TRANSFERS = {"whole": transfer_whole, "short": transfer_short}
 
 
 def chat_frame(message, compress=False):
@@ -582,10 +617,10 @@ class ApiHandler(http.server.BaseHTTPRequestHandler):
         if action not in SCHEMAS:
             self.send(404, b"")
             return
-        status, reply, delay = platform.reply_body(action, data if isinstance(data, dict) else {})
+        status, reply, delay, script = platform.reply_body(action, data if isinstance(data, dict) else {})
         if delay:
             time.sleep(delay)
-        self.send(status, reply)
+        TRANSFERS[script.get("transfer", "whole")](self, status, reply, script)
 
 
 # --------------------------------------------------------------------------
