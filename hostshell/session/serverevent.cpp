@@ -52,17 +52,22 @@ std::string forLog(const QString& url) { return redactUrl(url.toStdString()); }
 // Reads a reply into its packet. A failed transfer is logged with the
 // reason the request carries, a body that cannot be read with its own; the
 // packet then holds code 1001 and its defaults, which every slot takes as a
-// failure.
+// failure. The body of a failed transfer is never read, however sound the
+// bytes that came look: a reply cut short may still parse.
 void readReply(protocol::HttpPacketBase& packet, const HttpRequestDelegate* request, bool transferred,
                const QByteArray& data, const char* slot)
 {
-    const protocol::ReplyRead read = packet.unmarshal(data);
     if (!transferred) {
+        // The empty body gives every packet its defaults, as any unreadable one does.
+        (void)packet.unmarshal(QByteArray());
         const QString reason = request ? request->errorText() : QString();
-        logWarning("ServerEvent::%s the transfer failed: %s, http_status = %d, body: %s", slot,
-                   reason.isEmpty() ? "no reason given" : reason.toUtf8().constData(),
-                   request ? request->httpStatus() : 0, read.isRead() ? "read" : read.reason());
-    } else if (!read.isRead()) {
+        logWarning("ServerEvent::%s the transfer failed: %s, http_status = %d, %lld bytes that came are not read",
+                   slot, reason.isEmpty() ? "no reason given" : reason.toUtf8().constData(),
+                   request ? request->httpStatus() : 0, static_cast<long long>(data.size()));
+        return;
+    }
+    const protocol::ReplyRead read = packet.unmarshal(data);
+    if (!read.isRead()) {
         logWarning("ServerEvent::%s the reply cannot be read: %s (%lld bytes)", slot, read.reason(),
                    static_cast<long long>(data.size()));
     }

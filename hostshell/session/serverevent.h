@@ -7,8 +7,8 @@
 // code and type.
 //
 // A reply counts as successful by its result code 2000000 alone; one that
-// cannot be read keeps 1001, so a failed transfer is a failed reply. Its
-// slot logs why: the reason the transfer carries (Wirekit's error text and
+// cannot be read keeps 1001, and so does a failed transfer, whose body is
+// not read at all (a reply cut short may still parse). Its slot logs why: the reason the transfer carries (Wirekit's error text and
 // HTTP status), or why the body cannot be read. Lists are paged as
 // listpager.h says: a list that never ends costs two requests.
 // Login replies are taken only for the login that is pending, identified by

@@ -809,6 +809,53 @@ TEST_F(SessionTest, EveryReplySlotLogsWhyItsRequestFailed)
     }
 }
 
+// A reply whose transfer fails is no answer, although every byte that came
+// is sound: the platform announces 1000 bytes more than the whole reply it
+// sends, then closes. Nothing of the body is taken.
+TEST_F(SessionTest, AReplyCutShortIsAFailedAnswerWhateverItsBodySays)
+{
+    const QJsonObject cutShort{{"transfer", "short"}, {"missing", 1000}, {"times", 1}};
+    const size_t logStart = applicationLog().size();
+    struct Login {
+        const QString action;
+        std::function<void()> ask;
+    };
+    const Login logins[] = {
+        {kPasswordLogin, [&] { serverCommu->reqLogin("anchor", "pw-123456", QString(), QString()); }},
+        {kTicketLogin, [&] { serverCommu->reqLogin(QStringLiteral("ST-1")); }},
+    };
+    for (const Login& login : logins) {
+        SCOPED_TRACE(login.action.toStdString());
+        ASSERT_TRUE(fake().setReply(login.action, cutShort));
+        login.ask();
+        ASSERT_TRUE(waitFor([&] { return !dataCenter->isLogining(); }, kWaitMs));
+        EXPECT_FALSE(dataCenter->isLogined());
+        EXPECT_EQ(dataCenter->loginCache().errorCode, QStringLiteral("1001"));
+        EXPECT_TRUE(dataCenter->loginCache().serviceTicket.isEmpty());
+        EXPECT_EQ(dataCenter->userInfo().uid, 0u);
+    }
+    EXPECT_NE(applicationLog().find("ServerEvent::S2C_NormalLoginResp the transfer failed: ", logStart),
+              std::string::npos);
+    EXPECT_NE(applicationLog().find("ServerEvent::S2C_TicketLoginResp the transfer failed: ", logStart),
+              std::string::npos);
+
+    // A live is not started on the push address of a cut reply.
+    logIn();
+    ASSERT_TRUE(fake().setReply("LivePcApiController/liveSetting", cutShort));
+    QStringList started;
+    QObject::connect(serverEvent.get(), &ServerEvent::sigStartLive,
+                     [&](bool ok, const QString& code, const QString& url, const QString& pushCode) {
+                         started << QStringList{ok ? "true" : "false", code, url, pushCode}.join(' ');
+                     });
+    serverCommu->reqStartLive(1001);
+    ASSERT_TRUE(waitFor([&] { return !started.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(started, QStringList{"false 1001  "});
+    // The next reply, whole, goes through.
+    serverCommu->reqStartLive(1001);
+    ASSERT_TRUE(waitFor([&] { return started.size() == 2; }, kWaitMs));
+    EXPECT_EQ(started.last(), QStringLiteral("true 2000000 rtmp://127.0.0.1/live k1"));
+}
+
 TEST_F(SessionTest, EveryOtherReplyReachesItsSignalAndTheStore)
 {
     logIn();
