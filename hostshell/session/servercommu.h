@@ -46,7 +46,9 @@ public:
     void init(ServerEvent* serverEvent);
 
     // Logins: sent only while no login is pending or done; the login then
-    // stays pending until its reply or the login window's time-out.
+    // stays pending until its reply or the login window's time-out. Without a
+    // usable live endpoint nothing is sent and the login fails at once with
+    // LoginCache::kNoEndpointCode.
     void reqLogin(const QString& loginName, const QString& password, const QString& captchaId,
                   const QString& captchaCode);
     void reqLogin(const QString& ticket);
@@ -110,6 +112,9 @@ private slots:
 private:
     bool enableSend() const;
     bool canLogin() const;
+    // True, with a log line and a failed login stored, when no live endpoint
+    // can take the login (config.ini's is refused while testing).
+    bool refuseLoginWithoutEndpoint(const char* kind);
     void startLogin();
     void fillDanMuMessageBody(protocol::DanMuMessageBody& body) const;
     void sendDanMuMessage(protocol::DanMuMessageBody& body, const DanMuHeader* header = nullptr);

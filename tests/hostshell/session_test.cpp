@@ -6,6 +6,7 @@
 
 #include "sessionfixture.h"
 
+#include "endpointsettings.h"
 #include "listpager.h"
 #include "protocoltuning.h"
 #include "tcpconnection.h"
@@ -807,6 +808,46 @@ TEST_F(SessionTest, EveryReplySlotLogsWhyItsRequestFailed)
                   std::string::npos)
             << applicationLog().substr(before);
     }
+}
+
+// While testing against a sandbox, a typo in config.ini's endpoint (or a
+// missing one) must not send the test account's password anywhere else: the
+// login fails at once with its own code, the chat makes no connection.
+TEST_F(SessionTest, WhileTestingALoginWithoutAUsableEndpointIsRefusedAndSentNowhere)
+{
+    const std::string api = "127.0.0.1:" + std::to_string(fake().apiPort());
+    const std::string chat = "127.0.0.1:" + std::to_string(fake().chatPort());
+    const std::string typo = "127.0.0.1;" + std::to_string(fake().apiPort());
+    const std::string configs[] = {
+        "[Url]\nurl_livetavix=" + api + "|" + typo + "\nurl_chattavix=" + chat + "|" + chat + ":1\n[Test]\non=1\n",
+        "[Url]\nurl_accountlogin=" + api + "|" + api + "\n[Test]\non=1\n",
+    };
+    for (const std::string& config : configs) {
+        SCOPED_TRACE(config);
+        testsupport::writeFile(m_install.file("config.ini"), config);
+        resetEndpointSettingsForTesting(QString::fromStdString(m_install.path()));
+        const size_t logStart = applicationLog().size();
+        dataCenter->setLoginCache(LoginCache());
+        serverCommu->reqLogin(QStringLiteral("anchor"), QStringLiteral("pw-sandbox-1"), QString(), QString());
+        EXPECT_FALSE(dataCenter->isLogining());
+        EXPECT_EQ(dataCenter->loginCache().errorCode, QLatin1String(LoginCache::kNoEndpointCode));
+        dataCenter->setLoginCache(LoginCache());
+        serverCommu->reqLogin(QStringLiteral("ST-1"));
+        EXPECT_EQ(dataCenter->loginCache().errorCode, QLatin1String(LoginCache::kNoEndpointCode));
+        EXPECT_NE(applicationLog().find("EndpointSettings [Url] url_livetavix is ", logStart), std::string::npos);
+        EXPECT_NE(applicationLog().find("ServerCommu::reqLogin the password login is not sent: config.ini names no "
+                                        "usable live endpoint ([Url] url_livetavix) while [Test] on=1",
+                                        logStart),
+                  std::string::npos);
+        serverCommu->connectToDanmuServer();
+        EXPECT_EQ(serverCommu->danmuConnection()->state(), QAbstractSocket::UnconnectedState);
+        EXPECT_NE(applicationLog().find("ServerCommu::connectToDanmuServer config.ini names no usable chat endpoint",
+                                        logStart),
+                  std::string::npos);
+    }
+    waitForALaterReply(*serverCommu);  // sent nowhere either
+    EXPECT_EQ(fake().requests().size(), 0);
+    EXPECT_EQ(fake().chatState().value("accepted").toInt(), 0);
 }
 
 // A reply whose transfer fails is no answer, although every byte that came
