@@ -29,7 +29,9 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
   reset_replies; clear (recorded requests, chat frames and downloads)
   config {games, gifts, bans, games_total, bans_total (the total a list
       reply announces, null for the real count), filtered_words, keywords,
-      keyword_switch, chat_ack, chat_relay, accounts ({name: password}: a
+      keyword_switch, chat_ack, chat_relay, chat_keepalive_answer (each
+      keep-alive is answered with one of msgType 4, as the platform's chat
+      server does; on by default), accounts ({name: password}: a
       password login with another pair is refused with status 50065; null,
       the default, lets every login in), room_rules (see below)}
   requests: every API request as {path, ok, errors, document, data, client, id}
@@ -41,6 +43,9 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
       coalesced | split | bytewise, compress, pause_ms}: answers with the
       number of messages the room's rules "dropped"
   chat_drop: closes the newest chat connection
+  chat_stall {raw_hex}: the newest chat connection writes the frames (half
+      a frame, say) and then neither reads nor writes again, open until the
+      client closes it or the platform ends: a chat server that hangs
   chat_flood {count, content_bytes, nickname, uid, viewers, compress, then}:
       `count` chat lines (msgType 3) from `viewers` viewers (uid, uid + 1,
       ...), each "<index> " and words up to `content_bytes`, made here and
@@ -340,6 +345,7 @@ class Platform:
         self.chat_received = []
         self.chat_ack = True
         self.chat_relay = True
+        self.chat_keepalive_answer = True
         self.accounts = None
         self.room_rules = False
         # Under the room rules: kxid -> nickName of each banned viewer, in
@@ -632,6 +638,7 @@ class ChatHandler(socketserver.BaseRequestHandler):
     def setup(self):
         self.send_lock = threading.Lock()
         self.open = True
+        self.stalled = threading.Event()
         with self.platform.lock:
             self.platform.chat_connections.append(self)
             self.platform.chat_accepted += 1
@@ -643,6 +650,8 @@ class ChatHandler(socketserver.BaseRequestHandler):
 
     def write(self, data):
         with self.send_lock:
+            if self.stalled.is_set():
+                return True
             try:
                 self.request.sendall(data)
                 return True
@@ -656,9 +665,21 @@ class ChatHandler(socketserver.BaseRequestHandler):
         except OSError:
             pass
 
+    def stall(self, data):
+        """Writes `data`, then hangs: nothing more is read or written."""
+        with self.send_lock:
+            self.stalled.set()
+            try:
+                self.request.sendall(data)
+            except OSError:
+                pass
+
     def handle(self):
         buffer = b""
         while self.open:
+            if self.stalled.is_set():
+                # Hung for good: the client's bytes pile up unread.
+                threading.Event().wait()
             try:
                 chunk = self.request.recv(65536)
             except OSError:
@@ -704,10 +725,14 @@ class ChatHandler(socketserver.BaseRequestHandler):
         with platform.lock:
             platform.chat_received.append(record)
             ack, relay = platform.chat_ack, platform.chat_relay
+            keepalive_answer = platform.chat_keepalive_answer
         if not isinstance(message, dict):
             return
         if message.get("msgType") == 1 and ack:
             self.write(chat_frame({"status": "ok", "statusCode": "2000901", "msg": "", "data": {}}))
+        if message.get("msgType") == 4 and keepalive_answer:
+            self.write(chat_frame({"status": "ok", "statusCode": "2000900", "msg": "",
+                                   "data": {"msgType": 4, "roomId": message.get("roomId")}}))
         if message.get("msgType") == 3 and relay:
             self.write(chat_frame({"status": "ok", "statusCode": "2000900", "msg": "",
                                    "data": {"msgType": 3, "roomId": message.get("roomId"),
@@ -768,7 +793,7 @@ class ControlHandler(socketserver.StreamRequestHandler):
         if name == "config":
             with platform.lock:
                 for key in ("games", "gifts", "bans", "games_total", "bans_total", "filtered_words", "keywords",
-                            "keyword_switch", "chat_ack", "chat_relay", "accounts"):
+                            "keyword_switch", "chat_ack", "chat_relay", "chat_keepalive_answer", "accounts"):
                     if key in request:
                         setattr(platform, key, request[key])
                 if "room_rules" in request:
@@ -811,6 +836,12 @@ class ControlHandler(socketserver.StreamRequestHandler):
             if connection is None:
                 return {"ok": False, "error": "no chat connection"}
             connection.drop()
+            return {"ok": True}
+        if name == "chat_stall":
+            connection = platform.current_chat()
+            if connection is None:
+                return {"ok": False, "error": "no chat connection"}
+            connection.stall(b"".join(bytes.fromhex(raw) for raw in request.get("raw_hex", [])))
             return {"ok": True}
         # -- chat floods: long lines, gzip bombs and bursts, made here --------
         if name == "chat_flood":
