@@ -8,6 +8,7 @@
 #include "loopback.h"
 #include "qtmessagecapture.h"
 #include "qtwait.h"
+#include "scriptedreconnectclock.h"
 #include "tcprelay.h"
 #include "tcptestserver.h"
 #include "wirekittuning.h"
@@ -33,31 +34,7 @@ namespace {
 constexpr int kWaitMs = 8000;
 const QString kLoopback = QStringLiteral("127.0.0.1");
 
-// A reconnect clock that ticks only when the test says so.
-class ScriptedClock final : public ReconnectClock {
-public:
-    void setTick(std::function<void()> tick) override { m_tick = std::move(tick); }
-    void start(int intervalMs) override
-    {
-        m_running = true;
-        m_intervalMs = intervalMs;
-    }
-    void stop() override { m_running = false; }
-    bool isRunning() const override { return m_running; }
-
-    int intervalMs() const { return m_intervalMs; }
-    // One interval passes: a running clock ticks.
-    void tick()
-    {
-        if (m_running && m_tick)
-            m_tick();
-    }
-
-private:
-    std::function<void()> m_tick;
-    bool m_running = false;
-    int m_intervalMs = 0;
-};
+using ScriptedClock = testsupport::ScriptedReconnectClock;
 
 // Counts the connection attempts the socket starts.
 class AttemptLog {
