@@ -48,10 +48,10 @@ constexpr quint32 kChatUserType = 2;
 
 class ServerCommuPrivate {
 public:
-    ServerCommuPrivate(ServerCommu* owner, DataCenter* dataCenter)
+    ServerCommuPrivate(ServerCommu* owner, DataCenter* dataCenter, std::unique_ptr<ReconnectClock> chatLinkClock)
         : dataCenter(dataCenter), danmuKeepLiveTimer(new QTimer(owner)),
           httpConnection(new HttpConnection(owner, wirekit::tuning::kDefaultWorkerCount)),
-          danmuTcpConnection(new TcpConnection(owner))
+          danmuTcpConnection(new TcpConnection(owner, std::move(chatLinkClock)))
     {
     }
 
@@ -102,10 +102,12 @@ public:
     QString pendingLoginTaskId;
 };
 
-ServerCommu::ServerCommu(DataCenter* dataCenter, QObject* parent, int keepAliveIntervalMs)
-    : QObject(parent), m_d(std::make_unique<ServerCommuPrivate>(this, dataCenter))
+ServerCommu::ServerCommu(DataCenter* dataCenter, QObject* parent, int keepAliveIntervalMs, int chatLinkIdleMs,
+                         std::unique_ptr<ReconnectClock> chatLinkClock)
+    : QObject(parent), m_d(std::make_unique<ServerCommuPrivate>(this, dataCenter, std::move(chatLinkClock)))
 {
     m_d->danmuKeepLiveTimer->setInterval(keepAliveIntervalMs);
+    m_d->danmuTcpConnection->tcp_setIdleTimeout(chatLinkIdleMs);
     connect(m_d->danmuKeepLiveTimer, &QTimer::timeout, this, &ServerCommu::on_danmuKeepLiveTimer_timeout);
 }
 

@@ -13,8 +13,12 @@
 // Chat login state: 0 on every connect and disconnect, 1 once the login is
 // sent, 2 when the server acknowledges it (ServerEvent), which starts the
 // keep-alive. Chat lines and keep-alives leave while the state is not 0.
+// The link is made again when nothing at all arrived on it for
+// kDanMuLinkIdleMs, and when a connect hangs (TcpConnection).
 
 #include "sessiontuning.h"
+
+#include "reconnectclock.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -37,8 +41,12 @@ struct DanMuMessageBody;
 class ServerCommu : public QObject {
     Q_OBJECT
 public:
+    // `chatLinkClock` paces the chat link's retries and checks (a timer of
+    // this thread when not given); tests tick their own.
     ServerCommu(DataCenter* dataCenter, QObject* parent = nullptr,
-                int keepAliveIntervalMs = session::tuning::kDanMuKeepAliveMs);
+                int keepAliveIntervalMs = session::tuning::kDanMuKeepAliveMs,
+                int chatLinkIdleMs = session::tuning::kDanMuLinkIdleMs,
+                std::unique_ptr<ReconnectClock> chatLinkClock = {});
     ~ServerCommu() override;
 
     // Wires replies and chat bytes to `serverEvent` and the chat
