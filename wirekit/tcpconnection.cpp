@@ -2,6 +2,7 @@
 
 #include "wirekittuning.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QTimer>
 #include <QtDebug>
@@ -11,6 +12,10 @@
 namespace {
 
 constexpr unsigned int kMaxPort = 65535;
+
+// What one window of the read rate may hand on.
+constexpr qint64 kReadWindowBytes =
+    wirekit::tuning::kMaxReadBytesPerSecond * wirekit::tuning::kReadRateWindowMs / 1000;
 
 // A time as a count of the clock's intervals, rounded up.
 int intervalsFor(int ms)
@@ -41,8 +46,11 @@ public:
     unsigned int port = 0;
     QList<QByteArray> sendQueue;
     std::unique_ptr<ReconnectClock> checkConnectionTimer;
-    // Reads what is left of a flood in the next turn of the event loop.
+    // Reads what is left of a flood in the next turn of the event loop, or
+    // once the read rate allows.
     QTimer* nextTurnTimer;
+    QElapsedTimer readWindow;
+    qint64 readInWindow = 0;
     // Intervals the attempt under way has taken.
     int connectIntervals = 0;
     // Intervals since something last arrived, and how many make a link
@@ -185,14 +193,23 @@ void TcpConnection::on_tcp_readyRead()
 
 void TcpConnection::readOneTurn()
 {
-    const QByteArray data = read(wirekit::tuning::kMaxReadBytesPerTurn);
+    if (!m_d->readWindow.isValid() || m_d->readWindow.elapsed() >= wirekit::tuning::kReadRateWindowMs) {
+        m_d->readWindow.start();
+        m_d->readInWindow = 0;
+    }
+    const qint64 allowed = std::min(wirekit::tuning::kMaxReadBytesPerTurn, kReadWindowBytes - m_d->readInWindow);
+    const QByteArray data = allowed > 0 ? read(allowed) : QByteArray();
     if (!data.isEmpty()) {
         m_d->idleIntervals = 0;
+        m_d->readInWindow += data.size();
         Q_EMIT dataArrived(data);
     }
     // A receiver may have closed the link.
-    if (state() == QAbstractSocket::ConnectedState && bytesAvailable() > 0)
-        m_d->nextTurnTimer->start();
+    if (state() != QAbstractSocket::ConnectedState || bytesAvailable() == 0)
+        return;
+    const qint64 windowLeftMs = wirekit::tuning::kReadRateWindowMs - m_d->readWindow.elapsed();
+    const bool windowSpent = m_d->readInWindow >= kReadWindowBytes;
+    m_d->nextTurnTimer->start(windowSpent && windowLeftMs > 0 ? static_cast<int>(windowLeftMs) : 0);
 }
 
 void TcpConnection::on_checkConnectionTimer_timeout()

@@ -27,9 +27,10 @@ class TcpConnectionPrivate;
 // other work never judges a link it did not read.
 //
 // A flood cannot hold the thread: one turn of the event loop hands on at
-// most kMaxReadBytesPerTurn, the rest in the turns after it, and the socket
-// keeps at most kMaxBufferedReadBytes not yet handed on, beyond which TCP's
-// own flow control holds the sender back.
+// most kMaxReadBytesPerTurn, the rest in the turns after it, at most
+// kMaxReadBytesPerSecond, and the socket keeps at most kMaxBufferedReadBytes
+// not yet handed on, beyond which TCP's own flow control holds the sender
+// back.
 class WIREKIT_EXPORT TcpConnection : public QTcpSocket {
     Q_OBJECT
 public:

@@ -42,9 +42,18 @@ constexpr int kConnectTimeoutMs = 10000;
 
 // One turn of the event loop hands on at most this much of what arrived, the
 // rest in the next turns, so a flood never holds the thread for long: the
-// chat's frames in this much take a few milliseconds to cut, parse and queue
-// (the chat benchmark), far below the 100 ms a click may wait.
+// chat's frames in this much took at most 2 to 4 ms to cut, parse and queue
+// in the chat window (the chat benchmark's flood, on a loaded machine), far
+// below the 100 ms a click may wait.
 constexpr qint64 kMaxReadBytesPerTurn = 16 * 1024;
+
+// And at most this much a second, kept over windows of kReadRateWindowMs:
+// some 7000 chat lines a second, far more than a busy room sends or the
+// chat view shows (250 lines a second at most), so a flood from a hostile
+// server costs a few percent of a core instead of all of it, while TCP
+// holds the server back.
+constexpr qint64 kMaxReadBytesPerSecond = 1024 * 1024;
+constexpr qint64 kReadRateWindowMs = 100;
 
 // The socket keeps at most this much that was not handed on yet; beyond it
 // the kernel's buffers fill and TCP holds the sender back, so a flood costs

@@ -13,6 +13,7 @@
 #include "tcptestserver.h"
 #include "wirekittuning.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -403,11 +406,11 @@ TEST(TcpConnectionTest, ALinkOnWhichNothingArrivesIsMadeAgainAfterItsIdleTimeout
 }
 
 // A peer that writes faster than the thread reads: each turn of the event
-// loop hands on a bounded share, the socket holds a bounded amount, and
-// every byte comes through in order.
-TEST(TcpConnectionTest, AFloodIsHandedOnInBoundedSharesOneTurnAtATime)
+// loop hands on a bounded share, no more than the read rate allows, the
+// socket holds a bounded amount, and every byte comes through in order.
+TEST(TcpConnectionTest, AFloodIsHandedOnInBoundedSharesAndAtABoundedRate)
 {
-    const QByteArray flood = patternBytes(8 * 1024 * 1024);
+    const QByteArray flood = patternBytes(2 * 1024 * 1024 + 5);
     WritingServer server(flood, WritingServer::Then::Hold);
     ASSERT_NE(server.port(), 0);
     TcpConnection connection;
@@ -415,8 +418,12 @@ TEST(TcpConnectionTest, AFloodIsHandedOnInBoundedSharesOneTurnAtATime)
     qint64 sinceBeat = 0;
     qint64 mostBetweenBeats = 0;
     qint64 mostBuffered = 0;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<qint64, qint64>> shares;  // when (ms), how many bytes
     QObject::connect(&connection, &TcpConnection::dataArrived, [&](const QByteArray& data) {
         arrived += data;
+        shares.emplace_back(clock.elapsed(), data.size());
         sinceBeat += data.size();
         mostBetweenBeats = std::max(mostBetweenBeats, sinceBeat);
         mostBuffered = std::max(mostBuffered, connection.bytesAvailable());
@@ -432,12 +439,25 @@ TEST(TcpConnectionTest, AFloodIsHandedOnInBoundedSharesOneTurnAtATime)
     // One share from the socket's signal and one from the turn asked for.
     EXPECT_LE(mostBetweenBeats, 2 * wirekit::tuning::kMaxReadBytesPerTurn);
     EXPECT_LE(mostBuffered, wirekit::tuning::kMaxBufferedReadBytes);
+    // Any window as long as the rate's holds at most two of its windows'
+    // worth (it may straddle two); a slow machine only reads less.
+    const qint64 windowMs = wirekit::tuning::kReadRateWindowMs;
+    const qint64 windowBytes = wirekit::tuning::kMaxReadBytesPerSecond * windowMs / 1000;
+    qint64 mostInAWindow = 0;
+    for (size_t first = 0, last = 0, inWindow = 0; last < shares.size(); ++last) {
+        inWindow += static_cast<size_t>(shares[last].second);
+        while (shares[last].first - shares[first].first >= windowMs)
+            inWindow -= static_cast<size_t>(shares[first++].second);
+        mostInAWindow = std::max(mostInAWindow, static_cast<qint64>(inWindow));
+    }
+    EXPECT_LE(mostInAWindow, 2 * windowBytes);
 }
 
 // What the peer wrote before it closed arrives before the close does.
 TEST(TcpConnectionTest, WhatThePeerSentBeforeItsCloseIsHandedOnFirst)
 {
-    const QByteArray lastWords = patternBytes(3 * 1024 * 1024 + 17);
+    // More than the socket buffers, so its close comes with bytes unread.
+    const QByteArray lastWords = patternBytes(wirekit::tuning::kMaxBufferedReadBytes * 3 + 17);
     WritingServer server(lastWords, WritingServer::Then::Close);
     ASSERT_NE(server.port(), 0);
     Rig rig;
