@@ -12,6 +12,7 @@
 #include "cancelbanpackets.h"
 #include "danmufaultlog.h"
 #include "danmuframereader.h"
+#include "danmutrafficlog.h"
 #include "danmumessagebody.h"
 #include "endpointsettings.h"
 #include "gamelistpackets.h"
@@ -125,10 +126,20 @@ class ServerEventPrivate {
 public:
     ServerEventPrivate(ServerEvent* owner, DataCenter* dataCenter, ServerCommu* serverCommu, int retryFirstMs,
                        int retryMaxMs)
-        : dataCenter(dataCenter), serverCommu(serverCommu), anchorRetry(retryFirstMs, retryMaxMs),
-          anchorRetryTimer(new QTimer(owner))
+        : dataCenter(dataCenter), serverCommu(serverCommu), danMuTrafficTimer(new QTimer(owner)),
+          anchorRetry(retryFirstMs, retryMaxMs), anchorRetryTimer(new QTimer(owner))
     {
         anchorRetryTimer->setSingleShot(true);
+        danMuTrafficTimer->setSingleShot(true);
+    }
+
+    // Writes the count of the chat lines not logged once their interval is
+    // over, also when no line follows them.
+    void scheduleTrafficCount()
+    {
+        const int64_t dueMs = danMuTraffic.msUntilDue();
+        if (dueMs >= 0 && !danMuTrafficTimer->isActive())
+            danMuTrafficTimer->start(static_cast<int>(dueMs));
     }
 
     DataCenter* dataCenter;
@@ -139,6 +150,8 @@ public:
     QMap<int, void (ServerEvent::*)(const protocol::DanMuMessageBody&)> danMuHandlers;
     protocol::DanMuFrameReader danMuFrames;
     protocol::DanMuFaultLog danMuFaults;
+    protocol::DanMuTrafficLog danMuTraffic;
+    QTimer* danMuTrafficTimer;
     // The anchor information is asked again until one reply gets through.
     bool anchorInfoKnown = false;
     RetryBackoff anchorRetry;
@@ -154,6 +167,10 @@ ServerEvent::ServerEvent(DataCenter* dataCenter, ServerCommu* serverCommu, QObje
         const quint32 uid = m_d->dataCenter->userInfo().uid;
         if (!m_d->anchorInfoKnown && uid != 0)
             m_d->serverCommu->reqAnchorInfo(uid);
+    });
+    connect(m_d->danMuTrafficTimer, &QTimer::timeout, this, [this] {
+        if (!m_d->danMuTraffic.flushIfDue())
+            m_d->scheduleTrafficCount();
     });
 }
 
@@ -551,6 +568,8 @@ void ServerEvent::resetDanMuData()
 {
     m_d->danMuFrames.reset();
     m_d->danMuFaults.flush();
+    m_d->danMuTrafficTimer->stop();
+    m_d->danMuTraffic.flush();
 }
 
 void ServerEvent::dispatchDanMuMessage(const protocol::DanMuMessageBody& message)
@@ -571,9 +590,8 @@ void ServerEvent::dispatchDanMuMessage(const protocol::DanMuMessageBody& message
 
 void ServerEvent::onDanMuChatMessage(const protocol::DanMuMessageBody& message)
 {
-    // Who wrote, not what: the line itself stays out of the log.
-    logInfo("ServerEvent::onDanMuChatMessage roomId = %u, uid = %u, length = %d", message.roomId, message.uid,
-            int(message.content.size()));
+    if (!m_d->danMuTraffic.report(message.roomId, message.uid, message.content.size()))
+        m_d->scheduleTrafficCount();
     Q_EMIT sigChatMessageNotice(message.roomId, message.uid, message.nickname, message.content);
 }
 
