@@ -48,11 +48,12 @@ constexpr int kConnectTimeoutMs = 10000;
 constexpr qint64 kMaxReadBytesPerTurn = 16 * 1024;
 
 // And at most this much a second, kept over windows of kReadRateWindowMs:
-// some 7000 chat lines a second, far more than a busy room sends or the
-// chat view shows (250 lines a second at most), so a flood from a hostile
-// server costs a few percent of a core instead of all of it, while TCP
+// some 60000 short chat lines a second, far more than a busy room sends or
+// the chat view shows (250 lines a second at most), and a frame of the
+// largest size in an eighth of a second. A flood from a hostile server then
+// costs the thread about a third of a core instead of all of it, while TCP
 // holds the server back.
-constexpr qint64 kMaxReadBytesPerSecond = 1024 * 1024;
+constexpr qint64 kMaxReadBytesPerSecond = 8 * 1024 * 1024;
 constexpr qint64 kReadRateWindowMs = 100;
 
 // The socket keeps at most this much that was not handed on yet; beyond it
