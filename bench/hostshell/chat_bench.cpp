@@ -251,10 +251,19 @@ void BM_BurstOf10000Lines(benchmark::State& state)
 // Runs the event loop until `done` holds or `limitMs` passed.
 bool spinUntil(const std::function<bool()>& done, qint64 limitMs)
 {
+    if (done())
+        return true;
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < limitMs)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done() || clock.elapsed() >= limitMs)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
     return done();
 }
 
