@@ -20,12 +20,13 @@ namespace {
 
 // Small buffers on the relay's side, so a pause is felt by the sender soon.
 constexpr int kSocketBufferBytes = 16384;
-// The listening socket's backlog: the kernel queues one connection more
-// than this before it drops handshakes.
+// The listening socket's backlog: the kernel queues about this many
+// connections before it drops handshakes.
 constexpr int kBacklog = 8;
-// A connect of the relay's own to loopback completes at once; one that has
-// not after this long is not coming.
-constexpr int kFillerConnectMs = 2000;
+// A connect of the relay's own to loopback completes at once while the
+// queue has room; one that has not after this long hangs.
+constexpr int kFillerConnectMs = 300;
+constexpr int kMaxFillers = 4 * kBacklog;
 constexpr auto kHoldChangeTimeout = std::chrono::seconds(10);
 
 void smallBuffers(int fd)
@@ -114,27 +115,29 @@ void TcpRelay::releaseConnects()
 
 bool TcpRelay::fillAcceptQueue()
 {
+    // Connects of its own until one hangs: the queue is full then, whatever
+    // the kernel counts into it.
     const sockaddr_in address = loopbackAddress(m_port);
-    for (int i = 0; i <= kBacklog; ++i) {
+    for (int i = 0; i < kMaxFillers; ++i) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0)
             return false;
         m_fillers.push_back(fd);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)
-            return false;
-        pollfd done{fd, POLLOUT, 0};
-        int error = 0;
-        socklen_t errorLength = sizeof error;
-        if (::poll(&done, 1, kFillerConnectMs) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0
-            || error != 0)
-            return false;
         sockaddr_in local{};
         socklen_t length = sizeof local;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        if ((::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)
+            || ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
             return false;
         m_fillerPorts.push_back(ntohs(local.sin_port));
+        pollfd done{fd, POLLOUT, 0};
+        if (::poll(&done, 1, kFillerConnectMs) == 0)
+            return true;
+        int error = 0;
+        socklen_t errorLength = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0 || error != 0)
+            return false;
     }
-    return true;
+    return false;
 }
 
 std::vector<int> TcpRelay::emptyAcceptQueue()
