@@ -282,7 +282,6 @@ public:
     {
         if (m_listenFd >= 0)
             ::shutdown(m_listenFd, SHUT_RDWR);
-        m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
         for (int fd : {m_listenFd, m_clientFd})
@@ -309,7 +308,6 @@ private:
     int m_listenFd = -1;
     int m_clientFd = -1;
     int m_port = 0;
-    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 
