@@ -44,8 +44,9 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
       number of messages the room's rules "dropped"
   chat_drop: closes the newest chat connection
   chat_stall {raw_hex}: the newest chat connection writes the frames (half
-      a frame, say) and then neither reads nor writes again, open until the
-      client closes it or the platform ends: a chat server that hangs
+      a frame, say) and then neither reads nor writes again, as a chat
+      server that hangs; it stays open until the platform ends (a close by
+      the client goes unnoticed there)
   chat_flood {count, content_bytes, nickname, uid, viewers, compress, then}:
       `count` chat lines (msgType 3) from `viewers` viewers (uid, uid + 1,
       ...), each "<index> " and words up to `content_bytes`, made here and
