@@ -9,6 +9,9 @@ public:
     // The timer lives on the thread that makes it, the context's.
     explicit TimerReconnectClock(QObject* context)
     {
+        // A coarse timer may fire 5 % early: the connect and idle bounds
+        // counted in its intervals would then be shorter than they say.
+        m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, context, [this] {
             if (m_tick)
                 m_tick();

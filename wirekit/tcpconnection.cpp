@@ -2,22 +2,43 @@
 
 #include "wirekittuning.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
+
 constexpr unsigned int kMaxPort = 65535;
+
+// What one window of the read rate may hand on.
+constexpr qint64 kReadWindowBytes =
+    wirekit::tuning::kMaxReadBytesPerSecond * wirekit::tuning::kReadRateWindowMs / 1000;
+
+// A time as a count of the clock's intervals, rounded up.
+int intervalsFor(int ms)
+{
+    const int interval = wirekit::tuning::kReconnectDelayMs;
+    return (ms + interval - 1) / interval;
 }
+
+} // namespace
 
 class TcpConnectionPrivate {
 public:
     TcpConnectionPrivate(TcpConnection* owner, std::unique_ptr<ReconnectClock> clock)
-        : owner(owner), checkConnectionTimer(clock ? std::move(clock) : timerReconnectClock(owner))
+        : owner(owner), checkConnectionTimer(clock ? std::move(clock) : timerReconnectClock(owner)),
+          nextTurnTimer(new QTimer(owner))
     {
+        nextTurnTimer->setSingleShot(true);
+        nextTurnTimer->setInterval(0);
     }
 
-    // Every retry waits the reconnect delay.
+    // Every retry and every check of the link waits one interval.
     void startRetrying() { checkConnectionTimer->start(wirekit::tuning::kReconnectDelayMs); }
+    bool watchesIdleLink() const { return idleLimitIntervals > 0; }
 
     TcpConnection* owner;
     bool stopReconnecting = false;
@@ -25,15 +46,31 @@ public:
     unsigned int port = 0;
     QList<QByteArray> sendQueue;
     std::unique_ptr<ReconnectClock> checkConnectionTimer;
+    // Reads what is left of a flood in the next turn of the event loop, or
+    // once the read rate allows.
+    QTimer* nextTurnTimer;
+    QElapsedTimer readWindow;
+    qint64 readInWindow = 0;
+    // Intervals the attempt under way has taken.
+    int connectIntervals = 0;
+    // Intervals since something last arrived, and how many make a link
+    // dead (0: a quiet link is never judged).
+    int idleIntervals = 0;
+    int idleLimitIntervals = 0;
+    int idleTimeoutMs = 0;
 };
 
 TcpConnection::TcpConnection(QObject* parent, std::unique_ptr<ReconnectClock> clock)
     : QTcpSocket(parent), m_d(std::make_unique<TcpConnectionPrivate>(this, std::move(clock)))
 {
+    // What was not handed on yet stays in the kernel beyond this, where TCP
+    // holds the sender back.
+    setReadBufferSize(wirekit::tuning::kMaxBufferedReadBytes);
     connect(this, &QAbstractSocket::disconnected, this, &TcpConnection::on_tcp_disconnected);
     connect(this, &QAbstractSocket::errorOccurred, this, &TcpConnection::on_tcp_error);
     connect(this, &QAbstractSocket::connected, this, &TcpConnection::on_tcp_connected);
     connect(this, &QIODevice::readyRead, this, &TcpConnection::on_tcp_readyRead);
+    connect(m_d->nextTurnTimer, &QTimer::timeout, this, &TcpConnection::readOneTurn);
     m_d->checkConnectionTimer->setTick([this] { on_checkConnectionTimer_timeout(); });
 }
 
@@ -41,6 +78,7 @@ TcpConnection::~TcpConnection()
 {
     m_d->stopReconnecting = true;
     m_d->checkConnectionTimer->stop();
+    m_d->nextTurnTimer->stop();
     abort();
 }
 
@@ -56,6 +94,7 @@ void TcpConnection::tcp_disconnect(bool stopReconnecting)
     m_d->stopReconnecting = stopReconnecting;
     if (stopReconnecting)
         m_d->checkConnectionTimer->stop();
+    m_d->nextTurnTimer->stop();
     abort();
     if (!stopReconnecting)
         m_d->startRetrying();
@@ -77,6 +116,15 @@ bool TcpConnection::tcp_isConnected() const
     return state() == QAbstractSocket::ConnectedState;
 }
 
+void TcpConnection::tcp_setIdleTimeout(int idleTimeoutMs)
+{
+    m_d->idleTimeoutMs = std::max(0, idleTimeoutMs);
+    m_d->idleLimitIntervals = intervalsFor(m_d->idleTimeoutMs);
+    m_d->idleIntervals = 0;
+    if (m_d->watchesIdleLink() && tcp_isConnected() && !m_d->checkConnectionTimer->isRunning())
+        m_d->startRetrying();
+}
+
 int TcpConnection::queuedPacketCount() const
 {
     return static_cast<int>(m_d->sendQueue.size());
@@ -92,6 +140,7 @@ void TcpConnection::_connect()
     }
     qDebug().noquote() << "TcpConnection::_connect connect to server ip =" << m_d->host << "port =" << m_d->port;
     m_d->startRetrying();
+    m_d->connectIntervals = 0;
     connectToHost(m_d->host, static_cast<quint16>(m_d->port), QIODevice::ReadWrite);
 }
 
@@ -103,12 +152,26 @@ void TcpConnection::_send()
 
 void TcpConnection::on_tcp_connected()
 {
-    m_d->checkConnectionTimer->stop();
+    m_d->idleIntervals = 0;
+    // The clock goes on checking the link, or rests until the next drop.
+    if (m_d->watchesIdleLink())
+        m_d->startRetrying();
+    else
+        m_d->checkConnectionTimer->stop();
     _send();
 }
 
 void TcpConnection::on_tcp_disconnected()
 {
+    m_d->nextTurnTimer->stop();
+    // The peer's last words, which came before its close: at most what the
+    // socket buffers.
+    while (bytesAvailable() > 0) {
+        const QByteArray data = read(wirekit::tuning::kMaxReadBytesPerTurn);
+        if (data.isEmpty())
+            break;
+        Q_EMIT dataArrived(data);
+    }
     if (m_d->stopReconnecting)
         return;
     qDebug("TcpConnection::on_tcp_disconnected");
@@ -122,12 +185,61 @@ void TcpConnection::on_tcp_error(QAbstractSocket::SocketError socketError)
 
 void TcpConnection::on_tcp_readyRead()
 {
-    const QByteArray data = readAll();
-    if (!data.isEmpty())
+    m_d->idleIntervals = 0;
+    // The turn already asked for reads this too.
+    if (!m_d->nextTurnTimer->isActive())
+        readOneTurn();
+}
+
+void TcpConnection::readOneTurn()
+{
+    if (!m_d->readWindow.isValid() || m_d->readWindow.elapsed() >= wirekit::tuning::kReadRateWindowMs) {
+        m_d->readWindow.start();
+        m_d->readInWindow = 0;
+    }
+    const qint64 allowed = std::min(wirekit::tuning::kMaxReadBytesPerTurn, kReadWindowBytes - m_d->readInWindow);
+    const QByteArray data = allowed > 0 ? read(allowed) : QByteArray();
+    if (!data.isEmpty()) {
+        m_d->idleIntervals = 0;
+        m_d->readInWindow += data.size();
         Q_EMIT dataArrived(data);
+    }
+    // A receiver may have closed the link.
+    if (state() != QAbstractSocket::ConnectedState || bytesAvailable() == 0)
+        return;
+    const qint64 windowLeftMs = wirekit::tuning::kReadRateWindowMs - m_d->readWindow.elapsed();
+    const bool windowSpent = m_d->readInWindow >= kReadWindowBytes;
+    m_d->nextTurnTimer->start(windowSpent && windowLeftMs > 0 ? static_cast<int>(windowLeftMs) : 0);
 }
 
 void TcpConnection::on_checkConnectionTimer_timeout()
 {
-    _connect();
+    switch (state()) {
+    case QAbstractSocket::UnconnectedState:
+        _connect();
+        break;
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+        if (++m_d->connectIntervals < intervalsFor(wirekit::tuning::kConnectTimeoutMs))
+            break;
+        qWarning("TcpConnection::on_checkConnectionTimer_timeout the connect to %s:%u did not complete within %d ms: "
+                 "it is given up and tried again",
+                 qPrintable(m_d->host), m_d->port, wirekit::tuning::kConnectTimeoutMs);
+        abort();
+        _connect();
+        break;
+    case QAbstractSocket::ConnectedState:
+        // One interval more than the time-out: the last arrival may have
+        // come just before the interval that counts it ended.
+        if (!m_d->watchesIdleLink() || ++m_d->idleIntervals <= m_d->idleLimitIntervals)
+            break;
+        qWarning("TcpConnection::on_checkConnectionTimer_timeout nothing arrived from %s:%u for %d ms: the link is "
+                 "taken for dead, closed and made again",
+                 qPrintable(m_d->host), m_d->port, m_d->idleTimeoutMs);
+        m_d->nextTurnTimer->stop();
+        abort();
+        break;
+    default:
+        break;
+    }
 }

@@ -17,10 +17,25 @@ class TcpConnectionPrivate;
 // is connected and after every drop, and keeps outgoing packets while the
 // link is down; on (re)connect they all leave in order. Incoming bytes are
 // handed on as they arrive, without framing. Event driven on its thread.
+//
+// A link is alive only while something comes back. The same clock that
+// paces the retries checks the link while one is wanted: a connect that has
+// not completed within kConnectTimeoutMs is given up and tried again, and a
+// link on which nothing at all arrived for the idle time-out (when one is
+// set) is closed and made again on the usual schedule, each with one log
+// line. Both are counted in the clock's intervals, so a thread held up by
+// other work never judges a link it did not read.
+//
+// A flood cannot hold the thread: one turn of the event loop hands on at
+// most kMaxReadBytesPerTurn, the rest in the turns after it, at most
+// kMaxReadBytesPerSecond, and the socket keeps at most kMaxBufferedReadBytes
+// not yet handed on, beyond which TCP's own flow control holds the sender
+// back.
 class WIREKIT_EXPORT TcpConnection : public QTcpSocket {
     Q_OBJECT
 public:
-    // `clock` paces the retries (a QTimer of this thread when not given).
+    // `clock` paces the retries and checks the link (a QTimer of this thread
+    // when not given).
     explicit TcpConnection(QObject* parent = nullptr, std::unique_ptr<ReconnectClock> clock = {});
     // Queued packets are discarded.
     ~TcpConnection() override;
@@ -37,12 +52,16 @@ public:
     // connected, writes everything queued, oldest first.
     void tcp_send(const QByteArray& packet);
     bool tcp_isConnected() const;
+    // A connected link on which nothing arrives for this long is taken for
+    // dead and made again; 0 (the default) never judges a quiet link.
+    void tcp_setIdleTimeout(int idleTimeoutMs);
 
     // Packets waiting for the link.
     int queuedPacketCount() const;
 
 signals:
-    // Everything one read returned: part of a message, or several.
+    // Part of what arrived, at most kMaxReadBytesPerTurn: part of a message,
+    // or several.
     void dataArrived(const QByteArray& data);
 
 private slots:
@@ -55,6 +74,9 @@ private:
     void _connect();
     void _send();
     void on_checkConnectionTimer_timeout();
+    // Hands on one turn's share of what the socket holds, and asks for the
+    // next turn when more is left.
+    void readOneTurn();
 
     std::unique_ptr<TcpConnectionPrivate> m_d;
 };

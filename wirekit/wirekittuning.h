@@ -42,12 +42,42 @@ constexpr unsigned int kHttpIdWrap = 100000;
 // Task and slot ids of the HTTPS pool run 1 .. kHttpsIdLimit, then 0.
 constexpr unsigned int kHttpsIdLimit = 10000;
 
+// --- The reconnecting TCP connection (the chat link) ---
+
 // The chat link is retried at this pace while it is down: quick enough to
 // come back before viewers notice, slow enough not to hammer the server.
+// The same interval checks a link that is being made or is up.
 constexpr int kReconnectDelayMs = 1500;
 
 // Packets waiting for the link beyond this are dropped: a link that stays
 // down that long has lost the conversation anyway.
 constexpr int kMaxQueuedPackets = 2000;
+
+// A connect that has not completed by then is given up and tried again (on
+// the next interval past it, 10.5 s): a connect takes milliseconds on a LAN
+// and well under a second across the world, while one to a server that
+// drops our handshake would otherwise stay in its connecting state for good.
+constexpr int kConnectTimeoutMs = 10000;
+
+// One turn of the event loop hands on at most this much of what arrived, the
+// rest in the next turns, so a flood never holds the thread for long: the
+// chat's frames in this much took at most 2 to 4 ms to cut, parse and queue
+// in the chat window (the chat benchmark's flood, on a loaded machine), far
+// below the 100 ms a click may wait.
+constexpr qint64 kMaxReadBytesPerTurn = 16 * 1024;
+
+// And at most this much a second, kept over windows of kReadRateWindowMs:
+// some 60000 short chat lines a second, far more than a busy room sends or
+// the chat view shows (250 lines a second at most), and a frame of the
+// largest size in an eighth of a second. A flood from a hostile server then
+// costs the thread about a third of a core instead of all of it, while TCP
+// holds the server back.
+constexpr qint64 kMaxReadBytesPerSecond = 8 * 1024 * 1024;
+constexpr qint64 kReadRateWindowMs = 100;
+
+// The socket keeps at most this much that was not handed on yet; beyond it
+// the kernel's buffers fill and TCP holds the sender back, so a flood costs
+// no memory here. A chat frame of any size still passes in pieces.
+constexpr qint64 kMaxBufferedReadBytes = 256 * 1024;
 
 } // namespace wirekit::tuning

@@ -12,6 +12,20 @@
 //   rss_growth_MiB RSS once everything is written, less RSS before the first read
 //   rss_peak_MiB   the peak RSS during the case, less RSS before it
 //   lines          the lines the chat view shows at the end
+//
+// BM_FloodFromTheChatServer runs the whole session instead: the fake
+// platform (Python, loopback) logs the anchor in and its chat server floods
+// the room with short lines for CHAT_BENCH_FLOOD_SECONDS (20 by default),
+// through the chat connection, the dispatcher and the chat window:
+//   log_growth_MB   what the application log grew by during the flood
+//   max_gap_ms      the longest the event loop was held (a 1 ms heartbeat)
+//   max_click_ms    the longest a call posted to the GUI thread from another
+//                   thread every 20 ms waited, as a click would
+//   max_share_ms    the longest one share the chat connection handed on took
+//                   (frames cut, parsed, dispatched, queued in the window)
+//   max_tick_ms     the longest one tick of the chat view's timer took
+//   gui_core_share  the GUI thread's CPU time over the flood's wall time
+//   lines_per_s     chat lines the dispatcher took per second
 
 #include "chatmessagewindow.h"
 #include "chattextedit.h"
@@ -22,12 +36,19 @@
 
 #include "danmuframereader.h"
 #include "danmuheader.h"
+#include "endpointsettings.h"
 #include "gzip.h"
+#include "tcpconnection.h"
+
+#include "fakeplatform.h"
+#include "tempdir.h"
 
 #include "logger.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonObject>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -35,11 +56,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -222,15 +248,154 @@ void BM_BurstOf10000Lines(benchmark::State& state)
     runCase(state, chatFrame(2002, "viewer", "a short line of chat, as most are"), 10000);
 }
 
+// Runs the event loop until `done` holds or `limitMs` passed.
+bool spinUntil(const std::function<bool()>& done, qint64 limitMs)
+{
+    if (done())
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done() || clock.elapsed() >= limitMs)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+long long fileBytes(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+void BM_FloodFromTheChatServer(benchmark::State& state)
+{
+    const qint64 floodMs = qEnvironmentVariableIntValue("CHAT_BENCH_FLOOD_SECONDS") > 0
+        ? qEnvironmentVariableIntValue("CHAT_BENCH_FLOOD_SECONDS") * 1000LL
+        : 20000;
+    for (auto _ : state) {
+        testsupport::FakePlatform fake;
+        if (!fake.start()) {
+            state.SkipWithError(fake.lastError().c_str());
+            return;
+        }
+        testsupport::TempDir install;
+        fake.writeClientConfig(install.path());
+        resetEndpointSettingsForTesting(QString::fromStdString(install.path()));
+        ChatPath path;
+        // Around ServerCommu's own receiver of each share of the link.
+        QElapsedTimer share;
+        qint64 maxShareUs = 0;
+        TcpConnection* link = path.serverCommu->danmuConnection();
+        QObject::connect(link, &TcpConnection::dataArrived, [&] { share.start(); });
+        path.serverCommu->init(path.serverEvent.get());
+        QObject::connect(link, &TcpConnection::dataArrived,
+                         [&] { maxShareUs = std::max(maxShareUs, share.nsecsElapsed() / 1000); });
+        quint64 lines = 0;
+        QObject::connect(path.serverEvent.get(), &ServerEvent::sigChatMessageNotice, [&] { ++lines; });
+        path.serverCommu->reqLogin(QStringLiteral("anchor"), QStringLiteral("pw-123456"), QString(), QString());
+        if (!spinUntil([&] { return path.dataCenter->isLogined(); }, 15000)) {
+            state.SkipWithError("no login");
+            return;
+        }
+        path.serverCommu->reqAnchorInfo(path.dataCenter->userInfo().uid);
+        if (!spinUntil([&] { return path.dataCenter->isDanMuLogined(); }, 15000)) {
+            state.SkipWithError("no chat login");
+            return;
+        }
+
+        TimerEventClock viewTicks;
+        path.window->chatTextEdit()->findChild<QTimer*>()->installEventFilter(&viewTicks);
+        const std::string log = moduleLogPath(ModuleLog::Application);
+        const long long logBefore = fileBytes(log);
+        qint64 maxGapMs = 0;
+        QElapsedTimer sinceBeat;
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(kHeartbeatMs);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] { maxGapMs = std::max(maxGapMs, sinceBeat.restart()); });
+        // Input reaches the GUI thread from outside it: a thread of its own
+        // posts a call every 20 ms, and the call measures how long it waited.
+        std::atomic<qint64> maxClickMs{0};
+        std::atomic<bool> clicking{true};
+        QObject clickTarget;
+        std::thread clicker([&] {
+            while (clicking) {
+                const auto posted = std::chrono::steady_clock::now();
+                QMetaObject::invokeMethod(
+                    &clickTarget,
+                    [&maxClickMs, posted] {
+                        const qint64 waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now() - posted)
+                                                    .count();
+                        maxClickMs = std::max(maxClickMs.load(), waitedMs);
+                    },
+                    Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const QJsonObject flood{{"cmd", "chat_flood"}, {"count", 100000000}, {"content_bytes", 24},
+                                {"viewers", 500},       {"uid", 5000}};
+        if (!fake.command(flood).value("ok").toBool()) {
+            state.SkipWithError("no flood");
+            return;
+        }
+        const quint64 linesBefore = lines;
+        const double cpuBefore = threadCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        sinceBeat.start();
+        heartbeat.start();
+        QEventLoop flooding;
+        QTimer::singleShot(floodMs, &flooding, &QEventLoop::quit);
+        flooding.exec();
+        const double cpu = threadCpuSeconds() - cpuBefore;
+        const double seconds = double(wall.elapsed()) / 1000.0;
+        heartbeat.stop();
+        clicking = false;
+        clicker.join();
+        QApplication::processEvents();
+        fake.chatDrop();
+
+        state.counters["log_growth_MB"] = double(fileBytes(log) - logBefore) / 1e6;
+        state.counters["max_gap_ms"] = double(maxGapMs);
+        state.counters["max_click_ms"] = double(maxClickMs.load());
+        state.counters["max_share_ms"] = double(maxShareUs) / 1000.0;
+        state.counters["max_tick_ms"] = double(viewTicks.longestMs);
+        state.counters["gui_core_share"] = cpu / seconds;
+        state.counters["lines_per_s"] = double(lines - linesBefore) / seconds;
+        path.serverCommu->disconnectDanmuServer();
+        resetEndpointSettingsForTesting(QString());
+    }
+}
+
 BENCHMARK(BM_OneMegabyteLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GzipBombedFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurstOf300MegabyteLines)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurstOf10000Lines)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFromTheChatServer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The log and data folder of a run of their own.
+    testsupport::TempDir home;
+    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("VELVANE_TEST_SOURCE_DIR", VELVANE_SOURCE_DIR, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -4,9 +4,15 @@
 // per-installation identifier.
 //
 // [Url] url_livetavix, url_chattavix, url_accountlogin each hold a normal and
-// a test half joined by "|", each half "host:port"; [Test] on=1 selects the
-// test halves. Any other form gives the built-in endpoint. Host and port are
-// cached together once read, so a change takes effect at the next start.
+// a test half joined by "|", each half "host:port" (a host of letters,
+// digits, ".", "-" and "_", a port 1 .. 65535); [Test] on=1 selects the test
+// halves. A value of any other form is refused with a log line naming its
+// key. Without [Test] on=1 a missing or refused value gives the built-in
+// endpoint (silently when missing). With it there is no fallback: a test
+// account's password must never go to the platform itself, so a missing or
+// refused value gives no endpoint (empty host, port 0), nothing is sent, and
+// the login says so (ServerCommu). Host and port are cached together once
+// read, so a change takes effect at the next start.
 
 #include <QString>
 
@@ -14,11 +20,11 @@
 
 QString getConfigFilePath();
 bool isTestServerOn();
-// The selected half of the value, or `defaultValue` when the value is not two
-// halves joined by "|".
+// The selected half of the value; when the value is missing or refused,
+// `defaultValue`, or empty while [Test] on=1.
 QString readServerConfig(const std::wstring& section, const std::wstring& key, const std::wstring& defaultValue);
-// The host (port false) or the port (true) of the selected half; of
-// `defaultValue` when the half is not "host:port"; empty when neither is.
+// The host (port false) or the port (true) of what readServerConfig gives;
+// empty when that is not "host:port".
 QString getServerAddressPart(const std::wstring& section, const std::wstring& key, const std::wstring& defaultValue,
                              bool port);
 

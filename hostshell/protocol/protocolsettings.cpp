@@ -2,11 +2,11 @@
 
 #include "endpointsettings.h"
 #include "protocoltuning.h"
+#include "rejectedvalue.h"
 
 #include "inifile.h"
 #include "logger.h"
 
-#include <cstdio>
 #include <mutex>
 #include <sstream>
 
@@ -46,25 +46,6 @@ bool parseAddends(const std::string& text, std::array<uint8_t, 4>& addends)
         return false;
     addends = parsed;
     return true;
-}
-
-// A rejected value as a log line shows it: its length and first characters
-// only, since a damaged line may have swallowed the next key and its secret.
-std::string rejectedValueForLog(const std::string& value)
-{
-    constexpr size_t kShownBytes = 4;
-    std::string shown;
-    for (const char c : value.substr(0, kShownBytes)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
-            shown += c;
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
-        }
-    }
-    return "of " + std::to_string(value.size()) + " bytes starting \"" + shown + "\"";
 }
 
 // A key the scrambler would replace by the fallback key: said once, when the

@@ -49,6 +49,14 @@ constexpr size_t kMaxInflatedChatBodyBytes = kMaxChatFrameBytes;
 // each line with the count since the one before, so that a hostile stream
 // neither fills the log nor goes unseen.
 constexpr int kChatFaultLogIntervalMs = 10000;
+// Chat lines are logged one by one only for the first few of each interval
+// of this length, then counted, with one line of the count when the
+// interval is over: a flood of a hundred thousand lines a second then adds
+// some hundred bytes to the log every ten seconds instead of megabytes...
+constexpr int kChatTrafficLogIntervalMs = 10000;
+// ...while the start of every burst, and each line of a quiet room, still
+// shows who wrote.
+constexpr int kChatLinesLoggedPerInterval = 5;
 
 // Built-in endpoints: used when config.ini names none (the ports are the
 // platform's; the hosts are our choice).

@@ -10,6 +10,9 @@ struct LoginCache {
     static constexpr int kNotLoggedIn = 0;
     static constexpr int kPending = 1;
     static constexpr int kLoggedIn = 2;
+    // The local code of a login that was not sent because config.ini names
+    // no usable live endpoint while [Test] on=1 (endpointsettings.h).
+    static constexpr const char* kNoEndpointCode = "8222109";
 
     int loginState = kNotLoggedIn;
     int permitType = 0;

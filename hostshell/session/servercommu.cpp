@@ -48,10 +48,10 @@ constexpr quint32 kChatUserType = 2;
 
 class ServerCommuPrivate {
 public:
-    ServerCommuPrivate(ServerCommu* owner, DataCenter* dataCenter)
+    ServerCommuPrivate(ServerCommu* owner, DataCenter* dataCenter, std::unique_ptr<ReconnectClock> chatLinkClock)
         : dataCenter(dataCenter), danmuKeepLiveTimer(new QTimer(owner)),
           httpConnection(new HttpConnection(owner, wirekit::tuning::kDefaultWorkerCount)),
-          danmuTcpConnection(new TcpConnection(owner))
+          danmuTcpConnection(new TcpConnection(owner, std::move(chatLinkClock)))
     {
     }
 
@@ -102,10 +102,12 @@ public:
     QString pendingLoginTaskId;
 };
 
-ServerCommu::ServerCommu(DataCenter* dataCenter, QObject* parent, int keepAliveIntervalMs)
-    : QObject(parent), m_d(std::make_unique<ServerCommuPrivate>(this, dataCenter))
+ServerCommu::ServerCommu(DataCenter* dataCenter, QObject* parent, int keepAliveIntervalMs, int chatLinkIdleMs,
+                         std::unique_ptr<ReconnectClock> chatLinkClock)
+    : QObject(parent), m_d(std::make_unique<ServerCommuPrivate>(this, dataCenter, std::move(chatLinkClock)))
 {
     m_d->danmuKeepLiveTimer->setInterval(keepAliveIntervalMs);
+    m_d->danmuTcpConnection->tcp_setIdleTimeout(chatLinkIdleMs);
     connect(m_d->danmuKeepLiveTimer, &QTimer::timeout, this, &ServerCommu::on_danmuKeepLiveTimer_timeout);
 }
 
@@ -128,6 +130,19 @@ bool ServerCommu::canLogin() const
     return m_d->dataCenter->loginCache().loginState == LoginCache::kNotLoggedIn;
 }
 
+bool ServerCommu::refuseLoginWithoutEndpoint(const char* kind)
+{
+    if (!getLiveServerHost().isEmpty() && getLiveServerPort() != 0)
+        return false;
+    logError("ServerCommu::reqLogin the %s login is not sent: config.ini names no usable live endpoint ([Url] "
+             "url_livetavix) while [Test] on=1",
+             kind);
+    LoginCache refused;
+    refused.errorCode = QLatin1String(LoginCache::kNoEndpointCode);
+    m_d->dataCenter->setLoginCache(refused);
+    return true;
+}
+
 void ServerCommu::startLogin()
 {
     LoginCache pending;
@@ -140,7 +155,7 @@ void ServerCommu::reqLogin(const QString& loginName, const QString& password, co
 {
     const bool canSend = canLogin();
     logInfo("ServerCommu::reqLogin bCanSend = %d, passport = %s", canSend, loginName.toUtf8().constData());
-    if (!canSend)
+    if (!canSend || refuseLoginWithoutEndpoint("password"))
         return;
     startLogin();
     protocol::NormalLoginReqPacket packet;
@@ -157,7 +172,7 @@ void ServerCommu::reqLogin(const QString& ticket)
 {
     const bool canSend = canLogin();
     logInfo("ServerCommu::reqLogin bCanSend = %d", canSend);
-    if (!canSend)
+    if (!canSend || refuseLoginWithoutEndpoint("ticket"))
         return;
     startLogin();
     protocol::TicketLoginReqPacket packet;
@@ -361,7 +376,14 @@ void ServerCommu::reqGiftVersionFlag()
 void ServerCommu::connectToDanmuServer()
 {
     logInfo("ServerCommu::connectToDanmuServer");
-    m_d->danmuTcpConnection->tcp_connect(getDanmuServerHost(), getDanmuServerPort());
+    const QString host = getDanmuServerHost();
+    const unsigned int port = getDanmuServerPort();
+    if (host.isEmpty() || port == 0) {
+        logError("ServerCommu::connectToDanmuServer config.ini names no usable chat endpoint ([Url] url_chattavix) "
+                 "while [Test] on=1: no chat connection is made");
+        return;
+    }
+    m_d->danmuTcpConnection->tcp_connect(host, port);
 }
 
 bool ServerCommu::enableSend() const

@@ -13,8 +13,12 @@
 // Chat login state: 0 on every connect and disconnect, 1 once the login is
 // sent, 2 when the server acknowledges it (ServerEvent), which starts the
 // keep-alive. Chat lines and keep-alives leave while the state is not 0.
+// The link is made again when nothing at all arrived on it for
+// kDanMuLinkIdleMs, and when a connect hangs (TcpConnection).
 
 #include "sessiontuning.h"
+
+#include "reconnectclock.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -37,8 +41,12 @@ struct DanMuMessageBody;
 class ServerCommu : public QObject {
     Q_OBJECT
 public:
+    // `chatLinkClock` paces the chat link's retries and checks (a timer of
+    // this thread when not given); tests tick their own.
     ServerCommu(DataCenter* dataCenter, QObject* parent = nullptr,
-                int keepAliveIntervalMs = session::tuning::kDanMuKeepAliveMs);
+                int keepAliveIntervalMs = session::tuning::kDanMuKeepAliveMs,
+                int chatLinkIdleMs = session::tuning::kDanMuLinkIdleMs,
+                std::unique_ptr<ReconnectClock> chatLinkClock = {});
     ~ServerCommu() override;
 
     // Wires replies and chat bytes to `serverEvent` and the chat
@@ -46,7 +54,9 @@ public:
     void init(ServerEvent* serverEvent);
 
     // Logins: sent only while no login is pending or done; the login then
-    // stays pending until its reply or the login window's time-out.
+    // stays pending until its reply or the login window's time-out. Without a
+    // usable live endpoint nothing is sent and the login fails at once with
+    // LoginCache::kNoEndpointCode.
     void reqLogin(const QString& loginName, const QString& password, const QString& captchaId,
                   const QString& captchaCode);
     void reqLogin(const QString& ticket);
@@ -110,6 +120,9 @@ private slots:
 private:
     bool enableSend() const;
     bool canLogin() const;
+    // True, with a log line and a failed login stored, when no live endpoint
+    // can take the login (config.ini's is refused while testing).
+    bool refuseLoginWithoutEndpoint(const char* kind);
     void startLogin();
     void fillDanMuMessageBody(protocol::DanMuMessageBody& body) const;
     void sendDanMuMessage(protocol::DanMuMessageBody& body, const DanMuHeader* header = nullptr);

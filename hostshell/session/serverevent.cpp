@@ -12,6 +12,7 @@
 #include "cancelbanpackets.h"
 #include "danmufaultlog.h"
 #include "danmuframereader.h"
+#include "danmutrafficlog.h"
 #include "danmumessagebody.h"
 #include "endpointsettings.h"
 #include "gamelistpackets.h"
@@ -52,17 +53,22 @@ std::string forLog(const QString& url) { return redactUrl(url.toStdString()); }
 // Reads a reply into its packet. A failed transfer is logged with the
 // reason the request carries, a body that cannot be read with its own; the
 // packet then holds code 1001 and its defaults, which every slot takes as a
-// failure.
+// failure. The body of a failed transfer is never read, however sound the
+// bytes that came look: a reply cut short may still parse.
 void readReply(protocol::HttpPacketBase& packet, const HttpRequestDelegate* request, bool transferred,
                const QByteArray& data, const char* slot)
 {
-    const protocol::ReplyRead read = packet.unmarshal(data);
     if (!transferred) {
+        // The empty body gives every packet its defaults, as any unreadable one does.
+        (void)packet.unmarshal(QByteArray());
         const QString reason = request ? request->errorText() : QString();
-        logWarning("ServerEvent::%s the transfer failed: %s, http_status = %d, body: %s", slot,
-                   reason.isEmpty() ? "no reason given" : reason.toUtf8().constData(),
-                   request ? request->httpStatus() : 0, read.isRead() ? "read" : read.reason());
-    } else if (!read.isRead()) {
+        logWarning("ServerEvent::%s the transfer failed: %s, http_status = %d, %lld bytes that came are not read",
+                   slot, reason.isEmpty() ? "no reason given" : reason.toUtf8().constData(),
+                   request ? request->httpStatus() : 0, static_cast<long long>(data.size()));
+        return;
+    }
+    const protocol::ReplyRead read = packet.unmarshal(data);
+    if (!read.isRead()) {
         logWarning("ServerEvent::%s the reply cannot be read: %s (%lld bytes)", slot, read.reason(),
                    static_cast<long long>(data.size()));
     }
@@ -120,10 +126,20 @@ class ServerEventPrivate {
 public:
     ServerEventPrivate(ServerEvent* owner, DataCenter* dataCenter, ServerCommu* serverCommu, int retryFirstMs,
                        int retryMaxMs)
-        : dataCenter(dataCenter), serverCommu(serverCommu), anchorRetry(retryFirstMs, retryMaxMs),
-          anchorRetryTimer(new QTimer(owner))
+        : dataCenter(dataCenter), serverCommu(serverCommu), danMuTrafficTimer(new QTimer(owner)),
+          anchorRetry(retryFirstMs, retryMaxMs), anchorRetryTimer(new QTimer(owner))
     {
         anchorRetryTimer->setSingleShot(true);
+        danMuTrafficTimer->setSingleShot(true);
+    }
+
+    // Writes the count of the chat lines not logged once their interval is
+    // over, also when no line follows them.
+    void scheduleTrafficCount()
+    {
+        const int64_t dueMs = danMuTraffic.msUntilDue();
+        if (dueMs >= 0 && !danMuTrafficTimer->isActive())
+            danMuTrafficTimer->start(static_cast<int>(dueMs));
     }
 
     DataCenter* dataCenter;
@@ -134,6 +150,8 @@ public:
     QMap<int, void (ServerEvent::*)(const protocol::DanMuMessageBody&)> danMuHandlers;
     protocol::DanMuFrameReader danMuFrames;
     protocol::DanMuFaultLog danMuFaults;
+    protocol::DanMuTrafficLog danMuTraffic;
+    QTimer* danMuTrafficTimer;
     // The anchor information is asked again until one reply gets through.
     bool anchorInfoKnown = false;
     RetryBackoff anchorRetry;
@@ -149,6 +167,10 @@ ServerEvent::ServerEvent(DataCenter* dataCenter, ServerCommu* serverCommu, QObje
         const quint32 uid = m_d->dataCenter->userInfo().uid;
         if (!m_d->anchorInfoKnown && uid != 0)
             m_d->serverCommu->reqAnchorInfo(uid);
+    });
+    connect(m_d->danMuTrafficTimer, &QTimer::timeout, this, [this] {
+        if (!m_d->danMuTraffic.flushIfDue())
+            m_d->scheduleTrafficCount();
     });
 }
 
@@ -546,6 +568,8 @@ void ServerEvent::resetDanMuData()
 {
     m_d->danMuFrames.reset();
     m_d->danMuFaults.flush();
+    m_d->danMuTrafficTimer->stop();
+    m_d->danMuTraffic.flush();
 }
 
 void ServerEvent::dispatchDanMuMessage(const protocol::DanMuMessageBody& message)
@@ -566,9 +590,8 @@ void ServerEvent::dispatchDanMuMessage(const protocol::DanMuMessageBody& message
 
 void ServerEvent::onDanMuChatMessage(const protocol::DanMuMessageBody& message)
 {
-    // Who wrote, not what: the line itself stays out of the log.
-    logInfo("ServerEvent::onDanMuChatMessage roomId = %u, uid = %u, length = %d", message.roomId, message.uid,
-            int(message.content.size()));
+    if (!m_d->danMuTraffic.report(message.roomId, message.uid, message.content.size()))
+        m_d->scheduleTrafficCount();
     Q_EMIT sigChatMessageNotice(message.roomId, message.uid, message.nickname, message.content);
 }
 

@@ -4,11 +4,14 @@
 // packet, stores what the session needs in DataCenter, re-emits the outcome
 // and, for lists and a few settings, asks for what comes next. Chat bytes
 // are cut into frames here and each message is dispatched by its status
-// code and type.
+// code and type; the chat connection hands them over a bounded share per
+// turn of the event loop, so a flood leaves the window time to answer, and
+// chat lines are logged in aggregate (danmutrafficlog.h), so it cannot fill
+// the disk either.
 //
 // A reply counts as successful by its result code 2000000 alone; one that
-// cannot be read keeps 1001, so a failed transfer is a failed reply. Its
-// slot logs why: the reason the transfer carries (Wirekit's error text and
+// cannot be read keeps 1001, and so does a failed transfer, whose body is
+// not read at all (a reply cut short may still parse). Its slot logs why: the reason the transfer carries (Wirekit's error text and
 // HTTP status), or why the body cannot be read. Lists are paged as
 // listpager.h says: a list that never ends costs two requests.
 // Login replies are taken only for the login that is pending, identified by

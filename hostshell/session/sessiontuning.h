@@ -7,6 +7,13 @@ namespace session::tuning {
 // minute: one keep-alive every 30 s keeps it with a margin for a lost one.
 constexpr int kDanMuKeepAliveMs = 30000;
 
+// The chat server answers keep-alives, so a link on which nothing at all
+// arrived for three keep-alive periods is dead (a stalled server, a half
+// frame and then silence, a lost route): it is closed and made again. A
+// quiet room still hears an answer every period, and one or two lost
+// answers are not taken for a dead link.
+constexpr int kDanMuLinkIdleMs = 3 * kDanMuKeepAliveMs;
+
 // At shutdown the chat logout is given this long to leave before the socket
 // is closed: enough for any live link, short enough not to hold up quitting.
 constexpr int kDanMuLogoutFlushMs = 1000;

@@ -1,9 +1,10 @@
 // Chat frames: header and length codecs, message bodies and the reason one
 // does not parse, the stream reader with split, coalesced, compressed,
-// bombed and impossible frames, the log of unreadable frames, and a live
-// chat session against the fake platform's chat side.
+// bombed and impossible frames, the log of unreadable frames and of chat
+// traffic, and a live chat session against the fake platform's chat side.
 
 #include "danmufaultlog.h"
+#include "danmutrafficlog.h"
 #include "danmuframereader.h"
 #include "danmuheader.h"
 #include "danmumessagebody.h"
@@ -248,6 +249,58 @@ TEST(DanMuFaultLogTest, TheFirstFaultIsLoggedAtOnceAndTheRestAtMostOnceAnInterva
     EXPECT_TRUE(log.report("sixth"));
 }
 
+// Chat lines: the first few of an interval are written one by one, the rest
+// counted and written as one line once the interval is over, with or
+// without a line after it; a quiet room has every line written.
+TEST(DanMuTrafficLogTest, TheFirstLinesOfAnIntervalAreWrittenAndTheRestCounted)
+{
+    int64_t nowMs = 5000;
+    protocol::DanMuTrafficLog log([&] { return nowMs; }, 10000, 3);
+    struct Step {
+        const char* what;
+        int64_t advanceMs;  // before the step
+        int lines;          // reported, 0: flushIfDue() is called instead
+        int written;        // of those lines, written one by one
+        bool flushed;       // flushIfDue()'s answer
+        uint64_t unwritten; // after the step
+        int64_t dueMs;      // msUntilDue() after the step
+    };
+    const Step steps[] = {
+        {"a burst", 0, 1000, 3, false, 997, 10000},
+        {"its interval is not over", 9999, 0, 0, false, 997, 1},
+        {"its interval is over", 1, 0, 0, true, 0, -1},
+        {"the next burst starts an interval", 2000, 5, 3, false, 2, 10000},
+        {"a line after its end writes the count", 10000, 1, 1, false, 0, -1},
+        {"one line every 4 s", 4000, 1, 1, false, 0, -1},
+        {"one line every 4 s", 4000, 1, 1, false, 0, -1},
+        {"one line every 4 s", 4000, 1, 1, false, 0, -1},
+        {"one line every 4 s", 4000, 1, 1, false, 0, -1},
+    };
+    uint64_t reported = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        nowMs += step.advanceMs;
+        if (step.lines == 0) {
+            EXPECT_EQ(log.flushIfDue(), step.flushed);
+        }
+        int written = 0;
+        for (int i = 0; i < step.lines; ++i)
+            written += log.report(777, 2002, 12) ? 1 : 0;
+        reported += static_cast<uint64_t>(step.lines);
+        EXPECT_EQ(written, step.written);
+        EXPECT_EQ(log.unwritten(), step.unwritten);
+        EXPECT_EQ(log.msUntilDue(), step.dueMs);
+    }
+    EXPECT_EQ(log.lines(), reported);
+    // The connection ends: what is counted is written at once.
+    for (int i = 0; i < 10; ++i)
+        log.report(777, 2002, 12);
+    EXPECT_GT(log.unwritten(), 0u);
+    log.flush();
+    EXPECT_EQ(log.unwritten(), 0u);
+    EXPECT_EQ(log.msUntilDue(), -1);
+}
+
 TEST(DanMuFrameReaderTest, AnImpossibleLengthIsRefusedAndTheBufferDropped)
 {
     for (unsigned length : {0xFFFFFFFFu, 0xFFFFFFF0u, 1024u * 1024u + 1u}) {
@@ -345,12 +398,15 @@ TEST(DanMuSessionTest, LoginAcknowledgementPushesAndReconnectsAgainstTheFakePlat
     EXPECT_TRUE(received[0].toObject().value("ok").toBool())
         << QJsonDocument(received[0].toObject().value("errors").toArray()).toJson().constData();
 
-    // Keep-alive and a chat line, which the platform relays back.
+    // A keep-alive, which the platform answers, and a chat line, which it
+    // relays back.
     client.send(protocol::DanMuKeepAlive);
     client.send(protocol::DanMuChat, QStringLiteral("hello \"all\" /o/"));
-    ASSERT_TRUE(waitFor([&] { return client.messages.size() == 2; }, kWaitMs));
-    EXPECT_EQ(client.messages[1]->msgType, 3u);
-    EXPECT_EQ(client.messages[1]->content, QStringLiteral("hello \"all\" /o/"));
+    ASSERT_TRUE(waitFor([&] { return client.messages.size() == 3; }, kWaitMs));
+    EXPECT_EQ(client.messages[1]->msgType, 4u);
+    EXPECT_EQ(client.messages[1]->statusCodeValue(), protocol::kDanMuMessageStatus);
+    EXPECT_EQ(client.messages[2]->msgType, 3u);
+    EXPECT_EQ(client.messages[2]->content, QStringLiteral("hello \"all\" /o/"));
     received = fake.chatState().value("received").toArray();
     ASSERT_EQ(received.size(), 3);
     for (const QJsonValue& record : received)

@@ -1,15 +1,24 @@
-// Chat frames that cannot be read, through the chat connection against the
-// fake platform: a body that does not parse and a gzip-bombed body are
-// dropped with a log line that says why, at a bounded rate, and the chat
-// goes on.
+// Hostile chat streams through the chat connection against the fake
+// platform: a body that does not parse and a gzip-bombed body are dropped
+// with a log line that says why, at a bounded rate, and the chat goes on; a
+// flood of lines is logged in aggregate and dispatched a bounded share a
+// turn of the event loop.
 #include "sessionfixture.h"
+
+#include "protocoltuning.h"
+#include "wirekittuning.h"
 
 #include "qtwait.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,4 +89,63 @@ TEST_F(DanMuFaultsTest, UnreadableFramesAreLoggedWithTheirReasonAtABoundedRate)
     ASSERT_TRUE(fake().chatDrop());
     ASSERT_TRUE(waitFor([&] { return countInLog("5 more chat frames were dropped since the last such line") == 1; },
                         kWaitMs));
+}
+
+// A flood of short lines: the log grows by a few lines whatever the flood's
+// size (the first lines of each interval, then one line with the count),
+// every line is accounted for, and the lines reach the window a bounded
+// share each turn of the event loop, so a click is answered meanwhile.
+TEST_F(DanMuFaultsTest, AFloodIsLoggedInAggregateAndDispatchedABoundedShareATurn)
+{
+    joinChat();
+    int shown = 0;
+    int sinceBeat = 0;
+    int mostBetweenBeats = 0;
+    QObject::connect(serverEvent.get(), &ServerEvent::sigChatMessageNotice, [&] {
+        ++shown;
+        mostBetweenBeats = std::max(mostBetweenBeats, ++sinceBeat);
+    });
+    QTimer heartbeat;  // another turn of the event loop
+    heartbeat.setInterval(0);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { sinceBeat = 0; });
+    heartbeat.start();
+    const size_t logStart = applicationLog().size();
+    QElapsedTimer flooding;
+    flooding.start();
+
+    const int count = 8000;
+    ASSERT_TRUE(fake().command({{"cmd", "chat_flood"}, {"count", count}, {"content_bytes", 24}, {"viewers", 50},
+                                {"uid", 5000}})
+                    .value("ok")
+                    .toBool());
+    ASSERT_TRUE(waitFor([&] { return shown == count; }, 4 * kWaitMs)) << shown;
+    const qint64 floodMs = flooding.elapsed();
+    // The room falls quiet: the count is written once its interval is over,
+    // though no line follows.
+    const auto counted = [&] {
+        return applicationLog().find("more chat lines", logStart) != std::string::npos;
+    };
+    ASSERT_TRUE(waitFor(counted, protocol::tuning::kChatTrafficLogIntervalMs + kWaitMs));
+    ASSERT_TRUE(fake().chatDrop());
+    ASSERT_TRUE(waitFor(
+        [&] { return applicationLog().find("ServerCommu::on_danmuTcpConnection_disconnected", logStart)
+                     != std::string::npos; },
+        kWaitMs));
+
+    const QString log = QString::fromStdString(applicationLog().substr(logStart));
+    const int oneByOne = int(log.count(QStringLiteral("ServerEvent::onDanMuChatMessage roomId = 777, uid = ")));
+    qint64 notOneByOne = 0;
+    const QRegularExpression countLine(QStringLiteral("ServerEvent::onDanMuChatMessage (\\d+) more chat lines "
+                                                      "\\(\\d+ characters\\) in the last \\d+ ms, not logged one "
+                                                      "by one"));
+    for (auto match = countLine.globalMatch(log); match.hasNext();)
+        notOneByOne += match.next().captured(1).toLongLong();
+    EXPECT_EQ(oneByOne + notOneByOne, count) << log.toStdString();
+    const int intervals = 1 + int(floodMs / protocol::tuning::kChatTrafficLogIntervalMs);
+    EXPECT_LE(oneByOne, intervals * protocol::tuning::kChatLinesLoggedPerInterval);
+    EXPECT_LT(log.toUtf8().size(), 32 * 1024) << "the log grew by " << log.toUtf8().size() << " bytes";
+    // A flood line's frame is over 100 bytes: one turn's share holds fewer
+    // lines than that, two shares (the socket's signal and the turn asked
+    // for) twice as many.
+    EXPECT_LE(mostBetweenBeats, 2 * int(wirekit::tuning::kMaxReadBytesPerTurn / 100));
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -29,35 +30,79 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(EndpointsTest, TheSelectedHalfOrTheBuiltInEndpoint)
+// Each value of url_livetavix, with the test switch off and on: the
+// selected half, or what takes the place of a missing or refused value, and
+// the log line that names the key. While testing nothing takes its place.
+TEST_F(EndpointsTest, TheSelectedHalfOrTheBuiltInEndpointButNeverWhileTesting)
 {
     struct Case {
         const char* value;  // of url_livetavix; null: no key
-        const char* testOn;
-        const char* host;
+        const char* testOn; // null: no [Test] section
+        const char* host;   // empty: no endpoint
         unsigned int port;
+        const char* logged; // the refusal's reason; "": no line; "missing": the missing key's line
     };
+    const char* refusedOff = ": the built-in endpoint is used";
     const Case cases[] = {
-        {"a:1|b:2", "0", "a", 1},
-        {"a:1|b:2", "1", "b", 2},
-        {"a:1|b:2", "yes", "a", 1},
-        {"a:1|b:2", nullptr, "a", 1},
-        {"a:1", "0", "live.tavix.net", 9000},
-        {"a|b", "0", "live.tavix.net", 9000},
-        {"a:1|b:2|c:3", "0", "live.tavix.net", 9000},
-        {"|b:2", "0", "live.tavix.net", 9000},
-        {"a:x|b:2", "0", "a", 0},
-        {nullptr, "0", "live.tavix.net", 9000},
+        {"a:1|b:2", "0", "a", 1, ""},
+        {"a:1|b:2", "1", "b", 2, ""},
+        {"a:1|b:2", "yes", "a", 1, ""},
+        {"a:1|b:2", nullptr, "a", 1, ""},
+        {"127.0.0.1:9000|sand-box_1.local:65535", "1", "sand-box_1.local", 65535, ""},
+        {nullptr, "0", "live.tavix.net", 9000, ""},
+        {nullptr, nullptr, "live.tavix.net", 9000, ""},
+        {nullptr, "1", "", 0, "missing"},
+        {"a:1", "0", "live.tavix.net", 9000, "is not two halves joined by \"|\""},
+        {"a:1", "1", "", 0, "is not two halves joined by \"|\""},
+        {"a|b", "0", "live.tavix.net", 9000, "its normal half is not host:port"},
+        {"a:1|b:2|c:3", "1", "", 0, "is not two halves joined by \"|\""},
+        {"|b:2", "1", "", 0, "its normal half is not host:port"},
+        {"", "1", "", 0, "is not two halves joined by \"|\""},
+        {"a:x|b:2", "0", "live.tavix.net", 9000, "its normal half has no port from 1 to 65535"},
+        // The typos made while testing against a sandbox.
+        {"a:1|127.0.0.1;9000", "1", "", 0, "its test half is not host:port"},
+        {"a:1|127.0.0.1:90000", "1", "", 0, "its test half has no port from 1 to 65535"},
+        {"a:1|127.0.0.1:0", "1", "", 0, "its test half has no port from 1 to 65535"},
+        {"a:1|127.0.0.1:+900", "1", "", 0, "its test half has no port from 1 to 65535"},
+        {"a:1|:9000", "1", "", 0, "its test half has no usable host"},
+        {"a:1|127.0.0.1 :9000", "1", "", 0, "its test half has no usable host"},
+        {"a:1|evil@127.0.0.1:9000", "1", "", 0, "its test half has no usable host"},
+        {"a:1|b/c:9000", "0", "live.tavix.net", 9000, "its test half has no usable host"},
     };
+    initModuleLog(ModuleLog::Application);  // false once open: the tests share it
+    const std::string logPath = moduleLogPath(ModuleLog::Application);
     for (const Case& c : cases) {
+        const std::string name = std::string(c.value ? c.value : "-") + " on=" + (c.testOn ? c.testOn : "-");
+        SCOPED_TRACE(name);
         std::string ini = "[Url]\n";
         if (c.value)
             ini += std::string("URL_LIVETAVIX = ") + c.value + "\n";
         if (c.testOn)
             ini += std::string("[test]\non=") + c.testOn + "\n";
         useConfig(ini);
-        EXPECT_EQ(getLiveServerHost().toStdString(), c.host) << (c.value ? c.value : "-") << " " << (c.testOn ? c.testOn : "-");
-        EXPECT_EQ(getLiveServerPort(), c.port) << (c.value ? c.value : "-");
+        const size_t logStart = readFile(logPath).size();
+        EXPECT_EQ(getLiveServerHost().toStdString(), c.host);
+        EXPECT_EQ(getLiveServerPort(), c.port);
+        const bool testing = c.testOn && std::string(c.testOn) == "1";
+        const std::string log = readFile(logPath).substr(logStart);
+        const std::string reason(c.logged);
+        if (reason.empty()) {
+            EXPECT_EQ(log.find("EndpointSettings"), std::string::npos) << log;
+            continue;
+        }
+        const std::string line = reason == "missing"
+            ? "EndpointSettings [Url] url_livetavix is missing"
+            : "EndpointSettings [Url] url_livetavix is refused (a value of " + std::to_string(strlen(c.value))
+                + " bytes starting \"" + std::string(c.value).substr(0, 4) + "\": " + reason + ")";
+        const std::string tail = testing
+            ? " while [Test] on=1: no built-in endpoint takes its place, so nothing is sent there"
+            : refusedOff;
+        EXPECT_NE(log.find(line + tail), std::string::npos) << log;
+        // One line, however often the endpoint is asked for.
+        getServerAddressPart(L"Url", L"url_livetavix", L"x:1", false);
+        getServerAddressPart(L"Url", L"url_livetavix", L"x:1", true);
+        const std::string later = readFile(logPath).substr(logStart);
+        EXPECT_EQ(later.find("EndpointSettings", later.find("EndpointSettings") + 1), std::string::npos) << later;
     }
 }
 
@@ -66,6 +111,11 @@ TEST_F(EndpointsTest, EachEndpointHasItsOwnKeyAndDefault)
     useConfig("[Url]\nurl_chattavix=c1:11|c2:12\n[Test]\non=1\n");
     EXPECT_EQ(getDanmuServerHost(), QStringLiteral("c2"));
     EXPECT_EQ(getDanmuServerPort(), 12u);
+    // Testing: the others are missing, and no built-in endpoint stands in.
+    EXPECT_EQ(getAccountServerHost(), QString());
+    EXPECT_EQ(getAccountServerPort(), 0u);
+    EXPECT_EQ(getLiveServerPort(), 0u);
+    useConfig("[Url]\nurl_chattavix=c1:11|c2:12\n");
     EXPECT_EQ(getAccountServerHost(), QStringLiteral("passport.tavix.net"));
     EXPECT_EQ(getAccountServerPort(), 80u);
     EXPECT_EQ(getLiveServerPort(), 9000u);
@@ -97,11 +147,12 @@ TEST_F(EndpointsTest, ProtocolSettingsReadTheirSectionAndKeepDefaultsForBadValue
 
     // Each short key is reported once, when the settings are read, not at
     // every use.
-    ASSERT_TRUE(initModuleLog(ModuleLog::Application));
+    initModuleLog(ModuleLog::Application);  // false once open: the tests share it
+    const size_t logStart = readFile(moduleLogPath(ModuleLog::Application)).size();
     protocol::ProtocolSettings::resetCurrentForTesting();
     for (int use = 0; use < 3; ++use)
         settings = protocol::ProtocolSettings::current();
-    const std::string log = readFile(moduleLogPath(ModuleLog::Application));
+    const std::string log = readFile(moduleLogPath(ModuleLog::Application)).substr(logStart);
     auto count = [&log](const std::string& text) {
         size_t found = 0;
         for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
@@ -132,7 +183,7 @@ TEST_F(EndpointsTest, ARejectedProtocolValueIsLoggedByItsLengthAndStartOnly)
     // A damaged file joined two lines: the request key follows the rejected value.
     useConfig("[Protocol]\nliveScheme=httpsrequestKey=0123456789abcdef\n"
               "scrambleAddends=1,2,3requestKey=0123456789abcdef\n");
-    initModuleLog(ModuleLog::Application);  // already open after the test above
+    initModuleLog(ModuleLog::Application);
     const std::string logPath = moduleLogPath(ModuleLog::Application);
     const size_t logBefore = readFile(logPath).size();
     protocol::ProtocolSettings::resetCurrentForTesting();

@@ -6,6 +6,7 @@
 
 #include "sessionfixture.h"
 
+#include "endpointsettings.h"
 #include "listpager.h"
 #include "protocoltuning.h"
 #include "tcpconnection.h"
@@ -807,6 +808,93 @@ TEST_F(SessionTest, EveryReplySlotLogsWhyItsRequestFailed)
                   std::string::npos)
             << applicationLog().substr(before);
     }
+}
+
+// While testing against a sandbox, a typo in config.ini's endpoint (or a
+// missing one) must not send the test account's password anywhere else: the
+// login fails at once with its own code, the chat makes no connection.
+TEST_F(SessionTest, WhileTestingALoginWithoutAUsableEndpointIsRefusedAndSentNowhere)
+{
+    const std::string api = "127.0.0.1:" + std::to_string(fake().apiPort());
+    const std::string chat = "127.0.0.1:" + std::to_string(fake().chatPort());
+    const std::string typo = "127.0.0.1;" + std::to_string(fake().apiPort());
+    const std::string configs[] = {
+        "[Url]\nurl_livetavix=" + api + "|" + typo + "\nurl_chattavix=" + chat + "|" + chat + ":1\n[Test]\non=1\n",
+        "[Url]\nurl_accountlogin=" + api + "|" + api + "\n[Test]\non=1\n",
+    };
+    for (const std::string& config : configs) {
+        SCOPED_TRACE(config);
+        testsupport::writeFile(m_install.file("config.ini"), config);
+        resetEndpointSettingsForTesting(QString::fromStdString(m_install.path()));
+        const size_t logStart = applicationLog().size();
+        dataCenter->setLoginCache(LoginCache());
+        serverCommu->reqLogin(QStringLiteral("anchor"), QStringLiteral("pw-sandbox-1"), QString(), QString());
+        EXPECT_FALSE(dataCenter->isLogining());
+        EXPECT_EQ(dataCenter->loginCache().errorCode, QLatin1String(LoginCache::kNoEndpointCode));
+        dataCenter->setLoginCache(LoginCache());
+        serverCommu->reqLogin(QStringLiteral("ST-1"));
+        EXPECT_EQ(dataCenter->loginCache().errorCode, QLatin1String(LoginCache::kNoEndpointCode));
+        EXPECT_NE(applicationLog().find("EndpointSettings [Url] url_livetavix is ", logStart), std::string::npos);
+        EXPECT_NE(applicationLog().find("ServerCommu::reqLogin the password login is not sent: config.ini names no "
+                                        "usable live endpoint ([Url] url_livetavix) while [Test] on=1",
+                                        logStart),
+                  std::string::npos);
+        serverCommu->connectToDanmuServer();
+        EXPECT_EQ(serverCommu->danmuConnection()->state(), QAbstractSocket::UnconnectedState);
+        EXPECT_NE(applicationLog().find("ServerCommu::connectToDanmuServer config.ini names no usable chat endpoint",
+                                        logStart),
+                  std::string::npos);
+    }
+    waitForALaterReply(*serverCommu);  // sent nowhere either
+    EXPECT_EQ(fake().requests().size(), 0);
+    EXPECT_EQ(fake().chatState().value("accepted").toInt(), 0);
+}
+
+// A reply whose transfer fails is no answer, although every byte that came
+// is sound: the platform announces 1000 bytes more than the whole reply it
+// sends, then closes. Nothing of the body is taken.
+TEST_F(SessionTest, AReplyCutShortIsAFailedAnswerWhateverItsBodySays)
+{
+    const QJsonObject cutShort{{"transfer", "short"}, {"missing", 1000}, {"times", 1}};
+    const size_t logStart = applicationLog().size();
+    struct Login {
+        const QString action;
+        std::function<void()> ask;
+    };
+    const Login logins[] = {
+        {kPasswordLogin, [&] { serverCommu->reqLogin("anchor", "pw-123456", QString(), QString()); }},
+        {kTicketLogin, [&] { serverCommu->reqLogin(QStringLiteral("ST-1")); }},
+    };
+    for (const Login& login : logins) {
+        SCOPED_TRACE(login.action.toStdString());
+        ASSERT_TRUE(fake().setReply(login.action, cutShort));
+        login.ask();
+        ASSERT_TRUE(waitFor([&] { return !dataCenter->isLogining(); }, kWaitMs));
+        EXPECT_FALSE(dataCenter->isLogined());
+        EXPECT_EQ(dataCenter->loginCache().errorCode, QStringLiteral("1001"));
+        EXPECT_TRUE(dataCenter->loginCache().serviceTicket.isEmpty());
+        EXPECT_EQ(dataCenter->userInfo().uid, 0u);
+    }
+    EXPECT_NE(applicationLog().find("ServerEvent::S2C_NormalLoginResp the transfer failed: ", logStart),
+              std::string::npos);
+    EXPECT_NE(applicationLog().find("ServerEvent::S2C_TicketLoginResp the transfer failed: ", logStart),
+              std::string::npos);
+
+    // A live is not started on the push address of a cut reply.
+    logIn();
+    ASSERT_TRUE(fake().setReply("LivePcApiController/liveSetting", cutShort));
+    QStringList started;
+    QObject::connect(serverEvent.get(), &ServerEvent::sigStartLive,
+                     [&](bool ok, const QString& code, const QString& url, const QString& pushCode) {
+                         started << QStringList{ok ? "true" : "false", code, url, pushCode}.join(' ');
+                     });
+    serverCommu->reqStartLive(1001);
+    ASSERT_TRUE(waitFor([&] { return !started.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(started, QStringList{"false 1001  "});
+    // The next reply, whole, goes through.
+    serverCommu->reqStartLive(1001);
+    ASSERT_TRUE(waitFor([&] { return started.size() == 2; }, kWaitMs));
+    EXPECT_EQ(started.last(), QStringLiteral("true 2000000 rtmp://127.0.0.1/live k1"));
 }
 
 TEST_F(SessionTest, EveryOtherReplyReachesItsSignalAndTheStore)

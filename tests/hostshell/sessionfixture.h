@@ -36,6 +36,8 @@ class SessionFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The chat link's clock: null for a timer of its own.
+    virtual std::unique_ptr<ReconnectClock> makeChatLinkClock() { return {}; }
 
     testsupport::FakePlatform& fake() { return *m_fake; }
 

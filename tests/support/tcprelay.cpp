@@ -1,12 +1,17 @@
 #include "tcprelay.h"
 
 #include "loopback.h"
+#include "polluntil.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <vector>
 
 namespace testsupport {
@@ -15,6 +20,14 @@ namespace {
 
 // Small buffers on the relay's side, so a pause is felt by the sender soon.
 constexpr int kSocketBufferBytes = 16384;
+// The listening socket's backlog: the kernel queues about this many
+// connections before it drops handshakes.
+constexpr int kBacklog = 8;
+// A connect of the relay's own to loopback completes at once while the
+// queue has room; one that has not after this long hangs.
+constexpr int kFillerConnectMs = 300;
+constexpr int kMaxFillers = 4 * kBacklog;
+constexpr auto kHoldChangeTimeout = std::chrono::seconds(10);
 
 void smallBuffers(int fd)
 {
@@ -56,7 +69,7 @@ TcpRelay::TcpRelay(int targetPort) : m_targetPort(targetPort)
     if (m_listenFd < 0)
         return;
     smallBuffers(m_listenFd);
-    m_port = listenOnLoopback(m_listenFd, 8);
+    m_port = listenOnLoopback(m_listenFd, kBacklog);
     if (m_port == 0 || ::pipe2(m_wakeFds, O_CLOEXEC) != 0) {
         ::close(m_listenFd);
         m_listenFd = -1;
@@ -69,47 +82,136 @@ TcpRelay::TcpRelay(int targetPort) : m_targetPort(targetPort)
 TcpRelay::~TcpRelay()
 {
     m_stop = true;
-    if (m_wakeFds[1] >= 0)
-        (void)!::write(m_wakeFds[1], "x", 1);
+    wake();
     if (m_thread.joinable())
         m_thread.join();
+    for (int fd : m_fillers)
+        ::close(fd);
     for (int fd : {m_listenFd, m_wakeFds[0], m_wakeFds[1]})
         if (fd >= 0)
             ::close(fd);
 }
 
+void TcpRelay::wake()
+{
+    if (m_wakeFds[1] >= 0)
+        (void)!::write(m_wakeFds[1], "x", 1);
+}
+
+bool TcpRelay::holdConnects()
+{
+    m_holdWanted = true;
+    wake();
+    pollUntil([this] { return m_hold != Hold::Open; }, kHoldChangeTimeout);
+    return m_hold == Hold::Holding;
+}
+
+void TcpRelay::releaseConnects()
+{
+    m_holdWanted = false;
+    wake();
+    pollUntil([this] { return m_hold == Hold::Open; }, kHoldChangeTimeout);
+}
+
+bool TcpRelay::fillAcceptQueue()
+{
+    // Connects of its own until one hangs: the queue is full then, whatever
+    // the kernel counts into it.
+    const sockaddr_in address = loopbackAddress(m_port);
+    for (int i = 0; i < kMaxFillers; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return false;
+        m_fillers.push_back(fd);
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if ((::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)
+            || ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+            return false;
+        m_fillerPorts.push_back(ntohs(local.sin_port));
+        pollfd done{fd, POLLOUT, 0};
+        if (::poll(&done, 1, kFillerConnectMs) == 0)
+            return true;
+        int error = 0;
+        socklen_t errorLength = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0 || error != 0)
+            return false;
+    }
+    return false;
+}
+
+std::vector<int> TcpRelay::emptyAcceptQueue()
+{
+    std::vector<int> clients;
+    for (;;) {
+        pollfd waiting{m_listenFd, POLLIN, 0};
+        if (::poll(&waiting, 1, 0) != 1)
+            break;
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+        if (fd < 0)
+            break;
+        const int peerPort = ntohs(peer.sin_port);
+        if (std::find(m_fillerPorts.begin(), m_fillerPorts.end(), peerPort) != m_fillerPorts.end())
+            ::close(fd);
+        else
+            clients.push_back(fd);
+    }
+    for (int fd : m_fillers)
+        ::close(fd);
+    m_fillers.clear();
+    m_fillerPorts.clear();
+    return clients;
+}
+
 void TcpRelay::run()
 {
     std::vector<Pair> pairs;
+    const auto relayTo = [&](int client) {
+        if (m_cut) {
+            ::close(client);
+            return;
+        }
+        smallBuffers(client);
+        const int server = connectToLoopback(m_targetPort);
+        if (server >= 0)
+            pairs.push_back({client, server});
+        else
+            ::close(client);
+    };
     while (!m_stop) {
         if (m_cut) {
             for (Pair& pair : pairs)
                 closePair(pair);
             pairs.clear();
         }
-        std::vector<pollfd> fds{{m_listenFd, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}};
+        if (m_holdWanted && m_hold == Hold::Open) {
+            m_hold = fillAcceptQueue() ? Hold::Holding : Hold::Failed;
+        } else if (!m_holdWanted && m_hold != Hold::Open) {
+            for (const int client : emptyAcceptQueue())
+                relayTo(client);
+            m_hold = Hold::Open;
+        }
+        const bool accepting = m_hold == Hold::Open;
+        std::vector<pollfd> fds{{m_listenFd, static_cast<short>(accepting ? POLLIN : 0), 0},
+                                {m_wakeFds[0], POLLIN, 0}};
         for (const Pair& pair : pairs) {
             fds.push_back({pair.client, static_cast<short>(m_paused ? 0 : POLLIN), 0});
             fds.push_back({pair.server, POLLIN, 0});
         }
         if (::poll(fds.data(), fds.size(), 20) < 0)
             continue;
+        if (fds[1].revents & POLLIN) {
+            char woken[64];
+            (void)!::read(m_wakeFds[0], woken, sizeof woken);
+        }
         // Only the pairs that were polled; one accepted below waits a round.
         const size_t polled = pairs.size();
-        if (fds[0].revents & POLLIN) {
+        if (accepting && (fds[0].revents & POLLIN)) {
             const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
-                if (m_cut) {
-                    ::close(client);
-                } else {
-                    smallBuffers(client);
-                    const int server = connectToLoopback(m_targetPort);
-                    if (server >= 0)
-                        pairs.push_back({client, server});
-                    else
-                        ::close(client);
-                }
-            }
+            if (client >= 0)
+                relayTo(client);
         }
         for (size_t i = 0; i < polled; ++i) {
             const pollfd& client = fds[2 + 2 * i];

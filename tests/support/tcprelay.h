@@ -2,10 +2,14 @@
 // A TCP relay on a free loopback port in front of a server, for tests that
 // play a bad network: it forwards both ways until paused (it stops reading,
 // so the sender's writes fill the socket buffers and then block) or cut (all
-// its connections are closed).
+// its connections are closed). It can also hold new connects: it stops
+// accepting and fills its accept queue itself, so the kernel drops every
+// further handshake and a client's connect hangs in its connecting state, as
+// one to a black-holed server does.
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -22,9 +26,19 @@ public:
     void pause() { m_paused = true; }
     void resume() { m_paused = false; }
     void cut() { m_cut = true; }
+    // From the return on, connects to the relay hang (links already made go
+    // on); release lets the held ones and new ones through again. False
+    // when the accept queue could not be filled.
+    bool holdConnects();
+    void releaseConnects();
 
 private:
     void run();
+    // On the relay's thread: fills the accept queue with its own connects,
+    // and empties it again, giving back the clients' connections.
+    bool fillAcceptQueue();
+    std::vector<int> emptyAcceptQueue();
+    void wake();
 
     int m_targetPort;
     int m_listenFd = -1;
@@ -33,6 +47,14 @@ private:
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_cut{false};
     std::atomic<bool> m_stop{false};
+    // Asked for by the test, then made so by the relay's thread.
+    enum class Hold { Open, Holding, Failed };
+    std::atomic<bool> m_holdWanted{false};
+    std::atomic<Hold> m_hold{Hold::Open};
+    // The relay's own connects that fill its accept queue, and their ports
+    // (the relay's thread only).
+    std::vector<int> m_fillers;
+    std::vector<int> m_fillerPorts;
     std::thread m_thread;
 };
 

@@ -1,17 +1,34 @@
 // The reconnecting TCP connection against a server on loopback that accepts,
-// drops and refuses connections. Its retries are paced by a clock the tests
-// tick themselves.
+// drops and refuses connections, a relay that holds connects and servers
+// that flood or fall silent. Its retries and checks of the link are paced
+// by a clock the tests tick themselves.
 
 #include "tcpconnection.h"
 
+#include "loopback.h"
+#include "qtmessagecapture.h"
 #include "qtwait.h"
+#include "scriptedreconnectclock.h"
+#include "tcprelay.h"
 #include "tcptestserver.h"
 #include "wirekittuning.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+using testsupport::QtMessageCapture;
+using testsupport::TcpRelay;
 using testsupport::TcpTestServer;
 using testsupport::waitFor;
 
@@ -20,31 +37,7 @@ namespace {
 constexpr int kWaitMs = 8000;
 const QString kLoopback = QStringLiteral("127.0.0.1");
 
-// A reconnect clock that ticks only when the test says so.
-class ScriptedClock final : public ReconnectClock {
-public:
-    void setTick(std::function<void()> tick) override { m_tick = std::move(tick); }
-    void start(int intervalMs) override
-    {
-        m_running = true;
-        m_intervalMs = intervalMs;
-    }
-    void stop() override { m_running = false; }
-    bool isRunning() const override { return m_running; }
-
-    int intervalMs() const { return m_intervalMs; }
-    // One interval passes: a running clock ticks.
-    void tick()
-    {
-        if (m_running && m_tick)
-            m_tick();
-    }
-
-private:
-    std::function<void()> m_tick;
-    bool m_running = false;
-    int m_intervalMs = 0;
-};
+using ScriptedClock = testsupport::ScriptedReconnectClock;
 
 // Counts the connection attempts the socket starts.
 class AttemptLog {
@@ -260,6 +253,220 @@ TEST(TcpConnectionTest, NewTargetWhileConnectedIsUsedAfterTheNextDrop)
     ASSERT_TRUE(waitFor([&] { return second.acceptedCount() == 1 && connection.tcp_isConnected(); }, kWaitMs));
     EXPECT_EQ(connection.peerPort(), second.port());
     EXPECT_EQ(first.acceptedCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Intervals of the connection's clock in a time, rounded up.
+int intervalsIn(int ms)
+{
+    return (ms + wirekit::tuning::kReconnectDelayMs - 1) / wirekit::tuning::kReconnectDelayMs;
+}
+
+// A server on its own thread that takes one client, writes `bytes` to it as
+// fast as the client reads, and closes (or holds) the link.
+class WritingServer {
+public:
+    enum class Then { Close, Hold };
+
+    WritingServer(QByteArray bytes, Then then) : m_bytes(std::move(bytes)), m_then(then)
+    {
+        m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_port = m_listenFd >= 0 ? testsupport::listenOnLoopback(m_listenFd, 1) : 0;
+        if (m_port != 0)
+            m_thread = std::thread([this] { serve(); });
+    }
+    ~WritingServer()
+    {
+        if (m_listenFd >= 0)
+            ::shutdown(m_listenFd, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        for (int fd : {m_listenFd, m_clientFd})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    int port() const { return m_port; }
+
+private:
+    void serve()
+    {
+        m_clientFd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (m_clientFd < 0)
+            return;
+        testsupport::sendAll(m_clientFd, m_bytes.constData(), static_cast<size_t>(m_bytes.size()));
+        if (m_then == Then::Close) {
+            ::close(m_clientFd);
+            m_clientFd = -1;
+        }
+    }
+
+    QByteArray m_bytes;
+    Then m_then;
+    int m_listenFd = -1;
+    int m_clientFd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+QByteArray patternBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+TEST(TcpConnectionTest, AConnectThatHangsIsGivenUpAfterItsBoundAndTriedAgain)
+{
+    TcpTestServer server;
+    ASSERT_TRUE(server.listen());
+    TcpRelay relay(server.port());
+    ASSERT_TRUE(relay.isListening());
+    ASSERT_TRUE(relay.holdConnects());
+    QtMessageCapture messages;
+
+    Rig rig;
+    rig.connection.tcp_send("hello;");
+    rig.connection.tcp_connect(kLoopback, static_cast<unsigned int>(relay.port()));
+    const int bound = intervalsIn(wirekit::tuning::kConnectTimeoutMs);
+    for (int interval = 1; interval < bound; ++interval) {
+        rig.clock->tick();
+        EXPECT_EQ(rig.connection.state(), QAbstractSocket::ConnectingState) << interval;
+    }
+    EXPECT_EQ(rig.attempts.count(), 1);
+    const QString givenUp = QStringLiteral("the connect to 127.0.0.1:%1 did not complete within 10000 ms: it is given "
+                                           "up and tried again")
+                                .arg(relay.port());
+    EXPECT_FALSE(messages.contains(givenUp));
+    // The interval that passes the bound gives the attempt up and starts the next.
+    rig.clock->tick();
+    EXPECT_EQ(rig.attempts.count(), 2);
+    EXPECT_EQ(rig.connection.state(), QAbstractSocket::ConnectingState);
+    EXPECT_TRUE(messages.contains(givenUp));
+    EXPECT_EQ(rig.connection.queuedPacketCount(), 1);
+
+    // The server answers again: the next attempt makes the link (unless the
+    // held one's handshake got through first), and what waited leaves.
+    relay.releaseConnects();
+    for (int interval = 0; interval < bound && !rig.connection.tcp_isConnected(); ++interval)
+        rig.clock->tick();
+    ASSERT_TRUE(waitFor([&] { return rig.connection.tcp_isConnected(); }, kWaitMs));
+    ASSERT_TRUE(waitFor([&] { return server.received() == "hello;"; }, kWaitMs)) << server.received().constData();
+}
+
+// A link on which nothing arrives is alive until its idle time-out, counted
+// from the last arrival; then it is closed and made again on the schedule.
+TEST(TcpConnectionTest, ALinkOnWhichNothingArrivesIsMadeAgainAfterItsIdleTimeout)
+{
+    TcpTestServer server;
+    ASSERT_TRUE(server.listen());
+    QtMessageCapture messages;
+    Rig rig;
+    const int idleIntervals = 3;
+    rig.connection.tcp_setIdleTimeout(idleIntervals * wirekit::tuning::kReconnectDelayMs);
+    QByteArray arrived;
+    QObject::connect(&rig.connection, &TcpConnection::dataArrived, [&](const QByteArray& data) { arrived += data; });
+    rig.connection.tcp_connect(kLoopback, server.port());
+    ASSERT_TRUE(waitFor([&] { return rig.connection.tcp_isConnected(); }, kWaitMs));
+    EXPECT_TRUE(rig.clock->isRunning());
+
+    // Quiet for the whole time-out, then an arrival: it starts again.
+    for (int interval = 0; interval < idleIntervals; ++interval)
+        rig.clock->tick();
+    EXPECT_TRUE(rig.connection.tcp_isConnected());
+    server.sendToClients("keep-alive answered");
+    ASSERT_TRUE(waitFor([&] { return arrived == "keep-alive answered"; }, kWaitMs));
+    for (int interval = 0; interval < idleIntervals; ++interval)
+        rig.clock->tick();
+    EXPECT_TRUE(rig.connection.tcp_isConnected());
+    EXPECT_EQ(server.acceptedCount(), 1);
+    EXPECT_FALSE(messages.contains(QStringLiteral("nothing arrived")));
+
+    // One interval more with nothing: dead, closed, and made again at the next.
+    rig.clock->tick();
+    EXPECT_FALSE(rig.connection.tcp_isConnected());
+    EXPECT_TRUE(messages.contains(QStringLiteral("nothing arrived from 127.0.0.1:%1 for 4500 ms: the link is taken "
+                                                 "for dead, closed and made again")
+                                      .arg(server.port())));
+    EXPECT_TRUE(rig.clock->isRunning());
+    rig.clock->tick();
+    ASSERT_TRUE(waitFor([&] { return server.acceptedCount() == 2 && rig.connection.tcp_isConnected(); }, kWaitMs));
+
+    // Without a time-out a quiet link is never judged, and the clock rests.
+    rig.connection.tcp_setIdleTimeout(0);
+    for (int interval = 0; interval < 100; ++interval)
+        rig.clock->tick();
+    EXPECT_TRUE(rig.connection.tcp_isConnected());
+    EXPECT_EQ(server.acceptedCount(), 2);
+}
+
+// A peer that writes faster than the thread reads: each turn of the event
+// loop hands on a bounded share, no more than the read rate allows, the
+// socket holds a bounded amount, and every byte comes through in order.
+TEST(TcpConnectionTest, AFloodIsHandedOnInBoundedSharesAndAtABoundedRate)
+{
+    const QByteArray flood = patternBytes(2 * 1024 * 1024 + 5);
+    WritingServer server(flood, WritingServer::Then::Hold);
+    ASSERT_NE(server.port(), 0);
+    TcpConnection connection;
+    QByteArray arrived;
+    qint64 sinceBeat = 0;
+    qint64 mostBetweenBeats = 0;
+    qint64 mostBuffered = 0;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<qint64, qint64>> shares;  // when (ms), how many bytes
+    QObject::connect(&connection, &TcpConnection::dataArrived, [&](const QByteArray& data) {
+        arrived += data;
+        shares.emplace_back(clock.elapsed(), data.size());
+        sinceBeat += data.size();
+        mostBetweenBeats = std::max(mostBetweenBeats, sinceBeat);
+        mostBuffered = std::max(mostBuffered, connection.bytesAvailable());
+    });
+    // Another turn of the event loop: a timer that runs whenever it can.
+    QTimer heartbeat;
+    heartbeat.setInterval(0);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { sinceBeat = 0; });
+    heartbeat.start();
+    connection.tcp_connect(kLoopback, static_cast<unsigned int>(server.port()));
+    ASSERT_TRUE(waitFor([&] { return arrived.size() >= flood.size(); }, 60000)) << arrived.size();
+    EXPECT_TRUE(arrived == flood);
+    // One share from the socket's signal and one from the turn asked for.
+    EXPECT_LE(mostBetweenBeats, 2 * wirekit::tuning::kMaxReadBytesPerTurn);
+    EXPECT_LE(mostBuffered, wirekit::tuning::kMaxBufferedReadBytes);
+    // Any window as long as the rate's holds at most two of its windows'
+    // worth (it may straddle two); a slow machine only reads less.
+    const qint64 windowMs = wirekit::tuning::kReadRateWindowMs;
+    const qint64 windowBytes = wirekit::tuning::kMaxReadBytesPerSecond * windowMs / 1000;
+    qint64 mostInAWindow = 0;
+    for (size_t first = 0, last = 0, inWindow = 0; last < shares.size(); ++last) {
+        inWindow += static_cast<size_t>(shares[last].second);
+        while (shares[last].first - shares[first].first >= windowMs)
+            inWindow -= static_cast<size_t>(shares[first++].second);
+        mostInAWindow = std::max(mostInAWindow, static_cast<qint64>(inWindow));
+    }
+    EXPECT_LE(mostInAWindow, 2 * windowBytes);
+}
+
+// What the peer wrote before it closed arrives before the close does.
+TEST(TcpConnectionTest, WhatThePeerSentBeforeItsCloseIsHandedOnFirst)
+{
+    // More than the socket buffers, so its close comes with bytes unread.
+    const QByteArray lastWords = patternBytes(wirekit::tuning::kMaxBufferedReadBytes * 3 + 17);
+    WritingServer server(lastWords, WritingServer::Then::Close);
+    ASSERT_NE(server.port(), 0);
+    Rig rig;
+    QByteArray arrived;
+    qsizetype atClose = -1;
+    QObject::connect(&rig.connection, &TcpConnection::dataArrived, [&](const QByteArray& data) { arrived += data; });
+    QObject::connect(&rig.connection, &QAbstractSocket::disconnected, [&] { atClose = arrived.size(); });
+    rig.connection.tcp_connect(kLoopback, static_cast<unsigned int>(server.port()));
+    ASSERT_TRUE(waitFor([&] { return atClose >= 0; }, 60000)) << arrived.size();
+    EXPECT_EQ(atClose, lastWords.size());
+    EXPECT_TRUE(arrived == lastWords);
 }
 
 } // namespace

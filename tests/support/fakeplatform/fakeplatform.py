@@ -23,11 +23,15 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
       text, default 2000000), msg, data (else the built-in reply), delay_ms,
       http_status, times (default: every later request), mode: normal,
       empty, garbage (size), badcheck, notgzip, notjson, nostate, rawtext
-      (text).
+      (text); transfer: how the reply goes onto the wire (see TRANSFERS):
+      whole (the default), short (announces `missing` bytes more than the
+      body, default 1000, then closes the connection).
   reset_replies; clear (recorded requests, chat frames and downloads)
   config {games, gifts, bans, games_total, bans_total (the total a list
       reply announces, null for the real count), filtered_words, keywords,
-      keyword_switch, chat_ack, chat_relay, accounts ({name: password}: a
+      keyword_switch, chat_ack, chat_relay, chat_keepalive_answer (each
+      keep-alive is answered with one of msgType 4, as the platform's chat
+      server does; on by default), accounts ({name: password}: a
       password login with another pair is refused with status 50065; null,
       the default, lets every login in), room_rules (see below)}
   requests: every API request as {path, ok, errors, document, data, client, id}
@@ -39,6 +43,10 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
       coalesced | split | bytewise, compress, pause_ms}: answers with the
       number of messages the room's rules "dropped"
   chat_drop: closes the newest chat connection
+  chat_stall {raw_hex}: the newest chat connection writes the frames (half
+      a frame, say) and then neither reads nor writes again, as a chat
+      server that hangs; it stays open until the platform ends (a close by
+      the client goes unnoticed there)
   chat_flood {count, content_bytes, nickname, uid, viewers, compress, then}:
       `count` chat lines (msgType 3) from `viewers` viewers (uid, uid + 1,
       ...), each "<index> " and words up to `content_bytes`, made here and
@@ -338,6 +346,7 @@ class Platform:
         self.chat_received = []
         self.chat_ack = True
         self.chat_relay = True
+        self.chat_keepalive_answer = True
         self.accounts = None
         self.room_rules = False
         # Under the room rules: kxid -> nickName of each banned viewer, in
@@ -475,8 +484,12 @@ class Platform:
             return not any(word and word in content for word in self.keywords.split("|"))
 
     def reply_body(self, action, data):
-        """(HTTP status, body bytes, delay in seconds)."""
+        """(HTTP status, body bytes, delay in seconds, script)."""
         script = self.scripted_reply(action) or {}
+        status, body, delay = self.scripted_body(action, data, script)
+        return status, body, delay, script
+
+    def scripted_body(self, action, data, script):
         delay = script.get("delay_ms", 0) / 1000.0
         status = script.get("http_status", 200)
         mode = script.get("mode", "normal")
@@ -509,6 +522,35 @@ class Platform:
     def current_chat(self):
         with self.lock:
             return self.chat_connections[-1] if self.chat_connections else None
+
+
+# --------------------------------------------------------------------------
+# How a reply goes onto the wire: the script's "transfer" names one of these.
+# Each gets the handler, the HTTP status, the body and the script; a hostile
+# way of answering is one more function here.
+
+def transfer_whole(handler, status, body, script):
+    handler.send(status, body)
+
+
+def transfer_short(handler, status, body, script):
+    """Announces `missing` bytes more than the body holds, sends the body and
+    closes: a transfer that fails although every byte sent is sound."""
+    missing = int(script.get("missing", 1000))
+    handler.send_response(status)
+    handler.send_header("Content-Type", "application/octet-stream")
+    handler.send_header("Content-Length", str(len(body) + missing))
+    handler.end_headers()
+    handler.wfile.write(body)
+    handler.wfile.flush()
+    handler.close_connection = True
+    try:
+        handler.connection.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+
+
+TRANSFERS = {"whole": transfer_whole, "short": transfer_short}
 
 
 def chat_frame(message, compress=False):
@@ -582,10 +624,10 @@ class ApiHandler(http.server.BaseHTTPRequestHandler):
         if action not in SCHEMAS:
             self.send(404, b"")
             return
-        status, reply, delay = platform.reply_body(action, data if isinstance(data, dict) else {})
+        status, reply, delay, script = platform.reply_body(action, data if isinstance(data, dict) else {})
         if delay:
             time.sleep(delay)
-        self.send(status, reply)
+        TRANSFERS[script.get("transfer", "whole")](self, status, reply, script)
 
 
 # --------------------------------------------------------------------------
@@ -597,6 +639,7 @@ class ChatHandler(socketserver.BaseRequestHandler):
     def setup(self):
         self.send_lock = threading.Lock()
         self.open = True
+        self.stalled = threading.Event()
         with self.platform.lock:
             self.platform.chat_connections.append(self)
             self.platform.chat_accepted += 1
@@ -608,6 +651,8 @@ class ChatHandler(socketserver.BaseRequestHandler):
 
     def write(self, data):
         with self.send_lock:
+            if self.stalled.is_set():
+                return True
             try:
                 self.request.sendall(data)
                 return True
@@ -621,9 +666,21 @@ class ChatHandler(socketserver.BaseRequestHandler):
         except OSError:
             pass
 
+    def stall(self, data):
+        """Writes `data`, then hangs: nothing more is read or written."""
+        with self.send_lock:
+            self.stalled.set()
+            try:
+                self.request.sendall(data)
+            except OSError:
+                pass
+
     def handle(self):
         buffer = b""
         while self.open:
+            if self.stalled.is_set():
+                # Hung for good: the client's bytes pile up unread.
+                threading.Event().wait()
             try:
                 chunk = self.request.recv(65536)
             except OSError:
@@ -669,10 +726,14 @@ class ChatHandler(socketserver.BaseRequestHandler):
         with platform.lock:
             platform.chat_received.append(record)
             ack, relay = platform.chat_ack, platform.chat_relay
+            keepalive_answer = platform.chat_keepalive_answer
         if not isinstance(message, dict):
             return
         if message.get("msgType") == 1 and ack:
             self.write(chat_frame({"status": "ok", "statusCode": "2000901", "msg": "", "data": {}}))
+        if message.get("msgType") == 4 and keepalive_answer:
+            self.write(chat_frame({"status": "ok", "statusCode": "2000900", "msg": "",
+                                   "data": {"msgType": 4, "roomId": message.get("roomId")}}))
         if message.get("msgType") == 3 and relay:
             self.write(chat_frame({"status": "ok", "statusCode": "2000900", "msg": "",
                                    "data": {"msgType": 3, "roomId": message.get("roomId"),
@@ -733,7 +794,7 @@ class ControlHandler(socketserver.StreamRequestHandler):
         if name == "config":
             with platform.lock:
                 for key in ("games", "gifts", "bans", "games_total", "bans_total", "filtered_words", "keywords",
-                            "keyword_switch", "chat_ack", "chat_relay", "accounts"):
+                            "keyword_switch", "chat_ack", "chat_relay", "chat_keepalive_answer", "accounts"):
                     if key in request:
                         setattr(platform, key, request[key])
                 if "room_rules" in request:
@@ -776,6 +837,12 @@ class ControlHandler(socketserver.StreamRequestHandler):
             if connection is None:
                 return {"ok": False, "error": "no chat connection"}
             connection.drop()
+            return {"ok": True}
+        if name == "chat_stall":
+            connection = platform.current_chat()
+            if connection is None:
+                return {"ok": False, "error": "no chat connection"}
+            connection.stall(b"".join(bytes.fromhex(raw) for raw in request.get("raw_hex", [])))
             return {"ok": True}
         # -- chat floods: long lines, gzip bombs and bursts, made here --------
         if name == "chat_flood":

@@ -1,0 +1,199 @@
+// The chat link against a chat server that fails it, with the session's own
+// timers (nothing is shortened), through the fake platform on loopback:
+//
+//   BM_StalledChatServer  the server acknowledges the chat login, sends half
+//                         a frame and hangs: the time until the session has
+//                         a new chat connection, logged in again
+//   BM_HungChatConnect    every connect to the chat server hangs (a relay in
+//                         front of it drops the handshakes): the time from
+//                         the first connect attempt to the second
+//
+// Each case gives up after CHAT_LINK_BENCH_LIMIT_SECONDS (150 by default) and
+// then reports the limit with recovered=0. They run for minutes: run them on
+// their own (build/bench-bin/hostshell_chatlink_bench).
+
+#include "datacenter.h"
+#include "endpointsettings.h"
+#include "servercommu.h"
+#include "serverevent.h"
+#include "tcpconnection.h"
+
+#include "fakeplatform.h"
+#include "tcprelay.h"
+#include "tempdir.h"
+
+#include "logger.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+qint64 giveUpAfterMs()
+{
+    const int seconds = qEnvironmentVariableIntValue("CHAT_LINK_BENCH_LIMIT_SECONDS");
+    return (seconds > 0 ? seconds : 150) * 1000LL;
+}
+
+bool spinUntil(const std::function<bool()>& done, qint64 limitMs)
+{
+    if (done())
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done() || clock.elapsed() >= limitMs)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+// The session as the application wires it, with its own timers.
+struct Session {
+    Session()
+        : dataCenter(std::make_unique<DataCenter>()),
+          serverCommu(std::make_unique<ServerCommu>(dataCenter.get())),
+          serverEvent(std::make_unique<ServerEvent>(dataCenter.get(), serverCommu.get()))
+    {
+        serverCommu->init(serverEvent.get());
+        serverEvent->initDanMuHandlers();
+        dataCenter->resetGameList();
+    }
+    ~Session()
+    {
+        serverCommu->disconnectDanmuServer();
+        serverCommu.reset();
+        serverEvent.reset();
+    }
+    bool logIn()
+    {
+        serverCommu->reqLogin(QStringLiteral("anchor"), QStringLiteral("pw-123456"), QString(), QString());
+        if (!spinUntil([&] { return dataCenter->isLogined(); }, 15000))
+            return false;
+        serverCommu->reqAnchorInfo(dataCenter->userInfo().uid);
+        return true;
+    }
+
+    std::unique_ptr<DataCenter> dataCenter;
+    std::unique_ptr<ServerCommu> serverCommu;
+    std::unique_ptr<ServerEvent> serverEvent;
+};
+
+void writeConfig(const testsupport::TempDir& install, int apiPort, int chatPort)
+{
+    const std::string api = "127.0.0.1:" + std::to_string(apiPort);
+    const std::string chat = "127.0.0.1:" + std::to_string(chatPort);
+    testsupport::writeFile(install.file("config.ini"), "[Url]\nurl_livetavix=" + api + "|" + api + "\nurl_chattavix="
+                                                           + chat + "|" + chat + "\nurl_accountlogin=" + api + "|"
+                                                           + api + "\n");
+    resetEndpointSettingsForTesting(QString::fromStdString(install.path()));
+}
+
+void report(benchmark::State& state, bool recovered, qint64 elapsedMs)
+{
+    state.SetIterationTime(double(elapsedMs) / 1000.0);
+    state.counters["recovered"] = recovered ? 1 : 0;
+    state.counters["seconds"] = double(elapsedMs) / 1000.0;
+}
+
+void BM_StalledChatServer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        testsupport::FakePlatform fake;
+        if (!fake.start()) {
+            state.SkipWithError(fake.lastError().c_str());
+            return;
+        }
+        testsupport::TempDir install;
+        writeConfig(install, fake.apiPort(), fake.chatPort());
+        Session session;
+        if (!session.logIn() || !spinUntil([&] { return session.dataCenter->isDanMuLogined(); }, 15000)) {
+            state.SkipWithError("no chat login");
+            return;
+        }
+        const QJsonObject stall{{"cmd", "chat_stall"}, {"raw_hex", QJsonArray{"c000000000647b227374"}}};
+        if (!fake.command(stall).value("ok").toBool()) {
+            state.SkipWithError("no stall");
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool recovered = spinUntil(
+            [&] {
+                return session.dataCenter->isDanMuLogined() && fake.chatState().value("accepted").toInt() >= 2;
+            },
+            giveUpAfterMs());
+        report(state, recovered, clock.elapsed());
+        resetEndpointSettingsForTesting(QString());
+    }
+}
+
+void BM_HungChatConnect(benchmark::State& state)
+{
+    for (auto _ : state) {
+        testsupport::FakePlatform fake;
+        if (!fake.start()) {
+            state.SkipWithError(fake.lastError().c_str());
+            return;
+        }
+        testsupport::TcpRelay relay(fake.chatPort());
+        if (!relay.isListening() || !relay.holdConnects()) {
+            state.SkipWithError("the relay does not hold connects");
+            return;
+        }
+        testsupport::TempDir install;
+        writeConfig(install, fake.apiPort(), relay.port());
+        Session session;
+        int attempts = 0;
+        QElapsedTimer clock;
+        QObject::connect(session.serverCommu->danmuConnection(), &QAbstractSocket::stateChanged,
+                         [&](QAbstractSocket::SocketState socketState) {
+                             if (socketState != QAbstractSocket::ConnectingState)
+                                 return;
+                             if (++attempts == 1)
+                                 clock.start();
+                         });
+        if (!session.logIn() || !spinUntil([&] { return attempts >= 1; }, 15000)) {
+            state.SkipWithError("no connect attempt");
+            return;
+        }
+        const bool recovered = spinUntil([&] { return attempts >= 2; }, giveUpAfterMs());
+        report(state, recovered, clock.elapsed());
+        resetEndpointSettingsForTesting(QString());
+    }
+}
+
+BENCHMARK(BM_StalledChatServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HungChatConnect)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testsupport::TempDir home;
+    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("VELVANE_TEST_SOURCE_DIR", VELVANE_SOURCE_DIR, 0);
+    QCoreApplication app(argc, argv);
+    initModuleLog(ModuleLog::Application);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
