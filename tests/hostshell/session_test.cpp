@@ -897,6 +897,24 @@ TEST_F(SessionTest, AReplyCutShortIsAFailedAnswerWhateverItsBodySays)
     EXPECT_EQ(started.last(), QStringLiteral("true 2000000 rtmp://127.0.0.1/live k1"));
 }
 
+// A reply that sends header lines for ever is given up at its header
+// bound, well before the request's time-out, and the next login, on the
+// same worker, is answered.
+TEST_F(SessionTest, AReplyOfEndlessHeaderLinesFailsAndTheNextLoginIsAnswered)
+{
+    ASSERT_TRUE(fake().setReply(kPasswordLogin, QJsonObject{{"transfer", "endless_headers"}, {"times", 1}}));
+    const size_t logStart = applicationLog().size();
+    serverCommu->reqLogin("anchor", "pw-123456", QString(), QString());
+    ASSERT_TRUE(waitFor([&] { return !dataCenter->isLogining(); }, kWaitMs));
+    EXPECT_FALSE(dataCenter->isLogined());
+    EXPECT_EQ(dataCenter->loginCache().errorCode, QStringLiteral("1001"));
+    EXPECT_NE(applicationLog().find("reply header too large", logStart), std::string::npos);
+
+    serverCommu->reqLogin("anchor", "pw-123456", QString(), QString());
+    ASSERT_TRUE(waitFor([&] { return !dataCenter->isLogining(); }, kWaitMs));
+    EXPECT_TRUE(dataCenter->isLogined());
+}
+
 TEST_F(SessionTest, EveryOtherReplyReachesItsSignalAndTheStore)
 {
     logIn();

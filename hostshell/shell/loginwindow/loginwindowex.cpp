@@ -98,6 +98,10 @@ Failure failureFor(const LoginCache& cache)
         return {LoginWindowEx::tr(" passport or password error")};
     if (code == QLatin1String(LoginWindowEx::kTimeoutCode))
         return {LoginWindowEx::tr("login in time out ,please try again")};
+    // Not sent at all: the install folder's config.ini names no usable test
+    // server. The account and password are not at fault.
+    if (code == QLatin1String(LoginCache::kNoEndpointCode))
+        return {LoginWindowEx::tr("the test server in config.ini is not usable")};
     return {LoginWindowEx::tr("login failed, error code :%1").arg(code), false, true};
 }
 
@@ -438,6 +442,14 @@ void LoginWindowEx::on_deleteButtonClicked(const QString& account)
 void LoginWindowEx::openAccountPage(const QString& pathAndQuery)
 {
     QString host = getAccountServerHost();
+    if (host.isEmpty()) {
+        // While testing, config.ini names no usable account server: no page
+        // of the real platform is opened in its place.
+        logWarning("LoginWindowEx::openAccountPage no usable account server in config.ini; %s not opened",
+                   pathAndQuery.section(QLatin1Char('?'), 0, 0).toUtf8().constData());
+        showError(true, tr("the test server in config.ini is not usable"));
+        return;
+    }
     if (isTestServerOn())
         host = QStringLiteral("%1:%2").arg(host).arg(getAccountServerPort());
     QDesktopServices::openUrl(QUrl(QStringLiteral("https://%1%2").arg(host, pathAndQuery)));

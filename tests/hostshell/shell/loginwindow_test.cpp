@@ -26,10 +26,12 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QImage>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QTest>
+#include <QUrl>
 
 using shelltest::kScenarioDidNotQuit;
 using shelltest::kWaitMs;
@@ -45,6 +47,29 @@ QString tr(const char* text)
 {
     return QCoreApplication::translate("LoginWindowEx", text);
 }
+
+// Records the addresses the program hands the desktop to open, for as long
+// as it lives, in place of opening them.
+class UrlOpenRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlOpenRecorder(QStringList& opened) : m_opened(opened)
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+    }
+    ~UrlOpenRecorder() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+
+public slots:
+    void open(const QUrl& url) { m_opened << url.toString(); }
+
+private:
+    QStringList& m_opened;
+};
 
 QString captchaPng()
 {
@@ -186,6 +211,8 @@ TEST_F(LoginWindowTest, ShowsEachReplyCodeAndTheVerifyCodeRow)
         {"52003", 6, false, "locked error, error code:%1", "6", false, true, 366},
         {"50065", 0, false, " passport or password error", {}, false, true, 366},
         {"8222108", 0, false, "login in time out ,please try again", {}, false, true, 366},
+        // Sent nowhere: no usable test endpoint.
+        {"8222109", 0, false, "the test server in config.ini is not usable", {}, false, true, 366},
         // A login reply without a status.
         {"8222107", 0, false, "login failed, error code :%1", "8222107", false, false, 366},
     };
@@ -220,6 +247,23 @@ TEST_F(LoginWindowTest, ShowsEachReplyCodeAndTheVerifyCodeRow)
     const QJsonObject sent = requestsOf(kPasswordLogin)[0].toObject().value("data").toObject();
     EXPECT_EQ(sent.value("captchaId").toString(), QStringLiteral("C-7"));
     EXPECT_EQ(sent.value("captchaCode").toString(), QStringLiteral("x7k2"));
+}
+
+// While testing, a register or password page of an account server that
+// config.ini does not name usably is opened nowhere, and the window says why.
+TEST_F(LoginWindowTest, AnUnusableTestAccountServerOpensNoPage)
+{
+    useEndpointValue("url_accountlogin", "127.0.0.1:99999|127.0.0.1:99999", true);
+    QStringList opened;
+    UrlOpenRecorder recorder(opened);
+    EXPECT_EQ(run([&](Sdk&) {
+                  ASSERT_NE(window(), nullptr);
+                  window()->on_registLabel_clicked();
+                  EXPECT_EQ(shownError(), tr("the test server in config.ini is not usable"));
+                  EXPECT_EQ(shownError(), QStringLiteral("config.ini 中的测试服务器地址无效"));
+              }),
+              kScenarioDidNotQuit);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(' ').toStdString();
 }
 
 TEST_F(LoginWindowTest, TheVerifyCodeComesFromThePlatformAndCanBeRenewed)
@@ -440,3 +484,5 @@ TEST_F(LoginWindowTest, TypingPastANameAndDeletingAnAccount)
     ASSERT_EQ(accounts.accountList().size(), 1);
     EXPECT_EQ(accounts.accountList().front().account, QStringLiteral("first"));
 }
+
+#include "loginwindow_test.moc"

@@ -253,10 +253,19 @@ void ShellFixture::useProgramWindows()
 
 void ShellFixture::useSpeedTestEndpoint(const std::string& endpoint)
 {
-    // The fake platform's config.ini begins with its [Url] section.
+    useEndpointValue("url_speedtest", endpoint + "|" + endpoint, false);
+}
+
+void ShellFixture::useEndpointValue(const std::string& key, const std::string& value, bool testing)
+{
+    // The fake platform's config.ini begins with its [Url] section; the
+    // first of two equal keys counts.
     const std::string config = m_dir.file("config.ini");
     std::string ini = testsupport::readFile(config);
-    ini.insert(ini.find('\n') + 1, "url_speedtest=" + endpoint + "|" + endpoint + "\n");
+    ini.insert(ini.find('\n') + 1, key + "=" + value + "\n");
+    const size_t testOff = ini.find("[Test]\non=0");
+    if (testing && testOff != std::string::npos)
+        ini.replace(testOff, 12, "[Test]\non=1");
     testsupport::writeFile(config, ini);
     resetEndpointSettingsForTesting(QString::fromStdString(m_dir.path()));
 }

@@ -96,6 +96,9 @@ protected:
     void useProgramWindows();
     // The upload speed test goes to "host:port" (config.ini [Url] url_speedtest).
     void useSpeedTestEndpoint(const std::string& endpoint);
+    // config.ini says `key=value` in [Url] before anything else, and, with
+    // testing, [Test] on=1.
+    void useEndpointValue(const std::string& key, const std::string& value, bool testing);
     // The tip window shown now, or null.
     static TipMessageWindow* shownTip();
     // The first top-level window of that class, or null.

@@ -25,7 +25,8 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
       empty, garbage (size), badcheck, notgzip, notjson, nostate, rawtext
       (text); transfer: how the reply goes onto the wire (see TRANSFERS):
       whole (the default), short (announces `missing` bytes more than the
-      body, default 1000, then closes the connection).
+      body, default 1000, then closes the connection), endless_headers (a
+      status line, then header lines until the client goes away).
   reset_replies; clear (recorded requests, chat frames and downloads)
   config {games, gifts, bans, games_total, bans_total (the total a list
       reply announces, null for the real count), filtered_words, keywords,
@@ -550,7 +551,21 @@ def transfer_short(handler, status, body, script):
         pass
 
 
-TRANSFERS = {"whole": transfer_whole, "short": transfer_short}
+def transfer_endless_headers(handler, status, body, script):
+    """Sends the status line and then header lines for ever, until the client
+    goes away: a reply that never reaches its body."""
+    handler.close_connection = True
+    try:
+        handler.wfile.write(b"HTTP/1.1 200 OK\r\n")
+        line = b"X-Padding: " + b"p" * 100 + b"\r\n"
+        while True:
+            handler.wfile.write(line * 64)
+            handler.wfile.flush()
+    except OSError:
+        pass
+
+
+TRANSFERS = {"whole": transfer_whole, "short": transfer_short, "endless_headers": transfer_endless_headers}
 
 
 def chat_frame(message, compress=False):

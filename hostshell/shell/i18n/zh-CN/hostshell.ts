@@ -163,6 +163,10 @@
         <translation>登录超时，请重试</translation>
     </message>
     <message>
+        <source>the test server in config.ini is not usable</source>
+        <translation>config.ini 中的测试服务器地址无效</translation>
+    </message>
+    <message>
         <source>login failed, error code :%1</source>
         <translation>登录失败，错误码：%1</translation>
     </message>
