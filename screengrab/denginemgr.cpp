@@ -115,7 +115,8 @@ void DEngineMgr::prepareStartDesktopLive(int mode, WId window)
     X11Windows* windows = x11Windows();
     const std::optional<QRect> where = windows ? windows->rootRect(static_cast<Window>(window)) : std::nullopt;
     if (!where) {
-        logError("DEngineMgr::prepareStartDesktopLive 0x%llx is not window.", static_cast<unsigned long long>(window));
+        // X window ids are 29-bit numbers.
+        logError("DEngineMgr::prepareStartDesktopLive 0x%x is not window.", static_cast<unsigned int>(window));
         return;
     }
     windows->activate(static_cast<Window>(window));

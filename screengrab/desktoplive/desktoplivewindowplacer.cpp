@@ -128,7 +128,7 @@ void DesktopLiveWindowPlacer::showStartLiveSettingWindow()
     if (!m_d->settingsWindow) {
         StartLiveSettingsWindow* window = createWindow<StartLiveSettingsWindow>(kSettingsLayout, nullptr);
         if (!window) {
-            logError("DesktopLiveWindowPlacer::showStartLiveSettingWindow createWindow() fail.");
+            logError("DEngineMgr::_showStartLiveSettingWindow createModeSelectionDlg() fail.");
             return;
         }
         m_d->settingsWindow = window;
@@ -249,8 +249,7 @@ void DesktopLiveWindowPlacer::repositionWindows()
 
 void DesktopLiveWindowPlacer::tip(const QString& text, bool warning, int showMs)
 {
-    logInfo("DesktopLiveWindowPlacer::tip warning = %d, ms = %d: %s", warning ? 1 : 0, showMs,
-            text.toUtf8().constData());
+    logInfo("DEngineMgr::tip warning = %d, ms = %d: %s", warning ? 1 : 0, showMs, text.toUtf8().constData());
     if (!m_d->statusTip)
         return;
     m_d->statusTip->showTip(text, warning, showMs);
