@@ -11,6 +11,7 @@
 #include "screencapture.h"
 #include "windowsystem.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11windows.h"
@@ -47,6 +50,69 @@ UploadPlace uploadPlaceFor(unsigned int kbps)
     if (kbps < 1000)
         return {135, 127};
     return {140, 132};
+}
+
+// The band's texts as the band has room for them, none over another and
+// all inside the band: where they would meet, the live time and the upload
+// rate move left as far as they must, then the title gives way, then the
+// upload rate, then the viewers and CPU load are shortened or left out,
+// and the live time goes last.
+void fitBandTexts(RegionBoxPaintInfo& info)
+{
+    using namespace screengrab::tuning;
+    const QFontMetrics metrics(info.font);
+    const QRect& band = info.bandRect;
+    const int first = info.titleText.isEmpty() ? info.statusPos.x() : info.titlePos.x();
+    const int last = band.right() + 1 - kBandTextRightMarginPx;
+    const auto width = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+
+    int rightmost = last; // where what lies further left must end
+    if (!info.liveTimeText.isEmpty()) {
+        info.liveTimePos.rx() = std::min(info.liveTimePos.x(), last - width(info.liveTimeText));
+        if (info.liveTimePos.x() < first)
+            info.liveTimeText.clear();
+        else
+            rightmost = info.liveTimePos.x() - kBandTextGapPx;
+    }
+    bool upload = !info.uploadText.isEmpty();
+    if (upload) {
+        const int shift = std::min(0, rightmost - (info.uploadPos.x() + width(info.uploadText)));
+        info.uploadPos.rx() += shift;
+        info.iconPos.rx() += shift;
+        upload = std::min(info.iconPos.x(), info.uploadPos.x()) >= first;
+    }
+    const auto dropUpload = [&] {
+        info.uploadText.clear();
+        info.icon = QPixmap();
+        upload = false;
+    };
+    if (!upload)
+        dropUpload();
+    const auto statusEnd = [&] {
+        return upload ? std::min(info.iconPos.x(), info.uploadPos.x()) - kBandTextGapPx : rightmost;
+    };
+    const auto statusFits = [&] { return info.statusPos.x() + width(info.statusText) <= statusEnd(); };
+
+    if (!info.titleText.isEmpty()) {
+        // The title never runs into the status text.
+        const int titleEnd = info.titlePos.x() + width(info.titleText) + kBandTextGapPx;
+        info.statusPos.rx() = std::max(info.statusPos.x(), titleEnd);
+        if (statusFits())
+            return;
+        info.statusPos.rx() = info.titlePos.x();
+        info.titleText.clear();
+    }
+    if (statusFits())
+        return;
+    if (upload)
+        dropUpload();
+    if (statusFits())
+        return;
+    const int room = statusEnd() - info.statusPos.x();
+    if (room >= kShortestStatusTextPx)
+        info.statusText = metrics.elidedText(info.statusText, Qt::ElideRight, room);
+    else
+        info.statusText.clear();
 }
 
 } // namespace
@@ -426,6 +492,7 @@ RegionBoxPaintInfo DesktopLiveRegionBoxWidget::paintInfoFor(const RegionBoxLook&
         info.font.setPointSize(7);
         info.font.setBold(true);
         info.statusPos = band.topLeft() + QPoint(5, 13);
+        fitBandTexts(info);
         return info;
     }
     // Text positions from the band's corner; the live parts from its right end.
@@ -437,8 +504,10 @@ RegionBoxPaintInfo DesktopLiveRegionBoxWidget::paintInfoFor(const RegionBoxLook&
     info.titleText = tr("screen capture");
     info.titlePos = at + QPoint(10, 20);
     info.statusPos = at + QPoint(73, 20);
-    if (!look.live)
+    if (!look.live) {
+        fitBandTexts(info);
         return info;
+    }
     info.liveColour = kLiveColour;
     info.liveTimePos = at + QPoint(w - 70, 20);
     info.liveTimeText = QStringLiteral("(%1)").arg(look.liveTimeText);
@@ -447,6 +516,7 @@ RegionBoxPaintInfo DesktopLiveRegionBoxWidget::paintInfoFor(const RegionBoxLook&
     info.iconPos = at + QPoint(w - place.iconFromRight, 9);
     info.uploadPos = at + QPoint(w - place.textFromRight, 20);
     info.uploadText = QStringLiteral("%1kb/s").arg(look.uploadKbps);
+    fitBandTexts(info);
     return info;
 }
 

@@ -12,6 +12,11 @@
 // followed window that is minimised or on another workspace keeps the box
 // where it was; one that is destroyed ends the live. It also hosts the
 // region picker and a full-screen look with a small grey information box.
+//
+// The band's texts keep their places while the band has room for them;
+// on a narrower band the title goes first, then the upload rate, then the
+// viewers and CPU load are shortened and, with too little room, left out;
+// the live time goes last. No text is drawn over another.
 
 #include "iscreengrab.h"
 #include "framehittest.h"

@@ -35,4 +35,13 @@ constexpr int kLiveTitleMaxLength = 30;
 // its own size.
 constexpr int kRegionBoxMinimumSide = 100;
 
+// The band's texts on a band too narrow for all of them at their usual
+// places: two texts this far apart still read as two.
+constexpr int kBandTextGapPx = 4;
+// Blank pixels at the band's right end, as the live time leaves there.
+constexpr int kBandTextRightMarginPx = 5;
+// Less room than this for the viewers and CPU load shows nothing useful
+// of them once shortened: they are left out.
+constexpr int kShortestStatusTextPx = 40;
+
 } // namespace screengrab::tuning

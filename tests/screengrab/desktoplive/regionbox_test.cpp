@@ -9,15 +9,37 @@
 #include "procstat.h"
 #include "regiongeometry.h"
 #include "screencapture.h"
+#include "screengrab.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using regiongeometry::boxAround;
+
+// The texts as the anchor reads them: through the program's translation,
+// which the engine installs while it exists.
+class ProgramTranslation {
+public:
+    ProgramTranslation() : m_engine(Screengrab::sharedInstance()) {}
+    ~ProgramTranslation()
+    {
+        if (m_engine)
+            m_engine->release();
+    }
+    ProgramTranslation(const ProgramTranslation&) = delete;
+    ProgramTranslation& operator=(const ProgramTranslation&) = delete;
+
+private:
+    Screengrab* m_engine;
+};
 
 TEST(RegionBox, PressesOnTheBorderResizeAndElsewhereDrag)
 {
@@ -83,6 +105,7 @@ TEST(RegionBox, OnlyTheBorderAndTheBandExist)
 
 TEST(RegionBox, PaintRecordShowsLivePartsOnlyWhileLive)
 {
+    const ProgramTranslation translation;
     RegionBoxLook look;
     look.size = QSize(640, 400);
     look.viewerCount = 12;
@@ -141,6 +164,102 @@ TEST(RegionBox, PaintRecordShowsLivePartsOnlyWhileLive)
     EXPECT_EQ(full.statusPos, QPoint(10, 63));
     EXPECT_TRUE(full.font.bold());
     EXPECT_TRUE(full.uploadText.isEmpty());
+}
+
+// The spans a paint record's texts and icon take along the band, by the
+// record's font.
+std::vector<std::pair<std::string, std::pair<int, int>>> bandSpans(const RegionBoxPaintInfo& info)
+{
+    const QFontMetrics metrics(info.font);
+    std::vector<std::pair<std::string, std::pair<int, int>>> spans;
+    const auto add = [&](const char* what, const QPoint& at, const QString& text) {
+        if (!text.isEmpty())
+            spans.push_back({what, {at.x(), at.x() + metrics.horizontalAdvance(text)}});
+    };
+    add("title", info.titlePos, info.titleText);
+    add("status", info.statusPos, info.statusText);
+    add("live time", info.liveTimePos, info.liveTimeText);
+    add("upload", info.uploadPos, info.uploadText);
+    if (!info.icon.isNull())
+        spans.push_back({"icon", {info.iconPos.x(), info.iconPos.x() + info.icon.width()}});
+    return spans;
+}
+
+// However narrow the band, its texts and the upload arrow lie inside it
+// and none over another, translated or not; the live time stays while
+// there is room for it, and on a band with room every text keeps its
+// usual place.
+TEST(RegionBox, BandTextsNeverMeet)
+{
+  for (const bool translated : {true, false}) {
+    std::optional<ProgramTranslation> translation;
+    if (translated)
+        translation.emplace();
+    RegionBoxLook look;
+    look.liveTimeText = QStringLiteral("01:02:05");
+    look.uploadIcon = QPixmap(7, 12);
+    const struct {
+        int viewers;
+        int cpu;
+        unsigned int kbps;
+    } states[] = {{0, 69, 837}, {123456, -1, 9999}, {7, 100, 5}};
+    for (const int width : {1000, 640, 410, 310, 260, 200, 160, 110, 100}) {
+        for (const bool live : {false, true}) {
+            for (const bool fullScreen : {false, true}) {
+                for (const auto& state : states) {
+                    look.size = QSize(width, 300);
+                    look.live = live;
+                    look.placement.fullScreen = fullScreen;
+                    look.viewerCount = state.viewers;
+                    look.cpuLoad = state.cpu;
+                    look.uploadKbps = state.kbps;
+                    const RegionBoxPaintInfo info = DesktopLiveRegionBoxWidget::paintInfoFor(look);
+                    const std::string what = std::string(translated ? "" : "untranslated, ") + std::to_string(width) +
+                                             (live ? " live" : "") +
+                                             (fullScreen ? " full screen" : "") + ", " + std::to_string(state.viewers) +
+                                             " viewers, " + std::to_string(state.kbps) + " kb/s";
+                    const auto spans = bandSpans(info);
+                    for (size_t i = 0; i < spans.size(); ++i) {
+                        const auto& [name, span] = spans[i];
+                        EXPECT_GE(span.first, info.bandRect.left()) << what << ": " << name;
+                        EXPECT_LE(span.second, info.bandRect.right() + 1) << what << ": " << name;
+                        for (size_t j = i + 1; j < spans.size(); ++j) {
+                            const auto& other = spans[j].second;
+                            EXPECT_TRUE(span.second <= other.first || other.second <= span.first)
+                                << what << ": " << name << " " << span.first << "-" << span.second << " and "
+                                << spans[j].first << " " << other.first << "-" << other.second;
+                        }
+                    }
+                    if (live && !fullScreen && width >= 110) {
+                        EXPECT_FALSE(info.liveTimeText.isEmpty()) << what;
+                    }
+                    if (width >= 310 && !fullScreen) {
+                        EXPECT_FALSE(info.statusText.isEmpty()) << what << ": the viewers and CPU load";
+                    }
+                    if (fullScreen) {
+                        // The small grey box holds what it can of them.
+                        EXPECT_EQ(info.statusPos, QPoint(10, 63)) << what;
+                    } else if (width == 1000 && translated) {
+                        // The usual places.
+                        EXPECT_EQ(info.titlePos, QPoint(10, 20)) << what;
+                        EXPECT_EQ(info.statusPos, QPoint(73, 20)) << what;
+                        EXPECT_EQ(info.statusText,
+                                  state.cpu < 0 ? DesktopLiveRegionBoxWidget::tr("viewer count: %1 cpu: detected failed")
+                                                      .arg(state.viewers)
+                                                : DesktopLiveRegionBoxWidget::tr("viewer count: %1 cpu: %2")
+                                                      .arg(state.viewers)
+                                                      .arg(state.cpu))
+                            << what;
+                        if (live) {
+                            EXPECT_EQ(info.liveTimePos, QPoint(930, 20)) << what;
+                            EXPECT_FALSE(info.uploadText.isEmpty()) << what;
+                        }
+                    }
+                }
+            }
+        }
+    }
+  }
 }
 
 // Repaints come far more often than CPU samples: each shows the last
