@@ -126,6 +126,8 @@ public:
     QPointer<CalLiveTimeHelper> liveTimeCounter;
     WId followWnd = 0;
     QRect lastFollowRect;
+    QMargins frame; // the followed window's, as last read
+    QMargins refusedFrame; // told once in the log
     regiongeometry::BoxPlacement placement;
     bool selecting = false;
     int viewerCount = 0;
@@ -228,6 +230,10 @@ void DesktopLiveRegionBoxWidget::setFollowWindow(WId window)
 {
     DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
     d->followWnd = window;
+    d->frame = readFollowedFrame();
+    // Clicks on the border reach the window's frame beneath while following.
+    if (QWindow* handle = windowHandle())
+        handle->setFlag(Qt::WindowTransparentForInput, window != 0);
     if (window != 0) {
         // The area the box frames now, so that the first tick finds no change.
         d->lastFollowRect = captureRect();
@@ -240,6 +246,34 @@ void DesktopLiveRegionBoxWidget::setFollowWindow(WId window)
 WId DesktopLiveRegionBoxWidget::followWindow() const
 {
     return m_d->followWnd;
+}
+
+QMargins DesktopLiveRegionBoxWidget::followedFrame() const
+{
+    return m_d->followWnd != 0 ? m_d->frame : QMargins();
+}
+
+QMargins DesktopLiveRegionBoxWidget::readFollowedFrame()
+{
+    DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    X11Windows* windows = d->manager ? d->manager->x11Windows() : nullptr;
+    if (!windows || d->followWnd == 0)
+        return QMargins();
+    const QMargins frame = windows->frameExtentsOf(static_cast<Window>(d->followWnd));
+    const int most = screengrab::tuning::kMostFrameSidePx;
+    bool plausible = true;
+    for (int side : {frame.left(), frame.top(), frame.right(), frame.bottom()})
+        plausible = plausible && side >= 0 && side <= most;
+    if (plausible)
+        return frame;
+    // Read on every tick: told once for each figure.
+    if (frame != d->refusedFrame) {
+        d->refusedFrame = frame;
+        logWarning("DesktopLiveRegionBoxWidget the followed window's frame %d,%d,%d,%d is no frame (a side below 0 "
+                   "or over %d); the band goes beside the window itself",
+                   frame.left(), frame.top(), frame.right(), frame.bottom(), most);
+    }
+    return QMargins();
 }
 
 bool DesktopLiveRegionBoxWidget::isFollowing() const
@@ -383,9 +417,13 @@ void DesktopLiveRegionBoxWidget::onTraceFollowWndRect()
     if (!where->viewable)
         return;
     const QRect onDesktop = regiongeometry::onDesktop(where->rootRect, QRect(QPoint(0, 0), windows->screenSize()));
-    if (onDesktop.isEmpty() || onDesktop == d->lastFollowRect)
+    // The window manager may change the frame too (a window that loses its
+    // title bar, or gets one).
+    const QMargins frame = readFollowedFrame();
+    if (onDesktop.isEmpty() || (onDesktop == d->lastFollowRect && frame == d->frame))
         return;
     d->lastFollowRect = onDesktop;
+    d->frame = frame;
     setCaptureArea(onDesktop);
     // Placed by the window, not by hand: the band may go where there is room.
     if (d->manager)

@@ -44,4 +44,8 @@ constexpr int kBandTextRightMarginPx = 5;
 // of them once shortened: they are left out.
 constexpr int kShortestStatusTextPx = 40;
 
+// A side of a followed window's frame larger than this is not a title bar
+// or a border; such a frame is taken as none, so the band does not stray.
+constexpr int kMostFrameSidePx = 200;
+
 } // namespace screengrab::tuning

@@ -234,6 +234,7 @@ void DesktopLiveWindowPlacer::layoutWindows(BandChoice choice)
     request.bar = toolbarShown ? m_d->toolbar->size() : shownSize(m_d->minBar);
     request.recording = shownSize(m_d->recordingStatus);
     request.tip = shownSize(m_d->statusTip);
+    request.frame = box->followedFrame();
     const overlaylayout::Layout layout = overlaylayout::plan(request);
     box->setPlacement(layout.placement);
     moveTo(toolbarShown ? static_cast<QWidget*>(m_d->toolbar) : m_d->minBar, layout.bar);

@@ -77,6 +77,9 @@ TEST(RegionBox, OnlyTheBorderAndTheBandExist)
     const QSize size(400, 300);
     // Beside: a 300-pixel band right of a 100 x 290 border (the captured area 90 wide).
     const QSize beside(400, 300);
+    // A followed window's frame: a 20-pixel title bar, 1-pixel sides and a
+    // 5-pixel grip at the bottom.
+    const QMargins frame(1, 20, 1, 5);
     const struct {
         const char* what;
         BoxPlacement placement;
@@ -84,11 +87,19 @@ TEST(RegionBox, OnlyTheBorderAndTheBandExist)
         std::vector<QPoint> absent;
     } cases[] = {
         {"band above", {}, {{0, 0}, {4, 150}, {395, 150}, {200, 299}, {200, 29}}, {{200, 30}, {5, 150}, {200, 294}}},
-        {"band below", {BandSide::Below, 400, false}, {{200, 0}, {200, 4}, {200, 270}, {0, 150}}, {{200, 5}, {200, 269}}},
-        {"band right", {BandSide::Right, 300, false}, {{0, 0}, {99, 150}, {150, 5}, {399, 34}}, {{50, 150}, {150, 4}, {150, 35}, {399, 150}}},
-        {"band left", {BandSide::Left, 300, false}, {{399, 0}, {300, 150}, {0, 5}, {250, 34}}, {{350, 150}, {0, 150}, {250, 35}}},
-        {"inside", {BandSide::Inside, 400, false}, {{0, 0}, {20, 60}, {399, 299}}, {{200, 20}, {200, 150}}},
-        {"full screen", {BandSide::Above, 400, true}, {{0, 0}, {4, 150}, {50, 55}}, {{200, 20}, {200, 150}}},
+        {"band below", {BandSide::Below, 400, false, {}}, {{200, 0}, {200, 4}, {200, 270}, {0, 150}}, {{200, 5}, {200, 269}}},
+        {"band right", {BandSide::Right, 300, false, {}}, {{0, 0}, {99, 150}, {150, 5}, {399, 34}}, {{50, 150}, {150, 4}, {150, 35}, {399, 150}}},
+        {"band left", {BandSide::Left, 300, false, {}}, {{399, 0}, {300, 150}, {0, 5}, {250, 34}}, {{350, 150}, {0, 150}, {250, 35}}},
+        {"inside", {BandSide::Inside, 400, false, {}}, {{0, 0}, {20, 60}, {399, 299}}, {{200, 20}, {200, 150}}},
+        {"full screen", {BandSide::Above, 400, true, {}}, {{0, 0}, {4, 150}, {50, 55}}, {{200, 20}, {200, 150}}},
+        // The captured area from row 50: the band in rows 0 to 29, the title
+        // bar's rows clear down to the border's, 45 to 49.
+        {"band above a frame", {BandSide::Above, 400, false, frame}, {{200, 0}, {200, 29}, {200, 45}, {2, 100}, {0, 45}},
+         {{200, 30}, {200, 44}, {0, 30}, {200, 100}}},
+        // The captured area ends 35 rows above the bottom: the border over
+        // the grip's 5 rows, then the band.
+        {"band below a frame", {BandSide::Below, 400, false, frame}, {{200, 0}, {200, 265}, {200, 270}, {200, 299}},
+         {{200, 5}, {200, 264}}},
     };
     for (const auto& c : cases) {
         const QRegion shape = DesktopLiveRegionBoxWidget::shapeOf(c.placement.side == BandSide::Right ||
@@ -401,6 +412,67 @@ TEST(OverlayLayout, WindowsAroundARegionStayOnItsScreenOffTheCaptureAndApart)
             }
         }
     }
+}
+
+// A followed window's frame (the title bar above what is captured, thin
+// sides, a grip below): the band, the bar and the status windows keep off
+// it, with the fallbacks of a region at the screen's edge where the screen
+// leaves no room beyond the frame.
+TEST(OverlayLayout, WindowsAroundAFollowedWindowKeepOffItsFrame)
+{
+    using regiongeometry::BandSide;
+    const QRect screen(0, 0, 1280, 800);
+    const QMargins frame(1, 20, 1, 5);
+    const struct {
+        const char* what;
+        QRect captured;
+        BandSide side;
+    } cases[] = {
+        {"in the middle", QRect(500, 300, 300, 200), BandSide::Above},
+        {"its title bar at the screen's top", QRect(400, 20, 300, 200), BandSide::Below},
+        {"its title bar 60 pixels down", QRect(400, 80, 300, 200), BandSide::Below},
+        {"at the screen's bottom", QRect(400, 595, 300, 200), BandSide::Above},
+        {"the full height, on the left", QRect(1, 20, 700, 775), BandSide::Right},
+        {"the full height, on the right", QRect(579, 20, 700, 775), BandSide::Left},
+        {"maximised", QRect(1, 20, 1278, 775), BandSide::Inside},
+    };
+    for (const auto& c : cases) {
+        overlaylayout::Request request;
+        request.captured = c.captured;
+        request.screen = screen;
+        request.frame = frame;
+        request.bar = QSize(245, 44);
+        request.recording = QSize(125, 22);
+        request.tip = QSize(240, 50);
+        const overlaylayout::Layout layout = overlaylayout::plan(request);
+        EXPECT_EQ(layout.placement.side, c.side) << c.what;
+        EXPECT_EQ(regiongeometry::insideOf(layout.box, layout.placement), c.captured) << c.what;
+        const QRect framed = c.captured.marginsAdded(frame);
+        const QRect windows[] = {layout.band, layout.bar, layout.recording, layout.tip};
+        const char* names[] = {"band", "bar", "recording", "tip"};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(screen.contains(windows[i].adjusted(i == 0 ? regiongeometry::kBorderWidth : 0, 0,
+                                                            i == 0 ? -regiongeometry::kBorderWidth : 0, 0)))
+                << c.what << ": " << names[i];
+            if (c.side != BandSide::Inside) {
+                EXPECT_FALSE(windows[i].intersects(framed)) << c.what << ": " << names[i] << " over the frame";
+            }
+            for (int j = i + 1; j < 4; ++j)
+                EXPECT_FALSE(windows[i].intersects(windows[j])) << c.what << ": " << names[i] << ", " << names[j];
+        }
+    }
+
+    // Moved by its program while the band keeps its side: the band follows
+    // the frame it is given.
+    overlaylayout::Request request;
+    request.captured = QRect(500, 300, 300, 200);
+    request.screen = screen;
+    request.frame = frame;
+    request.keep = regiongeometry::BoxPlacement();
+    request.bar = QSize(245, 44);
+    const overlaylayout::Layout kept = overlaylayout::plan(request);
+    EXPECT_EQ(kept.band.bottom(), 300 - 20 - 1);
+    EXPECT_EQ(kept.bar.bottom(), kept.band.top() - 3);
 }
 
 // Where the screen has room above: the usual places, as the anchor knows them.
