@@ -395,7 +395,7 @@ void DesktopLiveRegionBoxWidget::followGone()
         QMetaObject::invokeMethod(
             manager, [manager, box = QPointer<DesktopLiveRegionBoxWidget>(this)] {
                 if (box)
-                    manager->stopDesktopLive(true);
+                    manager->endLiveOfClosedWindow();
             },
             Qt::QueuedConnection);
     }

@@ -92,6 +92,7 @@ public:
     QPointer<RecordingStatusWindow> recordingStatus;
     QPointer<StatusTipWindow> statusTip;
     QPointer<TipMessageWindow> confirmDialog;
+    QPointer<TipMessageWindow> endTip;
     QTimer topmostTimer;
     QRect savedRect; // what was captured before full screen
     bool layingOut = false;
@@ -108,6 +109,7 @@ DesktopLiveWindowPlacer::~DesktopLiveWindowPlacer()
 {
     // The windows go now, not later: the library may be unloaded next.
     closeAllWindows();
+    closeAndDelete(m_d->endTip);
 }
 
 StartLiveSettingsWindow* DesktopLiveWindowPlacer::settingsWindow() const { return m_d->settingsWindow; }
@@ -336,6 +338,23 @@ void DesktopLiveWindowPlacer::forgetConfirmDialog()
     if (TipMessageWindow* dialog = m_d->confirmDialog)
         disconnect(dialog, nullptr, &m_d->manager, nullptr);
     m_d->confirmDialog = nullptr;
+}
+
+void DesktopLiveWindowPlacer::tellLiveEnded(const QString& text, const QString& secondLine)
+{
+    closeAndDelete(m_d->endTip);
+    TipMessageWindow* tip = TipMessageWindow::createWindow(nullptr);
+    if (!tip)
+        return;
+    tip->setContent(text, secondLine, false, QObject::tr("live tip"));
+    m_d->endTip = tip;
+    tip->centerWindow();
+    tip->showActive();
+}
+
+TipMessageWindow* DesktopLiveWindowPlacer::endTip() const
+{
+    return m_d->endTip;
 }
 
 void DesktopLiveWindowPlacer::closeAllWindows()

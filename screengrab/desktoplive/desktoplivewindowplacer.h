@@ -3,8 +3,9 @@
 // layouts (start-live settings window, region box, toolbar and mini bar,
 // recording indicator, status tip, stop confirmation), places them around
 // the region box (overlaylayout.h), keeps the bars on top, shows the status
-// tips and closes them all at the end. The windows' requests go to the
-// manager, which decides what they mean for the engine. GUI thread only.
+// tips and closes them all at the end; after the end, the tip that tells
+// why a live ended. The windows' requests go to the manager, which decides
+// what they mean for the engine. GUI thread only.
 
 #include <QObject>
 #include <QRect>
@@ -50,6 +51,10 @@ public:
     void askToConfirm(const QString& text, const char* okSlot, const char* cancelSlot);
     // The question was answered with OK: its own close is no cancel.
     void forgetConfirmDialog();
+    // Why the live ended, in the program's tip window, centred on the
+    // screen; it outlives the other windows and closes with its OK.
+    void tellLiveEnded(const QString& text, const QString& secondLine);
+    TipMessageWindow* endTip() const;
     // While a window is followed: the toolbar and mini bar stay on top.
     void keepBarsOnTop();
     void closeAllWindows();

@@ -21,8 +21,10 @@
 #include "screencapture.h"
 #include "screengrab.h"
 #include "screenshot.h"
+#include "desktoplivewindowplacer.h"
 #include "startlivesettingswindow.h"
 #include "statustipwindow.h"
+#include "tipmessagewindow.h"
 #include "uibuttoncontrol.h"
 #include "uiradiobuttoncontrol.h"
 #include "windowsearch.h"
@@ -367,6 +369,13 @@ TEST_F(DesktopLiveX11Test, FollowedWindowMovesTheBoxMinimisedKeepsItDestroyedEnd
     EXPECT_FALSE(m_engine->isLiving());
     EXPECT_EQ(manager()->regionBox(), nullptr);
     EXPECT_EQ(manager()->toolbar(), nullptr);
+    // The anchor is told why, in the program's tip window.
+    TipMessageWindow* told = manager()->windows().endTip();
+    ASSERT_NE(told, nullptr);
+    ASSERT_TRUE(testsupport::waitFor([&] { return told->windowHandle() && told->windowHandle()->isExposed(); }, kWaitMs));
+    testsupport::runEventsFor(200);
+    EXPECT_TRUE(viewkittest::saveScreenshot(viewkittest::aroundWindow(told), "followed-window-closed.png"));
+    told->on_okButton_clicked();
 }
 
 // A frame that no title bar or border makes (a side thousands of pixels

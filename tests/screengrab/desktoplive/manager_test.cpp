@@ -22,6 +22,8 @@
 #include "tipmessagewindow.h"
 #include "uibuttoncontrol.h"
 #include "uicomboboxcontrol.h"
+#include "desktoplivewindowplacer.h"
+#include "uilabelcontrol.h"
 #include "uiradiobuttoncontrol.h"
 #include "uitexteditcontrolex.h"
 
@@ -346,6 +348,63 @@ TEST_F(ManagerTest, LocalRecordingResultsAndItsStop)
     EXPECT_FALSE(recording->isVisible());
     EXPECT_FALSE(recording->isCounting());
     EXPECT_EQ(recording->timeText(), QStringLiteral("00:00:00"));
+}
+
+// A followed window that closes ends the live as the anchor's stop would,
+// and the anchor is told in the program's tip window: that the window was
+// closed and the live has ended, and, when a recording was on, in which
+// folder it was saved (a long folder's name shortened in its middle). The
+// tip stays once every desktop-live window has gone, until its OK.
+TEST_F(ManagerTest, AClosedWindowEndsTheLiveAndTellsTheAnchor)
+{
+    const QString ended = managerText("the followed window was closed: the live has ended");
+    const QString longFolder = QStringLiteral("/home/anchor/") + QString(300, QLatin1Char('v')) +
+                               QStringLiteral("/Video Record");
+    const struct {
+        const char* what;
+        QString folder; // empty: no recording
+        QString secondLine;
+    } cases[] = {
+        {"no recording", QString(), QString()},
+        {"a recording", QStringLiteral("/home/anchor/录像"), managerText("the recording was saved in %1").arg("/home/anchor/录像")},
+        {"a recording in a deep folder", longFolder,
+         managerText("the recording was saved in %1")
+             .arg(longFolder.left(39) + QChar(0x2026) + longFolder.right(40))},
+    };
+    for (const auto& c : cases) {
+        pickRegion(QRect(100, 100, 400, 240));
+        desktoplivetest::click(manager()->toolbar()->button(QStringLiteral("play_btn")));
+        m_engine->onStartLiveResult(0, "");
+        if (!c.folder.isEmpty()) {
+            ASSERT_TRUE(pubfunc::setUIConfigureString(L"Setting Options", L"recordSaveFolder",
+                                                      c.folder.toStdWString()));
+            desktoplivetest::click(manager()->toolbar()->button(QStringLiteral("record_btn")));
+            m_engine->onLocalRecordResult(0);
+        }
+        m_probe->clear();
+        manager()->endLiveOfClosedWindow();
+        EXPECT_EQ(m_probe->heard(), std::vector<std::string>{"stopLive"}) << c.what;
+        EXPECT_FALSE(m_engine->isLiving()) << c.what;
+        EXPECT_EQ(manager()->regionBox(), nullptr) << c.what;
+        EXPECT_EQ(manager()->toolbar(), nullptr) << c.what;
+
+        QPointer<TipMessageWindow> tip = manager()->windows().endTip();
+        ASSERT_NE(tip, nullptr) << c.what;
+        EXPECT_TRUE(tip->isVisible()) << c.what;
+        EXPECT_EQ(tip->windowTitleText(), QObject::tr("live tip")) << c.what;
+        const auto line = [&](const char* name) {
+            const auto* label = tip->findChild<UILabelControl*>(QString::fromLatin1(name));
+            return label ? label->text() : QString();
+        };
+        if (c.secondLine.isEmpty()) {
+            EXPECT_EQ(line("text11"), ended) << c.what;
+        } else {
+            EXPECT_EQ(line("text21"), ended) << c.what;
+            EXPECT_EQ(line("text22"), c.secondLine) << c.what;
+        }
+        tip->on_okButton_clicked();
+        EXPECT_TRUE(testsupport::waitFor([&] { return tip.isNull(); }, kWaitMs)) << c.what;
+    }
 }
 
 // The band, the toolbar, the recording indicator and the status tips as
