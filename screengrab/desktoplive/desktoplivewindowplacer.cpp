@@ -11,15 +11,21 @@
 #include "pubfunc.h"
 #include "recordingstatuswindow.h"
 #include "regiongeometry.h"
+#include "screencapture.h"
 #include "startlivesettingswindow.h"
 #include "statustipwindow.h"
 #include "tipmessagewindow.h"
 #include "xmluibuilder.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -94,8 +100,12 @@ public:
     QPointer<TipMessageWindow> confirmDialog;
     QPointer<TipMessageWindow> endTip;
     QTimer topmostTimer;
+    // Once per turn of the event loop however many of the program's windows
+    // changed.
+    QTimer programWindowsChanged;
     QRect savedRect; // what was captured before full screen
     bool layingOut = false;
+    bool watching = false;
 };
 
 DesktopLiveWindowPlacer::DesktopLiveWindowPlacer(DEngineMgr& manager)
@@ -103,6 +113,13 @@ DesktopLiveWindowPlacer::DesktopLiveWindowPlacer(DEngineMgr& manager)
 {
     m_d->topmostTimer.setInterval(screengrab::tuning::kTopmostIntervalMs);
     connect(&m_d->topmostTimer, &QTimer::timeout, this, &DesktopLiveWindowPlacer::onSetAllWindowToTop);
+    m_d->programWindowsChanged.setSingleShot(true);
+    m_d->programWindowsChanged.setInterval(0);
+    connect(&m_d->programWindowsChanged, &QTimer::timeout, this, [this] {
+        // Only the status windows keep off the program's windows.
+        if (shownSize(m_d->recordingStatus).isValid() || shownSize(m_d->statusTip).isValid())
+            layoutWindows(KeepBandSide);
+    });
 }
 
 DesktopLiveWindowPlacer::~DesktopLiveWindowPlacer()
@@ -147,6 +164,7 @@ void DesktopLiveWindowPlacer::showStartLiveSettingWindow()
 
 void DesktopLiveWindowPlacer::prepareOverlayWindows()
 {
+    watchProgramWindows(true);
     if (!m_d->regionBox) {
         auto* box = new DesktopLiveRegionBoxWidget(&m_d->manager);
         box->setObjectName(QStringLiteral("desktopLiveRegionBox"));
@@ -237,6 +255,8 @@ void DesktopLiveWindowPlacer::layoutWindows(BandChoice choice)
     request.recording = shownSize(m_d->recordingStatus);
     request.tip = shownSize(m_d->statusTip);
     request.frame = box->followedFrame();
+    if (request.recording.isValid() || request.tip.isValid())
+        request.programWindows = programWindows();
     const overlaylayout::Layout layout = overlaylayout::plan(request);
     box->setPlacement(layout.placement);
     moveTo(toolbarShown ? static_cast<QWidget*>(m_d->toolbar) : m_d->minBar, layout.bar);
@@ -357,8 +377,76 @@ TipMessageWindow* DesktopLiveWindowPlacer::endTip() const
     return m_d->endTip;
 }
 
+bool DesktopLiveWindowPlacer::isOwnWindow(const QWidget* widget) const
+{
+    const DesktopLiveWindowPlacerPrivate* d = m_d.get();
+    if (!widget)
+        return false;
+    const QWidget* own[] = {d->settingsWindow, d->regionBox,       d->toolbar,       d->minBar,
+                            d->recordingStatus, d->statusTip,      d->confirmDialog, d->endTip};
+    if (std::find(std::begin(own), std::end(own), widget) != std::end(own))
+        return true;
+    // The region picker covers the screen while it runs.
+    return d->regionBox && widget == d->regionBox->picker();
+}
+
+bool DesktopLiveWindowPlacer::isProgramWindow(const QWidget* widget) const
+{
+    if (!widget->isWindow() || isOwnWindow(widget))
+        return false;
+    // Menus and tooltips come and go under the pointer.
+    const Qt::WindowType type = widget->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip)
+        return false;
+    // A control's widget drawn inside a window's scene is a top-level widget
+    // of its own, in the scene's coordinates; the tray icon lies in the
+    // panel that holds it, past the window manager.
+    return !widget->graphicsProxyWidget() && !widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+}
+
+std::vector<QRect> DesktopLiveWindowPlacer::programWindows() const
+{
+    std::vector<QRect> shown;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && !widget->isMinimized() && isProgramWindow(widget))
+            shown.push_back(widget->frameGeometry());
+    }
+    return shown;
+}
+
+void DesktopLiveWindowPlacer::watchProgramWindows(bool watch)
+{
+    if (watch == m_d->watching || !qApp)
+        return;
+    m_d->watching = watch;
+    if (watch) {
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+        m_d->programWindowsChanged.stop();
+    }
+}
+
+bool DesktopLiveWindowPlacer::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        break;
+    default:
+        return false;
+    }
+    if (watched->isWidgetType() && isProgramWindow(static_cast<const QWidget*>(watched)))
+        m_d->programWindowsChanged.start();
+    return false;
+}
+
 void DesktopLiveWindowPlacer::closeAllWindows()
 {
+    watchProgramWindows(false);
     m_d->topmostTimer.stop();
     if (StartLiveSettingsWindow* settings = m_d->settingsWindow)
         settings->setNotifyOnClose(false);

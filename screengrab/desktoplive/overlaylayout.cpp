@@ -108,24 +108,40 @@ std::vector<Row> rowsFor(const QSize& size, bool besideBarFirst, const Layout& l
     return rows;
 }
 
-// A status window off the captured area where there is room, else inside it.
+std::vector<QRect> joined(std::vector<QRect> first, const std::vector<QRect>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// A status window off the captured area and the program's other windows
+// where there is room; else over one of those windows rather than over
+// what is broadcast; else inside the capture, off those windows where it
+// can be.
 QRect placeStatus(const QSize& size, bool besideBarFirst, const Layout& layout, const Request& request,
                   std::vector<QRect>& placed)
 {
     const QRect& captured = request.captured;
     // Outside: the border, the followed window's frame and everything
     // placed are in the way.
-    std::vector<QRect> taken = placed;
     const int b = layout.placement.fullScreen ? 0 : regiongeometry::kBorderWidth;
     const QRect bordered = captured.marginsAdded(QMargins(b, b, b, b));
     const QRect framed = layout.placement.fullScreen ? bordered : bordered.united(captured.marginsAdded(request.frame));
-    taken.push_back(framed);
+    std::vector<QRect> offCapture = placed;
+    offCapture.push_back(framed);
     std::vector<Row> rows = rowsFor(size, besideBarFirst, layout, layout.box.united(framed), placed);
-    std::optional<QRect> place = firstFit(size, rows, request.screen, taken);
-    if (!place) {
-        // Inside: the same rows, then the capture's corner.
-        rows.push_back(Row{captured.top() + kInset, captured.left() + kInset});
-        place = firstFit(size, rows, request.screen, placed);
+    std::vector<Row> inside = rows;
+    inside.push_back(Row{captured.top() + kInset, captured.left() + kInset});
+    const std::pair<const std::vector<Row>*, std::vector<QRect>> tries[] = {
+        {&rows, joined(offCapture, request.programWindows)},
+        {&rows, offCapture},
+        {&inside, joined(placed, request.programWindows)},
+        {&inside, placed},
+    };
+    std::optional<QRect> place;
+    for (const auto& [candidates, taken] : tries) {
+        if ((place = firstFit(size, *candidates, request.screen, taken)))
+            break;
     }
     const QRect result = place ? *place : windowplacement::keptIn(QRect(captured.topLeft(), size), request.screen);
     placed.push_back(result);

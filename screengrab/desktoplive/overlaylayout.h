@@ -13,7 +13,10 @@
 //   go inside the capture only when nothing outside is free;
 // - a followed window's frame counts as taken for all of them: the band
 //   and the bar go beyond its title bar, with the fallbacks above where
-//   the screen leaves no room there.
+//   the screen leaves no room there;
+// - the status windows also keep off the program's own other windows (the
+//   chat window, the main window) where the screen leaves room, and lie
+//   over one only when every place off them would be over the capture.
 // While the box is moved by hand its band stays on the side it has; the
 // side is chosen again once the box rests (a box that changed its shape
 // under the pointer would fight the window manager's move).
@@ -24,6 +27,7 @@
 #include <QSize>
 
 #include <optional>
+#include <vector>
 
 namespace overlaylayout {
 
@@ -48,6 +52,8 @@ struct Request {
     QSize bar;       // the toolbar or the mini bar; empty when neither shows
     QSize recording; // empty while hidden
     QSize tip;       // empty while hidden
+    // The program's other shown windows, by their frames.
+    std::vector<QRect> programWindows;
 };
 
 struct Layout {

@@ -28,7 +28,11 @@
 #include "uitexteditcontrolex.h"
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QWindow>
 #include <QScreen>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -405,6 +409,61 @@ TEST_F(ManagerTest, AClosedWindowEndsTheLiveAndTellsTheAnchor)
         tip->on_okButton_clicked();
         EXPECT_TRUE(testsupport::waitFor([&] { return tip.isNull(); }, kWaitMs)) << c.what;
     }
+}
+
+// The program's other windows as the status windows see them: a shown
+// window of the program where the recording indicator would go keeps it
+// off, and one that moves onto the indicator while it shows moves it away;
+// a control's widget inside a scene (a top-level widget in the scene's
+// coordinates), a hidden or a minimised window are no windows to keep off.
+TEST_F(ManagerTest, StatusWindowsKeepOffTheProgramsOtherWindows)
+{
+    pickRegion(QRect(100, 100, 400, 240));
+    // The box at rest: nothing but the program's windows places the status
+    // windows again from here on.
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_probe->regionChanges() == 1; }, kWaitMs));
+    desktoplivetest::click(manager()->toolbar()->button(QStringLiteral("play_btn")));
+    m_engine->onStartLiveResult(0, "");
+    RecordingStatusWindow* recording = manager()->recordingStatus();
+    StatusTipWindow* tip = manager()->statusTip();
+    ASSERT_TRUE(recording && tip);
+    const QRect box = manager()->regionBox()->frameGeometry();
+    const QRect usual(QPoint(box.left(), box.bottom() + 5), recording->size());
+
+    // What is no window: the indicator goes where it always goes.
+    QGraphicsScene scene;
+    QGraphicsProxyWidget* inScene = scene.addWidget(new QLineEdit);
+    inScene->widget()->setGeometry(usual);
+    QWidget hidden;
+    hidden.setGeometry(usual);
+    QWidget minimised;
+    minimised.setGeometry(usual);
+    minimised.showMinimized();
+    desktoplivetest::click(manager()->toolbar()->button(QStringLiteral("record_btn")));
+    m_engine->onLocalRecordResult(0);
+    ASSERT_TRUE(recording->isVisible());
+    EXPECT_EQ(recording->frameGeometry(), usual);
+
+    // A window of the program there: the indicator goes elsewhere, off it,
+    // and so does the tip.
+    manager()->onConfirmStopRecord_OkBtn();
+    ASSERT_FALSE(recording->isVisible());
+    QWidget chat;
+    chat.setGeometry(QRect(usual.topLeft() + QPoint(20, 4), QSize(320, 300)));
+    chat.show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return chat.windowHandle() && chat.windowHandle()->isExposed(); }, kWaitMs));
+    m_engine->onLocalRecordResult(0);
+    ASSERT_TRUE(recording->isVisible() && tip->isVisible());
+    EXPECT_FALSE(recording->frameGeometry().intersects(chat.frameGeometry()));
+    EXPECT_FALSE(tip->frameGeometry().intersects(chat.frameGeometry()));
+    EXPECT_FALSE(recording->frameGeometry().intersects(QRect(100, 100, 400, 240)));
+
+    // The window moved onto the indicator: the indicator moves away.
+    chat.move(recording->pos() - QPoint(10, 2));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !recording->frameGeometry().intersects(chat.frameGeometry()); },
+                                     kWaitMs))
+        << "the indicator stays under the window moved onto it";
+    EXPECT_FALSE(tip->frameGeometry().intersects(chat.frameGeometry()));
 }
 
 // The band, the toolbar, the recording indicator and the status tips as

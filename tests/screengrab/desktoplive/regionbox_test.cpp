@@ -475,6 +475,57 @@ TEST(OverlayLayout, WindowsAroundAFollowedWindowKeepOffItsFrame)
     EXPECT_EQ(kept.bar.bottom(), kept.band.top() - 3);
 }
 
+// The status windows keep off the program's other windows (a chat window,
+// the main window) where the screen leaves room: one lying where the
+// recording indicator or the tip would go moves them along, off what is
+// captured too; one that leaves no place off it has them where they would
+// be without it, still off what is captured.
+TEST(OverlayLayout, StatusWindowsKeepOffTheProgramsOtherWindows)
+{
+    overlaylayout::Request request;
+    request.captured = QRect(300, 250, 400, 225);
+    request.screen = QRect(0, 0, 1280, 800);
+    request.bar = QSize(281, 44);
+    request.recording = QSize(125, 22);
+    request.tip = QSize(200, 50);
+    const overlaylayout::Layout usual = overlaylayout::plan(request);
+    ASSERT_EQ(usual.recording.topLeft(), QPoint(295, 479 + 5));
+    ASSERT_EQ(usual.tip.topLeft(), QPoint(295 + 281 + 5, 217 - 49));
+
+    const struct {
+        const char* what;
+        std::vector<QRect> windows;
+        bool room;
+    } cases[] = {
+        {"a chat window below the box", {QRect(295, 490, 330, 300)}, true},
+        {"a chat window over the tip's place", {QRect(560, 140, 330, 500)}, true},
+        {"a chat window below and the main window beside the bar", {QRect(295, 490, 330, 300), QRect(570, 0, 280, 675)},
+         true},
+        {"a main window over the whole screen", {QRect(0, 0, 1280, 800)}, false},
+    };
+    const QRect bordered = request.captured.adjusted(-5, -5, 5, 5);
+    for (const auto& c : cases) {
+        request.programWindows = c.windows;
+        const overlaylayout::Layout layout = overlaylayout::plan(request);
+        EXPECT_EQ(layout.band, usual.band) << c.what;
+        EXPECT_EQ(layout.bar, usual.bar) << c.what;
+        for (const auto& [name, place] : {std::pair{"recording", layout.recording}, std::pair{"tip", layout.tip}}) {
+            EXPECT_TRUE(request.screen.contains(place)) << c.what << ": " << name;
+            EXPECT_FALSE(place.intersects(bordered)) << c.what << ": " << name << " over the capture";
+            EXPECT_FALSE(place.intersects(layout.band) || place.intersects(layout.bar)) << c.what << ": " << name;
+            if (c.room) {
+                for (const QRect& window : c.windows)
+                    EXPECT_FALSE(place.intersects(window)) << c.what << ": " << name << " over a program window";
+            }
+        }
+        EXPECT_FALSE(layout.recording.intersects(layout.tip)) << c.what;
+        if (!c.room) {
+            EXPECT_EQ(layout.recording, usual.recording) << c.what;
+            EXPECT_EQ(layout.tip, usual.tip) << c.what;
+        }
+    }
+}
+
 // Where the screen has room above: the usual places, as the anchor knows them.
 TEST(OverlayLayout, RoomAboveGivesTheUsualPlaces)
 {
