@@ -372,7 +372,8 @@ TEST_F(DesktopLiveX11Test, FollowedWindowMovesTheBoxMinimisedKeepsItDestroyedEnd
     // The anchor is told why, in the program's tip window.
     TipMessageWindow* told = manager()->windows().endTip();
     ASSERT_NE(told, nullptr);
-    ASSERT_TRUE(testsupport::waitFor([&] { return told->windowHandle() && told->windowHandle()->isExposed(); }, kWaitMs));
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return told->windowHandle() && told->windowHandle()->isExposed(); }, kWaitMs));
     testsupport::runEventsFor(200);
     EXPECT_TRUE(viewkittest::saveScreenshot(viewkittest::aroundWindow(told), "followed-window-closed.png"));
     told->on_okButton_clicked();

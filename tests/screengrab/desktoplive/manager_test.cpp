@@ -370,7 +370,8 @@ TEST_F(ManagerTest, AClosedWindowEndsTheLiveAndTellsTheAnchor)
         QString secondLine;
     } cases[] = {
         {"no recording", QString(), QString()},
-        {"a recording", QStringLiteral("/home/anchor/录像"), managerText("the recording was saved in %1").arg("/home/anchor/录像")},
+        {"a recording", QStringLiteral("/home/anchor/录像"),
+         managerText("the recording was saved in %1").arg(QStringLiteral("/home/anchor/录像"))},
         {"a recording in a deep folder", longFolder,
          managerText("the recording was saved in %1")
              .arg(longFolder.left(39) + QChar(0x2026) + longFolder.right(40))},

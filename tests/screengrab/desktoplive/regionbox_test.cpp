@@ -87,15 +87,18 @@ TEST(RegionBox, OnlyTheBorderAndTheBandExist)
         std::vector<QPoint> absent;
     } cases[] = {
         {"band above", {}, {{0, 0}, {4, 150}, {395, 150}, {200, 299}, {200, 29}}, {{200, 30}, {5, 150}, {200, 294}}},
-        {"band below", {BandSide::Below, 400, false, {}}, {{200, 0}, {200, 4}, {200, 270}, {0, 150}}, {{200, 5}, {200, 269}}},
-        {"band right", {BandSide::Right, 300, false, {}}, {{0, 0}, {99, 150}, {150, 5}, {399, 34}}, {{50, 150}, {150, 4}, {150, 35}, {399, 150}}},
-        {"band left", {BandSide::Left, 300, false, {}}, {{399, 0}, {300, 150}, {0, 5}, {250, 34}}, {{350, 150}, {0, 150}, {250, 35}}},
+        {"band below", {BandSide::Below, 400, false, {}}, {{200, 0}, {200, 4}, {200, 270}, {0, 150}},
+         {{200, 5}, {200, 269}}},
+        {"band right", {BandSide::Right, 300, false, {}}, {{0, 0}, {99, 150}, {150, 5}, {399, 34}},
+         {{50, 150}, {150, 4}, {150, 35}, {399, 150}}},
+        {"band left", {BandSide::Left, 300, false, {}}, {{399, 0}, {300, 150}, {0, 5}, {250, 34}},
+         {{350, 150}, {0, 150}, {250, 35}}},
         {"inside", {BandSide::Inside, 400, false, {}}, {{0, 0}, {20, 60}, {399, 299}}, {{200, 20}, {200, 150}}},
         {"full screen", {BandSide::Above, 400, true, {}}, {{0, 0}, {4, 150}, {50, 55}}, {{200, 20}, {200, 150}}},
         // The captured area from row 50: the band in rows 0 to 29, the title
         // bar's rows clear down to the border's, 45 to 49.
-        {"band above a frame", {BandSide::Above, 400, false, frame}, {{200, 0}, {200, 29}, {200, 45}, {2, 100}, {0, 45}},
-         {{200, 30}, {200, 44}, {0, 30}, {200, 100}}},
+        {"band above a frame", {BandSide::Above, 400, false, frame},
+         {{200, 0}, {200, 29}, {200, 45}, {2, 100}, {0, 45}}, {{200, 30}, {200, 44}, {0, 30}, {200, 100}}},
         // The captured area ends 35 rows above the bottom: the border over
         // the grip's 5 rows, then the band.
         {"band below a frame", {BandSide::Below, 400, false, frame}, {{200, 0}, {200, 265}, {200, 270}, {200, 299}},
@@ -196,81 +199,99 @@ std::vector<std::pair<std::string, std::pair<int, int>>> bandSpans(const RegionB
     return spans;
 }
 
+// One band's looks: at a width, idle or live, in the band or the small
+// grey box, with a state of the live.
+struct BandCase {
+    RegionBoxLook look;
+    std::string what;
+};
+
+std::vector<BandCase> bandCases()
+{
+    const struct {
+        int viewers;
+        int cpu;
+        unsigned int kbps;
+    } states[] = {{0, 69, 837}, {123456, -1, 9999}, {7, 100, 5}};
+    std::vector<BandCase> cases;
+    for (const int width : {1000, 640, 410, 310, 260, 200, 160, 110, 100}) {
+        for (const auto& state : states) {
+            for (const bool live : {false, true}) {
+                for (const bool fullScreen : {false, true}) {
+                    BandCase c;
+                    c.look.size = QSize(width, 300);
+                    c.look.live = live;
+                    c.look.placement.fullScreen = fullScreen;
+                    c.look.viewerCount = state.viewers;
+                    c.look.cpuLoad = state.cpu;
+                    c.look.uploadKbps = state.kbps;
+                    c.look.liveTimeText = QStringLiteral("01:02:05");
+                    c.look.uploadIcon = QPixmap(7, 12);
+                    c.what = std::to_string(width) + (live ? " live" : "") + (fullScreen ? " full screen" : "") +
+                             ", " + std::to_string(state.viewers) + " viewers, " + std::to_string(state.kbps) + " kb/s";
+                    cases.push_back(c);
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+QString statusTextOf(const RegionBoxLook& look)
+{
+    const QString viewers = QString::number(look.viewerCount);
+    return look.cpuLoad < 0 ? DesktopLiveRegionBoxWidget::tr("viewer count: %1 cpu: detected failed").arg(viewers)
+                            : DesktopLiveRegionBoxWidget::tr("viewer count: %1 cpu: %2").arg(viewers).arg(look.cpuLoad);
+}
+
 // However narrow the band, its texts and the upload arrow lie inside it
 // and none over another, translated or not; the live time stays while
 // there is room for it, and on a band with room every text keeps its
 // usual place.
 TEST(RegionBox, BandTextsNeverMeet)
 {
-  for (const bool translated : {true, false}) {
-    std::optional<ProgramTranslation> translation;
-    if (translated)
-        translation.emplace();
-    RegionBoxLook look;
-    look.liveTimeText = QStringLiteral("01:02:05");
-    look.uploadIcon = QPixmap(7, 12);
-    const struct {
-        int viewers;
-        int cpu;
-        unsigned int kbps;
-    } states[] = {{0, 69, 837}, {123456, -1, 9999}, {7, 100, 5}};
-    for (const int width : {1000, 640, 410, 310, 260, 200, 160, 110, 100}) {
-        for (const bool live : {false, true}) {
-            for (const bool fullScreen : {false, true}) {
-                for (const auto& state : states) {
-                    look.size = QSize(width, 300);
-                    look.live = live;
-                    look.placement.fullScreen = fullScreen;
-                    look.viewerCount = state.viewers;
-                    look.cpuLoad = state.cpu;
-                    look.uploadKbps = state.kbps;
-                    const RegionBoxPaintInfo info = DesktopLiveRegionBoxWidget::paintInfoFor(look);
-                    const std::string what = std::string(translated ? "" : "untranslated, ") + std::to_string(width) +
-                                             (live ? " live" : "") +
-                                             (fullScreen ? " full screen" : "") + ", " + std::to_string(state.viewers) +
-                                             " viewers, " + std::to_string(state.kbps) + " kb/s";
-                    const auto spans = bandSpans(info);
-                    for (size_t i = 0; i < spans.size(); ++i) {
-                        const auto& [name, span] = spans[i];
-                        EXPECT_GE(span.first, info.bandRect.left()) << what << ": " << name;
-                        EXPECT_LE(span.second, info.bandRect.right() + 1) << what << ": " << name;
-                        for (size_t j = i + 1; j < spans.size(); ++j) {
-                            const auto& other = spans[j].second;
-                            EXPECT_TRUE(span.second <= other.first || other.second <= span.first)
-                                << what << ": " << name << " " << span.first << "-" << span.second << " and "
-                                << spans[j].first << " " << other.first << "-" << other.second;
-                        }
-                    }
-                    if (live && !fullScreen && width >= 110) {
-                        EXPECT_FALSE(info.liveTimeText.isEmpty()) << what;
-                    }
-                    if (width >= 310 && !fullScreen) {
-                        EXPECT_FALSE(info.statusText.isEmpty()) << what << ": the viewers and CPU load";
-                    }
-                    if (fullScreen) {
-                        // The small grey box holds what it can of them.
-                        EXPECT_EQ(info.statusPos, QPoint(10, 63)) << what;
-                    } else if (width == 1000 && translated) {
-                        // The usual places.
-                        EXPECT_EQ(info.titlePos, QPoint(10, 20)) << what;
-                        EXPECT_EQ(info.statusPos, QPoint(73, 20)) << what;
-                        EXPECT_EQ(info.statusText,
-                                  state.cpu < 0 ? DesktopLiveRegionBoxWidget::tr("viewer count: %1 cpu: detected failed")
-                                                      .arg(state.viewers)
-                                                : DesktopLiveRegionBoxWidget::tr("viewer count: %1 cpu: %2")
-                                                      .arg(state.viewers)
-                                                      .arg(state.cpu))
-                            << what;
-                        if (live) {
-                            EXPECT_EQ(info.liveTimePos, QPoint(930, 20)) << what;
-                            EXPECT_FALSE(info.uploadText.isEmpty()) << what;
-                        }
-                    }
+    for (const bool translated : {true, false}) {
+        std::optional<ProgramTranslation> translation;
+        if (translated)
+            translation.emplace();
+        for (const BandCase& c : bandCases()) {
+            const RegionBoxLook& look = c.look;
+            const bool inBand = !look.placement.fullScreen;
+            const std::string what = (translated ? "" : "untranslated, ") + c.what;
+            const RegionBoxPaintInfo info = DesktopLiveRegionBoxWidget::paintInfoFor(look);
+            const auto spans = bandSpans(info);
+            for (size_t i = 0; i < spans.size(); ++i) {
+                const auto& [name, span] = spans[i];
+                EXPECT_GE(span.first, info.bandRect.left()) << what << ": " << name;
+                EXPECT_LE(span.second, info.bandRect.right() + 1) << what << ": " << name;
+                for (size_t j = i + 1; j < spans.size(); ++j) {
+                    const auto& other = spans[j].second;
+                    EXPECT_TRUE(span.second <= other.first || other.second <= span.first)
+                        << what << ": " << name << " " << span.first << "-" << span.second << " and "
+                        << spans[j].first << " " << other.first << "-" << other.second;
+                }
+            }
+            if (look.live && inBand && look.size.width() >= 110) {
+                EXPECT_FALSE(info.liveTimeText.isEmpty()) << what;
+            }
+            if (inBand && look.size.width() >= 310) {
+                EXPECT_FALSE(info.statusText.isEmpty()) << what << ": the viewers and CPU load";
+            }
+            if (!inBand) {
+                // The small grey box holds what it can of them.
+                EXPECT_EQ(info.statusPos, QPoint(10, 63)) << what;
+            } else if (look.size.width() == 1000 && translated) {
+                // The usual places.
+                EXPECT_EQ(info.titlePos, QPoint(10, 20)) << what;
+                EXPECT_EQ(info.statusPos, QPoint(73, 20)) << what;
+                EXPECT_EQ(info.statusText, statusTextOf(look)) << what;
+                if (look.live) {
+                    EXPECT_EQ(info.liveTimePos, QPoint(930, 20)) << what;
+                    EXPECT_FALSE(info.uploadText.isEmpty()) << what;
                 }
             }
         }
     }
-  }
 }
 
 // Repaints come far more often than CPU samples: each shows the last

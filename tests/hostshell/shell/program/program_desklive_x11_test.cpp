@@ -391,7 +391,8 @@ TEST(ProgramDesktopLive, KeepsTheStatusWindowsOffTheChatWindow)
     ASSERT_LT(chatArea.top() + 30, toolbarArea.bottom()) << "the chat window's title bar is not beside the tool bar";
     EXPECT_TRUE(desk.waitUntilStill(around(region, 120).united(chatArea).intersected(screen), 2s));
     if (indicator) {
-        EXPECT_FALSE(desk.geometry(indicator).intersects(chatArea)) << "the recording indicator lies on the chat window";
+        EXPECT_FALSE(desk.geometry(indicator).intersects(chatArea))
+            << "the recording indicator lies on the chat window";
     }
 
     // Stopped: the tip that the recording was saved keeps off the chat
