@@ -52,6 +52,8 @@ public:
     bool living = false;
     int mode = DEngineMgr::RegionMode;
     int userId = 0;
+    // Where the running recording goes; empty while none runs.
+    QString recordingFolder;
 
     // Opened on first use, on the GUI thread.
     std::unique_ptr<X11Connection> x11;
@@ -115,7 +117,8 @@ void DEngineMgr::prepareStartDesktopLive(int mode, WId window)
     X11Windows* windows = x11Windows();
     const std::optional<QRect> where = windows ? windows->rootRect(static_cast<Window>(window)) : std::nullopt;
     if (!where) {
-        logError("DEngineMgr::prepareStartDesktopLive 0x%llx is not window.", static_cast<unsigned long long>(window));
+        // X window ids are 29-bit numbers.
+        logError("DEngineMgr::prepareStartDesktopLive 0x%x is not window.", static_cast<unsigned int>(window));
         return;
     }
     windows->activate(static_cast<Window>(window));
@@ -184,6 +187,7 @@ void DEngineMgr::stopDesktopLive(bool bNotifyServer)
         m_d->engine.sigRequestStopLive.emit();
     logInfo("DEngineMgr::_stopLive");
     m_d->living = false;
+    m_d->recordingFolder.clear();
     m_d->capture->stopCapture();
     if (DesktopLiveRegionBoxWidget* box = m_d->placer->regionBox())
         box->setLiving(false);
@@ -197,7 +201,37 @@ void DEngineMgr::onFollowWindowGone(WId window)
     if (!m_d->capture->isStarted() || m_d->capture->followWindow() != window)
         return;
     logInfo("DEngineMgr::onFollowWindowGone the followed window is gone, the desktop live stops");
+    endLiveOfClosedWindow();
+}
+
+void DEngineMgr::endLiveOfClosedWindow()
+{
+    // Read first: stopping ends the recording.
+    const QString folder = m_d->recordingFolder;
     stopDesktopLive(true);
+    const QString ended = tr("the followed window was closed: the live has ended");
+    const QString saved = folder.isEmpty() ? QString() : tr("the recording was saved in %1").arg(shortened(folder));
+    logInfo("DEngineMgr::endLiveOfClosedWindow the anchor is told: %s %s (the recording's folder: %s)",
+            ended.toUtf8().constData(), saved.toUtf8().constData(),
+            folder.isEmpty() ? "none" : folder.toUtf8().constData());
+    m_d->placer->tellLiveEnded(ended, saved);
+}
+
+QString DEngineMgr::shortened(const QString& folder)
+{
+    const int most = screengrab::tuning::kTipFolderMaxChars;
+    if (folder.size() <= most)
+        return folder;
+    // Its start says where it lies, its end which folder it is.
+    const int head = (most - 1) / 2;
+    return folder.left(head) + QChar(0x2026) + folder.right(most - 1 - head);
+}
+
+QString DEngineMgr::recordFolder()
+{
+    // The folder the facade hands the publisher, from the same settings.
+    return QString::fromStdWString(pubfunc::getUIConfigureString(L"Setting Options", L"recordSaveFolder",
+                                                                 pubfunc::getKxDefaultRecordSaveFolder()));
 }
 
 bool DEngineMgr::isLiving() const
@@ -238,6 +272,7 @@ void DEngineMgr::onLocalRecordResult(int code)
     DesktopLiveWindowPlacer& windows = *m_d->placer;
     DesktopVelvaneBarWindow* toolbar = windows.toolbar();
     if (code == KxVelvane::RecordStarted) {
+        m_d->recordingFolder = recordFolder();
         windows.tip(tr("Local record successfully started."), false, screengrab::tuning::kTipShortMs);
         if (toolbar)
             toolbar->setRecordState(true);
@@ -252,6 +287,7 @@ void DEngineMgr::onLocalRecordResult(int code)
         // given up: the file is whole. Once the live has ended, its own tip
         // stays.
         logInfo("DEngineMgr::onLocalRecordResult local record saved.");
+        m_d->recordingFolder.clear();
         windows.hideRecordingStatus();
         if (!toolbar)
             return;
@@ -261,6 +297,7 @@ void DEngineMgr::onLocalRecordResult(int code)
         return;
     }
     logError("DEngineMgr::onLocalRecordResult local record failed. code = %d", code);
+    m_d->recordingFolder.clear();
     windows.tip(tr("local record failed.") + localRecordFailure(code), true, screengrab::tuning::kTipShortMs);
     if (toolbar)
         toolbar->setRecordState(false);
@@ -373,6 +410,7 @@ void DEngineMgr::onToolBarRecordBtnClicked(bool on)
 void DEngineMgr::onConfirmStopRecord_OkBtn()
 {
     m_d->placer->forgetConfirmDialog();
+    m_d->recordingFolder.clear();
     m_d->engine.sigStopLocalRecord.emit();
     if (DesktopVelvaneBarWindow* toolbar = m_d->placer->toolbar())
         toolbar->setRecordState(false);

@@ -77,6 +77,10 @@ public:
     // For the region box: it moved, and its rectangle is handed on once it
     // has rested.
     void restartPostTimer();
+    // The followed window was closed (a game that quits or crashes): the
+    // live ends as a stop by the anchor would, and the anchor is told so in
+    // a tip window, with the recording's folder when one was on.
+    void endLiveOfClosedWindow();
 
     // The GUI thread's own X connection; null without an X display.
     X11Windows* x11Windows();
@@ -119,6 +123,10 @@ private slots:
 private:
     void startPreparedCapture(const QRect& rect, WId window);
     QString userInfoKey(const char* suffix) const;
+    // The recordings' folder as the settings have it now.
+    static QString recordFolder();
+    // A folder's name bounded for a tip.
+    static QString shortened(const QString& folder);
 
     std::unique_ptr<DEngineMgrPrivate> m_d;
 };

@@ -17,6 +17,10 @@ constexpr uint32_t kFpsLogWindowMs = 60000;
 // while the encoder keeps up, two are used.
 constexpr int kCaptureBuffers = 5;
 
+// A reparenting window manager nests a client a few windows below the
+// root; a longer chain of parents is not a frame.
+constexpr int kMostFrameAncestors = 8;
+
 // The tag under which the capture counts its frames in the frame-rate log.
 constexpr const wchar_t* kCaptureFpsTag = L"desktop-capture";
 

@@ -1,6 +1,7 @@
 #include "x11windows.h"
 
 #include "paths.h"
+#include "screengrabtuning.h"
 #include "x11errortrap.h"
 
 #include <X11/Xatom.h>
@@ -99,6 +100,50 @@ std::optional<X11WindowGeometry> X11Windows::geometryOf(Window window)
     geometry.visual = attributes.visual;
     geometry.viewable = attributes.map_state == IsViewable;
     return geometry;
+}
+
+QMargins X11Windows::frameExtentsOf(Window window)
+{
+    if (window == 0)
+        return QMargins();
+    X11ErrorTrap trap(m_display);
+    // left, right, top, bottom
+    const std::vector<unsigned long> extents = longsOf(window, atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 4);
+    if (extents.size() == 4 && trap.errorCode() == 0) {
+        // 32-bit items, read as signed: a "-1" is no huge frame.
+        const auto side = [](unsigned long value) { return static_cast<int>(static_cast<int32_t>(value)); };
+        return QMargins(side(extents[0]), side(extents[2]), side(extents[1]), side(extents[3]));
+    }
+    const Window top = topLevelOf(window);
+    if (top == 0 || top == window)
+        return QMargins();
+    const std::optional<X11WindowGeometry> inner = geometryOf(window);
+    XWindowAttributes attributes;
+    if (!inner || !XGetWindowAttributes(m_display, top, &attributes) || trap.errorCode() != 0)
+        return QMargins();
+    const QRect outer(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                      attributes.height + 2 * attributes.border_width);
+    const QRect& in = inner->rootRect;
+    return QMargins(in.left() - outer.left(), in.top() - outer.top(), outer.right() - in.right(),
+                    outer.bottom() - in.bottom());
+}
+
+Window X11Windows::topLevelOf(Window window)
+{
+    Window current = window;
+    for (int depth = 0; depth < screengrab::tuning::kMostFrameAncestors; ++depth) {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (!XQueryTree(m_display, current, &rootReturn, &parent, &children, &childCount))
+            return 0;
+        std::unique_ptr<Window, XFreeDeleter> owned(children);
+        if (parent == 0 || parent == rootReturn)
+            return current;
+        current = parent;
+    }
+    return 0;
 }
 
 Atom X11Windows::atom(const char* name)

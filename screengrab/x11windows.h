@@ -4,6 +4,7 @@
 // window, the list of application windows, and bringing one to the front.
 
 // Qt's headers come before Xlib's, whose macros (None, Bool, ...) clash with Qt's names.
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -54,6 +55,11 @@ public:
     std::optional<QRect> rootRect(Window window);
     // All of it, or nothing when the window is gone.
     std::optional<X11WindowGeometry> geometryOf(Window window);
+    // What the window manager's frame adds around the window (title bar and
+    // borders): its _NET_FRAME_EXTENTS, else the frame window's area around
+    // it; none without a frame or when the window is gone. As read: any
+    // client may set the property, so the caller bounds it.
+    QMargins frameExtentsOf(Window window);
     // The application windows: the window manager's client list
     // (_NET_CLIENT_LIST), else the children of the root window.
     std::vector<X11WindowInfo> topLevelWindows();
@@ -83,6 +89,9 @@ private:
     std::vector<Atom> atomListOf(Window window, const char* property);
     bool hasWindowType(Window window, std::initializer_list<const char*> typeNames);
     bool isIconic(Window window);
+    // The child of the root that holds the window (its frame under a
+    // reparenting window manager); the window itself on the root; 0 when gone.
+    Window topLevelOf(Window window);
 
     Display* m_display;
     Window m_root;

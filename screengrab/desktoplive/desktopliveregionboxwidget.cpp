@@ -11,6 +11,7 @@
 #include "screencapture.h"
 #include "windowsystem.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11windows.h"
@@ -49,6 +52,69 @@ UploadPlace uploadPlaceFor(unsigned int kbps)
     return {140, 132};
 }
 
+// The band's texts as the band has room for them, none over another and
+// all inside the band: where they would meet, the live time and the upload
+// rate move left as far as they must, then the title gives way, then the
+// upload rate, then the viewers and CPU load are shortened or left out,
+// and the live time goes last.
+void fitBandTexts(RegionBoxPaintInfo& info)
+{
+    using namespace screengrab::tuning;
+    const QFontMetrics metrics(info.font);
+    const QRect& band = info.bandRect;
+    const int first = info.titleText.isEmpty() ? info.statusPos.x() : info.titlePos.x();
+    const int last = band.right() + 1 - kBandTextRightMarginPx;
+    const auto width = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+
+    int rightmost = last; // where what lies further left must end
+    if (!info.liveTimeText.isEmpty()) {
+        info.liveTimePos.rx() = std::min(info.liveTimePos.x(), last - width(info.liveTimeText));
+        if (info.liveTimePos.x() < first)
+            info.liveTimeText.clear();
+        else
+            rightmost = info.liveTimePos.x() - kBandTextGapPx;
+    }
+    bool upload = !info.uploadText.isEmpty();
+    if (upload) {
+        const int shift = std::min(0, rightmost - (info.uploadPos.x() + width(info.uploadText)));
+        info.uploadPos.rx() += shift;
+        info.iconPos.rx() += shift;
+        upload = std::min(info.iconPos.x(), info.uploadPos.x()) >= first;
+    }
+    const auto dropUpload = [&] {
+        info.uploadText.clear();
+        info.icon = QPixmap();
+        upload = false;
+    };
+    if (!upload)
+        dropUpload();
+    const auto statusEnd = [&] {
+        return upload ? std::min(info.iconPos.x(), info.uploadPos.x()) - kBandTextGapPx : rightmost;
+    };
+    const auto statusFits = [&] { return info.statusPos.x() + width(info.statusText) <= statusEnd(); };
+
+    if (!info.titleText.isEmpty()) {
+        // The title never runs into the status text.
+        const int titleEnd = info.titlePos.x() + width(info.titleText) + kBandTextGapPx;
+        info.statusPos.rx() = std::max(info.statusPos.x(), titleEnd);
+        if (statusFits())
+            return;
+        info.statusPos.rx() = info.titlePos.x();
+        info.titleText.clear();
+    }
+    if (statusFits())
+        return;
+    if (upload)
+        dropUpload();
+    if (statusFits())
+        return;
+    const int room = statusEnd() - info.statusPos.x();
+    if (room >= kShortestStatusTextPx)
+        info.statusText = metrics.elidedText(info.statusText, Qt::ElideRight, room);
+    else
+        info.statusText.clear();
+}
+
 } // namespace
 
 class DesktopLiveRegionBoxWidgetPrivate {
@@ -60,6 +126,8 @@ public:
     QPointer<CalLiveTimeHelper> liveTimeCounter;
     WId followWnd = 0;
     QRect lastFollowRect;
+    QMargins frame; // the followed window's, as last read
+    QMargins refusedFrame; // told once in the log
     regiongeometry::BoxPlacement placement;
     bool selecting = false;
     int viewerCount = 0;
@@ -162,6 +230,10 @@ void DesktopLiveRegionBoxWidget::setFollowWindow(WId window)
 {
     DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
     d->followWnd = window;
+    d->frame = readFollowedFrame();
+    // Clicks on the border reach the window's frame beneath while following.
+    if (QWindow* handle = windowHandle())
+        handle->setFlag(Qt::WindowTransparentForInput, window != 0);
     if (window != 0) {
         // The area the box frames now, so that the first tick finds no change.
         d->lastFollowRect = captureRect();
@@ -174,6 +246,34 @@ void DesktopLiveRegionBoxWidget::setFollowWindow(WId window)
 WId DesktopLiveRegionBoxWidget::followWindow() const
 {
     return m_d->followWnd;
+}
+
+QMargins DesktopLiveRegionBoxWidget::followedFrame() const
+{
+    return m_d->followWnd != 0 ? m_d->frame : QMargins();
+}
+
+QMargins DesktopLiveRegionBoxWidget::readFollowedFrame()
+{
+    DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
+    X11Windows* windows = d->manager ? d->manager->x11Windows() : nullptr;
+    if (!windows || d->followWnd == 0)
+        return QMargins();
+    const QMargins frame = windows->frameExtentsOf(static_cast<Window>(d->followWnd));
+    const int most = screengrab::tuning::kMostFrameSidePx;
+    bool plausible = true;
+    for (int side : {frame.left(), frame.top(), frame.right(), frame.bottom()})
+        plausible = plausible && side >= 0 && side <= most;
+    if (plausible)
+        return frame;
+    // Read on every tick: told once for each figure.
+    if (frame != d->refusedFrame) {
+        d->refusedFrame = frame;
+        logWarning("DesktopLiveRegionBoxWidget the followed window's frame %d,%d,%d,%d is no frame (a side below 0 "
+                   "or over %d); the band goes beside the window itself",
+                   frame.left(), frame.top(), frame.right(), frame.bottom(), most);
+    }
+    return QMargins();
 }
 
 bool DesktopLiveRegionBoxWidget::isFollowing() const
@@ -295,7 +395,7 @@ void DesktopLiveRegionBoxWidget::followGone()
         QMetaObject::invokeMethod(
             manager, [manager, box = QPointer<DesktopLiveRegionBoxWidget>(this)] {
                 if (box)
-                    manager->stopDesktopLive(true);
+                    manager->endLiveOfClosedWindow();
             },
             Qt::QueuedConnection);
     }
@@ -317,9 +417,13 @@ void DesktopLiveRegionBoxWidget::onTraceFollowWndRect()
     if (!where->viewable)
         return;
     const QRect onDesktop = regiongeometry::onDesktop(where->rootRect, QRect(QPoint(0, 0), windows->screenSize()));
-    if (onDesktop.isEmpty() || onDesktop == d->lastFollowRect)
+    // The window manager may change the frame too (a window that loses its
+    // title bar, or gets one).
+    const QMargins frame = readFollowedFrame();
+    if (onDesktop.isEmpty() || (onDesktop == d->lastFollowRect && frame == d->frame))
         return;
     d->lastFollowRect = onDesktop;
+    d->frame = frame;
     setCaptureArea(onDesktop);
     // Placed by the window, not by hand: the band may go where there is room.
     if (d->manager)
@@ -426,6 +530,7 @@ RegionBoxPaintInfo DesktopLiveRegionBoxWidget::paintInfoFor(const RegionBoxLook&
         info.font.setPointSize(7);
         info.font.setBold(true);
         info.statusPos = band.topLeft() + QPoint(5, 13);
+        fitBandTexts(info);
         return info;
     }
     // Text positions from the band's corner; the live parts from its right end.
@@ -437,8 +542,10 @@ RegionBoxPaintInfo DesktopLiveRegionBoxWidget::paintInfoFor(const RegionBoxLook&
     info.titleText = tr("screen capture");
     info.titlePos = at + QPoint(10, 20);
     info.statusPos = at + QPoint(73, 20);
-    if (!look.live)
+    if (!look.live) {
+        fitBandTexts(info);
         return info;
+    }
     info.liveColour = kLiveColour;
     info.liveTimePos = at + QPoint(w - 70, 20);
     info.liveTimeText = QStringLiteral("(%1)").arg(look.liveTimeText);
@@ -447,6 +554,7 @@ RegionBoxPaintInfo DesktopLiveRegionBoxWidget::paintInfoFor(const RegionBoxLook&
     info.iconPos = at + QPoint(w - place.iconFromRight, 9);
     info.uploadPos = at + QPoint(w - place.textFromRight, 20);
     info.uploadText = QStringLiteral("%1kb/s").arg(look.uploadKbps);
+    fitBandTexts(info);
     return info;
 }
 

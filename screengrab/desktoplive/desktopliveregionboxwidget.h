@@ -8,10 +8,18 @@
 // reach the windows beneath.
 //
 // The anchor drags it anywhere on the border or band and resizes it on its
-// 5-pixel edges; or it follows a chosen window ten times a second. A
-// followed window that is minimised or on another workspace keeps the box
-// where it was; one that is destroyed ends the live. It also hosts the
-// region picker and a full-screen look with a small grey information box.
+// 5-pixel edges; or it follows a chosen window ten times a second, its
+// band beyond the window's frame. A followed window that is minimised or on
+// another workspace keeps the box where it was; one that is destroyed ends
+// the live. While it follows a window the box takes no clicks: they reach
+// the window's frame beneath (its title bar, its borders), as the box
+// could not be moved or resized then anyway. It also hosts the region
+// picker and a full-screen look with a small grey information box.
+//
+// The band's texts keep their places while the band has room for them;
+// on a narrower band the title goes first, then the upload rate, then the
+// viewers and CPU load are shortened and, with too little room, left out;
+// the live time goes last. No text is drawn over another.
 
 #include "iscreengrab.h"
 #include "framehittest.h"
@@ -20,6 +28,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLine>
+#include <QMargins>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -93,6 +102,9 @@ public:
     // Follows the window (0: none) from its present area on.
     void setFollowWindow(WId window);
     WId followWindow() const;
+    // The followed window's frame around what is captured, as last read;
+    // none for a region.
+    QMargins followedFrame() const;
     // The box keeps its frame, which it then captures whole.
     void setFullScreenMode(bool fullScreen);
     bool fullScreenMode() const;
@@ -142,6 +154,8 @@ private:
     void applyFrame(const QRect& frame);
     void updateShape();
     void followGone();
+    // The followed window's frame as the window manager has it now, bounded.
+    QMargins readFollowedFrame();
 
     std::unique_ptr<DesktopLiveRegionBoxWidgetPrivate> m_d;
 };

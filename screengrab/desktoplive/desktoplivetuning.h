@@ -35,4 +35,20 @@ constexpr int kLiveTitleMaxLength = 30;
 // its own size.
 constexpr int kRegionBoxMinimumSide = 100;
 
+// The band's texts on a band too narrow for all of them at their usual
+// places: two texts this far apart still read as two.
+constexpr int kBandTextGapPx = 4;
+// Blank pixels at the band's right end, as the live time leaves there.
+constexpr int kBandTextRightMarginPx = 5;
+// Less room than this for the viewers and CPU load shows nothing useful
+// of them once shortened: they are left out.
+constexpr int kShortestStatusTextPx = 40;
+
+// A side of a followed window's frame larger than this is not a title bar
+// or a border; such a frame is taken as none, so the band does not stray.
+constexpr int kMostFrameSidePx = 200;
+// The folder of a recording in the tip that the live has ended: a longer
+// one is shortened in its middle, so the tip stays on the screen.
+constexpr int kTipFolderMaxChars = 80;
+
 } // namespace screengrab::tuning

@@ -11,15 +11,21 @@
 #include "pubfunc.h"
 #include "recordingstatuswindow.h"
 #include "regiongeometry.h"
+#include "screencapture.h"
 #include "startlivesettingswindow.h"
 #include "statustipwindow.h"
 #include "tipmessagewindow.h"
 #include "xmluibuilder.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -92,9 +98,14 @@ public:
     QPointer<RecordingStatusWindow> recordingStatus;
     QPointer<StatusTipWindow> statusTip;
     QPointer<TipMessageWindow> confirmDialog;
+    QPointer<TipMessageWindow> endTip;
     QTimer topmostTimer;
+    // Once per turn of the event loop however many of the program's windows
+    // changed.
+    QTimer programWindowsChanged;
     QRect savedRect; // what was captured before full screen
     bool layingOut = false;
+    bool watching = false;
 };
 
 DesktopLiveWindowPlacer::DesktopLiveWindowPlacer(DEngineMgr& manager)
@@ -102,12 +113,20 @@ DesktopLiveWindowPlacer::DesktopLiveWindowPlacer(DEngineMgr& manager)
 {
     m_d->topmostTimer.setInterval(screengrab::tuning::kTopmostIntervalMs);
     connect(&m_d->topmostTimer, &QTimer::timeout, this, &DesktopLiveWindowPlacer::onSetAllWindowToTop);
+    m_d->programWindowsChanged.setSingleShot(true);
+    m_d->programWindowsChanged.setInterval(0);
+    connect(&m_d->programWindowsChanged, &QTimer::timeout, this, [this] {
+        // Only the status windows keep off the program's windows.
+        if (shownSize(m_d->recordingStatus).isValid() || shownSize(m_d->statusTip).isValid())
+            layoutWindows(KeepBandSide);
+    });
 }
 
 DesktopLiveWindowPlacer::~DesktopLiveWindowPlacer()
 {
     // The windows go now, not later: the library may be unloaded next.
     closeAllWindows();
+    closeAndDelete(m_d->endTip);
 }
 
 StartLiveSettingsWindow* DesktopLiveWindowPlacer::settingsWindow() const { return m_d->settingsWindow; }
@@ -128,7 +147,7 @@ void DesktopLiveWindowPlacer::showStartLiveSettingWindow()
     if (!m_d->settingsWindow) {
         StartLiveSettingsWindow* window = createWindow<StartLiveSettingsWindow>(kSettingsLayout, nullptr);
         if (!window) {
-            logError("DesktopLiveWindowPlacer::showStartLiveSettingWindow createWindow() fail.");
+            logError("DEngineMgr::_showStartLiveSettingWindow createModeSelectionDlg() fail.");
             return;
         }
         m_d->settingsWindow = window;
@@ -145,6 +164,7 @@ void DesktopLiveWindowPlacer::showStartLiveSettingWindow()
 
 void DesktopLiveWindowPlacer::prepareOverlayWindows()
 {
+    watchProgramWindows(true);
     if (!m_d->regionBox) {
         auto* box = new DesktopLiveRegionBoxWidget(&m_d->manager);
         box->setObjectName(QStringLiteral("desktopLiveRegionBox"));
@@ -234,6 +254,9 @@ void DesktopLiveWindowPlacer::layoutWindows(BandChoice choice)
     request.bar = toolbarShown ? m_d->toolbar->size() : shownSize(m_d->minBar);
     request.recording = shownSize(m_d->recordingStatus);
     request.tip = shownSize(m_d->statusTip);
+    request.frame = box->followedFrame();
+    if (request.recording.isValid() || request.tip.isValid())
+        request.programWindows = programWindows();
     const overlaylayout::Layout layout = overlaylayout::plan(request);
     box->setPlacement(layout.placement);
     moveTo(toolbarShown ? static_cast<QWidget*>(m_d->toolbar) : m_d->minBar, layout.bar);
@@ -249,8 +272,7 @@ void DesktopLiveWindowPlacer::repositionWindows()
 
 void DesktopLiveWindowPlacer::tip(const QString& text, bool warning, int showMs)
 {
-    logInfo("DesktopLiveWindowPlacer::tip warning = %d, ms = %d: %s", warning ? 1 : 0, showMs,
-            text.toUtf8().constData());
+    logInfo("DEngineMgr::tip warning = %d, ms = %d: %s", warning ? 1 : 0, showMs, text.toUtf8().constData());
     if (!m_d->statusTip)
         return;
     m_d->statusTip->showTip(text, warning, showMs);
@@ -338,8 +360,93 @@ void DesktopLiveWindowPlacer::forgetConfirmDialog()
     m_d->confirmDialog = nullptr;
 }
 
+void DesktopLiveWindowPlacer::tellLiveEnded(const QString& text, const QString& secondLine)
+{
+    closeAndDelete(m_d->endTip);
+    TipMessageWindow* tip = TipMessageWindow::createWindow(nullptr);
+    if (!tip)
+        return;
+    tip->setContent(text, secondLine, false, QObject::tr("live tip"));
+    m_d->endTip = tip;
+    tip->centerWindow();
+    tip->showActive();
+}
+
+TipMessageWindow* DesktopLiveWindowPlacer::endTip() const
+{
+    return m_d->endTip;
+}
+
+bool DesktopLiveWindowPlacer::isOwnWindow(const QWidget* widget) const
+{
+    const DesktopLiveWindowPlacerPrivate* d = m_d.get();
+    if (!widget)
+        return false;
+    const QWidget* own[] = {d->settingsWindow, d->regionBox,       d->toolbar,       d->minBar,
+                            d->recordingStatus, d->statusTip,      d->confirmDialog, d->endTip};
+    if (std::find(std::begin(own), std::end(own), widget) != std::end(own))
+        return true;
+    // The region picker covers the screen while it runs.
+    return d->regionBox && widget == d->regionBox->picker();
+}
+
+bool DesktopLiveWindowPlacer::isProgramWindow(const QWidget* widget) const
+{
+    if (!widget->isWindow() || isOwnWindow(widget))
+        return false;
+    // Menus and tooltips come and go under the pointer.
+    const Qt::WindowType type = widget->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip)
+        return false;
+    // A control's widget drawn inside a window's scene is a top-level widget
+    // of its own, in the scene's coordinates; the tray icon lies in the
+    // panel that holds it, past the window manager.
+    return !widget->graphicsProxyWidget() && !widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+}
+
+std::vector<QRect> DesktopLiveWindowPlacer::programWindows() const
+{
+    std::vector<QRect> shown;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && !widget->isMinimized() && isProgramWindow(widget))
+            shown.push_back(widget->frameGeometry());
+    }
+    return shown;
+}
+
+void DesktopLiveWindowPlacer::watchProgramWindows(bool watch)
+{
+    if (watch == m_d->watching || !qApp)
+        return;
+    m_d->watching = watch;
+    if (watch) {
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+        m_d->programWindowsChanged.stop();
+    }
+}
+
+bool DesktopLiveWindowPlacer::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        break;
+    default:
+        return false;
+    }
+    if (watched->isWidgetType() && isProgramWindow(static_cast<const QWidget*>(watched)))
+        m_d->programWindowsChanged.start();
+    return false;
+}
+
 void DesktopLiveWindowPlacer::closeAllWindows()
 {
+    watchProgramWindows(false);
     m_d->topmostTimer.stop();
     if (StartLiveSettingsWindow* settings = m_d->settingsWindow)
         settings->setNotifyOnClose(false);

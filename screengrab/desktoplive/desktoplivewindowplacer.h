@@ -3,14 +3,21 @@
 // layouts (start-live settings window, region box, toolbar and mini bar,
 // recording indicator, status tip, stop confirmation), places them around
 // the region box (overlaylayout.h), keeps the bars on top, shows the status
-// tips and closes them all at the end. The windows' requests go to the
-// manager, which decides what they mean for the engine. GUI thread only.
+// tips and closes them all at the end; after the end, the tip that tells
+// why a live ended. The windows' requests go to the manager, which decides
+// what they mean for the engine. GUI thread only.
+//
+// The program's other windows (the application's main and chat windows,
+// which live in this process as Qt top-level widgets) are watched while
+// the overlay exists: when one shows, hides, moves or changes its size, the
+// status windows are placed again, off it where the screen leaves room.
 
 #include <QObject>
 #include <QRect>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class DEngineMgr;
 class DesktopLiveMinBarWindow;
@@ -21,6 +28,7 @@ class RecordingStatusWindow;
 class StartLiveSettingsWindow;
 class StatusTipWindow;
 class TipMessageWindow;
+class QWidget;
 
 class DesktopLiveWindowPlacer : public QObject {
     Q_OBJECT
@@ -50,6 +58,10 @@ public:
     void askToConfirm(const QString& text, const char* okSlot, const char* cancelSlot);
     // The question was answered with OK: its own close is no cancel.
     void forgetConfirmDialog();
+    // Why the live ended, in the program's tip window, centred on the
+    // screen; it outlives the other windows and closes with its OK.
+    void tellLiveEnded(const QString& text, const QString& secondLine);
+    TipMessageWindow* endTip() const;
     // While a window is followed: the toolbar and mini bar stay on top.
     void keepBarsOnTop();
     void closeAllWindows();
@@ -72,6 +84,10 @@ public:
     StatusTipWindow* statusTip() const;
     TipMessageWindow* confirmDialog() const;
 
+    // The frames of the program's shown windows other than those made here,
+    // menus and tooltips aside.
+    std::vector<QRect> programWindows() const;
+
 public slots:
     void onToolBarMaxBtnClicked();
     void onToolBarMinBtnClicked();
@@ -79,6 +95,16 @@ public slots:
     void onSetAllWindowToTop();
     void on_sigRecordStatusText(const QString& text, int showTime);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Whether `widget` is one of the windows made here.
+    bool isOwnWindow(const QWidget* widget) const;
+    // Whether `widget` is another window of the program that the anchor
+    // sees and works in.
+    bool isProgramWindow(const QWidget* widget) const;
+    void watchProgramWindows(bool watch);
+
     std::unique_ptr<DesktopLiveWindowPlacerPrivate> m_d;
 };

@@ -77,11 +77,11 @@ QRect barFor(const QSize& bar, const Layout& layout, const QRect& captured)
     return QRect(captured.topLeft(), bar);
 }
 
-// Rows for a status window of `size`, the first choice first.
-std::vector<Row> rowsFor(const QSize& size, bool besideBarFirst, const Layout& layout,
+// Rows for a status window of `size`, the first choice first; `box` is the
+// box with the followed window's frame.
+std::vector<Row> rowsFor(const QSize& size, bool besideBarFirst, const Layout& layout, const QRect& box,
                          const std::vector<QRect>& taken)
 {
-    const QRect& box = layout.box;
     std::vector<Row> besideBar;
     if (!layout.bar.isNull()) {
         // Level with the bar: bottoms aligned above the box, tops elsewhere.
@@ -108,45 +108,66 @@ std::vector<Row> rowsFor(const QSize& size, bool besideBarFirst, const Layout& l
     return rows;
 }
 
-// A status window off the captured area where there is room, else inside it.
-QRect placeStatus(const QSize& size, bool besideBarFirst, const Layout& layout, const QRect& captured,
-                  const QRect& screen, std::vector<QRect>& placed)
+std::vector<QRect> joined(std::vector<QRect> first, const std::vector<QRect>& second)
 {
-    // Outside: the border and everything placed are in the way.
-    std::vector<QRect> taken = placed;
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// A status window off the captured area and the program's other windows
+// where there is room; else over one of those windows rather than over
+// what is broadcast; else inside the capture, off those windows where it
+// can be.
+QRect placeStatus(const QSize& size, bool besideBarFirst, const Layout& layout, const Request& request,
+                  std::vector<QRect>& placed)
+{
+    const QRect& captured = request.captured;
+    // Outside: the border, the followed window's frame and everything
+    // placed are in the way.
     const int b = layout.placement.fullScreen ? 0 : regiongeometry::kBorderWidth;
-    taken.push_back(captured.marginsAdded(QMargins(b, b, b, b)));
-    std::vector<Row> rows = rowsFor(size, besideBarFirst, layout, placed);
-    std::optional<QRect> place = firstFit(size, rows, screen, taken);
-    if (!place) {
-        // Inside: the same rows, then the capture's corner.
-        rows.push_back(Row{captured.top() + kInset, captured.left() + kInset});
-        place = firstFit(size, rows, screen, placed);
+    const QRect bordered = captured.marginsAdded(QMargins(b, b, b, b));
+    const QRect framed = layout.placement.fullScreen ? bordered : bordered.united(captured.marginsAdded(request.frame));
+    std::vector<QRect> offCapture = placed;
+    offCapture.push_back(framed);
+    std::vector<Row> rows = rowsFor(size, besideBarFirst, layout, layout.box.united(framed), placed);
+    std::vector<Row> inside = rows;
+    inside.push_back(Row{captured.top() + kInset, captured.left() + kInset});
+    const std::pair<const std::vector<Row>*, std::vector<QRect>> tries[] = {
+        {&rows, joined(offCapture, request.programWindows)},
+        {&rows, offCapture},
+        {&inside, joined(placed, request.programWindows)},
+        {&inside, placed},
+    };
+    std::optional<QRect> place;
+    for (const auto& [candidates, taken] : tries) {
+        if ((place = firstFit(size, *candidates, request.screen, taken)))
+            break;
     }
-    const QRect result = place ? *place : windowplacement::keptIn(QRect(captured.topLeft(), size), screen);
+    const QRect result = place ? *place : windowplacement::keptIn(QRect(captured.topLeft(), size), request.screen);
     placed.push_back(result);
     return result;
 }
 
 } // namespace
 
-BoxPlacement chooseBand(const QRect& captured, const QRect& screen, const QSize& bar)
+BoxPlacement chooseBand(const QRect& captured, const QRect& screen, const QSize& bar, const QMargins& frame)
 {
     const QRect c = captured.intersected(screen).isEmpty() ? captured : captured.intersected(screen);
-    // The band and the bar one over the other.
+    // The band and the bar one over the other, beyond the frame.
     const int stack = regiongeometry::kBandHeight + kBarGap + bar.height();
     BoxPlacement placement;
-    if (c.top() - screen.top() >= stack)
+    placement.frame = frame;
+    if (c.top() - std::max(0, frame.top()) - screen.top() >= stack)
         return placement;
     placement.side = BandSide::Below;
-    if (screen.bottom() - c.bottom() >= stack)
+    if (screen.bottom() - c.bottom() - std::max(0, frame.bottom()) >= stack)
         return placement;
     // Beside: a column of band and bar from the captured area's top.
     const int narrowest = std::max(regiongeometry::kBesideBandMinWidth, bar.width());
     const bool columnFits = c.top() + stack - 1 <= screen.bottom();
     const int border = regiongeometry::kBorderWidth;
-    const int roomRight = screen.right() - c.right() - border;
-    const int roomLeft = c.left() - screen.left() - border;
+    const int roomRight = screen.right() - c.right() - std::max(border, frame.right());
+    const int roomLeft = c.left() - screen.left() - std::max(border, frame.left());
     for (const auto& [side, room] : {std::pair{BandSide::Right, roomRight}, std::pair{BandSide::Left, roomLeft}}) {
         if (columnFits && room >= narrowest) {
             placement.side = side;
@@ -163,10 +184,11 @@ Layout plan(const Request& request)
     Layout layout;
     if (request.keep) {
         layout.placement = *request.keep;
+        layout.placement.frame = request.frame;
     } else {
-        layout.placement = chooseBand(request.captured, request.screen, request.bar);
+        layout.placement = chooseBand(request.captured, request.screen, request.bar, request.frame);
         if (request.fullScreen)
-            layout.placement = BoxPlacement{BandSide::Inside, regiongeometry::kBesideBandWidth, true};
+            layout.placement = BoxPlacement{BandSide::Inside, regiongeometry::kBesideBandWidth, true, QMargins()};
     }
     layout.box = regiongeometry::boxAround(request.captured, layout.placement);
     layout.band = regiongeometry::bandIn(layout.box.size(), layout.placement).translated(layout.box.topLeft());
@@ -177,9 +199,9 @@ Layout plan(const Request& request)
         placed.push_back(layout.bar);
     }
     if (!request.recording.isEmpty())
-        layout.recording = placeStatus(request.recording, false, layout, request.captured, request.screen, placed);
+        layout.recording = placeStatus(request.recording, false, layout, request, placed);
     if (!request.tip.isEmpty())
-        layout.tip = placeStatus(request.tip, true, layout, request.captured, request.screen, placed);
+        layout.tip = placeStatus(request.tip, true, layout, request, placed);
     return layout;
 }
 

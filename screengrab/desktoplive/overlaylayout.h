@@ -10,7 +10,13 @@
 // - the recording indicator goes on the region's other side (below it
 //   under the usual band), else beside the bar; the tip beside the bar,
 //   else on the other side; both slide along past what is in the way, and
-//   go inside the capture only when nothing outside is free.
+//   go inside the capture only when nothing outside is free;
+// - a followed window's frame counts as taken for all of them: the band
+//   and the bar go beyond its title bar, with the fallbacks above where
+//   the screen leaves no room there;
+// - the status windows also keep off the program's own other windows (the
+//   chat window, the main window) where the screen leaves room, and lie
+//   over one only when every place off them would be over the capture.
 // While the box is moved by hand its band stays on the side it has; the
 // side is chosen again once the box rests (a box that changed its shape
 // under the pointer would fight the window manager's move).
@@ -21,6 +27,7 @@
 #include <QSize>
 
 #include <optional>
+#include <vector>
 
 namespace overlaylayout {
 
@@ -37,12 +44,16 @@ constexpr int kInset = 5;
 struct Request {
     QRect captured;
     QRect screen; // the screen the captured area is on
+    // A followed window's frame around the captured area; none for a region.
+    QMargins frame;
     bool fullScreen = false;
     // While moved by hand: the band stays where it is.
     std::optional<regiongeometry::BoxPlacement> keep;
     QSize bar;       // the toolbar or the mini bar; empty when neither shows
     QSize recording; // empty while hidden
     QSize tip;       // empty while hidden
+    // The program's other shown windows, by their frames.
+    std::vector<QRect> programWindows;
 };
 
 struct Layout {
@@ -54,8 +65,10 @@ struct Layout {
     QRect tip;
 };
 
-// Where the band goes for `captured` on `screen` with a bar of `bar`.
-regiongeometry::BoxPlacement chooseBand(const QRect& captured, const QRect& screen, const QSize& bar);
+// Where the band goes for `captured` on `screen` with a bar of `bar`, off
+// the captured window's `frame`.
+regiongeometry::BoxPlacement chooseBand(const QRect& captured, const QRect& screen, const QSize& bar,
+                                        const QMargins& frame = QMargins());
 Layout plan(const Request& request);
 
 } // namespace overlaylayout

@@ -9,15 +9,18 @@ QMargins boxMargins(const BoxPlacement& placement)
     if (placement.fullScreen)
         return QMargins();
     const int b = kBorderWidth;
+    // The band beyond the frame on its side; without a frame above or below
+    // it takes the border's place.
+    const QMargins& frame = placement.frame;
     switch (placement.side) {
     case BandSide::Above:
-        return QMargins(b, kBandHeight, b, b);
+        return QMargins(b, kBandHeight + std::max(0, frame.top()), b, b);
     case BandSide::Below:
-        return QMargins(b, b, b, kBandHeight);
+        return QMargins(b, b, b, kBandHeight + std::max(0, frame.bottom()));
     case BandSide::Right:
-        return QMargins(b, b, b + placement.besideWidth, b);
+        return QMargins(b, b, std::max(b, frame.right()) + placement.besideWidth, b);
     case BandSide::Left:
-        return QMargins(b + placement.besideWidth, b, b, b);
+        return QMargins(std::max(b, frame.left()) + placement.besideWidth, b, b, b);
     case BandSide::Inside:
         break;
     }
@@ -36,16 +39,19 @@ QRect insideOf(const QRect& box, const BoxPlacement& placement)
 
 QRect borderIn(const QSize& size, const BoxPlacement& placement)
 {
-    // The band above or below takes the border's place on its side; beside
-    // the region it stands out of the border's outline.
+    // The border's outline lies 5 pixels around the captured area. The band
+    // above or below takes the border's place on its side, unless a frame
+    // lies between them; beside the region it stands out of the outline.
     const QRect all(QPoint(0, 0), size);
     if (placement.fullScreen)
         return all;
-    if (placement.side == BandSide::Right)
-        return all.adjusted(0, 0, -placement.besideWidth, 0);
-    if (placement.side == BandSide::Left)
-        return all.adjusted(placement.besideWidth, 0, 0, 0);
-    return all;
+    const int b = kBorderWidth;
+    QMargins beyond = boxMargins(placement) - QMargins(b, b, b, b);
+    if (placement.side == BandSide::Above && placement.frame.top() <= 0)
+        beyond.setTop(0);
+    if (placement.side == BandSide::Below && placement.frame.bottom() <= 0)
+        beyond.setBottom(0);
+    return all.marginsRemoved(beyond);
 }
 
 QRect bandIn(const QSize& size, const BoxPlacement& placement)

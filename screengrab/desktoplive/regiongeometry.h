@@ -10,6 +10,11 @@
 // left); over a capture that leaves no room anywhere, a small grey box
 // inside the capture's top-left corner. In full screen the box is the
 // captured area itself, its border inside, with that small box.
+//
+// A followed window's frame (the window manager's title bar and borders
+// around what is captured) keeps the band off it: the band goes beyond the
+// frame on its side, apart from the border, so that the title bar and its
+// buttons stay in sight and reach.
 
 #include <QList>
 #include <QMargins>
@@ -37,10 +42,14 @@ struct BoxPlacement {
     BandSide side = BandSide::Above;
     int besideWidth = kBesideBandWidth; // the band's width on the right or the left
     bool fullScreen = false;
+    // What a followed window's frame adds around the captured area; none
+    // for a region.
+    QMargins frame;
 
     bool operator==(const BoxPlacement& other) const
     {
-        return side == other.side && besideWidth == other.besideWidth && fullScreen == other.fullScreen;
+        return side == other.side && besideWidth == other.besideWidth && fullScreen == other.fullScreen &&
+               frame == other.frame;
     }
     bool operator!=(const BoxPlacement& other) const { return !(*this == other); }
     // The grey box instead of the band.

@@ -124,6 +124,14 @@
         <source>network too slow please switch low bitrate</source>
         <translation>网络太慢，请切换到较低的码率</translation>
     </message>
+    <message>
+        <source>the followed window was closed: the live has ended</source>
+        <translation>直播的窗口已关闭，直播已结束。</translation>
+    </message>
+    <message>
+        <source>the recording was saved in %1</source>
+        <translation>录制文件已保存到：%1</translation>
+    </message>
 </context>
 <context>
     <name>DesktopVelvaneBarWindow</name>

@@ -14,14 +14,17 @@
 #include "engineprobe.h"
 #include "frameprobe.h"
 #include "helperwindows.h"
+#include "logtail.h"
 #include "openboxwm.h"
 #include "qtwait.h"
 #include "regiongeometry.h"
 #include "screencapture.h"
 #include "screengrab.h"
 #include "screenshot.h"
+#include "desktoplivewindowplacer.h"
 #include "startlivesettingswindow.h"
 #include "statustipwindow.h"
+#include "tipmessagewindow.h"
 #include "uibuttoncontrol.h"
 #include "uiradiobuttoncontrol.h"
 #include "windowsearch.h"
@@ -50,6 +53,7 @@
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include "x11windows.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -125,6 +129,33 @@ public:
         Window child = 0;
         XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
         return QRect(x, y, attributes.width, attributes.height);
+    }
+    // What a window manager announces of the frame around a window, or
+    // what any other program may claim: left, right, top, bottom.
+    void setFrameExtents(uint64_t window, const std::vector<long>& sides)
+    {
+        XChangeProperty(m_display, window, XInternAtom(m_display, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(sides.data()), int(sides.size()));
+        XSync(m_display, False);
+    }
+    // The window with what a window manager put around it: the child of the
+    // root that holds it.
+    QRect frameRect(uint64_t window)
+    {
+        Window current = window;
+        for (;;) {
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(m_display, current, &root, &parent, &children, &count))
+                return QRect();
+            if (children)
+                XFree(children);
+            if (parent == root)
+                return rootRect(current);
+            current = parent;
+        }
     }
 
 private:
@@ -278,7 +309,13 @@ TEST_F(DesktopLiveX11Test, FollowedWindowMovesTheBoxMinimisedKeepsItDestroyedEnd
     ASSERT_NE(box, nullptr);
     const QRect first = x.rootRect(window);
     EXPECT_EQ(first, placed);
-    EXPECT_EQ(box->frameGeometry(), regiongeometry::boxAround(first));
+    EXPECT_EQ(box->captureRect(), first);
+    // The band and the toolbar above the window manager's title bar.
+    const QRect frame = x.frameRect(window);
+    ASSERT_LT(frame.top(), first.top()) << "no title bar";
+    EXPECT_EQ(box->bandOnScreen().bottom(), frame.top() - 1);
+    EXPECT_FALSE(manager()->toolbar()->frameGeometry().intersects(frame));
+    const QRect boxed = box->frameGeometry();
     EXPECT_EQ(manager()->capture()->captureRect(), first);
     EXPECT_TRUE(box->isFollowing());
     EXPECT_EQ(manager()->toolbar()->width(), 245) << "no full screen over a window";
@@ -286,7 +323,8 @@ TEST_F(DesktopLiveX11Test, FollowedWindowMovesTheBoxMinimisedKeepsItDestroyedEnd
     // from placing the box, and the box where it was put.
     testsupport::runEventsFor(900);
     EXPECT_EQ(m_probe->regionChanges(), 1);
-    EXPECT_EQ(box->frameGeometry(), regiongeometry::boxAround(first));
+    EXPECT_EQ(box->frameGeometry(), boxed);
+    EXPECT_TRUE(viewkittest::saveScreenshot(frame.united(boxed).adjusted(-10, -60, 10, 10), "followed-window.png"));
 
     // Moved by its program: the box is there at the next tick.
     x.move(window, QPoint(520, 330));
@@ -294,17 +332,30 @@ TEST_F(DesktopLiveX11Test, FollowedWindowMovesTheBoxMinimisedKeepsItDestroyedEnd
     ASSERT_TRUE(testsupport::waitFor([&] { return (moved = x.rootRect(window)) != first; }, kWaitMs));
     QElapsedTimer following;
     following.start();
-    ASSERT_TRUE(testsupport::waitFor([&] { return box->frameGeometry() == regiongeometry::boxAround(moved); }, kWaitMs));
+    ASSERT_TRUE(testsupport::waitFor([&] { return box->captureRect() == moved; }, kWaitMs));
     std::printf("the box followed the moved window %lld ms after the move took effect\n",
                 static_cast<long long>(following.elapsed()));
     EXPECT_TRUE(testsupport::waitFor([&] { return m_probe->regionChanges() == 2; }, kWaitMs));
-    EXPECT_EQ(m_probe->lastRegion(), regiongeometry::boxAround(moved));
+    EXPECT_EQ(m_probe->lastRegion(), box->frameGeometry());
+
+    // Moved by the anchor by its title bar, with the pointer: the title bar
+    // takes the press (nothing of the box lies over it), and the box follows.
+    const QRect frameNow = x.frameRect(window);
+    m_input.drag(QPoint(frameNow.left() + 60, frameNow.top() + (moved.top() - frameNow.top()) / 2), QPoint(-80, 50));
+    QRect dragged;
+    EXPECT_TRUE(testsupport::waitFor([&] { return (dragged = x.rootRect(window)) == moved.translated(-80, 50); },
+                                     kWaitMs))
+        << "the window lies at " << dragged.x() << "," << dragged.y() << ", not moved by its title bar";
+    EXPECT_TRUE(testsupport::waitFor([&] { return box->captureRect() == dragged; }, kWaitMs));
+    moved = x.rootRect(window);
+    testsupport::waitFor([&] { return box->captureRect() == moved; }, kWaitMs);
+    const QRect boxedMoved = box->frameGeometry();
 
     // Minimised: still there, and so is the live.
     x.iconify(window);
     testsupport::runEventsFor(600);
     EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(box->frameGeometry(), regiongeometry::boxAround(moved));
+    EXPECT_EQ(box->frameGeometry(), boxedMoved);
     EXPECT_EQ(m_probe->count("stopLive"), 0);
     EXPECT_TRUE(manager()->capture()->isStarted());
     EXPECT_TRUE(m_engine->isLiving());
@@ -318,6 +369,45 @@ TEST_F(DesktopLiveX11Test, FollowedWindowMovesTheBoxMinimisedKeepsItDestroyedEnd
     EXPECT_FALSE(m_engine->isLiving());
     EXPECT_EQ(manager()->regionBox(), nullptr);
     EXPECT_EQ(manager()->toolbar(), nullptr);
+    // The anchor is told why, in the program's tip window.
+    TipMessageWindow* told = manager()->windows().endTip();
+    ASSERT_NE(told, nullptr);
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return told->windowHandle() && told->windowHandle()->isExposed(); }, kWaitMs));
+    testsupport::runEventsFor(200);
+    EXPECT_TRUE(viewkittest::saveScreenshot(viewkittest::aroundWindow(told), "followed-window-closed.png"));
+    told->on_okButton_clicked();
+}
+
+// A frame that no title bar or border makes (a side thousands of pixels
+// wide, as any program may write into the window's frame extents) is not
+// taken: the band lies right above the window, and the log says so once;
+// a frame that a window manager announces later is taken at the next look.
+TEST_F(DesktopLiveX11Test, AFollowedWindowsFrameIsBelievedOnlyWhenItCanBeOne)
+{
+    HelperWindows helper({"Odd frame@300,300,300,200"});
+    ASSERT_TRUE(helper.isReady());
+    const uint64_t window = helper.id(0);
+    Display11 x;
+    x.setFrameExtents(window, {1, 1, 5000, 1});
+    LogTail log;
+    StartLiveSettingsWindow* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->findChild<UIControl*>(QStringLiteral("gameIntroTextEdit"))
+        ->setProperty("plainText", QStringLiteral("an odd frame"));
+    chooseWindow(settings, window);
+    DesktopLiveRegionBoxWidget* box = manager()->regionBox();
+    ASSERT_NE(box, nullptr);
+    const QRect captured = x.rootRect(window);
+    EXPECT_EQ(box->followedFrame(), QMargins());
+    EXPECT_EQ(box->bandOnScreen().bottom(), captured.top() - 1);
+    testsupport::runEventsFor(500); // five looks at the window
+    EXPECT_EQ(log.count("is no frame"), 1) << log.text();
+
+    x.setFrameExtents(window, {2, 2, 24, 4});
+    EXPECT_TRUE(testsupport::waitFor([&] { return box->followedFrame() == QMargins(2, 24, 2, 4); }, kWaitMs));
+    EXPECT_TRUE(testsupport::waitFor([&] { return box->bandOnScreen().bottom() == captured.top() - 24 - 1; }, kWaitMs));
+    EXPECT_EQ(box->captureRect(), captured);
 }
 
 TEST_F(DesktopLiveX11Test, RegionBoxShowsWhatLiesBeneathAndLetsClicksThrough)

@@ -22,11 +22,17 @@
 #include "tipmessagewindow.h"
 #include "uibuttoncontrol.h"
 #include "uicomboboxcontrol.h"
+#include "desktoplivewindowplacer.h"
+#include "uilabelcontrol.h"
 #include "uiradiobuttoncontrol.h"
 #include "uitexteditcontrolex.h"
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QWindow>
 #include <QScreen>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -346,6 +352,119 @@ TEST_F(ManagerTest, LocalRecordingResultsAndItsStop)
     EXPECT_FALSE(recording->isVisible());
     EXPECT_FALSE(recording->isCounting());
     EXPECT_EQ(recording->timeText(), QStringLiteral("00:00:00"));
+}
+
+// A followed window that closes ends the live as the anchor's stop would,
+// and the anchor is told in the program's tip window: that the window was
+// closed and the live has ended, and, when a recording was on, in which
+// folder it was saved (a long folder's name shortened in its middle). The
+// tip stays once every desktop-live window has gone, until its OK.
+TEST_F(ManagerTest, AClosedWindowEndsTheLiveAndTellsTheAnchor)
+{
+    const QString ended = managerText("the followed window was closed: the live has ended");
+    const QString longFolder = QStringLiteral("/home/anchor/") + QString(300, QLatin1Char('v')) +
+                               QStringLiteral("/Video Record");
+    const struct {
+        const char* what;
+        QString folder; // empty: no recording
+        QString secondLine;
+    } cases[] = {
+        {"no recording", QString(), QString()},
+        {"a recording", QStringLiteral("/home/anchor/录像"),
+         managerText("the recording was saved in %1").arg(QStringLiteral("/home/anchor/录像"))},
+        {"a recording in a deep folder", longFolder,
+         managerText("the recording was saved in %1")
+             .arg(longFolder.left(39) + QChar(0x2026) + longFolder.right(40))},
+    };
+    for (const auto& c : cases) {
+        pickRegion(QRect(100, 100, 400, 240));
+        desktoplivetest::click(manager()->toolbar()->button(QStringLiteral("play_btn")));
+        m_engine->onStartLiveResult(0, "");
+        if (!c.folder.isEmpty()) {
+            ASSERT_TRUE(pubfunc::setUIConfigureString(L"Setting Options", L"recordSaveFolder",
+                                                      c.folder.toStdWString()));
+            desktoplivetest::click(manager()->toolbar()->button(QStringLiteral("record_btn")));
+            m_engine->onLocalRecordResult(0);
+        }
+        m_probe->clear();
+        manager()->endLiveOfClosedWindow();
+        EXPECT_EQ(m_probe->heard(), std::vector<std::string>{"stopLive"}) << c.what;
+        EXPECT_FALSE(m_engine->isLiving()) << c.what;
+        EXPECT_EQ(manager()->regionBox(), nullptr) << c.what;
+        EXPECT_EQ(manager()->toolbar(), nullptr) << c.what;
+
+        QPointer<TipMessageWindow> tip = manager()->windows().endTip();
+        ASSERT_NE(tip, nullptr) << c.what;
+        EXPECT_TRUE(tip->isVisible()) << c.what;
+        EXPECT_EQ(tip->windowTitleText(), QObject::tr("live tip")) << c.what;
+        const auto line = [&](const char* name) {
+            const auto* label = tip->findChild<UILabelControl*>(QString::fromLatin1(name));
+            return label ? label->text() : QString();
+        };
+        if (c.secondLine.isEmpty()) {
+            EXPECT_EQ(line("text11"), ended) << c.what;
+        } else {
+            EXPECT_EQ(line("text21"), ended) << c.what;
+            EXPECT_EQ(line("text22"), c.secondLine) << c.what;
+        }
+        tip->on_okButton_clicked();
+        EXPECT_TRUE(testsupport::waitFor([&] { return tip.isNull(); }, kWaitMs)) << c.what;
+    }
+}
+
+// The program's other windows as the status windows see them: a shown
+// window of the program where the recording indicator would go keeps it
+// off, and one that moves onto the indicator while it shows moves it away;
+// a control's widget inside a scene (a top-level widget in the scene's
+// coordinates), a hidden or a minimised window are no windows to keep off.
+TEST_F(ManagerTest, StatusWindowsKeepOffTheProgramsOtherWindows)
+{
+    pickRegion(QRect(100, 100, 400, 240));
+    // The box at rest: nothing but the program's windows places the status
+    // windows again from here on.
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_probe->regionChanges() == 1; }, kWaitMs));
+    desktoplivetest::click(manager()->toolbar()->button(QStringLiteral("play_btn")));
+    m_engine->onStartLiveResult(0, "");
+    RecordingStatusWindow* recording = manager()->recordingStatus();
+    StatusTipWindow* tip = manager()->statusTip();
+    ASSERT_TRUE(recording && tip);
+    const QRect box = manager()->regionBox()->frameGeometry();
+    const QRect usual(QPoint(box.left(), box.bottom() + 5), recording->size());
+
+    // What is no window: the indicator goes where it always goes.
+    QGraphicsScene scene;
+    QGraphicsProxyWidget* inScene = scene.addWidget(new QLineEdit);
+    inScene->widget()->setGeometry(usual);
+    QWidget hidden;
+    hidden.setGeometry(usual);
+    QWidget minimised;
+    minimised.setGeometry(usual);
+    minimised.showMinimized();
+    desktoplivetest::click(manager()->toolbar()->button(QStringLiteral("record_btn")));
+    m_engine->onLocalRecordResult(0);
+    ASSERT_TRUE(recording->isVisible());
+    EXPECT_EQ(recording->frameGeometry(), usual);
+
+    // A window of the program there: the indicator goes elsewhere, off it,
+    // and so does the tip.
+    manager()->onConfirmStopRecord_OkBtn();
+    ASSERT_FALSE(recording->isVisible());
+    QWidget chat;
+    chat.setGeometry(QRect(usual.topLeft() + QPoint(20, 4), QSize(320, 300)));
+    chat.show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return chat.windowHandle() && chat.windowHandle()->isExposed(); }, kWaitMs));
+    m_engine->onLocalRecordResult(0);
+    ASSERT_TRUE(recording->isVisible() && tip->isVisible());
+    EXPECT_FALSE(recording->frameGeometry().intersects(chat.frameGeometry()));
+    EXPECT_FALSE(tip->frameGeometry().intersects(chat.frameGeometry()));
+    EXPECT_FALSE(recording->frameGeometry().intersects(QRect(100, 100, 400, 240)));
+
+    // The window moved onto the indicator: the indicator moves away.
+    chat.move(recording->pos() - QPoint(10, 2));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !recording->frameGeometry().intersects(chat.frameGeometry()); },
+                                     kWaitMs))
+        << "the indicator stays under the window moved onto it";
+    EXPECT_FALSE(tip->frameGeometry().intersects(chat.frameGeometry()));
 }
 
 // The band, the toolbar, the recording indicator and the status tips as

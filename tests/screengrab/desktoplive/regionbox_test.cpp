@@ -9,15 +9,37 @@
 #include "procstat.h"
 #include "regiongeometry.h"
 #include "screencapture.h"
+#include "screengrab.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using regiongeometry::boxAround;
+
+// The texts as the anchor reads them: through the program's translation,
+// which the engine installs while it exists.
+class ProgramTranslation {
+public:
+    ProgramTranslation() : m_engine(Screengrab::sharedInstance()) {}
+    ~ProgramTranslation()
+    {
+        if (m_engine)
+            m_engine->release();
+    }
+    ProgramTranslation(const ProgramTranslation&) = delete;
+    ProgramTranslation& operator=(const ProgramTranslation&) = delete;
+
+private:
+    Screengrab* m_engine;
+};
 
 TEST(RegionBox, PressesOnTheBorderResizeAndElsewhereDrag)
 {
@@ -55,6 +77,9 @@ TEST(RegionBox, OnlyTheBorderAndTheBandExist)
     const QSize size(400, 300);
     // Beside: a 300-pixel band right of a 100 x 290 border (the captured area 90 wide).
     const QSize beside(400, 300);
+    // A followed window's frame: a 20-pixel title bar, 1-pixel sides and a
+    // 5-pixel grip at the bottom.
+    const QMargins frame(1, 20, 1, 5);
     const struct {
         const char* what;
         BoxPlacement placement;
@@ -62,11 +87,22 @@ TEST(RegionBox, OnlyTheBorderAndTheBandExist)
         std::vector<QPoint> absent;
     } cases[] = {
         {"band above", {}, {{0, 0}, {4, 150}, {395, 150}, {200, 299}, {200, 29}}, {{200, 30}, {5, 150}, {200, 294}}},
-        {"band below", {BandSide::Below, 400, false}, {{200, 0}, {200, 4}, {200, 270}, {0, 150}}, {{200, 5}, {200, 269}}},
-        {"band right", {BandSide::Right, 300, false}, {{0, 0}, {99, 150}, {150, 5}, {399, 34}}, {{50, 150}, {150, 4}, {150, 35}, {399, 150}}},
-        {"band left", {BandSide::Left, 300, false}, {{399, 0}, {300, 150}, {0, 5}, {250, 34}}, {{350, 150}, {0, 150}, {250, 35}}},
-        {"inside", {BandSide::Inside, 400, false}, {{0, 0}, {20, 60}, {399, 299}}, {{200, 20}, {200, 150}}},
-        {"full screen", {BandSide::Above, 400, true}, {{0, 0}, {4, 150}, {50, 55}}, {{200, 20}, {200, 150}}},
+        {"band below", {BandSide::Below, 400, false, {}}, {{200, 0}, {200, 4}, {200, 270}, {0, 150}},
+         {{200, 5}, {200, 269}}},
+        {"band right", {BandSide::Right, 300, false, {}}, {{0, 0}, {99, 150}, {150, 5}, {399, 34}},
+         {{50, 150}, {150, 4}, {150, 35}, {399, 150}}},
+        {"band left", {BandSide::Left, 300, false, {}}, {{399, 0}, {300, 150}, {0, 5}, {250, 34}},
+         {{350, 150}, {0, 150}, {250, 35}}},
+        {"inside", {BandSide::Inside, 400, false, {}}, {{0, 0}, {20, 60}, {399, 299}}, {{200, 20}, {200, 150}}},
+        {"full screen", {BandSide::Above, 400, true, {}}, {{0, 0}, {4, 150}, {50, 55}}, {{200, 20}, {200, 150}}},
+        // The captured area from row 50: the band in rows 0 to 29, the title
+        // bar's rows clear down to the border's, 45 to 49.
+        {"band above a frame", {BandSide::Above, 400, false, frame},
+         {{200, 0}, {200, 29}, {200, 45}, {2, 100}, {0, 45}}, {{200, 30}, {200, 44}, {0, 30}, {200, 100}}},
+        // The captured area ends 35 rows above the bottom: the border over
+        // the grip's 5 rows, then the band.
+        {"band below a frame", {BandSide::Below, 400, false, frame}, {{200, 0}, {200, 265}, {200, 270}, {200, 299}},
+         {{200, 5}, {200, 264}}},
     };
     for (const auto& c : cases) {
         const QRegion shape = DesktopLiveRegionBoxWidget::shapeOf(c.placement.side == BandSide::Right ||
@@ -83,6 +119,7 @@ TEST(RegionBox, OnlyTheBorderAndTheBandExist)
 
 TEST(RegionBox, PaintRecordShowsLivePartsOnlyWhileLive)
 {
+    const ProgramTranslation translation;
     RegionBoxLook look;
     look.size = QSize(640, 400);
     look.viewerCount = 12;
@@ -141,6 +178,120 @@ TEST(RegionBox, PaintRecordShowsLivePartsOnlyWhileLive)
     EXPECT_EQ(full.statusPos, QPoint(10, 63));
     EXPECT_TRUE(full.font.bold());
     EXPECT_TRUE(full.uploadText.isEmpty());
+}
+
+// The spans a paint record's texts and icon take along the band, by the
+// record's font.
+std::vector<std::pair<std::string, std::pair<int, int>>> bandSpans(const RegionBoxPaintInfo& info)
+{
+    const QFontMetrics metrics(info.font);
+    std::vector<std::pair<std::string, std::pair<int, int>>> spans;
+    const auto add = [&](const char* what, const QPoint& at, const QString& text) {
+        if (!text.isEmpty())
+            spans.push_back({what, {at.x(), at.x() + metrics.horizontalAdvance(text)}});
+    };
+    add("title", info.titlePos, info.titleText);
+    add("status", info.statusPos, info.statusText);
+    add("live time", info.liveTimePos, info.liveTimeText);
+    add("upload", info.uploadPos, info.uploadText);
+    if (!info.icon.isNull())
+        spans.push_back({"icon", {info.iconPos.x(), info.iconPos.x() + info.icon.width()}});
+    return spans;
+}
+
+// One band's looks: at a width, idle or live, in the band or the small
+// grey box, with a state of the live.
+struct BandCase {
+    RegionBoxLook look;
+    std::string what;
+};
+
+std::vector<BandCase> bandCases()
+{
+    const struct {
+        int viewers;
+        int cpu;
+        unsigned int kbps;
+    } states[] = {{0, 69, 837}, {123456, -1, 9999}, {7, 100, 5}};
+    std::vector<BandCase> cases;
+    for (const int width : {1000, 640, 410, 310, 260, 200, 160, 110, 100}) {
+        for (const auto& state : states) {
+            for (const bool live : {false, true}) {
+                for (const bool fullScreen : {false, true}) {
+                    BandCase c;
+                    c.look.size = QSize(width, 300);
+                    c.look.live = live;
+                    c.look.placement.fullScreen = fullScreen;
+                    c.look.viewerCount = state.viewers;
+                    c.look.cpuLoad = state.cpu;
+                    c.look.uploadKbps = state.kbps;
+                    c.look.liveTimeText = QStringLiteral("01:02:05");
+                    c.look.uploadIcon = QPixmap(7, 12);
+                    c.what = std::to_string(width) + (live ? " live" : "") + (fullScreen ? " full screen" : "") +
+                             ", " + std::to_string(state.viewers) + " viewers, " + std::to_string(state.kbps) + " kb/s";
+                    cases.push_back(c);
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+QString statusTextOf(const RegionBoxLook& look)
+{
+    const QString viewers = QString::number(look.viewerCount);
+    return look.cpuLoad < 0 ? DesktopLiveRegionBoxWidget::tr("viewer count: %1 cpu: detected failed").arg(viewers)
+                            : DesktopLiveRegionBoxWidget::tr("viewer count: %1 cpu: %2").arg(viewers).arg(look.cpuLoad);
+}
+
+// However narrow the band, its texts and the upload arrow lie inside it
+// and none over another, translated or not; the live time stays while
+// there is room for it, and on a band with room every text keeps its
+// usual place.
+TEST(RegionBox, BandTextsNeverMeet)
+{
+    for (const bool translated : {true, false}) {
+        std::optional<ProgramTranslation> translation;
+        if (translated)
+            translation.emplace();
+        for (const BandCase& c : bandCases()) {
+            const RegionBoxLook& look = c.look;
+            const bool inBand = !look.placement.fullScreen;
+            const std::string what = (translated ? "" : "untranslated, ") + c.what;
+            const RegionBoxPaintInfo info = DesktopLiveRegionBoxWidget::paintInfoFor(look);
+            const auto spans = bandSpans(info);
+            for (size_t i = 0; i < spans.size(); ++i) {
+                const auto& [name, span] = spans[i];
+                EXPECT_GE(span.first, info.bandRect.left()) << what << ": " << name;
+                EXPECT_LE(span.second, info.bandRect.right() + 1) << what << ": " << name;
+                for (size_t j = i + 1; j < spans.size(); ++j) {
+                    const auto& other = spans[j].second;
+                    EXPECT_TRUE(span.second <= other.first || other.second <= span.first)
+                        << what << ": " << name << " " << span.first << "-" << span.second << " and "
+                        << spans[j].first << " " << other.first << "-" << other.second;
+                }
+            }
+            if (look.live && inBand && look.size.width() >= 110) {
+                EXPECT_FALSE(info.liveTimeText.isEmpty()) << what;
+            }
+            if (inBand && look.size.width() >= 310) {
+                EXPECT_FALSE(info.statusText.isEmpty()) << what << ": the viewers and CPU load";
+            }
+            if (!inBand) {
+                // The small grey box holds what it can of them.
+                EXPECT_EQ(info.statusPos, QPoint(10, 63)) << what;
+            } else if (look.size.width() == 1000 && translated) {
+                // The usual places.
+                EXPECT_EQ(info.titlePos, QPoint(10, 20)) << what;
+                EXPECT_EQ(info.statusPos, QPoint(73, 20)) << what;
+                EXPECT_EQ(info.statusText, statusTextOf(look)) << what;
+                if (look.live) {
+                    EXPECT_EQ(info.liveTimePos, QPoint(930, 20)) << what;
+                    EXPECT_FALSE(info.uploadText.isEmpty()) << what;
+                }
+            }
+        }
+    }
 }
 
 // Repaints come far more often than CPU samples: each shows the last
@@ -280,6 +431,118 @@ TEST(OverlayLayout, WindowsAroundARegionStayOnItsScreenOffTheCaptureAndApart)
                 for (int j = i + 1; j < 4; ++j)
                     EXPECT_FALSE(windows[i].intersects(windows[j])) << what << ": " << names[i] << ", " << names[j];
             }
+        }
+    }
+}
+
+// A followed window's frame (the title bar above what is captured, thin
+// sides, a grip below): the band, the bar and the status windows keep off
+// it, with the fallbacks of a region at the screen's edge where the screen
+// leaves no room beyond the frame.
+TEST(OverlayLayout, WindowsAroundAFollowedWindowKeepOffItsFrame)
+{
+    using regiongeometry::BandSide;
+    const QRect screen(0, 0, 1280, 800);
+    const QMargins frame(1, 20, 1, 5);
+    const struct {
+        const char* what;
+        QRect captured;
+        BandSide side;
+    } cases[] = {
+        {"in the middle", QRect(500, 300, 300, 200), BandSide::Above},
+        {"its title bar at the screen's top", QRect(400, 20, 300, 200), BandSide::Below},
+        {"its title bar 60 pixels down", QRect(400, 80, 300, 200), BandSide::Below},
+        {"at the screen's bottom", QRect(400, 595, 300, 200), BandSide::Above},
+        {"the full height, on the left", QRect(1, 20, 700, 775), BandSide::Right},
+        {"the full height, on the right", QRect(579, 20, 700, 775), BandSide::Left},
+        {"maximised", QRect(1, 20, 1278, 775), BandSide::Inside},
+    };
+    for (const auto& c : cases) {
+        overlaylayout::Request request;
+        request.captured = c.captured;
+        request.screen = screen;
+        request.frame = frame;
+        request.bar = QSize(245, 44);
+        request.recording = QSize(125, 22);
+        request.tip = QSize(240, 50);
+        const overlaylayout::Layout layout = overlaylayout::plan(request);
+        EXPECT_EQ(layout.placement.side, c.side) << c.what;
+        EXPECT_EQ(regiongeometry::insideOf(layout.box, layout.placement), c.captured) << c.what;
+        const QRect framed = c.captured.marginsAdded(frame);
+        const QRect windows[] = {layout.band, layout.bar, layout.recording, layout.tip};
+        const char* names[] = {"band", "bar", "recording", "tip"};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(screen.contains(windows[i].adjusted(i == 0 ? regiongeometry::kBorderWidth : 0, 0,
+                                                            i == 0 ? -regiongeometry::kBorderWidth : 0, 0)))
+                << c.what << ": " << names[i];
+            if (c.side != BandSide::Inside) {
+                EXPECT_FALSE(windows[i].intersects(framed)) << c.what << ": " << names[i] << " over the frame";
+            }
+            for (int j = i + 1; j < 4; ++j)
+                EXPECT_FALSE(windows[i].intersects(windows[j])) << c.what << ": " << names[i] << ", " << names[j];
+        }
+    }
+
+    // Moved by its program while the band keeps its side: the band follows
+    // the frame it is given.
+    overlaylayout::Request request;
+    request.captured = QRect(500, 300, 300, 200);
+    request.screen = screen;
+    request.frame = frame;
+    request.keep = regiongeometry::BoxPlacement();
+    request.bar = QSize(245, 44);
+    const overlaylayout::Layout kept = overlaylayout::plan(request);
+    EXPECT_EQ(kept.band.bottom(), 300 - 20 - 1);
+    EXPECT_EQ(kept.bar.bottom(), kept.band.top() - 3);
+}
+
+// The status windows keep off the program's other windows (a chat window,
+// the main window) where the screen leaves room: one lying where the
+// recording indicator or the tip would go moves them along, off what is
+// captured too; one that leaves no place off it has them where they would
+// be without it, still off what is captured.
+TEST(OverlayLayout, StatusWindowsKeepOffTheProgramsOtherWindows)
+{
+    overlaylayout::Request request;
+    request.captured = QRect(300, 250, 400, 225);
+    request.screen = QRect(0, 0, 1280, 800);
+    request.bar = QSize(281, 44);
+    request.recording = QSize(125, 22);
+    request.tip = QSize(200, 50);
+    const overlaylayout::Layout usual = overlaylayout::plan(request);
+    ASSERT_EQ(usual.recording.topLeft(), QPoint(295, 479 + 5));
+    ASSERT_EQ(usual.tip.topLeft(), QPoint(295 + 281 + 5, 217 - 49));
+
+    const struct {
+        const char* what;
+        std::vector<QRect> windows;
+        bool room;
+    } cases[] = {
+        {"a chat window below the box", {QRect(295, 490, 330, 300)}, true},
+        {"a chat window over the tip's place", {QRect(560, 140, 330, 500)}, true},
+        {"a chat window below and the main window beside the bar", {QRect(295, 490, 330, 300), QRect(570, 0, 280, 675)},
+         true},
+        {"a main window over the whole screen", {QRect(0, 0, 1280, 800)}, false},
+    };
+    const QRect bordered = request.captured.adjusted(-5, -5, 5, 5);
+    for (const auto& c : cases) {
+        request.programWindows = c.windows;
+        const overlaylayout::Layout layout = overlaylayout::plan(request);
+        EXPECT_EQ(layout.band, usual.band) << c.what;
+        EXPECT_EQ(layout.bar, usual.bar) << c.what;
+        for (const auto& [name, place] : {std::pair{"recording", layout.recording}, std::pair{"tip", layout.tip}}) {
+            EXPECT_TRUE(request.screen.contains(place)) << c.what << ": " << name;
+            EXPECT_FALSE(place.intersects(bordered)) << c.what << ": " << name << " over the capture";
+            EXPECT_FALSE(place.intersects(layout.band) || place.intersects(layout.bar)) << c.what << ": " << name;
+            if (c.room) {
+                for (const QRect& window : c.windows)
+                    EXPECT_FALSE(place.intersects(window)) << c.what << ": " << name << " over a program window";
+            }
+        }
+        EXPECT_FALSE(layout.recording.intersects(layout.tip)) << c.what;
+        if (!c.room) {
+            EXPECT_EQ(layout.recording, usual.recording) << c.what;
+            EXPECT_EQ(layout.tip, usual.tip) << c.what;
         }
     }
 }
