@@ -210,21 +210,11 @@ void DEngineMgr::endLiveOfClosedWindow()
     const QString folder = m_d->recordingFolder;
     stopDesktopLive(true);
     const QString ended = tr("the followed window was closed: the live has ended");
-    const QString saved = folder.isEmpty() ? QString() : tr("the recording was saved in %1").arg(shortened(folder));
+    const QString saved = folder.isEmpty() ? QString() : tr("the recording was saved in %1").arg(folder);
     logInfo("DEngineMgr::endLiveOfClosedWindow the anchor is told: %s %s (the recording's folder: %s)",
             ended.toUtf8().constData(), saved.toUtf8().constData(),
             folder.isEmpty() ? "none" : folder.toUtf8().constData());
     m_d->placer->tellLiveEnded(ended, saved);
-}
-
-QString DEngineMgr::shortened(const QString& folder)
-{
-    const int most = screengrab::tuning::kTipFolderMaxChars;
-    if (folder.size() <= most)
-        return folder;
-    // Its start says where it lies, its end which folder it is.
-    const int head = (most - 1) / 2;
-    return folder.left(head) + QChar(0x2026) + folder.right(most - 1 - head);
 }
 
 QString DEngineMgr::recordFolder()

@@ -125,8 +125,6 @@ private:
     QString userInfoKey(const char* suffix) const;
     // The recordings' folder as the settings have it now.
     static QString recordFolder();
-    // A folder's name bounded for a tip.
-    static QString shortened(const QString& folder);
 
     std::unique_ptr<DEngineMgrPrivate> m_d;
 };

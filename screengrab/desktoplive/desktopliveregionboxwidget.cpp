@@ -386,7 +386,7 @@ void DesktopLiveRegionBoxWidget::onScreenCaptureFinished(bool isFinished)
 void DesktopLiveRegionBoxWidget::followGone()
 {
     DesktopLiveRegionBoxWidgetPrivate* d = m_d.get();
-    logInfo("DesktopLiveRegionBoxWidget::onTraceFollowWndRect m_hFollowWnd is gone, the live ends");
+    logInfo("DesktopLiveRegionBoxWidget::onTraceFollowWndRect m_hFollowWnd is un visable ");
     d->followTimer.stop();
     d->cpuTimer.stop();
     // After this tick: stopping deletes the box. A stop that came first

@@ -47,8 +47,5 @@ constexpr int kShortestStatusTextPx = 40;
 // A side of a followed window's frame larger than this is not a title bar
 // or a border; such a frame is taken as none, so the band does not stray.
 constexpr int kMostFrameSidePx = 200;
-// The folder of a recording in the tip that the live has ended: a longer
-// one is shortened in its middle, so the tip stays on the screen.
-constexpr int kTipFolderMaxChars = 80;
 
 } // namespace screengrab::tuning

@@ -15,6 +15,7 @@
 #include "startlivesettingswindow.h"
 #include "statustipwindow.h"
 #include "tipmessagewindow.h"
+#include "windowplacement.h"
 #include "xmluibuilder.h"
 
 #include <QApplication>
@@ -392,16 +393,7 @@ bool DesktopLiveWindowPlacer::isOwnWindow(const QWidget* widget) const
 
 bool DesktopLiveWindowPlacer::isProgramWindow(const QWidget* widget) const
 {
-    if (!widget->isWindow() || isOwnWindow(widget))
-        return false;
-    // Menus and tooltips come and go under the pointer.
-    const Qt::WindowType type = widget->windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip)
-        return false;
-    // A control's widget drawn inside a window's scene is a top-level widget
-    // of its own, in the scene's coordinates; the tray icon lies in the
-    // panel that holds it, past the window manager.
-    return !widget->graphicsProxyWidget() && !widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+    return windowplacement::isWindowOfItsOwn(widget) && !isOwnWindow(widget);
 }
 
 std::vector<QRect> DesktopLiveWindowPlacer::programWindows() const

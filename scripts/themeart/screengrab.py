@@ -2,12 +2,11 @@
 strips of four looks (normal, hover, pressed, disabled) drawn at their own
 size, white line glyphs on a clear, lighter or orange ground; the toolbar's
 and the status tip's nine-piece backgrounds; the tip icons, the recording
-dot, the upload arrow, the region picture of the settings window and its
-Cancel button."""
+dot, the upload arrow and the region picture of the settings window."""
 import math
 
 from . import source_folder
-from .frames import TRANSPARENT, clamp, frame_strip, nine_patch, opaque
+from .frames import TRANSPARENT, clamp, nine_patch, opaque
 from .looks import ORANGE
 from .png import save
 from .shapes import line_glyphs, over, sample, segment_distance
@@ -19,15 +18,6 @@ LOOKS = [
     ((255, 255, 255, 50), (255, 255, 255)),
     (opaque(*ORANGE), (255, 255, 255)),
     (TRANSPARENT, (120, 120, 120)),
-]
-# The settings window's Cancel on its dark ground, (fill, border) for normal,
-# hover, pressed, disabled and checked: a secondary button, a light border
-# around a ground a little lighter than the window's, the accent under the
-# pointer; only the disabled look is dim, as the toolkit greys a disabled
-# button's text.
-CANCEL_ON_DARK_LOOKS = [
-    ((62, 62, 62), (170, 170, 170)), ((74, 74, 74), (255, 150, 90)), ((50, 50, 50), (230, 120, 60)),
-    ((44, 44, 44), (72, 72, 72)), ((50, 50, 50), (230, 120, 60)),
 ]
 
 
@@ -136,7 +126,6 @@ def draw():
          sample(7, 7, lambda px, py: (230, 30, 30, int(255 * clamp(3.5 - math.hypot(px - 3.5, py - 3.5))))))
     save(OUT, "net_upload.png", sample(7, 12, upload_arrow))
     save(OUT, "region_tip.png", region_picture())
-    save(OUT, "cancel_button_frame.png", frame_strip(CANCEL_ON_DARK_LOOKS))
 
 
 if __name__ == "__main__":

@@ -22,9 +22,12 @@ def draw():
         ((255, 122, 35), (240, 105, 20)), ((255, 145, 70), (250, 125, 45)), ((225, 95, 15), (205, 85, 10)),
         ((120, 120, 120), (110, 110, 110)), ((225, 95, 15), (205, 85, 10)),
     ]))
+    # Cancel on the tip window's dark ground: a secondary button that works,
+    # a light border around a ground a little lighter than the window's and
+    # the accent under the pointer; only the disabled look is dim.
     save(OUT, "cancel_button_frame.png", frame_strip([
-        ((51, 51, 51), (120, 120, 120)), ((66, 66, 66), (160, 160, 160)), ((40, 40, 40), (140, 140, 140)),
-        ((51, 51, 51), (80, 80, 80)), ((40, 40, 40), (140, 140, 140)),
+        ((62, 62, 62), (170, 170, 170)), ((74, 74, 74), (255, 150, 90)), ((50, 50, 50), (230, 120, 60)),
+        ((44, 44, 44), (72, 72, 72)), ((50, 50, 50), (230, 120, 60)),
     ]))
 
 

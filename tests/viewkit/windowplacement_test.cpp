@@ -1,6 +1,8 @@
 #include "uibasewindow.h"
 #include "windowplacement.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QRegion>
 #include <QScreen>
@@ -88,6 +90,27 @@ TEST(WindowPlacement, WindowsOpenClearOfWindowsKeptOnTop)
     EXPECT_FALSE(bar.geometry().intersects(opened->geometry()));
     EXPECT_FALSE(main.geometry().intersects(opened->geometry()));
     EXPECT_TRUE(screen.contains(opened->geometry()));
+
+    // What is no window of its own is not in the way: a control's widget
+    // drawn in a scene (top-level, in the scene's coordinates), a widget
+    // past the window manager (the tray icon), a minimised window.
+    const QRect where = opened->geometry();
+    QGraphicsScene scene;
+    auto* embedded = new QWidget;
+    embedded->setGeometry(where);
+    scene.addWidget(embedded)->show();
+    QWidget bypassing(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    bypassing.setGeometry(where);
+    bypassing.show();
+    QWidget minimised;
+    minimised.setGeometry(where);
+    minimised.showMinimized();
+    ASSERT_TRUE(embedded->isVisible());
+    auto again = fresh();
+    windowplacement::openClear(again.get());
+    EXPECT_EQ(again->geometry(), where);
+    bypassing.hide();
+    minimised.hide();
 
     // Tooltips and menus come and go: nothing to keep clear of.
     bar.setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

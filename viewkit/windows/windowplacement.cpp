@@ -60,10 +60,9 @@ bool owns(const QWidget* window, const QWidget* widget)
 // own, and no menu or tooltip (they come and go under the pointer).
 bool isInTheWay(const QWidget* widget, const QWidget* window)
 {
-    if (widget == window || !widget->isVisible() || (window && owns(window, widget)))
+    if (widget == window || !widget->isVisible() || widget->isMinimized() || (window && owns(window, widget)))
         return false;
-    const Qt::WindowType type = widget->windowType();
-    return type != Qt::Popup && type != Qt::ToolTip;
+    return windowplacement::isWindowOfItsOwn(widget);
 }
 
 bool isKeptOnTop(const QWidget* widget)
@@ -121,6 +120,16 @@ QRegion otherWindows(const QWidget* window)
 }
 
 } // namespace
+
+bool isWindowOfItsOwn(const QWidget* widget)
+{
+    if (!widget || !widget->isWindow())
+        return false;
+    const Qt::WindowType type = widget->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip)
+        return false;
+    return !widget->graphicsProxyWidget() && !widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+}
 
 QRect keptIn(const QRect& window, const QRect& area)
 {

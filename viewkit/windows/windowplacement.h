@@ -16,6 +16,13 @@ class QWidget;
 
 namespace windowplacement {
 
+// Whether `widget` is a window of its own on the screen, as a person sees
+// one: a top-level widget that is no menu or tooltip (they come and go under
+// the pointer), no control's widget drawn inside a window's scene (top-level
+// too, in the scene's coordinates) and nothing past the window manager (the
+// tray icon, in the panel that holds it). Shown or not.
+VIEWKIT_EXPORT bool isWindowOfItsOwn(const QWidget* widget);
+
 // `window` moved as little as it takes to lie in `area` (its top left kept
 // in sight when it is larger).
 VIEWKIT_EXPORT QRect keptIn(const QRect& window, const QRect& area);

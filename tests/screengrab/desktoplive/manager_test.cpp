@@ -357,7 +357,7 @@ TEST_F(ManagerTest, LocalRecordingResultsAndItsStop)
 // A followed window that closes ends the live as the anchor's stop would,
 // and the anchor is told in the program's tip window: that the window was
 // closed and the live has ended, and, when a recording was on, in which
-// folder it was saved (a long folder's name shortened in its middle). The
+// folder it was saved (a line too wide for the screen cut in its middle). The
 // tip stays once every desktop-live window has gone, until its OK.
 TEST_F(ManagerTest, AClosedWindowEndsTheLiveAndTellsTheAnchor)
 {
@@ -372,9 +372,8 @@ TEST_F(ManagerTest, AClosedWindowEndsTheLiveAndTellsTheAnchor)
         {"no recording", QString(), QString()},
         {"a recording", QStringLiteral("/home/anchor/录像"),
          managerText("the recording was saved in %1").arg(QStringLiteral("/home/anchor/录像"))},
-        {"a recording in a deep folder", longFolder,
-         managerText("the recording was saved in %1")
-             .arg(longFolder.left(39) + QChar(0x2026) + longFolder.right(40))},
+        // The tip window cuts a line too wide for the screen in its middle.
+        {"a recording in a deep folder", longFolder, QString()},
     };
     for (const auto& c : cases) {
         pickRegion(QRect(100, 100, 400, 240));
@@ -401,11 +400,19 @@ TEST_F(ManagerTest, AClosedWindowEndsTheLiveAndTellsTheAnchor)
             const auto* label = tip->findChild<UILabelControl*>(QString::fromLatin1(name));
             return label ? label->text() : QString();
         };
-        if (c.secondLine.isEmpty()) {
+        if (c.folder.isEmpty()) {
             EXPECT_EQ(line("text11"), ended) << c.what;
-        } else {
+        } else if (!c.secondLine.isEmpty()) {
             EXPECT_EQ(line("text21"), ended) << c.what;
             EXPECT_EQ(line("text22"), c.secondLine) << c.what;
+        } else {
+            EXPECT_EQ(line("text21"), ended) << c.what;
+            const QString saved = line("text22");
+            const QString start = managerText("the recording was saved in %1").arg(QStringLiteral("/home/anchor/"));
+            EXPECT_TRUE(saved.startsWith(start)) << c.what;
+            EXPECT_TRUE(saved.endsWith(QStringLiteral("/Video Record"))) << c.what;
+            EXPECT_TRUE(saved.contains(QChar(0x2026))) << c.what;
+            EXPECT_LE(tip->width(), tip->screen()->availableGeometry().width()) << c.what;
         }
         tip->on_okButton_clicked();
         EXPECT_TRUE(testsupport::waitFor([&] { return tip.isNull(); }, kWaitMs)) << c.what;
