@@ -122,6 +122,17 @@ void UIWebImageControl::on_downloadDone()
     Q_EMIT downloadDone();
 }
 
+bool UIWebImageControl::showPictureBytes(const QByteArray& bytes)
+{
+    cancelDownload();
+    QString reason;
+    if (!showBody(bytes, reason)) {
+        fail(reason);
+        return false;
+    }
+    return true;
+}
+
 bool UIWebImageControl::showBody(const QByteArray& body, QString& reason)
 {
     QBuffer buffer;

@@ -32,6 +32,12 @@ public:
     void setTransferTimeoutMs(int timeoutMs);
     int transferTimeoutMs() const;
 
+    // A picture's bytes fetched elsewhere (the application's own, bounded
+    // HTTP): shown within the same bounds as a download's, the running
+    // download cancelled; false, with a log line and downloadFailed, when
+    // they are no picture or too large one.
+    bool showPictureBytes(const QByteArray& bytes);
+
     static TypeElement<UIControlCreator> s_creatorUIWebImageControl;
 
 signals:

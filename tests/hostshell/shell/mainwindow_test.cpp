@@ -18,6 +18,7 @@
 #include "datacenter.h"
 #include "servercommu.h"
 
+#include "hostilehttpserver.h"
 #include "qtwait.h"
 #include "tipmessagewindow.h"
 #include "typeelement.h"
@@ -65,6 +66,14 @@ protected:
             tip->close();
     }
 };
+
+// A downloaded picture of one colour shows in the control.
+bool shows(const UIWebImageControl* control, QRgb colour)
+{
+    const QImage picture = control->pixmap().toImage();
+    return control->imagePath().isEmpty() && !picture.isNull() &&
+           picture.pixel(picture.width() / 2, picture.height() / 2) == colour;
+}
 
 } // namespace
 
@@ -123,7 +132,8 @@ TEST_F(MainWindowTest, TheProfileWaitsForTheAnchorsAnswerAndIsAskedForAgain)
                   EXPECT_EQ(nickname->text(), QStringLiteral("anchor"));
                   EXPECT_EQ(subscribers->text(),
                             QCoreApplication::translate("AnchorInfoWidget", "subscriber:%1").arg(12));
-                  EXPECT_TRUE(head->imageUrl().endsWith(QStringLiteral("/a/1.png")));
+                  // The platform's picture, through the program's downloads.
+                  EXPECT_TRUE(waitFor([&] { return shows(head, qRgb(200, 40, 40)); }, kWaitMs));
                   EXPECT_TRUE(profile->isRefreshTimerActive());
 
                   // Every 30 s: the profile again, and what it says is shown.
@@ -137,6 +147,35 @@ TEST_F(MainWindowTest, TheProfileWaitsForTheAnchorsAnswerAndIsAskedForAgain)
               }),
               kScenarioDidNotQuit);
     EXPECT_EQ(fieldOf(kAnchorAction, "kxid"), (QJsonArray{1001, 1001}));
+}
+
+// The head image comes through the program's bounded downloads: a host
+// that sends header lines for ever is given up with its connection, the
+// picture shown stays, and the next address's picture comes.
+TEST_F(MainWindowTest, AHeadImageHostThatNeverEndsItsHeadersIsGivenUp)
+{
+    testsupport::HostileHttpServer hostile;
+    ASSERT_TRUE(hostile.start()) << hostile.lastError();
+    EXPECT_EQ(run([&](Sdk& sdk) {
+                  logIn(sdk);
+                  auto* head = control<UIWebImageControl>("headImageControl");
+                  ASSERT_TRUE(waitFor([&] { return shows(head, qRgb(200, 40, 40)); }, kWaitMs));
+                  DataCenter* dataCenter = sdk.dataCenter();
+                  UserInfo user = dataCenter->userInfo();
+                  const QString platformPicture = user.avatar;
+                  user.avatar = QString::fromStdString(hostile.url("/endless-headers/head.png"));
+                  dataCenter->setUserInfo(user);
+                  ASSERT_TRUE(waitFor([&] { return hostile.requestCount("/endless-headers/head.png") == 1; }, kWaitMs));
+                  EXPECT_TRUE(waitFor([&] { return hostile.streamingAnswers() == 0; }, kWaitMs))
+                      << "the header lines are still read";
+                  EXPECT_TRUE(shows(head, qRgb(200, 40, 40)));
+
+                  user.avatar = QString(platformPicture).replace(QStringLiteral("/a/1.png"),
+                                                                 QStringLiteral("/rgb-00ff00/2.png"));
+                  dataCenter->setUserInfo(user);
+                  EXPECT_TRUE(waitFor([&] { return shows(head, qRgb(0, 255, 0)); }, kWaitMs));
+              }),
+              kScenarioDidNotQuit);
 }
 
 TEST_F(MainWindowTest, TheLiveButtonsFollowTheAccountAndTheLiveState)
