@@ -32,9 +32,24 @@ constexpr int kDefaultFps = 24;
 // opaque (copied over the canvas, not mixed with it).
 constexpr int kOpaqueAlphaPercent = 100;
 
-// Pictures are kept no larger than a 720p canvas needs.
+// Pictures are kept no larger than a 720p canvas needs, and decoded at that
+// size, not at their own.
 constexpr int kMaxPictureWidth = 1280;
 constexpr int kMaxPictureHeight = 720;
+// A picture may have at most this many pixels; a larger one is refused from
+// its header. PNG, GIF and BMP decode at full size before they are scaled
+// down, so this bounds one decode to 128 MiB of 32-bit pixels, while a
+// 24-megapixel photo still passes.
+constexpr int64_t kMaxPicturePixels = 32 * 1024 * 1024;
+constexpr int kMaxPictureDecodeMiB = static_cast<int>(kMaxPicturePixels * 4 / (1024 * 1024));
+// Scene pictures decode on this many threads of their own: beside the live
+// that starts meanwhile (capture, encoder), and with two full-size decodes
+// at most in memory at once.
+constexpr int kPictureDecodeThreads = 2;
+// A decoding thread ends this long after its last picture: pictures come in
+// bursts (a live's start, a settings window), and no thread should wait
+// beside a live for nothing.
+constexpr int kPictureThreadIdleMs = 2000;
 
 // A text layer's canvas rectangle is this much wider than its geometry, so
 // that the glyphs of a font drawn at full size are not cut.

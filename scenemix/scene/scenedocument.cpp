@@ -66,7 +66,7 @@ CMPicLayer* SceneDocument::addImageLayer(const QString& path, bool canEditSize, 
 {
     logInfo("PreviewCombineLogic::addImageLayer Path=%s, pos.x=%d, pos.y=%d, size.width=%d, size.height=%d",
             qUtf8Printable(path), pos.x(), pos.y(), size.width(), size.height());
-    auto layer = std::make_unique<CMPicLayer>();
+    auto layer = std::make_unique<CMPicLayer>(*m_center->pictures());
     layer->setPath(path);
     layer->setGeometry(QRectF(pos, size));
     layer->setAlpha(alpha);

@@ -9,6 +9,7 @@
 #include "cmpiclayer.h"
 #include "cmtextlayer.h"
 #include "dialogtestsupport.h"
+#include "previewcenterdata.h"
 #include "previewcontainer.h"
 #include "previewlogic.h"
 #include "previewtestsupport.h"
@@ -16,6 +17,7 @@
 #include "scenefiletestsupport.h"
 #include "scenegeometry.h"
 #include "scenemix.h"
+#include "scenepictures.h"
 #include "scenetestsupport.h"
 #include "screenshot.h"
 #include "tempdir.h"
@@ -308,6 +310,7 @@ TEST_F(PreviewX11Test, LayerKindsBeforeAnyFrame)
     TextLayer* text = container->addTextLayer(FontInfoConfig(font, kTextColor), QStringLiteral("直播中 Live"),
                                               QPoint(40, 300), false);
     container->setActiveLayer(picture);
+    ASSERT_TRUE(waitForPictures(*engine.logic()->centerData()->pictures()));
     testsupport::runEventsFor(700);  // the placeholder repaints after its delay
     viewkittest::saveScreenshot(viewkittest::aroundWindow(host.window()), QStringLiteral("layer-kinds.png"));
 
