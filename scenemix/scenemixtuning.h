@@ -113,11 +113,15 @@ constexpr int kNewCameraCaptureWidth = 640;
 constexpr int kNewCameraCaptureHeight = 480;
 // A text the user adds: large enough to read on a stream, in opaque red,
 // which stands out on most pictures; in the first family when the system
-// has it, else in the second.
+// has it, else in the second, else in the family that one is drawn in.
 constexpr int kNewTextPointSize = 28;
 constexpr uint32_t kNewTextColorArgb = 0xFFFF0000u;
 constexpr const char* kNewTextFamily = "微软雅黑";
 constexpr const char* kNewTextFallbackFamily = "华文细黑";
+// At most this many of the system's families that cover Chinese are offered
+// beside the scene's five: a longer list is not read, and a machine with
+// every CJK font installed has hundreds.
+constexpr int kMaxOfferedChineseFamilies = 40;
 // At most this many text layers: more would clutter a stream and every one
 // passes the keyword filter at each start.
 constexpr int kMaxTextLayers = 5;

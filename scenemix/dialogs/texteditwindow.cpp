@@ -90,7 +90,7 @@ void TextEditWindow::ui_setup()
         connect(m_textEdit, &UITextEditControl::textChanged, this, &TextEditWindow::on_textedite_textChanged);
     }
     hideError();
-    m_families = scenetext::fontFamilies();
+    m_families = scenetext::offeredFontFamilies();
     m_sizes.clear();
     for (const QString& size : scenetext::fontSizes())
         m_sizes << size.toInt();
