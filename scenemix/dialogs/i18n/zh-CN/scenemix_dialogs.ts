@@ -103,6 +103,10 @@
         <source>select size</source>
         <translation>选择分辨率</translation>
     </message>
+    <message>
+        <source>no camera found</source>
+        <translation>未检测到摄像头</translation>
+    </message>
 </context>
 <context>
     <name>ImageSettingWindow</name>
