@@ -122,6 +122,10 @@ constexpr const char* kNewTextFallbackFamily = "华文细黑";
 // beside the scene's five: a longer list is not read, and a machine with
 // every CJK font installed has hundreds.
 constexpr int kMaxOfferedChineseFamilies = 40;
+// The family list opens as wide as its longest name needs: the toolkit's
+// list text size, and room for the row's margins and the scroll bar.
+constexpr int kListTextPixelSize = 14;
+constexpr int kFamilyListPaddingPx = 32;
 // At most this many text layers: more would clutter a stream and every one
 // passes the keyword filter at each start.
 constexpr int kMaxTextLayers = 5;

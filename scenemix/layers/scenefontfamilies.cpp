@@ -54,6 +54,14 @@ int fitness(const QString& family)
     return score;
 }
 
+// A family's name without the region it is made for ("AR PL UKai" of "AR PL
+// UKai HK", "Noto Sans CJK" of "Noto Sans CJK JP"): one typeface.
+QString typefaceOf(const QString& family)
+{
+    static const QRegularExpression region(QStringLiteral("(\\s+(CN|SC|GB|Hans|PRC|TW|HK|TC|MO|JP|KR|Hant|MBE))+$"));
+    return QString(family).remove(region);
+}
+
 QStringList familiesCoveringChinese()
 {
     QStringList chinese;
@@ -116,8 +124,15 @@ SceneFontFamilies::Kind SceneFontFamilies::kindOf(const QString& family)
 SceneFontFamilies::SceneFontFamilies(const QStringList& installed, const QStringList& chinese)
     : m_installed(installed), m_chinese(chinese), m_offered(sceneFamilies())
 {
+    // One entry a typeface: the one for simplified Chinese where it has one.
+    QMap<QString, QString> typefaces;
     for (const QString& family : m_chinese) {
-        if (!m_offered.contains(family))
+        QString& offered = typefaces[typefaceOf(family)];
+        if (offered.isEmpty() || fitness(family) > fitness(offered))
+            offered = family;
+    }
+    for (const QString& family : m_chinese) {
+        if (typefaces.value(typefaceOf(family)) == family && !m_offered.contains(family))
             m_offered << family;
     }
     for (const SceneFamily& known : kSceneFamilies) {

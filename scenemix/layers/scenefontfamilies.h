@@ -8,7 +8,7 @@
 // A font keeps the name chosen, which the scene file stores, and carries its
 // face second among its families, where Qt looks when the first is missing.
 // The text window offers the five first, then the families the system has
-// that cover Chinese.
+// that cover Chinese, one a typeface.
 
 #include <QFont>
 #include <QMap>
@@ -32,7 +32,9 @@ public:
     // that cover Chinese, in the order to offer them.
     SceneFontFamilies(const QStringList& installed, const QStringList& chinese);
 
-    // The five, then each family covering Chinese that is not among them.
+    // The five, then each family covering Chinese that is not among them,
+    // once a typeface: of "AR PL UKai CN", "HK" and "TW" the one made for
+    // simplified Chinese.
     const QStringList& offered() const { return m_offered; }
     // The family `family` is drawn in: itself where installed, and for any
     // name but the five's; else the installed family covering Chinese that

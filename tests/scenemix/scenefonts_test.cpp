@@ -52,6 +52,8 @@ struct Machine {
     // The face of 微软雅黑, 华文细黑, 黑体, 宋体, 楷体, and a new text's family.
     QStringList faces;
     QString newText;
+    // Offered after the five: one family a typeface.
+    QStringList offered;
 };
 
 TEST(SceneFontFamilies, EachSceneFamilyIsDrawnInAnInstalledFaceOfItsKind)
@@ -65,21 +67,25 @@ TEST(SceneFontFamilies, EachSceneFamilyIsDrawnInAnInstalledFaceOfItsKind)
     const QString notoSans = QStringLiteral("Noto Sans CJK SC");
     const QString notoSerif = QStringLiteral("Noto Serif CJK SC");
     const QStringList latin = {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")};
+    const QString notoMono = QStringLiteral("Noto Sans Mono CJK SC");
     const Machine machines[] = {
         {"a Debian desktop with the three free faces", latin, {kaiHk, kai, mingTw, ming, wqy, wqyMono},
-         {wqy, wqy, wqy, ming, kai}, wqy},
-        {"a sans alone", latin, {wqy, wqyMono}, {wqy, wqy, wqy, wqy, wqy}, wqy},
+         {wqy, wqy, wqy, ming, kai}, wqy, {kai, ming, wqy, wqyMono}},
+        {"a sans alone", latin, {wqy, wqyMono}, {wqy, wqy, wqy, wqy, wqy}, wqy, {wqy, wqyMono}},
         {"Noto's sans and serif, no Kai",
          latin,
-         {QStringLiteral("Noto Sans CJK JP"), notoSans, QStringLiteral("Noto Sans CJK TC"),
-          QStringLiteral("Noto Sans Mono CJK SC"), notoSerif, QStringLiteral("Noto Serif CJK TC")},
+         {QStringLiteral("Noto Sans CJK JP"), notoSans, QStringLiteral("Noto Sans CJK TC"), notoMono, notoSerif,
+          QStringLiteral("Noto Serif CJK TC")},
          {notoSans, notoSans, notoSans, notoSerif, notoSerif},
-         notoSans},
-        {"a Kai face alone", latin, {kaiHk, kai}, {kai, kai, kai, kai, kai}, kai},
+         notoSans,
+         {notoSans, notoMono, notoSerif}},
+        {"a Kai face alone", latin, {kaiHk, kai}, {kai, kai, kai, kai, kai}, kai, {kai}},
+        {"a region's face alone", latin, {kaiHk}, {kaiHk, kaiHk, kaiHk, kaiHk, kaiHk}, kaiHk, {kaiHk}},
         {"Windows' own sans and Song beside another sans", latin, {kHei, kSong, wqy},
-         {kHei, kHei, kHei, kSong, kSong}, kHei},
-        {"the second family installed", latin, {kXihei, wqy}, {kXihei, kXihei, kXihei, kXihei, kXihei}, kXihei},
-        {"nothing that covers Chinese", latin, {}, {kHei, kXihei, kHeiti, kSong, kKai}, kXihei},
+         {kHei, kHei, kHei, kSong, kSong}, kHei, {wqy}},
+        {"the second family installed", latin, {kXihei, wqy}, {kXihei, kXihei, kXihei, kXihei, kXihei}, kXihei,
+         {wqy}},
+        {"nothing that covers Chinese", latin, {}, {kHei, kXihei, kHeiti, kSong, kKai}, kXihei, {}},
     };
     for (const Machine& machine : machines) {
         SCOPED_TRACE(machine.name);
@@ -89,13 +95,7 @@ TEST(SceneFontFamilies, EachSceneFamilyIsDrawnInAnInstalledFaceOfItsKind)
             faces << families.faceOf(family);
         EXPECT_EQ(faces, machine.faces);
         EXPECT_EQ(families.defaultFamily(), machine.newText);
-        // The five first, then the Chinese families not among them.
-        QStringList offered = SceneFontFamilies::sceneFamilies();
-        for (const QString& family : machine.chinese) {
-            if (!offered.contains(family))
-                offered << family;
-        }
-        EXPECT_EQ(families.offered(), offered);
+        EXPECT_EQ(families.offered(), SceneFontFamilies::sceneFamilies() + machine.offered);
         // Any other name is drawn in itself.
         EXPECT_EQ(families.faceOf(QStringLiteral("Comic Neue")), QStringLiteral("Comic Neue"));
         for (const QString& family : machine.chinese)
