@@ -85,8 +85,8 @@ const SceneFontFamilies& SceneFontFamilies::system()
         SceneFontFamilies read(QFontDatabase::families(), familiesCoveringChinese());
         for (const QString& family : sceneFamilies())
             logInfo("SceneFontFamilies %s is drawn in %s", qUtf8Printable(family), qUtf8Printable(read.faceOf(family)));
-        logInfo("SceneFontFamilies a new text is in %s; %d families cover Chinese", qUtf8Printable(read.defaultFamily()),
-                static_cast<int>(read.m_chinese.size()));
+        logInfo("SceneFontFamilies a new text is in %s; %d families cover Chinese",
+                qUtf8Printable(read.defaultFamily()), static_cast<int>(read.m_chinese.size()));
         return read;
     }();
     return families;

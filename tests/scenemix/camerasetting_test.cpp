@@ -233,7 +233,8 @@ TEST(CameraSettingNoCameraTest, TheWindowSaysSoAndOkAddsNoLayer)
         EXPECT_FALSE(window->findChild<UIComboBoxControl*>(QStringLiteral("cameraSizeCombobox"))->isEnabled());
         if (QGuiApplication::platformName() == QLatin1String("xcb") && answer == std::string("okButton")) {
             testsupport::runEventsFor(200);
-            viewkittest::saveScreenshot(viewkittest::aroundWindow(window), QStringLiteral("camerasetting-nocamera.png"));
+            viewkittest::saveScreenshot(viewkittest::aroundWindow(window),
+                                        QStringLiteral("camerasetting-nocamera.png"));
         }
         SceneInput input(*window->scene());
         input.click(SceneInput::centreOf(window->findChild<UIButtonControl*>(QString::fromLatin1(answer))));

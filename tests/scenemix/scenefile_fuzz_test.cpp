@@ -227,8 +227,8 @@ TEST(SceneFileFuzz, SetValueReadsBackAfterSaveWhateverTheElementHeld)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.held);
-        const std::string document =
-            std::string("<?xml version=\"1.0\"?><config><layers><layersnum>") + test.held + "</layersnum></layers></config>";
+        const std::string document = std::string("<?xml version=\"1.0\"?><config><layers><layersnum>") + test.held +
+                                     "</layersnum></layers></config>";
         XmlDocument xml;
         ASSERT_TRUE(xml.loadUtf8(document.data(), document.size()));
         ASSERT_TRUE(xml.set(L"config/layers/layersnum", L"7"));

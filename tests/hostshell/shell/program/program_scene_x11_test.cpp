@@ -25,6 +25,8 @@ const QString kCameraSettingsTitle = QStringLiteral("摄像头设置");
 const QPoint kFamilyList(73, 74);
 const QPoint kTextBox(198, 133);
 const QPoint kTextOk(280, 236);
+// Inside the text box's border, where the text is written.
+const QRect kTextBoxInside(20, 101, 350, 60);
 // The family list opens below it, the scene's five first (微软雅黑, 华文细黑,
 // 黑体, 宋体, 楷体).
 constexpr int kBelowFamilyList = 30;
@@ -98,12 +100,28 @@ std::string sceneFile()
     return testsupport::readFile(dataFolder() + "/configure/preview.xml");
 }
 
+// The rightmost dark column of a picture (typed text), or 0.
+int inkRight(const QImage& picture)
+{
+    int right = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = picture.width() - 1; x > right; --x) {
+            if (qGray(picture.pixel(x, y)) < 128) {
+                right = x;
+                break;
+            }
+        }
+    }
+    return right;
+}
+
 // Types characters that no key of the keyboard carries (Chinese, as an
-// input method hands them over), each through a spare key mapped to it for
-// its press and release, as xdotool types them; on a connection of its own
-// to the display. Each is given the time the desk gives a key to arrive
-// before the key is mapped to the next.
-void typeCharacters(const std::string& displayName, const QString& text)
+// input method hands them over) into the edit that shows them in `shown`,
+// each through a spare key mapped to it for its press and release, as
+// xdotool types them, on a connection of its own to the display. The key is
+// mapped to the next character once the edit's text has grown by this one
+// (more than the cursor, which blinks at its end, takes).
+void typeCharacters(const X11Desk& desk, const std::string& displayName, const QRect& shown, const QString& text)
 {
     Display* display = XOpenDisplay(displayName.c_str());
     ASSERT_NE(display, nullptr);
@@ -123,13 +141,15 @@ void typeCharacters(const std::string& displayName, const QString& text)
     ASSERT_NE(spare, 0) << "no spare key on the keyboard";
     std::vector<KeySym> symbols(size_t(perCode), NoSymbol);
     for (const uint character : text.toUcs4()) {
+        const int before = inkRight(desk.grab(shown));
         symbols[0] = symbols[1] = KeySym(0x01000000u | character);  // a Unicode keysym
         XChangeKeyboardMapping(display, spare, perCode, symbols.data(), 1);
         XSync(display, False);
         XTestFakeKeyEvent(display, KeyCode(spare), True, 0);
         XTestFakeKeyEvent(display, KeyCode(spare), False, 0);
         XSync(display, False);
-        std::this_thread::sleep_for(150ms);
+        EXPECT_TRUE(waitUntil([&] { return inkRight(desk.grab(shown)) >= before + 8; }))
+            << "a character did not arrive";
     }
     std::fill(symbols.begin(), symbols.end(), KeySym(NoSymbol));
     XChangeKeyboardMapping(display, spare, perCode, symbols.data(), 1);
@@ -245,7 +265,7 @@ TEST(ProgramScene, TextFamiliesDrawTheirOwnFacesInThePreviewAndTheStream)
     ASSERT_NE(textSettings, 0u) << rig.diagnose();
     QRect textArea = restingGeometry(desk, textSettings);
     desk.click(at(textArea, kTextBox));
-    typeCharacters(rig.display(), QStringLiteral("直播间欢迎你"));
+    typeCharacters(desk, rig.display(), kTextBoxInside.translated(textArea.topLeft()), QStringLiteral("直播间欢迎你"));
     EXPECT_TRUE(photograph(desk, textSettings, photos, QStringLiteral("text-settings.png")));
 
     struct Choice {
