@@ -4,7 +4,6 @@
 #include "scenemixtuning.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -72,8 +71,6 @@ QStringList familiesCoveringChinese()
         }
     }
     std::sort(chinese.begin(), chinese.end());
-    if (chinese.size() > scenemix::tuning::kMaxOfferedChineseFamilies)
-        chinese.erase(chinese.begin() + scenemix::tuning::kMaxOfferedChineseFamilies, chinese.end());
     return chinese;
 }
 
@@ -131,8 +128,9 @@ SceneFontFamilies::SceneFontFamilies(const QStringList& installed, const QString
         if (offered.isEmpty() || fitness(family) > fitness(offered))
             offered = family;
     }
+    const int most = static_cast<int>(m_offered.size()) + scenemix::tuning::kMaxOfferedChineseFamilies;
     for (const QString& family : m_chinese) {
-        if (typefaces.value(typefaceOf(family)) == family && !m_offered.contains(family))
+        if (m_offered.size() < most && typefaces.value(typefaceOf(family)) == family && !m_offered.contains(family))
             m_offered << family;
     }
     for (const SceneFamily& known : kSceneFamilies) {

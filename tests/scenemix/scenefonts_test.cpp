@@ -103,6 +103,20 @@ TEST(SceneFontFamilies, EachSceneFamilyIsDrawnInAnInstalledFaceOfItsKind)
     }
 }
 
+// A machine with every CJK font: the list is bounded, the faces are
+// chosen from all of them.
+TEST(SceneFontFamilies, AMachineOfManyFamiliesOffersABoundedList)
+{
+    QStringList chinese;
+    for (int i = 0; i < 100; ++i)
+        chinese << QStringLiteral("Family %1 Hei").arg(i, 3, 10, QLatin1Char('0'));
+    const QString ming = QStringLiteral("Zebra Ming CN");
+    chinese << ming;
+    const SceneFontFamilies families(chinese, chinese);
+    EXPECT_EQ(families.offered().size(), SceneFontFamilies::sceneFamilies().size() + 40);
+    EXPECT_EQ(families.faceOf(kSong), ming);
+}
+
 TEST(SceneFontFamilies, AFontKeepsTheFamilyChosenWithItsFaceBehindIt)
 {
     const QString kai = QStringLiteral("AR PL UKai CN");
