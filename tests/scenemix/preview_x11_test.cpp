@@ -288,13 +288,31 @@ TEST_F(PreviewX11Test, EditedLayersAreBroadcastWhereThePreviewShowsThem)
     EXPECT_EQ(withoutTextSize(readSceneFile()), withoutTextSize(savedAfterEdit));
 }
 
+// A camera the camera engine lists, which never sends a picture.
+struct SilentCamera : sigslot::has_slots {
+    explicit SilentCamera(KxVelvane::IScenemix& engine)
+    {
+        engine.sigGetCameraDevices.connect(this, &SilentCamera::onDevices);
+        engine.sigGetCameraSizes.connect(this, &SilentCamera::onSizes);
+    }
+    void onDevices(std::vector<std::wstring>& names) { names.push_back(L"silent camera"); }
+    void onSizes(std::wstring, std::vector<tagSIZE>& sizes)
+    {
+        tagSIZE size;
+        size.cx = 640;
+        size.cy = 480;
+        sizes.push_back(size);
+    }
+};
+
 // Each kind as a person sees it before any frame: the desktop layer's
-// note on grey, a camera layer without a camera, a picture at 60 % opacity
-// selected with its frame and handles, and a Chinese text.
+// note on grey, a camera layer whose camera sends nothing yet, a picture at
+// 60 % opacity selected with its frame and handles, and a Chinese text.
 TEST_F(PreviewX11Test, LayerKindsBeforeAnyFrame)
 {
     writeSceneFile(nullptr);
     Scenemix engine;
+    SilentCamera listedCamera(engine);
     PreviewHostWindow host;
     PreviewContainer* container = start(engine, host);
     ASSERT_NE(container, nullptr);
