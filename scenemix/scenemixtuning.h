@@ -32,9 +32,24 @@ constexpr int kDefaultFps = 24;
 // opaque (copied over the canvas, not mixed with it).
 constexpr int kOpaqueAlphaPercent = 100;
 
-// Pictures are kept no larger than a 720p canvas needs.
+// Pictures are kept no larger than a 720p canvas needs, and decoded at that
+// size, not at their own.
 constexpr int kMaxPictureWidth = 1280;
 constexpr int kMaxPictureHeight = 720;
+// A picture may have at most this many pixels; a larger one is refused from
+// its header. PNG, GIF and BMP decode at full size before they are scaled
+// down, so this bounds one decode to 128 MiB of 32-bit pixels, while a
+// 24-megapixel photo still passes.
+constexpr int64_t kMaxPicturePixels = 32 * 1024 * 1024;
+constexpr int kMaxPictureDecodeMiB = static_cast<int>(kMaxPicturePixels * 4 / (1024 * 1024));
+// Scene pictures decode on this many threads of their own: beside the live
+// that starts meanwhile (capture, encoder), and with two full-size decodes
+// at most in memory at once.
+constexpr int kPictureDecodeThreads = 2;
+// A decoding thread ends this long after its last picture: pictures come in
+// bursts (a live's start, a settings window), and no thread should wait
+// beside a live for nothing.
+constexpr int kPictureThreadIdleMs = 2000;
 
 // A text layer's canvas rectangle is this much wider than its geometry, so
 // that the glyphs of a font drawn at full size are not cut.
@@ -98,11 +113,19 @@ constexpr int kNewCameraCaptureWidth = 640;
 constexpr int kNewCameraCaptureHeight = 480;
 // A text the user adds: large enough to read on a stream, in opaque red,
 // which stands out on most pictures; in the first family when the system
-// has it, else in the second.
+// has it, else in the second, else in the family that one is drawn in.
 constexpr int kNewTextPointSize = 28;
 constexpr uint32_t kNewTextColorArgb = 0xFFFF0000u;
 constexpr const char* kNewTextFamily = "微软雅黑";
 constexpr const char* kNewTextFallbackFamily = "华文细黑";
+// At most this many of the system's families that cover Chinese are offered
+// beside the scene's five: a longer list is not read, and a machine with
+// every CJK font installed has hundreds.
+constexpr int kMaxOfferedChineseFamilies = 40;
+// The family list opens as wide as its longest name needs: the toolkit's
+// list text size, and room for the row's margins and the scroll bar.
+constexpr int kListTextPixelSize = 14;
+constexpr int kFamilyListPaddingPx = 32;
 // At most this many text layers: more would clutter a stream and every one
 // passes the keyword filter at each start.
 constexpr int kMaxTextLayers = 5;

@@ -9,6 +9,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench-bin/scenemix_bench
 
 #include "cmcameralayer.h"
+#include "previewcenterdata.h"
 #include "previewlogic.h"
 #include "scenedocument.h"
 #include "scenemix.h"
@@ -95,6 +96,8 @@ void BM_ComposeScene(benchmark::State& state)
     engine.setOutputSize(canvasWidth, canvasHeight);
     SceneDocument* scene = engine.logic()->scene();
     scene->addImageLayer(picturePath, true, QPoint(20, 20), true, QSize(160, 90), 100, QString());
+    if (!scenetest::waitForPictures(*scene->center()->pictures()))
+        state.SkipWithError("the picture was not decoded");
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSize(28);
     scene->addTextLayer(font, Qt::red, QStringLiteral("Velvane live"), QPoint(300, 30), true, QString());

@@ -558,7 +558,7 @@ void PreviewContainer::closeSettingsWindows()
         auto* picture = static_cast<PicLayer*>(record->layer);
         // A picture that already shows its file (a dropped one) is kept,
         // as if confirmed, when the next layer closes its window.
-        if (!picture->shownPixmap().isNull()) {
+        if (picture->hasPictureFile()) {
             static_cast<PictureLayerData*>(record)->path = picture->path();
             if (d->imageWindow)
                 d->imageWindow->disconnect(this);
@@ -808,7 +808,7 @@ void PreviewContainer::dropEvent(QGraphicsSceneDragDropEvent* event)
     for (const QUrl& url : urls) {
         const QString path = url.toLocalFile();
         // The first file that is no picture ends the drop.
-        if (readPictureFile(path).isNull()) {
+        if (readPictureSize(path).isEmpty()) {
             logWarning("PreviewContainer::dropEvent not a picture path=%s", qUtf8Printable(path));
             event->ignore();
             return;

@@ -5,8 +5,10 @@
 #include "cmlayer.h"
 #include "iscenemix.h"
 #include "layerroles.h"
+#include "logger.h"
 #include "uichildlookup.h"
 #include "uicomboboxcontrol.h"
+#include "uilabelcontrol.h"
 #include "xmluibuilder.h"
 
 #include <QStandardItemModel>
@@ -85,6 +87,8 @@ void CameraSettingWindow::ui_setup()
     LayerSettingWindow::ui_setup();
     m_cameras = findRequiredChild<UIComboBoxControl>(this, QStringLiteral("cameraCombobox"));
     m_sizes = findRequiredChild<UIComboBoxControl>(this, QStringLiteral("cameraSizeCombobox"));
+    m_noCamera = findRequiredChild<UILabelControl>(this, QStringLiteral("noCameraLabel"));
+    showCameraFound(false);
     if (m_cameras)
         connect(m_cameras, &UIComboBoxControl::currentIndexChanged, this,
                 &CameraSettingWindow::on_cameraCombobox_currentIndexChanged);
@@ -106,7 +110,21 @@ void CameraSettingWindow::fillCameraList(SceneDocument* scene)
     m_cameras->setModel(model);
     if (model->rowCount() > 0)
         m_cameras->setCurrentIndex(0);
+    else
+        logInfo("CameraSettingWindow::fillCameraList no camera found");
+    showCameraFound(model->rowCount() > 0);
     fillSizeList();
+}
+
+void CameraSettingWindow::showCameraFound(bool found)
+{
+    m_cameraFound = found;
+    if (m_cameras)
+        m_cameras->setVisible(found);
+    if (m_noCamera)
+        m_noCamera->setVisible(!found);
+    if (m_sizes)
+        m_sizes->setEnabled(found);
 }
 
 void CameraSettingWindow::fillSizeList()
@@ -180,6 +198,11 @@ void CameraSettingWindow::on_cameraSizeCombobox_currentIndexChanged(int)
 
 void CameraSettingWindow::on_okButton_clicked()
 {
+    // Without a camera there is nothing to keep: closing discards the record.
+    if (!m_cameraFound) {
+        close();
+        return;
+    }
     confirm();
 }
 

@@ -4,12 +4,15 @@
 // the layer at once. The size list offers each size once and starts on the
 // last of 640x480, 640x360 and 320x240 it holds (the first row without
 // them). OK keeps the choice; Cancel or any close hands the saved
-// parameters back in the record. GUI thread.
+// parameters back in the record. Where no camera is found the window says
+// so in the camera list's place, and OK keeps nothing: it closes the window
+// as Cancel does, so that no camera layer is added. GUI thread.
 
 #include "cameraparam.h"
 #include "layersettingwindow.h"
 
 class UIComboBoxControl;
+class UILabelControl;
 
 class CameraSettingWindow : public LayerSettingWindow {
     Q_OBJECT
@@ -26,6 +29,8 @@ public:
     bool setData(BasicLayerData* data, SceneDocument* scene);
     // The parameters the current rows name.
     CameraParam selectedParam() const;
+    // Whether the engine found a camera to offer.
+    bool hasCamera() const { return m_cameraFound; }
 
 signals:
     void cameraChanged(CameraParam param);
@@ -47,9 +52,13 @@ private:
     void fillCameraList(SceneDocument* scene);
     void fillSizeList();
     void applySelection();
+    // The camera list, or the note that there is no camera in its place.
+    void showCameraFound(bool found);
 
     UIComboBoxControl* m_cameras = nullptr;
     UIComboBoxControl* m_sizes = nullptr;
+    UILabelControl* m_noCamera = nullptr;
+    bool m_cameraFound = false;
     CameraParam m_saved;
     SceneDocument* m_engineScene = nullptr;
 };

@@ -75,9 +75,10 @@ QString ImageSettingWindow::startFolder()
 
 QString ImageSettingWindow::fileFilter()
 {
-    // The kinds the window's hint names (png, jpg, bmp, gif) under each of
-    // their names, and nothing the layers cannot read.
-    return tr("Images (*.bmp *.dib *.jpeg *.jpe *.png *.gif *.jpg)");
+    // Every name of the kinds the layers read: a .rle is a run-length BMP,
+    // a .jps a JPEG and a .pns a PNG (stereo pairs). JPEG 2000 is left out:
+    // nothing here reads it.
+    return tr("Images (*.bmp *.rle *.dib *.jpeg *.jpe *.jps *.pns *.png *.gif *.jpg)");
 }
 
 void ImageSettingWindow::on_transparenceSlider_valueChanged(int value)

@@ -2,9 +2,8 @@
 
 #include "picturefile.h"
 
-#include <QImage>
-
 bool SettingBaseWindow::isLoadablePicture(const QString& path)
 {
-    return !path.isEmpty() && !readPictureFile(path).isNull();
+    // From the header: the layers decode the picture, off the GUI thread.
+    return !readPictureSize(path).isEmpty();
 }

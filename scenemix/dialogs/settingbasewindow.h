@@ -11,7 +11,8 @@ class SettingBaseWindow {
 public:
     // The control is set and the opacity lies in 0..100.
     bool isValid() const { return m_control && m_alpha >= 0 && m_alpha <= 100; }
-    // Read as the picture layers read their files (regular files only).
+    // Read as the picture layers read their files (regular files only, a
+    // size the engine takes), from the header.
     static bool isLoadablePicture(const QString& path);
 
 protected:

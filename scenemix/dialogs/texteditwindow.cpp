@@ -6,20 +6,25 @@
 #include "iscenemix.h"
 #include "logger.h"
 #include "pubfunc.h"
+#include "scenemixtuning.h"
 #include "scenetextrules.h"
 #include "textlayer.h"
 #include "uibuttoncontrol.h"
 #include "uichildlookup.h"
 #include "uicomboboxcontrol.h"
+#include "uicomboboxlistwindow.h"
 #include "uilabelcontrol.h"
 #include "uitexteditcontrol.h"
 #include "xmluibuilder.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTextCursor>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -90,7 +95,7 @@ void TextEditWindow::ui_setup()
         connect(m_textEdit, &UITextEditControl::textChanged, this, &TextEditWindow::on_textedite_textChanged);
     }
     hideError();
-    m_families = scenetext::fontFamilies();
+    m_families = scenetext::offeredFontFamilies();
     m_sizes.clear();
     for (const QString& size : scenetext::fontSizes())
         m_sizes << size.toInt();
@@ -103,6 +108,8 @@ void TextEditWindow::ui_setup()
         m_fontNames->setData(comboEntries(m_families));
         connect(m_fontNames, &UIComboBoxControl::currentIndexChanged, this,
                 &TextEditWindow::on_fontNamesCombobox_currentIndexChanged);
+        if (UIComboBoxListWindow* list = m_fontNames->listWindow())
+            connect(list, &UIComboBoxListWindow::focusIn, this, &TextEditWindow::widenFamilyList);
     }
     const std::pair<UIButtonControl*, void (TextEditWindow::*)()> buttons[] = {
         {m_colorButton, &TextEditWindow::on_buttonFontColor_clicked},
@@ -197,6 +204,25 @@ void TextEditWindow::hideError()
 void TextEditWindow::emitChange()
 {
     Q_EMIT fontOrColorChanged(m_config, m_text);
+}
+
+void TextEditWindow::widenFamilyList()
+{
+    UIComboBoxListWindow* list = m_fontNames ? m_fontNames->listWindow() : nullptr;
+    if (!list)
+        return;
+    // The rows' labels draw in the toolkit's text font.
+    QFont rows(QStringLiteral("Microsoft Yahei"));
+    rows.setPixelSize(scenemix::tuning::kListTextPixelSize);
+    const QFontMetrics metrics(rows);
+    int widest = 0;
+    for (const QString& family : m_families)
+        widest = std::max(widest, metrics.horizontalAdvance(family));
+    int width = std::max(list->width(), widest + scenemix::tuning::kFamilyListPaddingPx);
+    if (const QScreen* screen = list->screen())
+        width = std::min(width, screen->availableGeometry().right() + 1 - list->x());
+    if (width != list->width())
+        list->resize(width, list->height());
 }
 
 void TextEditWindow::putText(const QString& shown)

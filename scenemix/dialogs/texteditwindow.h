@@ -89,6 +89,8 @@ private:
     void hideError();
     void putText(const QString& text);
     void emitChange();
+    // The family list opens wide enough for its longest name, on its screen.
+    void widenFamilyList();
 
     FontInfoConfig m_config;
     QPointer<FontColorWindow> m_colorWindow;

@@ -7,6 +7,7 @@
 #include "fontcolorwindow.h"
 #include "imagesettingwindow.h"
 #include "layersmgrwindow.h"
+#include "picturedecodedevent.h"
 #include "previewlistwidget.h"
 #include "purgedlayersevent.h"
 #include "scenetextrules.h"
@@ -46,6 +47,7 @@ class SceneTypeRegistrar {
 public:
     SceneTypeRegistrar()
     {
+        PictureDecodedEvent::eventType();
         PurgedLayersEvent::eventType();
         UpdateCameraEvent::eventType();
         UpdateEvent::eventType();

@@ -4,16 +4,18 @@
 #include "layermenu.h"
 #include "picturefile.h"
 #include "previewcenterdata.h"
-#include "scenegeometry.h"
 #include "scenemixtuning.h"
+#include "scenepictures.h"
 
 #include <QPainter>
 
 #include <cmath>
+#include <memory>
 
 class PicLayerPrivate : public BasicLayerPrivate {
 public:
-    QPixmap source;  // at most 1280 x 720
+    std::shared_ptr<const ScenePicture> picture;  // null when the path names none
+    QImage source;   // the picture's image, shared with it; null until decoded
     QPixmap shown;   // the source at the layer's size
     QString path;
     int alpha = 100;
@@ -45,6 +47,8 @@ PicLayer::PicLayer(QGraphicsItem* parent, PreviewCenterData* center)
     connect(menu(), &LayerMenu::sigEditTriggered, this, &PicLayer::onEdit);
     connect(menu(), &LayerMenu::sigDeleteTriggered, this, &PicLayer::onDelete);
     connect(this, &BasicLayer::sigResizedOk, this, &PicLayer::on_sigResizedOk);
+    if (center)
+        connect(center->pictures(), &ScenePictures::decoded, this, &PicLayer::onPictureDecoded);
 }
 
 PicLayer::~PicLayer() = default;
@@ -83,16 +87,21 @@ QSize PicLayer::pictureSize() const
 
 bool PicLayer::fittedSize(const QString& path, QSize& size) const
 {
-    return fittedSizeOf(readPictureFile(path), size);
+    return fittedSizeOf(readPictureSize(path), size);
 }
 
-bool PicLayer::fittedSizeOf(const QImage& picture, QSize& size) const
+bool PicLayer::hasPictureFile() const
 {
-    if (picture.isNull() || picture.height() <= 0)
+    return d_func()->picture != nullptr;
+}
+
+bool PicLayer::fittedSizeOf(const QSize& picture, QSize& size) const
+{
+    if (picture.isEmpty())
         return false;
     const double aspect = static_cast<double>(picture.width()) / picture.height();
     if (canEditSize()) {
-        size = boundedSize(picture.size(), aspect, scenemix::tuning::kEditablePictureMaxWidth,
+        size = boundedSize(picture, aspect, scenemix::tuning::kEditablePictureMaxWidth,
                            scenemix::tuning::kEditablePictureMaxHeight);
         return true;
     }
@@ -112,20 +121,17 @@ void PicLayer::setPicture(const QString& path, bool resize)
     if (path == d->path)
         return;
     d->path = path;
-    const QImage picture = readPictureFile(path);
+    ScenePictures* pictures = centerData() ? centerData()->pictures() : nullptr;
+    d->picture = pictures ? pictures->picture(path) : nullptr;
     QSize fitted;
-    if (fittedSizeOf(picture, fitted) && resize) {
+    if (d->picture && fittedSizeOf(d->picture->fileSize(), fitted) && resize) {
         setWidth(fitted.width());
         setHeight(fitted.height());
         if (fitted.height() > 0)
             setAspectRatio(static_cast<double>(fitted.width()) / fitted.height());
     }
-    QPixmap source = QPixmap::fromImage(picture);
-    const QSize bound(scenemix::tuning::kMaxPictureWidth, scenemix::tuning::kMaxPictureHeight);
-    if (source.width() > bound.width() || source.height() > bound.height())
-        source = source.scaled(scenegeometry::fitWithin(source.size(), bound), Qt::IgnoreAspectRatio,
-                               Qt::SmoothTransformation);
-    d->source = source;
+    // Null until the picture is decoded: onPictureDecoded shows it then.
+    d->source = d->picture ? d->picture->image() : QImage();
     fitInsideParent();
     rescale(Qt::SmoothTransformation);
     Q_EMIT sigPicPathChanged(path);
@@ -138,7 +144,17 @@ void PicLayer::rescale(Qt::TransformationMode mode)
         d->shown = QPixmap();
         return;
     }
-    d->shown = d->source.scaled(width(), height(), Qt::IgnoreAspectRatio, mode);
+    d->shown = QPixmap::fromImage(d->source.scaled(width(), height(), Qt::IgnoreAspectRatio, mode));
+}
+
+void PicLayer::onPictureDecoded(const ScenePicture* picture)
+{
+    PicLayerPrivate* d = d_func();
+    if (!picture || picture != d->picture.get())
+        return;
+    d->source = picture->image();
+    rescale(Qt::SmoothTransformation);
+    update();
 }
 
 void PicLayer::onEdit()
@@ -168,8 +184,8 @@ void PicLayer::on_sigResizedOk(QRectF newRc)
     PicLayerPrivate* d = d_func();
     if (d->source.isNull() || newRc.width() < 1.0 || newRc.height() < 1.0)
         return;
-    d->shown = d->source.scaled(truncated(newRc.width()), truncated(newRc.height()), Qt::IgnoreAspectRatio,
-                                Qt::SmoothTransformation);
+    d->shown = QPixmap::fromImage(d->source.scaled(truncated(newRc.width()), truncated(newRc.height()),
+                                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void PicLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)

@@ -3,10 +3,9 @@
 #include "framecanvas.h"
 #include "layeritembinding.h"
 #include "logger.h"
-#include "picturefile.h"
 #include "pubfunc.h"
-#include "scenegeometry.h"
 #include "scenemixtuning.h"
+#include "scenepictures.h"
 #include "settings.h"
 
 #include "atomicfile.h"
@@ -20,20 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-// Pictures are premultiplied once here, so drawing them is a plain blend.
-QImage loadPicture(const QString& path)
-{
-    QImage loaded = readPictureFile(path);
-    if (loaded.isNull())
-        return {};
-    const QSize bound(scenemix::tuning::kMaxPictureWidth, scenemix::tuning::kMaxPictureHeight);
-    if (loaded.width() > bound.width() || loaded.height() > bound.height())
-        loaded = loaded.scaled(scenegeometry::fitWithin(loaded.size(), bound), Qt::IgnoreAspectRatio,
-                               Qt::SmoothTransformation);
-    return loaded.convertToFormat(loaded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                           : QImage::Format_RGB32);
-}
 
 // The cache copy of a resource picture: the MD5 of the path, then "01".
 QString cacheCopyOf(const QString& resourcePath)
@@ -59,7 +44,7 @@ QString cacheCopyOf(const QString& resourcePath)
 
 } // namespace
 
-CMPicLayer::CMPicLayer() = default;
+CMPicLayer::CMPicLayer(ScenePictures& pictures) : m_pictures(pictures) {}
 
 CMPicLayer::~CMPicLayer() = default;
 
@@ -84,14 +69,10 @@ bool CMPicLayer::save(const QString& prefix, Settings& store) const
 
 void CMPicLayer::setPath(const QString& path)
 {
-    QImage picture = loadPicture(path);
-    if (picture.isNull())
+    std::shared_ptr<const ScenePicture> picture = m_pictures.picture(path);
+    if (!picture)
         logWarning("CMPicLayer::setPath picture not loaded path=%s", qUtf8Printable(path));
-    {
-        auto shown = m_shown.lock();
-        shown->picture = std::move(picture);
-        ++shown->pictureSerial;
-    }
+    m_shown.lock()->picture = std::move(picture);
     m_path = path;
     m_filePath = path.startsWith(QLatin1String(":/theme")) ? cacheCopyOf(path) : path;
 }
@@ -105,12 +86,13 @@ void CMPicLayer::onPicChanged(QString path)
 
 bool CMPicLayer::hasPicture() const
 {
-    return !m_shown.lock()->picture.isNull();
+    return !pictureSize().isEmpty();
 }
 
 QSize CMPicLayer::pictureSize() const
 {
-    return m_shown.lock()->picture.size();
+    const std::shared_ptr<const ScenePicture> picture = m_shown.lock()->picture;
+    return picture ? picture->image().size() : QSize();
 }
 
 int CMPicLayer::alpha() const
@@ -137,22 +119,22 @@ void CMPicLayer::paint(FrameCanvas& canvas, double sx, double sy)
     if (!placed)
         return;
     const QRect rect = *placed;
-    QImage picture;
-    uint64_t serial = 0;
+    std::shared_ptr<const ScenePicture> source;
     int alpha = 100;
     {
         const auto shown = m_shown.lock();
-        picture = shown->picture;  // shared, not copied: the GUI replaces it whole
-        serial = shown->pictureSerial;
+        source = shown->picture;
         alpha = shown->alpha;
     }
+    // Shared, not copied; null until it is decoded.
+    const QImage picture = source ? source->image() : QImage();
     const QRect visible = rect.intersected(canvas.rect());
     if (picture.isNull() || visible.isEmpty())
         return;
     const bool opaque = picture.format() == QImage::Format_RGB32;
     // Only the part on the canvas is kept, so a huge rectangle costs no more than the canvas.
-    if (m_scaledRect != rect || m_scaledVisible != visible || m_scaledSerial != serial || m_scaledAlpha != alpha ||
-        m_scaled.format() != picture.format()) {
+    if (m_scaledRect != rect || m_scaledVisible != visible || m_scaledKey != picture.cacheKey() ||
+        m_scaledAlpha != alpha || m_scaled.format() != picture.format()) {
         if (m_scaled.size() != visible.size() || m_scaled.format() != picture.format())
             m_scaled = QImage(visible.size(), picture.format());
         if (m_scaled.isNull())
@@ -168,7 +150,7 @@ void CMPicLayer::paint(FrameCanvas& canvas, double sx, double sy)
         }
         m_scaledRect = rect;
         m_scaledVisible = visible;
-        m_scaledSerial = serial;
+        m_scaledKey = picture.cacheKey();
         m_scaledAlpha = alpha;
     }
     if (opaque)

@@ -1,6 +1,7 @@
 #pragma once
 // The text layer's value record: font and colour. Setting the font always
-// clears its strike-out attribute.
+// clears its strike-out attribute, and gives it the face its family is drawn
+// in (SceneFontFamilies), its family still the one chosen.
 
 #include <QColor>
 #include <QFont>

@@ -6,10 +6,9 @@
 #include "previewsetting.h"
 #include "relayoutlogic.h"
 #include "scenedocument.h"
+#include "scenefontfamilies.h"
 #include "scenegeometry.h"
 #include "scenemixtuning.h"
-
-#include <QFontDatabase>
 
 #include <unistd.h>
 #include <utility>
@@ -167,9 +166,7 @@ void PreviewLogic::addTextLayer()
 {
     if (!m_container)
         return;
-    const QString preferred = QString::fromUtf8(tuning::kNewTextFamily);
-    QFont font(QFontDatabase::families().contains(preferred) ? preferred
-                                                             : QString::fromUtf8(tuning::kNewTextFallbackFamily));
+    QFont font(SceneFontFamilies::system().defaultFamily());
     font.setPointSize(tuning::kNewTextPointSize);
     m_container->addTextLayer(FontInfoConfig(font, QColor::fromRgba(tuning::kNewTextColorArgb)), QString(),
                               QPoint(tuning::kNewLayerLeftPx, tuning::kNewLayerTopPx), true);

@@ -3,12 +3,14 @@
 #include "logger.h"
 #include "pubfunc.h"
 #include "scenemixtuning.h"
+#include "scenepictures.h"
 
 PreviewCenterData::PreviewCenterData(QObject* parent)
     : QObject(parent),
       m_canvasSize(scenemix::tuning::kDefaultCanvasWidth, scenemix::tuning::kDefaultCanvasHeight),
       m_previewSize(scenemix::tuning::kDefaultPreviewWidth, scenemix::tuning::kDefaultPreviewHeight),
-      m_fps(scenemix::tuning::kDefaultFps)
+      m_fps(scenemix::tuning::kDefaultFps),
+      m_pictures(new ScenePictures(this))
 {
 }
 

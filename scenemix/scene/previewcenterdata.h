@@ -1,6 +1,7 @@
 #pragma once
 // The shared preview state: sizes and flags that the composition, the scene
-// file and the layer items read through the scene document. The three sizes
+// file and the layer items read through the scene document, and the
+// pictures they show. The three sizes
 // are read by the composing thread while the GUI thread changes them, so
 // each is read and written whole.
 
@@ -11,6 +12,8 @@
 #include <QString>
 
 #include <atomic>
+
+class ScenePictures;
 
 class PreviewCenterData : public QObject {
     Q_OBJECT
@@ -44,6 +47,9 @@ public:
     bool userPicturesAllowed() const { return m_userPicturesAllowed; }
     void setUserPicturesAllowed(bool allowed) { m_userPicturesAllowed = allowed; }
 
+    // The pictures the scene's layers and items show, decoded once for all.
+    ScenePictures* pictures() const { return m_pictures; }
+
     // The scene file: preview.xml in the data folder's configure folder.
     static QString sceneFilePath();
 
@@ -57,4 +63,5 @@ private:
     int m_fps;
     bool m_layerMoving = false;
     bool m_userPicturesAllowed = false;
+    ScenePictures* const m_pictures;  // a child
 };

@@ -64,9 +64,9 @@ void SceneDocument::appendLayer(std::unique_ptr<CMLayer> layer)
 CMPicLayer* SceneDocument::addImageLayer(const QString& path, bool canEditSize, const QPoint& pos, bool visible,
                                          const QSize& size, int alpha, const QString& name)
 {
-    logInfo("SceneDocument::addImageLayer Path=%s, pos.x=%d, pos.y=%d, size.width=%d, size.height=%d",
+    logInfo("PreviewCombineLogic::addImageLayer Path=%s, pos.x=%d, pos.y=%d, size.width=%d, size.height=%d",
             qUtf8Printable(path), pos.x(), pos.y(), size.width(), size.height());
-    auto layer = std::make_unique<CMPicLayer>();
+    auto layer = std::make_unique<CMPicLayer>(*m_center->pictures());
     layer->setPath(path);
     layer->setGeometry(QRectF(pos, size));
     layer->setAlpha(alpha);
@@ -85,7 +85,7 @@ CMCameraLayer* SceneDocument::addCameraLayer(const QPoint& pos, bool visible, co
                                              const QString& device, const QSize& captureSize, const QString& name,
                                              bool flag, unsigned keyColor, float sensitivity, float blend)
 {
-    logInfo("SceneDocument::addCameraLayer Pos.x=%d, pos.y=%d, size.width=%d, size.height=%d", pos.x(),
+    logInfo("PreviewCombineLogic::addCameraLayer Pos.x=%d, pos.y=%d, size.width=%d, size.height=%d", pos.x(),
             pos.y(), size.width(), size.height());
     // One camera layer at most: an existing one keeps its place.
     CMCameraLayer* camera = cameraLayer();
@@ -109,7 +109,7 @@ CMCameraLayer* SceneDocument::addCameraLayer(const QPoint& pos, bool visible, co
 CMTextLayer* SceneDocument::addTextLayer(const FontInfoConfig& config, const QString& text, const QPoint& pos,
                                          bool visible, const QString& name)
 {
-    logInfo("SceneDocument::addTextLayer Text=%s, pos.x=%d, pos.y=%d", qUtf8Printable(text), pos.x(),
+    logInfo("PreviewCombineLogic::addTextLayer Text=%s, pos.x=%d, pos.y=%d", qUtf8Printable(text), pos.x(),
             pos.y());
     auto layer = std::make_unique<CMTextLayer>();
     layer->setFontInfo(config);
@@ -132,7 +132,7 @@ CMTextLayer* SceneDocument::addTextLayer(const FontInfoConfig& config, const QSt
 CMTextLayer* SceneDocument::addTextLayer(const QFont& font, const QColor& color, const QString& text,
                                          const QPoint& pos, bool visible, const QString& name)
 {
-    logInfo("SceneDocument::addTextLayer Text=%s, pos.x=%d, pox.y=%d", qUtf8Printable(text), pos.x(),
+    logInfo("PreviewCombineLogic::addTextLayer Text=%s, pos.x=%d, pox.y=%d", qUtf8Printable(text), pos.x(),
             pos.y());
     return addTextLayer(FontInfoConfig(font, color), text, pos, visible, name);
 }
@@ -140,7 +140,7 @@ CMTextLayer* SceneDocument::addTextLayer(const QFont& font, const QColor& color,
 CMGamepicLayer* SceneDocument::addGameVideoLayer(const QPoint& pos, bool visible, const QSize& size, int alpha,
                                                  const QString& name)
 {
-    logInfo("SceneDocument::addGameVideoLayer Pos.x=%d, pos.y=%d, size.width=%d, size.height=%d", pos.x(),
+    logInfo("PreviewCombineLogic::addGameVideoLayer Pos.x=%d, pos.y=%d, size.width=%d, size.height=%d", pos.x(),
             pos.y(), size.width(), size.height());
     auto layer = std::make_unique<CMGamepicLayer>(this);
     layer->setGeometry(QRectF(pos, size));
@@ -296,7 +296,7 @@ void SceneDocument::deleteCMLayerByUILayer(QObject* item)
         LayerItemBinding* bound = itemOf(*layer);
         if (!bound || bound->itemObject() != item)
             continue;
-        logInfo("SceneDocument::deleteCMLayerByUILayer Type=%d", bound->layerType());
+        logInfo("BasicPreviewCombine::deleteCMLayerByUILayer Type=%d", bound->layerType());
         layer->markDeleted();
         noteChange();
         return;
@@ -345,7 +345,7 @@ SceneDocument::LayerList SceneDocument::takeAllLayers()
 
 void SceneDocument::startPreview()
 {
-    logInfo("SceneDocument::startPreview");
+    logInfo("BasicPreviewCombine::startPreview");
     const auto layers = m_layers.lock();
     for (const auto& layer : layers->live)
         layer->setPreviewing(true);
@@ -353,7 +353,7 @@ void SceneDocument::startPreview()
 
 void SceneDocument::stopPreview()
 {
-    logInfo("SceneDocument::stopPreview");
+    logInfo("BasicPreviewCombine::stopPreview");
     const auto layers = m_layers.lock();
     for (const auto& layer : layers->live)
         layer->setPreviewing(false);
@@ -361,9 +361,9 @@ void SceneDocument::stopPreview()
 
 bool SceneDocument::loadUI(PreviewContainerBinding* view)
 {
-    logInfo("SceneDocument::loadUI");
+    logInfo("PreviewCombineLogic::loadUI");
     if (!view) {
-        logError("SceneDocument::loadUI Container is null.");
+        logError("PreviewCombineLogic::loadUI Container is null.");
         return false;
     }
     m_view = view;
@@ -375,53 +375,89 @@ bool SceneDocument::loadUI(PreviewContainerBinding* view)
                 live.push_back(static_cast<CMBasicLayer*>(layer.get()));
         }
     }
-    const auto bind = [](CMBasicLayer* layer, LayerItemBinding* item, const char* kind) {
-        if (item)
-            layer->bindItem(item);
-        else
-            logError("SceneDocument::loadUI %s layer: Create ui layer failed!", kind);
-    };
     for (CMBasicLayer* layer : live) {
-        const QRectF geometry = layer->geometry();
-        const QPoint pos = geometry.topLeft().toPoint();
-        const QSize size = geometry.size().toSize();
         switch (layer->layerType()) {
-        case CMLayer::TypePicture: {
-            logInfo("SceneDocument::loadUI picture layer");
-            auto* picture = static_cast<CMPicLayer*>(layer);
-            bind(picture,
-                 view->addPicLayer(picture->path(), picture->canEditSize(), pos, size, picture->alpha(), false),
-                 "picture");
-            break;
-        }
-        case CMLayer::TypeText: {
-            logInfo("SceneDocument::loadUI text layer");
-            auto* text = static_cast<CMTextLayer*>(layer);
-            bind(text, view->addTextLayer(text->fontInfo(), text->text(), pos, false), "text");
-            break;
-        }
-        case CMLayer::TypeCamera: {
-            logInfo("SceneDocument::loadUI camera layer");
-            auto* camera = static_cast<CMCameraLayer*>(layer);
-            const CameraParam& param = camera->cameraParam();
-            bind(camera,
-                 view->addCameraLayer(camera->name(), pos, size, camera->alpha(), QString::fromStdWString(param.device),
-                                      QSize(param.deviceWidth, param.deviceHeight), false, true, param.flag,
-                                      param.keyColor, param.sensitivity, param.blend),
-                 "camera");
-            break;
-        }
-        case CMLayer::TypeGame: {
-            logInfo("SceneDocument::loadUI game layer");
-            auto* game = static_cast<CMGamepicLayer*>(layer);
-            bind(game, view->addGameVideoLayer(pos, size, game->alpha()), "game");
-            break;
-        }
+        case CMLayer::TypePicture: genPicLayer(view, static_cast<CMPicLayer*>(layer)); break;
+        case CMLayer::TypeText: genTextLayer(view, static_cast<CMTextLayer*>(layer)); break;
+        case CMLayer::TypeCamera: genCameraLayer(view, static_cast<CMCameraLayer*>(layer)); break;
+        case CMLayer::TypeGame: genGamePicLayer(view, static_cast<CMGamepicLayer*>(layer)); break;
         default: break;
         }
     }
     Q_EMIT sigRelayoutAll();
     return !live.empty();
+}
+
+// Each kind's item, bound to its layer; the log texts are the ones a reader
+// of the engine's log knows these steps by.
+void SceneDocument::genPicLayer(PreviewContainerBinding* view, CMPicLayer* layer)
+{
+    logInfo("PreviewCombineLogic::_genPicLayer");
+    if (!view || !layer) {
+        logError("PreviewCombineLogic::_genPicLayer Container or cmLayer is NULL!");
+        return;
+    }
+    const QRectF geometry = layer->geometry();
+    LayerItemBinding* item = view->addPicLayer(layer->path(), layer->canEditSize(), geometry.topLeft().toPoint(),
+                                               geometry.size().toSize(), layer->alpha(), false);
+    if (!item) {
+        logError("PreviewCombineLogic::_genPicLayer Create ui layer failed!");
+        return;
+    }
+    layer->bindItem(item);
+}
+
+void SceneDocument::genTextLayer(PreviewContainerBinding* view, CMTextLayer* layer)
+{
+    logInfo("PreviewCombineLogic::_genTextLayer");
+    if (!view || !layer) {
+        logError("PreviewCombineLogic::_genTextLayer Container or cmLayer is NULL!");
+        return;
+    }
+    LayerItemBinding* item =
+        view->addTextLayer(layer->fontInfo(), layer->text(), layer->geometry().topLeft().toPoint(), false);
+    if (!item) {
+        logError("PreviewCombineLogic::_genTextLayer Create ui layer failed!");
+        return;
+    }
+    layer->bindItem(item);
+}
+
+void SceneDocument::genCameraLayer(PreviewContainerBinding* view, CMCameraLayer* layer)
+{
+    logInfo("PreviewCombineLogic::_genCameraLayer");
+    if (!view || !layer) {
+        logError("PreviewCombineLogic::_genCameraLayer Container or cmLayer is NULL!");
+        return;
+    }
+    const QRectF geometry = layer->geometry();
+    const CameraParam& param = layer->cameraParam();
+    LayerItemBinding* item = view->addCameraLayer(
+        layer->name(), geometry.topLeft().toPoint(), geometry.size().toSize(), layer->alpha(),
+        QString::fromStdWString(param.device), QSize(param.deviceWidth, param.deviceHeight), false, true, param.flag,
+        param.keyColor, param.sensitivity, param.blend);
+    if (!item) {
+        logError("PreviewCombineLogic::_genCameraLayer Create ui layer failed!");
+        return;
+    }
+    layer->bindItem(item);
+}
+
+void SceneDocument::genGamePicLayer(PreviewContainerBinding* view, CMGamepicLayer* layer)
+{
+    logInfo("PreviewCombineLogic::_genGamePicLayer");
+    if (!view || !layer) {
+        logError("PreviewCombineLogic::_genGamePicLayer Container or cmLayer is NULL!");
+        return;
+    }
+    const QRectF geometry = layer->geometry();
+    LayerItemBinding* item =
+        view->addGameVideoLayer(geometry.topLeft().toPoint(), geometry.size().toSize(), layer->alpha());
+    if (!item) {
+        logError("PreviewCombineLogic::_genGamePicLayer Create ui layer failed!");
+        return;
+    }
+    layer->bindItem(item);
 }
 
 void SceneDocument::detachItems()

@@ -13,6 +13,10 @@
 // or a composition purges those marked deleted and the GUI thread deletes
 // them, so a layer that the GUI thread got from the document stays valid
 // until it returns to the event loop. GUI thread unless said otherwise.
+//
+// The document holds what the composition and its base once held, and its
+// log lines keep their names (PreviewCombineLogic::, BasicPreviewCombine::),
+// the ones a reader of the engine's log looks for.
 
 #include "fontinfoconfig.h"
 #include "framelease.h"
@@ -216,6 +220,11 @@ private:
         QSizeF previewSize;
     };
 
+    // The item of one layer of that kind, made in `view` and bound.
+    void genPicLayer(PreviewContainerBinding* view, CMPicLayer* layer);
+    void genTextLayer(PreviewContainerBinding* view, CMTextLayer* layer);
+    void genCameraLayer(PreviewContainerBinding* view, CMCameraLayer* layer);
+    void genGamePicLayer(PreviewContainerBinding* view, CMGamepicLayer* layer);
     // Composing thread, lock held.
     void purgeDeleted(Layers& layers);
     void deletePurgedLayers();

@@ -1,12 +1,17 @@
 #include "scenetextrules.h"
 
+#include "scenefontfamilies.h"
+
 namespace scenetext {
 
 const QStringList& fontFamilies()
 {
-    static const QStringList families =
-        QStringLiteral("微软雅黑,华文细黑,黑体,宋体,楷体").split(QLatin1Char(','), Qt::KeepEmptyParts);
-    return families;
+    return SceneFontFamilies::sceneFamilies();
+}
+
+const QStringList& offeredFontFamilies()
+{
+    return SceneFontFamilies::system().offered();
 }
 
 const QStringList& fontSizes()

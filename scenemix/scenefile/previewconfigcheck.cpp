@@ -50,7 +50,7 @@ int PreviewConfigCheck::checkConfigValid()
                 return Unusable;
             break;
         case CMLayer::TypeText: {
-            if (!scenetext::fontFamilies().contains(store.value(key("fontfamily"))) ||
+            if (!scenetext::offeredFontFamilies().contains(store.value(key("fontfamily"))) ||
                 !scenetext::fontSizes().contains(store.value(key("fontsize"))))
                 return Unusable;
             const QString text = store.value(key("text"));

@@ -191,8 +191,9 @@ void PreviewSetting::loadLayersToContainer()
         case CMLayer::TypePicture: {
             if (!fullScene)
                 break;
+            // The header is enough to know; the layer decodes the picture elsewhere.
             const QString path = value("path");
-            if (readPictureFile(path).isNull()) {
+            if (readPictureSize(path).isEmpty()) {
                 logWarning("PreviewSetting::_loadLayersToContainer picture skipped path=%s", qUtf8Printable(path));
                 break;
             }

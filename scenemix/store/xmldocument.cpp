@@ -24,6 +24,40 @@ public:
     std::string text;
 };
 
+// Texts that the parser split at an instruction or a comment, which it
+// drops, lie side by side in the tree, and a save writes them as one text:
+// joined now, so that an element reads the same text before and after a
+// save, and a value set on it is what it holds afterwards. Depth first
+// along the tree's own links, as the records are made.
+void joinSplitTexts(pugi::xml_node root)
+{
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        if (node.type() == pugi::node_pcdata) {
+            std::string joined;
+            for (pugi::xml_node next = node.next_sibling(); next && next.type() == pugi::node_pcdata;
+                 next = node.next_sibling()) {
+                if (joined.empty())
+                    joined = node.value();
+                joined += next.value();
+                node.parent().remove_child(next);
+            }
+            if (!joined.empty())
+                node.set_value(joined.c_str());
+        } else if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+            if (node == root)
+                return;
+        }
+        if (node)
+            node = node.next_sibling();
+    }
+}
+
 } // namespace
 
 XmlDocument::~XmlDocument()
@@ -46,6 +80,7 @@ bool XmlDocument::finishLoad(const pugi::xml_parse_result& result)
         m_loadError = "nested deeper than " + std::to_string(scenemix::tuning::kMaxXmlDepth) + " levels";
         return false;
     }
+    joinSplitTexts(m_document);
     if (!result) {
         m_loadError = std::string(result.description()) + " at offset " + std::to_string(result.offset);
         return false;

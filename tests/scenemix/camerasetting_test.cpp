@@ -1,9 +1,11 @@
 // The camera settings inside the engine, over the camera engine with the
 // synthetic camera source (answering the scene's camera queries as the
 // broadcast facade does): the preselected size per camera, each size once,
-// every choice sent to the layer at once, OK keeping and Cancel restoring.
-// Offscreen, and on Xvfb for the screenshot.
+// every choice sent to the layer at once, OK keeping and Cancel restoring;
+// and, with no camera at all, a window that says so and adds no layer.
+// Offscreen, and on Xvfb for the screenshots.
 #include "camerasettingwindow.h"
+#include "cmlayer.h"
 #include "ccameracapture.h"
 #include "dialogtestsupport.h"
 #include "previewcontainer.h"
@@ -11,12 +13,14 @@
 #include "previewtestsupport.h"
 #include "qtwait.h"
 #include "sceneinput.h"
+#include "scenedocument.h"
 #include "scenefiletestsupport.h"
 #include "scenemix.h"
 #include "screenshot.h"
 #include "syntheticcamera.h"
 #include "uibuttoncontrol.h"
 #include "uicomboboxcontrol.h"
+#include "uilabelcontrol.h"
 
 #include <QApplication>
 #include <QGraphicsScene>
@@ -26,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 using namespace scenetest;
 using lensgrab::CameraPixelFormat;
@@ -197,6 +203,46 @@ TEST_F(CameraSettingTest, RowsKeepTheirSpacingAndTheButtonRowItsHeight)
         EXPECT_EQ(button.height(), 32);
         EXPECT_TRUE(content.contains(button));
     }
+}
+
+// No camera engine answers, as on a machine without a camera: the window
+// says so in the camera list's place, and neither OK nor Cancel leaves a
+// camera layer in the preview, the composition or the layer manager.
+TEST(CameraSettingNoCameraTest, TheWindowSaysSoAndOkAddsNoLayer)
+{
+    writeSceneFile(nullptr);
+    PreviewHostWindow hostWindow;
+    Scenemix engine;
+    PreviewContainer* container = startScene(engine, hostWindow, 1280, 720, 1);
+    ASSERT_NE(container, nullptr);
+    const auto cameraLayers = [&] {
+        int composed = 0;
+        for (const LayerRowData& row : engine.logic()->scene()->layerRows())
+            composed += row.type == CMLayer::TypeCamera;
+        return std::make_pair(container->countLayersOfType(CMLayer::TypeCamera), composed);
+    };
+    for (const char* answer : {"okButton", "cancelButton"}) {
+        SCOPED_TRACE(answer);
+        engine.addCameraLayer();
+        QPointer<CameraSettingWindow> window = shownWindow<CameraSettingWindow>();
+        ASSERT_NE(window, nullptr);
+        auto* note = window->findChild<UILabelControl*>(QStringLiteral("noCameraLabel"));
+        EXPECT_TRUE(note && note->isVisible()) << "no note that there is no camera";
+        EXPECT_EQ(note ? note->text() : QString(), QStringLiteral("未检测到摄像头"));
+        EXPECT_FALSE(window->findChild<UIComboBoxControl*>(QStringLiteral("cameraCombobox"))->isVisible());
+        EXPECT_FALSE(window->findChild<UIComboBoxControl*>(QStringLiteral("cameraSizeCombobox"))->isEnabled());
+        if (QGuiApplication::platformName() == QLatin1String("xcb") && answer == std::string("okButton")) {
+            testsupport::runEventsFor(200);
+            viewkittest::saveScreenshot(viewkittest::aroundWindow(window),
+                                        QStringLiteral("camerasetting-nocamera.png"));
+        }
+        SceneInput input(*window->scene());
+        input.click(SceneInput::centreOf(window->findChild<UIButtonControl*>(QString::fromLatin1(answer))));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+        EXPECT_EQ(cameraLayers(), std::make_pair(0, 0));
+    }
+    engine.uninit();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "previewlogic.h"
 #include "scenedocument.h"
 #include "scenemix.h"
+#include "scenepictures.h"
 #include "scenetestsupport.h"
 #include "tempdir.h"
 #include "threadnames.h"
@@ -291,6 +292,7 @@ TEST_F(ComposeTest, FrameCoveringTheCanvasIsComposedInPlaceAlikeACopy)
     scene()->addImageLayer(above, true, QPoint(300, 100), true, QSize(120, 90), 100, QString());
     CMPicLayer* hidden = scene()->addImageLayer(below, true, QPoint(320, 120), true, QSize(60, 40), 100, QString());
     ASSERT_TRUE(scene()->moveLayer(hidden->handle(), RelayoutLogic::RL_TO_LAST));
+    ASSERT_TRUE(waitForPictures(*scene()->center()->pictures()));
 
     struct Case {
         const char* name;
@@ -382,6 +384,7 @@ TEST_F(ComposeTest, PreviewPictureOfAKeptFrameIsTheDesktopAlone)
     ASSERT_EQ(container.items.size(), 1u);
     TestLayerItem* gameItem = container.items[0].get();
     scene()->addImageLayer(path, true, QPoint(0, 0), true, QSize(373, 210), 100, QString());
+    ASSERT_TRUE(waitForPictures(*scene()->center()->pictures()));
 
     KeepableFrame frame(solidFrame(1280, 720, kNavy), 1280, 720);
     const ComposedFrame out = composeKeepable(frame);
@@ -403,6 +406,7 @@ TEST_F(ComposeTest, PictureLayerAtItsCanvasRectangleWithItsOpacity)
     ASSERT_FALSE(path.isEmpty());
     start(1280, 720);
     CMPicLayer* layer = scene()->addImageLayer(path, true, QPoint(10, 10), true, QSize(160, 90), 100, QString());
+    ASSERT_TRUE(waitForPictures(*scene()->center()->pictures()));
     const std::vector<char> frame = solidFrame(1920, 1080, kRed);
 
     ComposedFrame out = composeOne(frame, 1920, 1080);

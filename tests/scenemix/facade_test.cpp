@@ -5,6 +5,7 @@
 #include "pubfunc.h"
 #include "tempdir.h"
 #include "testpaths.h"
+#include "threadnames.h"
 #include "unicode.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 
+// The process's threads but the scene's picture decoders, which come and
+// go with the pictures to decode.
 int threadCount()
 {
     int count = 0;
@@ -31,7 +34,7 @@ int threadCount()
             count += entry->d_name[0] != '.';
         ::closedir(tasks);
     }
-    return count;
+    return count - testsupport::threadsNamed("velvane-picture");
 }
 
 // A joined thread can linger in /proc for a moment after join returns, so the
@@ -151,28 +154,34 @@ TEST_F(FacadeTest, FramesLeaveComposedWithTheSavedSceneOnTheOutputThread)
 {
     engine->init(25);
     engine->setOutputSize(1280, 720);
-    push(1280, 720, 0xFF0000FF);
-    ASSERT_TRUE(receiver.waitForFrames(1));
+    // The picture layer covers part of (17, 342, 274, 154) with its own
+    // pixels once its picture is decoded, which happens beside the frames.
+    const auto pictureShown = [](const QImage& frame) {
+        int changed = 0;
+        for (int y = 342; y < 496; ++y)
+            for (int x = 17; x < 291; ++x)
+                changed += frame.pixel(x, y) != 0xFF0000FFu;
+        return changed > 1000;
+    };
     QImage frame;
-    {
+    size_t frames = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    do {
+        push(1280, 720, 0xFF0000FF);
+        ASSERT_TRUE(receiver.waitForFrames(++frames));
         std::lock_guard<std::mutex> guard(receiver.lock);
-        frame = receiver.frames[0];
-        EXPECT_NE(receiver.frameThreads[0], std::this_thread::get_id());
-    }
+        frame = receiver.frames.back();
+        EXPECT_NE(receiver.frameThreads.back(), std::this_thread::get_id());
+    } while (!pictureShown(frame) && std::chrono::steady_clock::now() < deadline);
     ASSERT_EQ(frame.size(), QSize(1280, 720));
     EXPECT_EQ(frame.pixel(900, 500), 0xFF0000FFu);  // the game picture
     EXPECT_NE(frame.pixel(60, 45), 0xFF0000FFu);    // the watermark
-    // The picture layer covers part of (17, 342, 274, 154) with its own pixels.
-    int changed = 0;
-    for (int y = 342; y < 496; ++y)
-        for (int x = 17; x < 291; ++x)
-            changed += frame.pixel(x, y) != 0xFF0000FFu;
-    EXPECT_GT(changed, 1000);
+    EXPECT_TRUE(pictureShown(frame));
 
     // Hiding the preview saves the scene; the frames keep coming.
     engine->hidePreview();
     push(1280, 720, 0xFF0000FF);
-    EXPECT_TRUE(receiver.waitForFrames(2));
+    EXPECT_TRUE(receiver.waitForFrames(frames + 1));
     const std::string saved = testsupport::readFile(kxplat::wideToUtf8(pubfunc::getPreviewSettingFileName()));
     EXPECT_NE(saved.find("<layersnum>2</layersnum>"), std::string::npos);
 }

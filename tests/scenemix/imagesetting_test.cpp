@@ -6,6 +6,7 @@
 #include "cmpiclayer.h"
 #include "dialogtestsupport.h"
 #include "imagesettingwindow.h"
+#include "picturefile.h"
 #include "previewcontainer.h"
 #include "previewlogic.h"
 #include "previewtestsupport.h"
@@ -14,6 +15,7 @@
 #include "scenefiletestsupport.h"
 #include "sceneinput.h"
 #include "scenemix.h"
+#include "scenetestsupport.h"
 #include "screenshot.h"
 #include "tempdir.h"
 #include "uibuttoncontrol.h"
@@ -44,6 +46,8 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace scenetest;
 using viewkittest::SceneInput;
@@ -166,19 +170,52 @@ TEST_F(ImageSettingTest, TheSliderShowsAtOnceAndCancelRestoresTheLayer)
     EXPECT_EQ(composedPath(), red);
 }
 
-// A small file of a kind the window's hint names ("png", "jpg", "bmp",
-// "gif"), by the extension given; false for any other extension. Qt writes
-// no GIF: a one-pixel one is spelled out.
+void appendLittleEndian(QByteArray& bytes, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// An 8 x 8 BMP compressed with RLE8 (as a ".rle" file holds), which no
+// writer of Qt makes: each row a run of four dark cyan pixels, then four
+// black ones.
+QByteArray rle8Bitmap()
+{
+    QByteArray runs;
+    for (int row = 0; row < 8; ++row)
+        runs.append("\x04\x01\x04\x00\x00\x00", 6);  // 4 of colour 1, 4 of colour 0, end of line
+    runs.append("\x00\x01", 2);                        // end of the picture
+    const quint32 headers = 14 + 40 + 2 * 4;
+    QByteArray file("BM");
+    appendLittleEndian(file, headers + static_cast<quint32>(runs.size()), 4);
+    appendLittleEndian(file, 0, 4);
+    appendLittleEndian(file, headers, 4);
+    for (const auto& [value, size] : std::vector<std::pair<quint32, int>>{
+             {40, 4}, {8, 4}, {8, 4}, {1, 2}, {8, 2}, {1, 4}, {static_cast<quint32>(runs.size()), 4}, {2835, 4},
+             {2835, 4}, {2, 4}, {0, 4}})
+        appendLittleEndian(file, value, size);
+    file.append("\x00\x00\x00\x00", 4);  // colour 0: black
+    file.append("\x80\x80\x00\x00", 4);  // colour 1: dark cyan, blue first
+    return file + runs;
+}
+
+// A small file of a kind the window offers, by the extension given; false
+// for any other extension. Qt writes no GIF and no RLE8 BMP: those are
+// spelled out. A ".jps" is a JPEG and a ".pns" a PNG.
 bool writeSample(const QString& path)
 {
     const QString extension = QFileInfo(path).suffix();
-    const std::map<QString, const char*> writers = {{"png", "PNG"}, {"jpg", "JPEG"}, {"jpeg", "JPEG"},
-                                                    {"jpe", "JPEG"}, {"bmp", "BMP"}, {"dib", "BMP"}};
-    if (extension == QLatin1String("gif")) {
+    const std::map<QString, const char*> writers = {{"png", "PNG"},  {"pns", "PNG"}, {"jpg", "JPEG"},
+                                                    {"jpeg", "JPEG"}, {"jpe", "JPEG"}, {"jps", "JPEG"},
+                                                    {"bmp", "BMP"},  {"dib", "BMP"}};
+    const auto spelledOut = [&path](const QByteArray& bytes) {
         QFile file(path);
-        return file.open(QIODevice::WriteOnly) &&
-               file.write(QByteArray::fromBase64("R0lGODlhAQABAIAAAP8AAAAAACwAAAAAAQABAAACAkQBADs=")) > 0;
-    }
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    if (extension == QLatin1String("gif"))
+        return spelledOut(QByteArray::fromBase64("R0lGODlhAQABAIAAAP8AAAAAACwAAAAAAQABAAACAkQBADs="));
+    if (extension == QLatin1String("rle"))
+        return spelledOut(rle8Bitmap());
     const auto writer = writers.find(extension);
     if (writer == writers.end())
         return false;
@@ -206,10 +243,10 @@ TEST_F(ImageSettingTest, TheFileDialogSpeaksChineseAndListsOnlyThePictures)
     ASSERT_TRUE(qtTexts.load(QStringLiteral("qtbase_zh_CN.qm"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     QCoreApplication::installTranslator(&qtTexts);
     const QDir folder(ImageSettingWindow::startFolder());
-    const QStringList pictures = {"a.png", "b.jpg", "c.gif", "d.bmp"};
+    const QStringList pictures = {"a.png", "b.jpg", "c.gif", "d.bmp", "f.rle"};
     for (const QString& name : pictures)
         ASSERT_TRUE(writeSample(folder.filePath(name)));
-    for (const char* other : {"notes.txt", "e.jp2", "f.rle"})
+    for (const char* other : {"notes.txt", "e.jp2", "g.j2c"})
         testsupport::writeFile(folder.filePath(QLatin1String(other)).toStdString(), "not a picture");
 
     QStringList listed;
@@ -260,9 +297,9 @@ TEST_F(ImageSettingTest, TheFileDialogSpeaksChineseAndListsOnlyThePictures)
     EXPECT_EQ(child<UILineEditControl>("folderPath")->text(), red);  // nothing chosen
 }
 
-// The dialog offers what the window's hint names, under each name those
-// kinds go by, and nothing the window then refuses.
-TEST(ImageSettingFilesTest, TheFileDialogOffersTheHintsKindsOfPictureOnly)
+// The dialog offers every kind of picture the layers read, under each name
+// those kinds go by, and nothing the window then refuses: no JPEG 2000.
+TEST(ImageSettingFilesTest, TheFileDialogOffersThePicturesTheLayersRead)
 {
     testsupport::TempDir dir;
     const QString filter = ImageSettingWindow::fileFilter();
@@ -275,12 +312,39 @@ TEST(ImageSettingFilesTest, TheFileDialogOffersTheHintsKindsOfPictureOnly)
         ASSERT_TRUE(writeSample(path)) << "a kind the window does not name";
         EXPECT_TRUE(SettingBaseWindow::isLoadablePicture(path));
     }
-    for (const char* named : {"*.png", "*.jpg", "*.bmp", "*.gif"})
+    for (const char* named : {"*.png", "*.jpg", "*.bmp", "*.gif", "*.rle", "*.jps", "*.pns"})
         EXPECT_TRUE(patterns.contains(QLatin1String(named))) << named;
+    for (const char* left : {"*.jpx", "*.jp2", "*.j2c", "*.jpc"})
+        EXPECT_FALSE(patterns.contains(QLatin1String(left))) << left;
     EXPECT_EQ(ImageSettingWindow::startFolder(),
               QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).exists()
                   ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
                   : QDir::homePath());
+}
+
+// Files under the names a run-length BMP, a JPEG pair and a PNG pair go
+// by load as the pictures they are, in the dialog's check and in the
+// layers' reader.
+TEST(ImageSettingFilesTest, RunLengthBitmapsAndStereoPairsLoad)
+{
+    testsupport::TempDir dir;
+    const struct {
+        const char* name;
+        QRgb right;  // the picture's top right pixel
+    } samples[] = {{"sample.rle", qRgb(0, 0, 0)}, {"sample.jps", QColor(Qt::darkCyan).rgb()},
+                   {"sample.pns", QColor(Qt::darkCyan).rgb()}};
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.name);
+        const QString path = QString::fromStdString(dir.file(sample.name));
+        ASSERT_TRUE(writeSample(path));
+        EXPECT_TRUE(SettingBaseWindow::isLoadablePicture(path));
+        const QImage read = readPictureFile(path);
+        ASSERT_EQ(read.size(), QSize(8, 8));
+        const auto close = [](QRgb a, QRgb b) { return colorDistance(a, b) <= 8; };  // a JPEG is near
+        EXPECT_TRUE(close(read.pixel(0, 0), QColor(Qt::darkCyan).rgb()));
+        EXPECT_TRUE(close(read.pixel(7, 0), sample.right));
+        EXPECT_TRUE(close(read.pixel(0, 7), QColor(Qt::darkCyan).rgb()));
+    }
 }
 
 } // namespace

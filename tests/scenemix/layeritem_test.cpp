@@ -8,6 +8,8 @@
 #include "piclayer.h"
 #include "previewcenterdata.h"
 #include "sceneinput.h"
+#include "scenepictures.h"
+#include "scenetestsupport.h"
 #include "tempdir.h"
 #include "textlayer.h"
 #include "uimenu.h"
@@ -26,6 +28,8 @@
 #include <vector>
 
 using viewkittest::SceneInput;
+
+using scenetest::waitForPictures;
 
 namespace {
 
@@ -280,7 +284,8 @@ TEST_F(LayerItemTest, PictureSizesFollowTheFileAndTheSizeRule)
 
     // While the size is editable, within 375 x 210.
     layer->setPicture(picture(1000, 500), true);
-    EXPECT_EQ(layer->size(), QSizeF(375, 187));
+    EXPECT_EQ(layer->size(), QSizeF(375, 187));  // from the file's header, at once
+    ASSERT_TRUE(waitForPictures(*center.pictures()));
     EXPECT_EQ(layer->pictureSize(), QSize(1000, 500));
     EXPECT_EQ(changed.count(), 1);
     layer->setPicture(picture(1000, 500), true);  // the same path: nothing
@@ -288,6 +293,7 @@ TEST_F(LayerItemTest, PictureSizesFollowTheFileAndTheSizeRule)
 
     // A large picture is kept at most 1280 x 720.
     layer->setPicture(picture(2560, 1280), false);
+    ASSERT_TRUE(waitForPictures(*center.pictures()));
     EXPECT_EQ(layer->pictureSize(), QSize(1280, 640));
     EXPECT_EQ(layer->size(), QSizeF(375, 187));
 
@@ -302,6 +308,7 @@ TEST_F(LayerItemTest, PictureSizesFollowTheFileAndTheSizeRule)
     testsupport::writeFile(broken.toStdString(), "not a picture");
     EXPECT_FALSE(layer->fittedSize(broken, fitted));
     layer->setPicture(broken, true);
+    ASSERT_TRUE(waitForPictures(*center.pictures()));
     EXPECT_EQ(layer->size(), QSizeF(375, 187));
     EXPECT_TRUE(layer->pictureSize().isEmpty());
     EXPECT_EQ(changed.count(), 3);

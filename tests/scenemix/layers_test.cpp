@@ -10,6 +10,7 @@
 #include "pubfunc.h"
 #include "scenedocument.h"
 #include "scenemix.h"
+#include "scenepictures.h"
 #include "scenetestsupport.h"
 #include "tempdir.h"
 
@@ -68,7 +69,8 @@ TEST(LayerCanvasRect, TextIsWidenedBy30)
     text.setGeometry(QRectF(10, 10, 160, 90));
     text.paint(none, 1280.0 / 746.0, 720.0 / 420.0);
     EXPECT_EQ(text.canvasRect(), QRectF(17, 17, 304, 154));
-    CMPicLayer picture;
+    ScenePictures pictures;
+    CMPicLayer picture(pictures);
     picture.setGeometry(QRectF(10, 10, 160, 90));
     picture.paint(none, 1280.0 / 746.0, 720.0 / 420.0);
     EXPECT_EQ(picture.canvasRect(), QRectF(17, 17, 274, 154));
@@ -87,6 +89,7 @@ TEST(TextLayer, LinesBreakAtParagraphSeparatorsAndLineBreaks)
 TEST(PictureLayer, LargePicturesAreFittedInto1280x720)
 {
     testsupport::TempDir dir;
+    ScenePictures pictures;
     struct Case {
         QSize file;
         QSize kept;
@@ -97,13 +100,15 @@ TEST(PictureLayer, LargePicturesAreFittedInto1280x720)
         image.fill(Qt::gray);
         const QString path = QString::fromStdString(dir.file("p.png"));
         ASSERT_TRUE(image.save(path));
-        CMPicLayer layer;
+        CMPicLayer layer(pictures);
         layer.setPath(path);
+        ASSERT_TRUE(waitForPictures(pictures));
         EXPECT_EQ(layer.pictureSize(), c.kept) << c.file.width() << "x" << c.file.height();
         EXPECT_EQ(layer.filePath(), path);
     }
-    CMPicLayer missing;
+    CMPicLayer missing(pictures);
     missing.setPath(QString::fromStdString(dir.file("none.png")));
+    ASSERT_TRUE(waitForPictures(pictures));
     EXPECT_FALSE(missing.hasPicture());
 }
 
@@ -114,8 +119,10 @@ TEST(PictureLayer, ResourcePictureIsCopiedIntoTheCacheOnce)
     const QString cached = QString::fromStdWString(pubfunc::getAppCacheDirPath()) + "/" +
                            QString::fromLatin1(digest.toHex()) + "01";
     QFile::remove(cached);
-    CMPicLayer first;
+    ScenePictures pictures;
+    CMPicLayer first(pictures);
     first.setPath(resource);
+    ASSERT_TRUE(waitForPictures(pictures));
     EXPECT_TRUE(first.hasPicture());
     EXPECT_EQ(first.filePath(), cached);
     ASSERT_TRUE(QFile::exists(cached));
@@ -126,7 +133,7 @@ TEST(PictureLayer, ResourcePictureIsCopiedIntoTheCacheOnce)
         ASSERT_TRUE(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
         marker.write("kept");
     }
-    CMPicLayer second;
+    CMPicLayer second(pictures);
     second.setPath(resource);
     QFile check(cached);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
@@ -137,8 +144,9 @@ TEST(PictureLayer, ResourcePictureIsCopiedIntoTheCacheOnce)
     const QString outside = QString::fromStdString(elsewhere.file("planted.png"));
     ASSERT_TRUE(QFile::remove(cached));
     ASSERT_TRUE(QFile::link(outside, cached));
-    CMPicLayer third;
+    CMPicLayer third(pictures);
     third.setPath(resource);
+    ASSERT_TRUE(waitForPictures(pictures));
     EXPECT_TRUE(third.hasPicture());
     EXPECT_FALSE(QFileInfo(cached).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(outside));

@@ -9,6 +9,7 @@
 #include "cmpiclayer.h"
 #include "cmtextlayer.h"
 #include "dialogtestsupport.h"
+#include "previewcenterdata.h"
 #include "previewcontainer.h"
 #include "previewlogic.h"
 #include "previewtestsupport.h"
@@ -16,6 +17,7 @@
 #include "scenefiletestsupport.h"
 #include "scenegeometry.h"
 #include "scenemix.h"
+#include "scenepictures.h"
 #include "scenetestsupport.h"
 #include "screenshot.h"
 #include "tempdir.h"
@@ -286,13 +288,31 @@ TEST_F(PreviewX11Test, EditedLayersAreBroadcastWhereThePreviewShowsThem)
     EXPECT_EQ(withoutTextSize(readSceneFile()), withoutTextSize(savedAfterEdit));
 }
 
+// A camera the camera engine lists, which never sends a picture.
+struct SilentCamera : sigslot::has_slots {
+    explicit SilentCamera(KxVelvane::IScenemix& engine)
+    {
+        engine.sigGetCameraDevices.connect(this, &SilentCamera::onDevices);
+        engine.sigGetCameraSizes.connect(this, &SilentCamera::onSizes);
+    }
+    void onDevices(std::vector<std::wstring>& names) { names.push_back(L"silent camera"); }
+    void onSizes(std::wstring, std::vector<tagSIZE>& sizes)
+    {
+        tagSIZE size;
+        size.cx = 640;
+        size.cy = 480;
+        sizes.push_back(size);
+    }
+};
+
 // Each kind as a person sees it before any frame: the desktop layer's
-// note on grey, a camera layer without a camera, a picture at 60 % opacity
-// selected with its frame and handles, and a Chinese text.
+// note on grey, a camera layer whose camera sends nothing yet, a picture at
+// 60 % opacity selected with its frame and handles, and a Chinese text.
 TEST_F(PreviewX11Test, LayerKindsBeforeAnyFrame)
 {
     writeSceneFile(nullptr);
     Scenemix engine;
+    SilentCamera listedCamera(engine);
     PreviewHostWindow host;
     PreviewContainer* container = start(engine, host);
     ASSERT_NE(container, nullptr);
@@ -308,6 +328,7 @@ TEST_F(PreviewX11Test, LayerKindsBeforeAnyFrame)
     TextLayer* text = container->addTextLayer(FontInfoConfig(font, kTextColor), QStringLiteral("直播中 Live"),
                                               QPoint(40, 300), false);
     container->setActiveLayer(picture);
+    ASSERT_TRUE(waitForPictures(*engine.logic()->centerData()->pictures()));
     testsupport::runEventsFor(700);  // the placeholder repaints after its delay
     viewkittest::saveScreenshot(viewkittest::aroundWindow(host.window()), QStringLiteral("layer-kinds.png"));
 

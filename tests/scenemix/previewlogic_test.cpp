@@ -6,12 +6,12 @@
 #include "previewlogic.h"
 #include "scenedocument.h"
 #include "scenefiletestsupport.h"
+#include "scenefontfamilies.h"
 #include "scenemix.h"
 #include "scenetestsupport.h"
 
 #include "qtwait.h"
 
-#include <QFontDatabase>
 #include <QGraphicsWidget>
 
 #include <gtest/gtest.h>
@@ -84,10 +84,8 @@ TEST_F(PreviewLogicTest, LayerOperationsReachTheContainerWithTheirDefaults)
     EXPECT_EQ(container->adds[0], QStringLiteral("camera 我的摄像头 660,480 320x240 100 [] 640x480 1 1 65280"));
     EXPECT_EQ(container->adds[1], QStringLiteral("pic  10,10 160x90 100 1 1"));
     EXPECT_EQ(container->adds[2], QStringLiteral("text  10,10 1"));
-    const QString expectedFamily = QFontDatabase::families().contains(QStringLiteral("微软雅黑"))
-                                       ? QStringLiteral("微软雅黑")
-                                       : QStringLiteral("华文细黑");
-    EXPECT_EQ(container->lastTextConfig.font().family(), expectedFamily);
+    // An installed family where one covers Chinese (scenefonts_test).
+    EXPECT_EQ(container->lastTextConfig.font().family(), SceneFontFamilies::system().defaultFamily());
     EXPECT_EQ(container->lastTextConfig.font().pointSize(), 28);
     EXPECT_EQ(container->lastTextConfig.color(), QColor(255, 0, 0));
 

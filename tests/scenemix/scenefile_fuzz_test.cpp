@@ -47,6 +47,10 @@ const std::vector<std::string>& sceneCorpus()
         "<deviceheight>480</deviceheight><keyColor>65280</keyColor><sensitivity>0.05</sensitivity><blend>0.8</blend>"
         "<pos>400,250</pos><size>320,240</size><combine>0</combine></layer0><layersnum>1</layersnum></layers></config>",
         "<ColorRows><row colors=\"#ff0000,#00ff00\"/><!-- c --><row colors=\"a\">t<![CDATA[x<y]]></row></ColorRows>",
+        // Hand-edited: instructions and comments between texts and elements.
+        "<?xml version=\"1.0\"?><?edited by=\"hand\"?><config><layers><layer0><type>4<?t?></type><pos>0,<!--x-->0</pos>"
+        "<size>746,420</size><combine><c/>1<?c?></combine></layer0><layersnum><n/>1<?n?>0</layersnum></layers>"
+        "</config>",
     };
     return corpus;
 }
@@ -189,11 +193,54 @@ TEST(SceneFileFuzz, DocumentReader)
         ASSERT_TRUE(again.loadUtf8(saved.data(), saved.size())) << saved;
         ASSERT_EQ(again.get(L"config/layers/layersnum"), count) << saved;
         ASSERT_EQ(visitRecords(again), visitRecords(xml)) << saved;
-        // A write through the records keeps the document whole.
+        // A write through the records keeps the document whole, and what
+        // was written reads back after a save, whatever its element held.
         ASSERT_TRUE(again.set(L"config/layers/layersnum", L"1"));
         ASSERT_EQ(again.get(L"config/layers/layersnum"), L"1");
+        ASSERT_TRUE(again.set(L"config/layers/layer0/pos", L"5,6"));
+        const std::string resaved = again.saveToString();
+        XmlDocument reloaded;
+        ASSERT_TRUE(reloaded.loadUtf8(resaved.data(), resaved.size())) << resaved;
+        ASSERT_EQ(reloaded.get(L"config/layers/layersnum"), L"1") << input << "\nsaved as\n" << resaved;
+        ASSERT_EQ(reloaded.get(L"config/layers/layer0/pos"), L"5,6") << input << "\nsaved as\n" << resaved;
     }
     EXPECT_GT(loaded, 1000);  // the mutations must not only make garbage
+}
+
+// A value set on an element that holds more than one text (split by an
+// instruction or a comment, which a load drops), child elements or none:
+// after a save and a load it is the element's text, and the element's
+// children are still there.
+TEST(SceneFileFuzz, SetValueReadsBackAfterSaveWhateverTheElementHeld)
+{
+    const struct {
+        const char* held;
+        int children;
+    } cases[] = {
+        {"<x/>2<?pi y?>3", 1},
+        {"2<?pi?>3<x/><?pi?>4", 1},
+        {"2<!-- c -->3", 0},
+        {"<?pi?><x/><?pi?>", 1},
+        {"<![CDATA[2]]>3<?pi?>4", 0},
+        {"2<x/>3<?pi?>4<y/>", 2},
+        {"", 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.held);
+        const std::string document = std::string("<?xml version=\"1.0\"?><config><layers><layersnum>") + test.held +
+                                     "</layersnum></layers></config>";
+        XmlDocument xml;
+        ASSERT_TRUE(xml.loadUtf8(document.data(), document.size()));
+        ASSERT_TRUE(xml.set(L"config/layers/layersnum", L"7"));
+        EXPECT_EQ(xml.get(L"config/layers/layersnum"), L"7");
+        const std::string saved = xml.saveToString();
+        XmlDocument again;
+        ASSERT_TRUE(again.loadUtf8(saved.data(), saved.size())) << saved;
+        EXPECT_EQ(again.get(L"config/layers/layersnum"), L"7") << saved;
+        XmlNodeData* element = again.root()->child(L"layers")->child(L"layersnum");
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->childCount(), test.children) << saved;
+    }
 }
 
 class SceneFileFuzzEngine : public ::testing::Test {

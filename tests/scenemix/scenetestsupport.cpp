@@ -1,8 +1,13 @@
 #include "scenetestsupport.h"
 
+#include "scenepictures.h"
+
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace scenetest {
 
@@ -161,6 +166,18 @@ void FrameCollector::onComposedFrame(unsigned char* bits, unsigned bytesPerLine,
 int colorDistance(QRgb a, QRgb b)
 {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+bool waitForPictures(ScenePictures& pictures, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (pictures.pending() > 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 } // namespace scenetest

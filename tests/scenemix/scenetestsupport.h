@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+class ScenePictures;
+
 namespace scenetest {
 
 // A layer item: records what the composition layer tells it and sends the
@@ -153,5 +155,9 @@ private:
 
 // Distance of two colours: the largest difference of a channel.
 int colorDistance(QRgb a, QRgb b);
+
+// Runs the event loop until every picture asked of `pictures` is decoded
+// and told; false when that takes longer than `timeoutMs`.
+bool waitForPictures(ScenePictures& pictures, int timeoutMs = 10000);
 
 } // namespace scenetest

@@ -31,6 +31,7 @@
 #include "tempdir.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -179,8 +180,9 @@ protected:
     std::unique_ptr<SceneInput> input;
 };
 
-// Wide letters: "Velvane" and these are 32 characters, more than the box takes.
-const QString kTyped = QStringLiteral(" WWWWWWWWWWWWWWWWWWWWWWWW");
+// Wide letters, full-width, one em in any Chinese face: "Velvane" and these
+// are 32 characters, more than the box takes.
+const QString kTyped = QStringLiteral(" ＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷ");
 
 TEST_F(TextEditTest, TheFitIsMeasuredAtThePreviewsScaleOfTheCanvas)
 {
@@ -209,7 +211,8 @@ TEST_F(TextEditTest, TheFitIsMeasuredAtThePreviewsScaleOfTheCanvas)
             EXPECT_TRUE(full.startsWith(text->text()));
             EXPECT_EQ(error(), tr("out of range can't input. "));
             // One more character would not have fitted: the box was moved to the left edge.
-            EXPECT_LT(text->geometry().left(), 40);
+            const double letter = QFontMetricsF(text->textItem()->font()).horizontalAdvance(kTyped.back());
+            EXPECT_LT(text->geometry().left(), letter);
         }
         window->close();
         TearDown();

@@ -103,6 +103,10 @@
         <source>select size</source>
         <translation>选择分辨率</translation>
     </message>
+    <message>
+        <source>no camera found</source>
+        <translation>未检测到摄像头</translation>
+    </message>
 </context>
 <context>
     <name>ImageSettingWindow</name>
@@ -119,8 +123,8 @@
         <translation>选择一个图片文件</translation>
     </message>
     <message>
-        <source>Images (*.bmp *.dib *.jpeg *.jpe *.png *.gif *.jpg)</source>
-        <translation>图片 (*.bmp *.dib *.jpeg *.jpe *.png *.gif *.jpg)</translation>
+        <source>Images (*.bmp *.rle *.dib *.jpeg *.jpe *.jps *.pns *.png *.gif *.jpg)</source>
+        <translation>图片 (*.bmp *.rle *.dib *.jpeg *.jpe *.jps *.pns *.png *.gif *.jpg)</translation>
     </message>
 </context>
 </TS>

@@ -458,5 +458,9 @@ inline std::vector<QPoint> viewerLines(const QImage& view)
     return names;
 }
 
+// The main window's camera and text buttons, beside the picture's (window
+// coordinates, from its layout).
+inline const QPoint kCameraButton(61, 358);
+inline const QPoint kTextButton(140, 358);
 
 } // namespace programtest
