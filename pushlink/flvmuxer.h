@@ -1,7 +1,8 @@
 #pragma once
 // One FLV output on libavformat: an RTMP publish or a local file. Every
 // blocking operation is bounded: libav's I/O polls an interrupt callback that
-// checks a deadline and an abort flag.
+// checks a deadline and an abort flag. An operation the callback ended says
+// why in lastError(): its time-out and that time-out's limit, or a stop.
 
 #include "streamconfig.h"
 
@@ -61,9 +62,14 @@ public:
     int lastErrorCode() const { return m_lastErrorCode; }
 
 private:
+    // What made the interrupt callback end the running operation.
+    enum class Interrupt : int { None, Aborted, Deadline, WriteLimit };
+
     static int interruptCallback(void* opaque);
+    // Also forgets why the operation before was ended.
     void armDeadline(int timeoutMs);
     void disarmDeadline() { m_deadlineNs.store(0, std::memory_order_release); }
+    int interrupted(Interrupt why);
     void setError(const char* what, int code);
     bool fail(const char* what, int code);
 
@@ -88,6 +94,8 @@ private:
     bool m_headerWritten = false;
     std::atomic<bool> m_abort{false};
     std::atomic<uint64_t> m_deadlineNs{0};
+    int m_armedTimeoutMs = 0;  // the limit of the deadline armed last
+    std::atomic<int> m_interruptedBy{static_cast<int>(Interrupt::None)};
     std::atomic<bool> m_writing{false};
     std::atomic<uint64_t> m_writeLimitNs{0};
     std::string m_lastError;

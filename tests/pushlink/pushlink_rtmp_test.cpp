@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -253,22 +254,55 @@ TEST_F(PushlinkRtmpTest, ServerGoneGivesOneLinkBrokenAndReconnectStartsAtAKeyFra
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
 }
 
+// A listener that accepts TCP connections into its backlog and never
+// answers, as an ingest behind a black-holed network does.
+class SilentIngest {
+public:
+    SilentIngest()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_port = m_fd >= 0 ? testsupport::listenOnLoopback(m_fd, 4) : 0;
+    }
+    ~SilentIngest()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SilentIngest(const SilentIngest&) = delete;
+    SilentIngest& operator=(const SilentIngest&) = delete;
+
+    bool isListening() const { return m_port != 0; }
+    std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(m_port) + "/live"; }
+    // A client's connection waits in the backlog.
+    bool hasCaller() const
+    {
+        pollfd pending{m_fd, POLLIN, 0};
+        return ::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN);
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 // How long the connect takes is the benchmark's figure (pushlink_bounds_bench).
 TEST_F(PushlinkRtmpTest, ConnectFailsWhenTheServerNeverAnswers)
 {
     pubfunc::setUIConfigureString(L"Pushlink", L"connectTimeoutMs", L"1000");
     createPublisher();
     pubfunc::setUIConfigureString(L"Pushlink", L"connectTimeoutMs", L"");
-    // A listener that accepts the TCP connection and then stays silent.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    const int port = testsupport::listenOnLoopback(listener, 4);
-    ASSERT_NE(port, 0);
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/live";
+    SilentIngest ingest;
+    ASSERT_TRUE(ingest.isListening());
 
-    EXPECT_FALSE(m_publisher->connect(url, kPushCode));
+    const size_t logFrom = castkitLog().size();
+    EXPECT_FALSE(m_publisher->connect(ingest.url(), kPushCode));
     EXPECT_FALSE(m_publisher->isReady());
-    ::close(listener);
+    // The log names the time-out and its limit, not libav's word for an
+    // interrupt.
+    const std::string log = castkitLog().substr(logFrom);
+    EXPECT_NE(log.find("Pushlink::connect url=" + ingest.url() + " failed after "), std::string::npos) << log;
+    EXPECT_NE(log.find(": open: timed out after its limit of 1000 ms"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Immediate exit requested"), std::string::npos) << log;
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
 }
 
