@@ -17,9 +17,14 @@ namespace KxVelvane {
 enum RecordStatus : int {
     RecordStarted = 0,
     RecordStopped = 1,      // stopped as asked: the file is closed and whole
-    RecordWriteFailed = 2,  // a write, the trailer or the close failed; the file holds what came before
-    RecordDiskFull = 3,     // the disk (or the quota) is full
+    RecordWriteFailed = 2,  // a write failed; the file holds what came before, and its end
+    RecordDiskFull = 3,     // the disk (or the quota) is full; likewise
     RecordOpenFailed = 4,   // the folder or the file could not be created
+    // As 2 and 3, but the file's end (the FLV trailer, which holds its
+    // duration) could not be written either: it plays up to the failure,
+    // but players show it as lasting 0 s. A full disk usually ends so.
+    RecordWriteFailedNoEnd = 5,
+    RecordDiskFullNoEnd = 6,
 };
 
 class IPushlink {

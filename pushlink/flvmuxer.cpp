@@ -124,6 +124,7 @@ bool FlvMuxer::open(const std::string& url, Target target, int timeoutMs, std::s
     close(0);
     m_abort.store(false);
     m_writeLimitNs.store(0);
+    m_endWritten = true;
     m_target = target;
     AVFormatContext* format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "flv", nullptr) < 0 || !format) {
@@ -257,20 +258,25 @@ bool FlvMuxer::write(PacketKind kind, const uint8_t* data, size_t size, int64_t 
 bool FlvMuxer::close(int timeoutMs)
 {
     bool ok = true;
+    const bool hasEnd = m_format && m_io && m_headerWritten;
     // One deadline for both: the trailer and the goodbye share the time.
     armDeadline(timeoutMs > 0 ? timeoutMs : 1);
-    if (m_format && m_io && m_headerWritten) {
+    if (hasEnd) {
         const int result = av_write_trailer(m_format.get());
         if (result < 0)
             ok = fail("trailer", result);
     }
     if (m_io) {
+        // The trailer's last bytes may still sit in the I/O buffer: the
+        // close writes them.
         AVIOContext* io = m_io.release();
         const int result = avio_closep(&io);
         if (result < 0 && ok)
             ok = fail("close", result);
     }
     disarmDeadline();
+    if (hasEnd)
+        m_endWritten = ok;
     m_format.reset();
     m_packet.reset();
     m_videoIndex = -1;

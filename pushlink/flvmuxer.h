@@ -47,6 +47,9 @@ public:
     // when the trailer or the close failed (lastError() says why): the output
     // may lack its end.
     bool close(int timeoutMs);
+    // False once an output whose header was written has been closed without
+    // its trailer reaching it: a file that plays but holds no duration.
+    bool endWritten() const { return m_endWritten; }
 
     // From any thread: makes a blocking call return at once.
     void abort() { m_abort.store(true, std::memory_order_release); }
@@ -92,6 +95,7 @@ private:
     int m_videoIndex = -1;
     int m_audioIndex = -1;
     bool m_headerWritten = false;
+    bool m_endWritten = true;
     std::atomic<bool> m_abort{false};
     std::atomic<uint64_t> m_deadlineNs{0};
     int m_armedTimeoutMs = 0;  // the limit of the deadline armed last

@@ -104,12 +104,12 @@ void Pushlink::release()
 StreamWriterCallbacks Pushlink::linkCallbacks(uint64_t linkId)
 {
     StreamWriterCallbacks callbacks;
-    callbacks.failed = [this, linkId](const std::string& reason, int /*avError*/) {
+    callbacks.failed = [this, linkId](const StreamFailure& failure) {
         if (m_linkId.load() != linkId)
             return;
         m_ready.store(false);
         logError("Pushlink::onLinkBroken the connection is lost: %s",
-                 AvLogRedactor::instance().redact(reason).c_str());
+                 AvLogRedactor::instance().redact(failure.reason).c_str());
         sigLinkBroken.emit();
     };
     return callbacks;
@@ -343,14 +343,23 @@ void Pushlink::startRecord(const std::wstring& folder)
     }
     const uint64_t recordId = m_recordId.fetch_add(1) + 1;
     StreamWriterCallbacks callbacks;
-    callbacks.failed = [this, recordId](const std::string& reason, int avError) {
+    callbacks.failed = [this, recordId](const StreamFailure& failure) {
         if (m_recordId.load() != recordId)
             return;
-        logError("Pushlink::onRecordFailed %s", reason.c_str());
-        sigRecordStatus.emit(recordFailure(avError, KxVelvane::RecordWriteFailed));
+        if (failure.endMissing)
+            logError("Pushlink::onRecordFailed %s; the file's end could not be written: it plays up to here, but "
+                     "holds no duration",
+                     failure.reason.c_str());
+        else
+            logError("Pushlink::onRecordFailed %s", failure.reason.c_str());
+        sigRecordStatus.emit(writeFailure(failure.avError, failure.endMissing));
     };
+    // A recording ends at its first failed write: its file is closed at
+    // once, while the failure is fresh, and the status says whether the end
+    // could be written.
     auto writer = std::make_unique<StreamWriter>(
-        std::move(muxer), StreamWriterOptions{"record", m_settings.queueLimitMs, 0, kRecordThreadName},
+        std::move(muxer),
+        StreamWriterOptions{"record", m_settings.queueLimitMs, 0, kRecordThreadName, OnFailure::Close},
         std::move(callbacks));
     writer->start();
     bool haveVideo = false;

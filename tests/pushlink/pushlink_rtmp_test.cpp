@@ -453,13 +453,26 @@ std::uintmax_t recordHalfASecond(KxVelvane::IPushlink& publisher, const testsupp
     return bytes;
 }
 
+// Where a file size limit cuts a recording short, as a full disk does: the
+// limit's share of the whole recording.
+struct CutCase {
+    const char* name;
+    // Room for every packet but not for the trailer's end-of-sequence tag,
+    // the last 20 bytes it appends; or half of the packets.
+    std::uintmax_t (*limit)(std::uintmax_t wholeBytes);
+};
+
+class PushlinkCutRecording : public PushlinkRecording, public testing::WithParamInterface<CutCase> {};
+
 // A recording whose end cannot be written is a failed recording, not a
-// stopped one. The same half second is recorded twice in a child process;
-// the second time the file size limit leaves room for every packet but not
-// for the trailer's end-of-sequence tag.
-TEST_F(PushlinkRecording, TrailerThatFailsReportsWriteFailed)
+// stopped one, and its status says the end is missing: the file plays, but
+// holds no duration. The same half second is recorded twice in a child
+// process; the second time a file size limit (writes past it fail with
+// EFBIG) cuts it short.
+TEST_P(PushlinkCutRecording, SaysItsEndIsMissing)
 {
     ASSERT_NO_FATAL_FAILURE(makeMedia(1));
+    const CutCase& c = GetParam();
 
     int report = -1;
     const pid_t child = forkPublisherChild(
@@ -469,9 +482,8 @@ TEST_F(PushlinkRecording, TrailerThatFailsReportsWriteFailed)
             const std::uintmax_t whole = recordHalfASecond(publisher, media, dir.file("whole"));
             std::vector<int> seen = statuses.take();
             seen.push_back(-1);
-            // The end-of-sequence tag is the last 20 bytes the trailer appends.
             ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{whole - 10, whole - 10};
+            const rlimit limit{c.limit(whole), c.limit(whole)};
             if (whole < 20 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(3);
             recordHalfASecond(publisher, media, dir.file("cut"));
@@ -491,8 +503,20 @@ TEST_F(PushlinkRecording, TrailerThatFailsReportsWriteFailed)
     ASSERT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0) << exitStatus;
 
     const std::vector<int> expected = {KxVelvane::RecordStarted, KxVelvane::RecordStopped, -1,
-                                       KxVelvane::RecordStarted, KxVelvane::RecordWriteFailed};
+                                       KxVelvane::RecordStarted, KxVelvane::RecordWriteFailedNoEnd};
     EXPECT_EQ(seen, expected);
+    // What it holds plays.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("cut")))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(testsupport::probeMedia(files[0])));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, PushlinkCutRecording,
+    testing::Values(CutCase{"BeforeTheTrailer", [](std::uintmax_t whole) { return whole - 10; }},
+                    CutCase{"HalfWay", [](std::uintmax_t whole) { return whole / 2; }}),
+    [](const testing::TestParamInfo<CutCase>& tested) { return std::string(tested.param.name); });
 
 } // namespace
