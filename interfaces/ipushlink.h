@@ -45,7 +45,8 @@ public:
     // Slot 2: ends connection and recording and deletes the object.
     virtual void release() = 0;
     // Slot 3: publishes to url + "/" + code; true once the server accepted the
-    // stream. Returns within the connect time-out.
+    // stream. Returns within the connect time-out, or at once when aborted
+    // (setConnectAborted).
     virtual bool connect(const std::string& url, const std::string& code) = 0;
     // Slot 4.
     virtual void disconnect() = 0;
@@ -77,6 +78,11 @@ public:
     // Video frames the links dropped from their queues since the publisher
     // was made (a link that fell behind drops the oldest), any thread.
     virtual uint64_t droppedVideoFrames() = 0;
+    // Any thread: while set, connect() fails at once and one running on
+    // another thread ends at once, leaving no link, so a stop never waits
+    // for an ingest that does not answer. The thread that connects clears
+    // it before each connect it means to make.
+    virtual void setConnectAborted(bool aborted) = 0;
 };
 
 } // namespace KxVelvane

@@ -122,7 +122,7 @@ bool FlvMuxer::fail(const char* what, int code)
 bool FlvMuxer::open(const std::string& url, Target target, int timeoutMs, std::string& error)
 {
     close(0);
-    m_abort.store(false);
+    // An abort that came before the open still holds: the owner stops it.
     m_writeLimitNs.store(0);
     m_endWritten = true;
     m_target = target;

@@ -51,7 +51,8 @@ public:
     // its trailer reaching it: a file that plays but holds no duration.
     bool endWritten() const { return m_endWritten; }
 
-    // From any thread: makes a blocking call return at once.
+    // From any thread: makes a blocking call return at once, and every later
+    // one, the open included: an aborted muxer stays aborted.
     void abort() { m_abort.store(true, std::memory_order_release); }
     // From any thread: a write (or the header) running now or started later
     // gives up at this point of the monotonic clock, whatever its own time;

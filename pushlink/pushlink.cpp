@@ -214,25 +214,59 @@ bool Pushlink::connect(const std::string& url, const std::string& code)
     const uint64_t startedNs = pubfunc::getQPCTimeNS();
 
     auto muxer = std::make_unique<FlvMuxer>();
+    {
+        auto outputs = m_outputs.lock();
+        if (outputs->connectAborted) {
+            logInfo("Pushlink::connect url=%s stopped before it began", shownUrl.c_str());
+            return false;
+        }
+        outputs->connecting = muxer.get();
+    }
     std::string error;
-    if (!muxer->open(address, FlvMuxer::Target::Rtmp, m_settings.connectTimeoutMs, error)) {
+    const bool opened = muxer->open(address, FlvMuxer::Target::Rtmp, m_settings.connectTimeoutMs, error);
+    std::unique_ptr<StreamWriter> writer;
+    if (opened) {
+        const uint64_t linkId = m_linkId.fetch_add(1) + 1;
+        writer = std::make_unique<StreamWriter>(
+            std::move(muxer),
+            StreamWriterOptions{"rtmp", m_settings.queueLimitMs, m_settings.sendTimeoutMs, kLinkThreadName},
+            linkCallbacks(linkId));
+        writer->start();
+    }
+    bool aborted = false;
+    {
+        // Installed, and ready, under the lock an abort takes: an abort that
+        // came meanwhile leaves no link behind.
+        auto outputs = m_outputs.lock();
+        outputs->connecting = nullptr;
+        aborted = outputs->connectAborted;
+        if (writer && !aborted) {
+            install(*outputs, outputs->link, std::move(writer));
+            m_ready.store(true);
+        }
+    }
+    if (aborted) {
+        // A link that was never installed reports nothing as it goes.
+        m_linkId.fetch_add(1);
+        writer.reset();
+        logInfo("Pushlink::connect url=%s stopped after %u ms", shownUrl.c_str(), msSince(startedNs));
+        return false;
+    }
+    if (!opened) {
         logError("Pushlink::connect url=%s failed after %u ms: %s", shownUrl.c_str(), msSince(startedNs),
                  AvLogRedactor::instance().redact(error).c_str());
         return false;
     }
-    const uint64_t linkId = m_linkId.fetch_add(1) + 1;
-    auto writer = std::make_unique<StreamWriter>(
-        std::move(muxer),
-        StreamWriterOptions{"rtmp", m_settings.queueLimitMs, m_settings.sendTimeoutMs, kLinkThreadName},
-        linkCallbacks(linkId));
-    writer->start();
-    {
-        auto outputs = m_outputs.lock();
-        install(*outputs, outputs->link, std::move(writer));
-    }
-    m_ready.store(true);
     logInfo("Pushlink::connect url=%s connected in %u ms", shownUrl.c_str(), msSince(startedNs));
     return true;
+}
+
+void Pushlink::setConnectAborted(bool aborted)
+{
+    auto outputs = m_outputs.lock();
+    outputs->connectAborted = aborted;
+    if (aborted && outputs->connecting)
+        outputs->connecting->abort();
 }
 
 void Pushlink::disconnect()

@@ -306,6 +306,42 @@ TEST_F(PushlinkRtmpTest, ConnectFailsWhenTheServerNeverAnswers)
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
 }
 
+// Another thread ends a connect that waits for a silent ingest: the stop of
+// a live does not wait out the connect time-out. While the abort is set no
+// connect begins; once cleared, the next one publishes.
+TEST_F(PushlinkRtmpTest, AbortEndsAConnectThatWaitsAndTheNextOneStartsAfresh)
+{
+    SilentIngest ingest;
+    ASSERT_TRUE(ingest.isListening());
+    const size_t logFrom = castkitLog().size();
+    std::atomic<int> result{-1};
+    std::thread connecting([&] { result = m_publisher->connect(ingest.url(), kPushCode) ? 1 : 0; });
+    // The connect has reached the ingest and waits for its answer.
+    const bool called = testsupport::pollUntil([&] { return ingest.hasCaller(); }, 10000);
+    m_publisher->setConnectAborted(true);
+    connecting.join();
+    ASSERT_TRUE(called);
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_FALSE(m_publisher->isReady());
+    std::string log = castkitLog().substr(logFrom);
+    EXPECT_NE(log.find("Pushlink::connect url=" + ingest.url() + " stopped after "), std::string::npos) << log;
+    EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
+
+    EXPECT_FALSE(m_publisher->connect(m_server->applicationUrl(), kPushCode));
+    log = castkitLog().substr(logFrom);
+    EXPECT_NE(log.find("Pushlink::connect url=" + m_server->applicationUrl() + " stopped before it began"),
+              std::string::npos)
+        << log;
+    m_publisher->setConnectAborted(false);
+    ASSERT_TRUE(m_publisher->connect(m_server->applicationUrl(), kPushCode));
+    pushRealTime(0, 3000);
+    m_publisher->disconnect();
+    m_server->stop();
+    ASSERT_EQ(m_server->recordings(kPushCode).size(), 1u);
+    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(testsupport::probeMedia(m_server->recordings(kPushCode)[0])));
+    EXPECT_EQ(m_signals.linkBroken.load(), 0) << "an aborted connect leaves no link to lose";
+}
+
 // What a send costs the caller meanwhile is the benchmark's figure (pushlink_bounds_bench).
 TEST_F(PushlinkRtmpTest, StalledLinkThinsVideoThenBreaks)
 {
