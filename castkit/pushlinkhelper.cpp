@@ -259,8 +259,8 @@ void PushlinkHelper::clearConfigured()
 
 bool PushlinkHelper::isConfigured()
 {
-    // Never waits for a (re)connection on the GUI thread: one running now
-    // means the header is not on it yet.
+    // Never waits for a connect that clears the flag now: the header is
+    // not on that connection yet.
     const auto configured = m_configured.tryLock();
     return configured && *configured;
 }
@@ -271,10 +271,10 @@ bool PushlinkHelper::setAVConfigInfo(const std::string& avcHeader, int fps, int 
         logError("PushlinkHelper::setAVConfigInfo Load pushlnk.dll first.");
         return false;
     }
-    // While the GUI thread (re)connects, the output thread does not wait
-    // for it: the flag stays clear and the next frame offers the header
-    // again. The publisher gets a new header at once all the same: the
-    // recording takes it, and a new connection starts with the latest.
+    // While a connect clears the flag, the output thread does not wait for
+    // it: the flag stays clear and the next frame offers the header again.
+    // The publisher gets a new header at once all the same: the recording
+    // takes it, and a new connection starts with the latest.
     auto configured = m_configured.tryLock();
     const bool onLink = configured && m_publisher->isReady();
     if (onLink || avcHeader != m_handedHeader) {
