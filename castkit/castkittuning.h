@@ -18,6 +18,11 @@ constexpr int kNewAddressTimeoutMs = 30000;
 // After this many new addresses in one live without a connection that
 // holds, publishing is given up.
 constexpr int kMaxReconnectAttempts = 3;
+// A connection holds once it has carried media this long without a loss;
+// only then do the tries start again. An ingest that accepts every link and
+// drops it soon after so gives the live up after the tries instead of being
+// reconnected to for ever; a link that really came back holds well past it.
+constexpr int kConnectionHeldMs = 10000;
 // The audio send path logs a packet's stamp this often, not every packet.
 constexpr int kAudioLogIntervalMs = 30000;
 

@@ -21,6 +21,8 @@ const QEvent::Type kSocketBlockEvent = static_cast<QEvent::Type>(QEvent::registe
 const QEvent::Type kRecordStatusEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kBitRateEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kSocketBlockStatusEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+// The connector's thread: a connect has ended.
+const QEvent::Type kConnectFinishedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // One posted notice with up to two numbers.
 class PublisherEvent : public QEvent {
@@ -30,25 +32,41 @@ public:
     int value2;
 };
 
+class ConnectFinishedEvent : public QEvent {
+public:
+    ConnectFinishedEvent(uint64_t connectId, bool made) : QEvent(kConnectFinishedEvent), id(connectId), connected(made)
+    {
+    }
+    uint64_t id;
+    bool connected;
+};
+
 } // namespace
 
 PushlinkHelper::PushlinkHelper(AppLiveDataCenter* dataCenter, UIConfigure* settings, QObject* parent)
     : QObject(parent), m_dataCenter(dataCenter), m_settings(settings)
 {
-    setRetryTimers(makeRetryTimer(this, RetryTimerRole::RetryDelay), makeRetryTimer(this, RetryTimerRole::AddressWait));
+    setRetryTimers(makeRetryTimer(this, RetryTimerRole::RetryDelay), makeRetryTimer(this, RetryTimerRole::AddressWait),
+                   makeRetryTimer(this, RetryTimerRole::LinkHeld));
 }
 
-void PushlinkHelper::setRetryTimers(std::unique_ptr<RetryTimer> retryDelay, std::unique_ptr<RetryTimer> addressWait)
+void PushlinkHelper::setRetryTimers(std::unique_ptr<RetryTimer> retryDelay, std::unique_ptr<RetryTimer> addressWait,
+                                    std::unique_ptr<RetryTimer> linkHeld)
 {
     m_retryTimer = std::move(retryDelay);
     m_retryTimer->setTimeout([this] { on_retryDelayTimeout(); });
     m_requestTimer = std::move(addressWait);
     m_requestTimer->setTimeout([this] { on_reqCode_Timeout(); });
+    m_heldTimer = std::move(linkHeld);
+    m_heldTimer->setTimeout([this] { on_connectionHeld(); });
 }
 
 PushlinkHelper::~PushlinkHelper()
 {
     logInfo("PushlinkHelper::~PushlinkHelper");
+    // A connect still running ends now, while the publisher exists.
+    m_connecting.reset();
+    m_connector.reset();
     // No publisher callback may run into a half-destroyed helper.
     disconnect_all();
     if (m_dataCenter)
@@ -74,6 +92,13 @@ void PushlinkHelper::loadPublisherFrom(const std::wstring& libraryPath)
         m_publisher->sigSocketBlockCalc.connect(this, &PushlinkHelper::onSocketBlockCacl);
         m_publisher->sigBitrate.connect(this, &PushlinkHelper::onBitrate);
         m_publisher->sigSocketBlockStatus.connect(this, &PushlinkHelper::onSocketBlockStatus);
+        m_connector = std::make_unique<PublisherConnector>(*m_publisher.get(), [this](uint64_t id, bool connected) {
+            // A header handed to the connection this one replaced does not
+            // count for it.
+            if (connected)
+                clearConfigured();
+            crossthreadevent::post(this, new ConnectFinishedEvent(id, connected));
+        });
     }
     if (m_dataCenter) {
         m_dataCenter->setPushlinkHelper(this);
@@ -82,40 +107,83 @@ void PushlinkHelper::loadPublisherFrom(const std::wstring& libraryPath)
     }
 }
 
-bool PushlinkHelper::connectSvr(const std::string& url, const std::string& code)
+void PushlinkHelper::connectSvr(const std::string& url, const std::string& code, ConnectDone done)
 {
-    bool result = false;
-    {
-        auto configured = m_configured.lock();
-        *configured = false;
-        if (!m_publisher) {
-            logError("PushlinkHelper::connectSvr Load pushlnk.dll first.");
-            return false;
-        }
-        result = m_publisher->connect(url, code);
+    clearConfigured();
+    if (!m_publisher) {
+        logError("PushlinkHelper::connectSvr Load pushlnk.dll first.");
+        if (done)
+            done(false);
+        return;
     }
-    // Connected: the reconnection is over. Either way the address came.
-    if (result) {
-        m_retryCount = 0;
-        m_reconnecting = false;
-        m_retryTimer->stop();
-    }
+    // The address came: the wait for one ends whatever the connect gives,
+    // and cannot start another connect meanwhile.
     m_requestTimer->stop();
     std::string shownUrl = redactUrl(url);
     maskSecret(shownUrl, code);
-    logInfo("PushlinkHelper::connectSvr url = %s result = %d", shownUrl.c_str(), result ? 1 : 0);
+    m_lossWhileConnecting = false;
+    m_connecting = PendingConnect{m_connector->start(url, code), std::move(shownUrl), std::move(done)};
+}
+
+void PushlinkHelper::onConnectFinished(uint64_t id, bool connected)
+{
+    if (!m_connecting || m_connecting->id != id) {
+        logInfo("PushlinkHelper::onConnectFinished a connect that was called off has ended, result = %d",
+                connected ? 1 : 0);
+        return;
+    }
+    PendingConnect finished = std::move(*m_connecting);
+    m_connecting.reset();
+    const bool lostMeanwhile = connected && m_lossWhileConnecting;
+    m_lossWhileConnecting = false;
+    // Connected: the reconnection is over; the tries start again once the
+    // connection has held. Either way the address came.
+    if (connected) {
+        m_reconnecting = false;
+        m_retryTimer->stop();
+        m_linkPacketsAtConnect = m_linkPackets.load();
+        m_heldTimer->start(castkit::tuning::kConnectionHeldMs);
+    }
+    m_requestTimer->stop();
+    logInfo("PushlinkHelper::connectSvr url = %s result = %d", finished.shownUrl.c_str(), connected ? 1 : 0);
     // Viewers can decode from the first frame of the new connection.
-    if (result)
+    if (connected)
         sigRequestKeyFrame.emit(0);
-    return result;
+    if (finished.done)
+        finished.done(connected);
+    if (lostMeanwhile && liveRunning() && m_publisher && !m_publisher->isReady())
+        onLinkLost();
+}
+
+void PushlinkHelper::cancelConnect()
+{
+    if (!m_connecting)
+        return;
+    logInfo("PushlinkHelper::cancelConnect the connect to %s is called off", m_connecting->shownUrl.c_str());
+    m_connecting.reset();
+    m_connector->cancel();
+}
+
+void PushlinkHelper::dropLeftOverLink(bool connected)
+{
+    logInfo("PushlinkHelper::dropLeftOverLink the live ended while it connected, result = %d", connected ? 1 : 0);
+    if (connected && m_publisher) {
+        m_heldTimer->stop();
+        m_publisher->disconnect();
+        clearConfigured();
+    }
 }
 
 void PushlinkHelper::reconnect()
 {
     const std::string url = m_dataCenter ? m_dataCenter->getPushUrl() : std::string();
     const std::string code = m_dataCenter ? m_dataCenter->getPushCode() : std::string();
-    if (!connectSvr(url, code))
-        giveUp();
+    connectSvr(url, code, [this](bool connected) {
+        if (!liveRunning())
+            dropLeftOverLink(connected);
+        else if (!connected)
+            giveUp();
+    });
 }
 
 void PushlinkHelper::setPublishInfo(const std::string& url, const std::string& code)
@@ -128,17 +196,27 @@ void PushlinkHelper::setPublishInfo(const std::string& url, const std::string& c
         m_dataCenter->setPushUrl(url);
         m_dataCenter->setPushCode(code);
     }
+    if (m_connecting) {
+        logInfo("PushlinkHelper::setPublishInfo a connect runs: the address is kept for the next try");
+        return;
+    }
     clearConfigured();
     retryConnect(url, code);
 }
 
 void PushlinkHelper::retryConnect(const std::string& url, const std::string& code)
 {
-    if (connectSvr(url, code))
-        return;
-    logWarning("PushlinkHelper::retryConnect the connect failed: try %d of %d", m_retryCount,
-               castkit::tuning::kMaxReconnectAttempts);
-    scheduleRetry();
+    connectSvr(url, code, [this](bool connected) {
+        if (!liveRunning()) {
+            dropLeftOverLink(connected);
+            return;
+        }
+        if (connected)
+            return;
+        logWarning("PushlinkHelper::retryConnect the connect failed: try %d of %d", m_retryCount,
+                   castkit::tuning::kMaxReconnectAttempts);
+        scheduleRetry();
+    });
 }
 
 void PushlinkHelper::scheduleRetry()
@@ -181,8 +259,8 @@ void PushlinkHelper::clearConfigured()
 
 bool PushlinkHelper::isConfigured()
 {
-    // Never waits for a (re)connection on the GUI thread: one running now
-    // means the header is not on it yet.
+    // Never waits for a connect that clears the flag now: the header is
+    // not on that connection yet.
     const auto configured = m_configured.tryLock();
     return configured && *configured;
 }
@@ -193,10 +271,10 @@ bool PushlinkHelper::setAVConfigInfo(const std::string& avcHeader, int fps, int 
         logError("PushlinkHelper::setAVConfigInfo Load pushlnk.dll first.");
         return false;
     }
-    // While the GUI thread (re)connects, the output thread does not wait
-    // for it: the flag stays clear and the next frame offers the header
-    // again. The publisher gets a new header at once all the same: the
-    // recording takes it, and a new connection starts with the latest.
+    // While a connect clears the flag, the output thread does not wait for
+    // it: the flag stays clear and the next frame offers the header again.
+    // The publisher gets a new header at once all the same: the recording
+    // takes it, and a new connection starts with the latest.
     auto configured = m_configured.tryLock();
     const bool onLink = configured && m_publisher->isReady();
     if (onLink || avcHeader != m_handedHeader) {
@@ -215,7 +293,10 @@ bool PushlinkHelper::sendVideoFrame(unsigned char* data, unsigned int length, un
         logError("PushlinkHelper::sendVideoFrame Load pushlnk.dll first.");
         return false;
     }
-    return m_publisher->sendVideoFrame(data, length, pts, dts, keyFrame, priority, 0);
+    const bool sent = m_publisher->sendVideoFrame(data, length, pts, dts, keyFrame, priority, 0);
+    if (sent)
+        m_linkPackets.fetch_add(1, std::memory_order_relaxed);
+    return sent;
 }
 
 bool PushlinkHelper::sendAudioFrame(const std::string& aacHeader, const char* data, unsigned int length,
@@ -232,7 +313,10 @@ bool PushlinkHelper::sendAudioFrame(const std::string& aacHeader, const char* da
             logInfo("PushlinkHelper::sendAudioFrame sendAudioFrame pts = %d", static_cast<int>(pts));
         }
     }
-    return m_publisher->sendAudioFrame(aacHeader, data, length, pts);
+    const bool sent = m_publisher->sendAudioFrame(aacHeader, data, length, pts);
+    if (sent)
+        m_linkPackets.fetch_add(1, std::memory_order_relaxed);
+    return sent;
 }
 
 void PushlinkHelper::setAudioConfigInfo(const std::string& aacHeader)
@@ -273,9 +357,12 @@ void PushlinkHelper::on_sigLiveStop()
 
 void PushlinkHelper::cancelRetry()
 {
+    cancelConnect();
     m_reconnecting = false;
+    m_lossWhileConnecting = false;
     m_retryTimer->stop();
     m_requestTimer->stop();
+    m_heldTimer->stop();
 }
 
 bool PushlinkHelper::liveRunning() const
@@ -331,16 +418,24 @@ bool PushlinkHelper::event(QEvent* e)
 {
     crossthreadevent::received(e);
     const QEvent::Type type = e->type();
+    if (type == kConnectFinishedEvent) {
+        const auto* finished = static_cast<ConnectFinishedEvent*>(e);
+        onConnectFinished(finished->id, finished->connected);
+        return true;
+    }
     if (type == kLinkBrokenEvent) {
         if (static_cast<PublisherEvent*>(e)->value != m_liveSession.load() || !liveRunning()) {
             logInfo("PushlinkHelper::event Rtmp is broken, but that live has ended.");
             return true;
         }
-        logInfo("PushlinkHelper::event Rtmp is broken, stop live now.");
-        if (m_publisher)
-            m_publisher->disconnect();
-        m_reconnecting = true;
-        scheduleRetry();
+        // The connection being made may have broken before its result came
+        // back: the result decides.
+        if (m_connecting) {
+            logInfo("PushlinkHelper::event Rtmp is broken while a connect runs: its result decides.");
+            m_lossWhileConnecting = true;
+            return true;
+        }
+        onLinkLost();
         return true;
     }
     if (type == kReqKeyFrameEvent) {
@@ -356,6 +451,33 @@ bool PushlinkHelper::event(QEvent* e)
         sigNetworkTooSlow.emit(static_cast<PublisherEvent*>(e)->value);
     }
     return QObject::event(e);
+}
+
+void PushlinkHelper::onLinkLost()
+{
+    logInfo("PushlinkHelper::event Rtmp is broken, stop live now.");
+    // It did not hold: the tries go on counting.
+    m_heldTimer->stop();
+    if (m_publisher)
+        m_publisher->disconnect();
+    m_reconnecting = true;
+    scheduleRetry();
+}
+
+void PushlinkHelper::on_connectionHeld()
+{
+    // Lost meanwhile: its notice is on its way.
+    if (!liveRunning() || !m_publisher || !m_publisher->isReady())
+        return;
+    // Up, but nothing went out on it yet: it has not held yet.
+    if (m_linkPackets.load() == m_linkPacketsAtConnect) {
+        m_heldTimer->start(castkit::tuning::kConnectionHeldMs);
+        return;
+    }
+    if (m_retryCount != 0)
+        logInfo("PushlinkHelper::on_connectionHeld the connection carried media for %d ms: the tries start again",
+                castkit::tuning::kConnectionHeldMs);
+    m_retryCount = 0;
 }
 
 void PushlinkHelper::on_retryDelayTimeout()

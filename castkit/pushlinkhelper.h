@@ -5,14 +5,23 @@
 // the GUI thread. When the link breaks it asks the application for a new push
 // address and reconnects; every connect of the reconnection that fails counts
 // as a try and the next follows after the retry delay, until the tries are
-// used up and the live is given up. The local recording takes every frame
-// whatever the link does.
+// used up and the live is given up. Only a connection that holds (it carries
+// media for a while) starts the tries again. The local recording takes every
+// frame whatever the link does.
+//
+// A connect runs on the connector's thread, never on the GUI thread, and its
+// result comes back there as a posted event; what follows a connect (the
+// count, the timers, the log line, the key-frame request, giving up or the
+// next try) runs then, in the order it would have run at once. A live's stop
+// or a new start ends a connect still running at once; its result is then
+// ignored.
 
 #include "castkit_global.h"
 #include "castkittypes.h"
 #include "engineloader.h"
 #include "ipushlink.h"
 #include "locked.h"
+#include "publisherconnector.h"
 #include "retrytimer.h"
 #include "sigslot.h"
 
@@ -20,7 +29,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class AppLiveDataCenter;
@@ -37,8 +48,10 @@ public:
     ~PushlinkHelper() override;
 
     // In place of the QTimers of the retry delay (link lost or a connect
-    // failed -> ask for a new address) and of the wait for that address.
-    void setRetryTimers(std::unique_ptr<RetryTimer> retryDelay, std::unique_ptr<RetryTimer> addressWait);
+    // failed -> ask for a new address), of the wait for that address and of
+    // the watch on a new connection (held -> the tries start again).
+    void setRetryTimers(std::unique_ptr<RetryTimer> retryDelay, std::unique_ptr<RetryTimer> addressWait,
+                        std::unique_ptr<RetryTimer> linkHeld);
 
     // The publisher library of the install folder; runs once.
     void loadPublisher();
@@ -47,7 +60,14 @@ public:
     // Video frames the links dropped from their queues since the live started.
     uint64_t droppedVideoFrames() const;
 
-    bool connectSvr(const std::string& url, const std::string& code);
+    // What follows a connect, on the GUI thread, with its result.
+    using ConnectDone = std::function<void(bool connected)>;
+    // Starts the connect and returns at once; the result comes back on the
+    // GUI thread, and `done` runs after the helper's own steps. A connect
+    // still running is ended first, and its `done` never runs. Without a
+    // publisher `done` runs at once with false.
+    void connectSvr(const std::string& url, const std::string& code, ConnectDone done = {});
+    bool isConnecting() const { return m_connecting.has_value(); }
     // The live's first connect, with the stored address; failure gives up.
     void reconnect();
     // The application's new address while the reconnection waits for one:
@@ -74,7 +94,8 @@ public:
 
     void startRecord();
     void stopRecord();
-    // Output thread: false while the GUI thread (re)connects.
+    // Output thread: false while a connection is being made, and on a new
+    // connection until it has the header.
     bool isConfigured();
     void clearConfigured();
     void resetRetryCount() { m_retryCount = 0; }
@@ -93,8 +114,22 @@ protected:
 private slots:
     void on_retryDelayTimeout();
     void on_reqCode_Timeout();
+    void on_connectionHeld();
 
 private:
+    // The connect on its way, with what follows it.
+    struct PendingConnect {
+        uint64_t id = 0;
+        std::string shownUrl;  // as a log line may show it
+        ConnectDone done;
+    };
+
+    // GUI thread: the connect's result came back.
+    void onConnectFinished(uint64_t id, bool connected);
+    void cancelConnect();
+    // A connection that came up after its live ended goes again.
+    void dropLeftOverLink(bool connected);
+    void onLinkLost();
     // Publisher callbacks, on the publisher's threads: each posts an event.
     void on_sigLinkBroken();
     void onRecordStatus(int status);
@@ -115,16 +150,26 @@ private:
     void scheduleRetry();
 
     // Whether the current connection has the stream header. Locked around
-    // clearing it and connecting (GUI thread) and around the readiness
-    // check, the header hand-over and setting it (output thread), so a
-    // header given to a connection being replaced never marks the new one
-    // as configured.
+    // clearing it (GUI thread as a connect begins, connector thread once a
+    // connection is made) and around the readiness check, the header
+    // hand-over and setting it (output thread), so a header given to a
+    // connection being replaced never marks the new one as configured.
     Locked<bool> m_configured{false};
     int m_retryCount = 0;
-    // The link was lost and no connect has held since; GUI thread only.
+    // The link was lost and no connect has succeeded since; GUI thread only.
     bool m_reconnecting = false;
     std::unique_ptr<RetryTimer> m_retryTimer;    // link lost or connect failed -> ask for a new address
     std::unique_ptr<RetryTimer> m_requestTimer;  // asked, no answer -> try the stored address
+    std::unique_ptr<RetryTimer> m_heldTimer;     // connected -> has the connection held?
+    // GUI thread only.
+    std::optional<PendingConnect> m_connecting;
+    // A loss reported before the running connect's result: it is the new
+    // connection's, once the result says it was made.
+    bool m_lossWhileConnecting = false;
+    // Packets the links took (output and audio threads), and their count
+    // when the current connection was made (GUI thread).
+    std::atomic<uint64_t> m_linkPackets{0};
+    uint64_t m_linkPacketsAtConnect = 0;
     // Bumped when a live starts or stops; a link-broken notice carries the
     // value it was posted under (publisher thread), so a notice still queued
     // from an earlier live starts nothing.
@@ -135,9 +180,12 @@ private:
     uint64_t m_audioLogAtMs = 0;  // audio thread only
     // The header the publisher was last given; output thread only.
     std::string m_handedHeader;
-    // Declared last: released first, so the publisher's threads have
-    // stopped before the members its callbacks reach go.
-    LoadedEngine<KxVelvane::IPushlink> m_publisher;
     // The publisher's count when the live started.
     std::atomic<uint64_t> m_droppedBeforeLive{0};
+    // Released after the connector and before every other member, so the
+    // publisher's threads have stopped before the members its callbacks
+    // reach go.
+    LoadedEngine<KxVelvane::IPushlink> m_publisher;
+    // With a publisher; its thread ends before the publisher goes.
+    std::unique_ptr<PublisherConnector> m_connector;
 };

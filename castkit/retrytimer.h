@@ -27,6 +27,7 @@ public:
 enum class RetryTimerRole {
     RetryDelay = 1,   // link lost or a connect failed -> ask for a new address
     AddressWait = 2,  // asked, no answer -> try the stored address
+    LinkHeld = 3,     // connected, and media carried since -> the tries start again
 };
 using RetryTimerMaker = std::unique_ptr<RetryTimer> (*)(QObject* context, RetryTimerRole role);
 

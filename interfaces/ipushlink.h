@@ -17,9 +17,14 @@ namespace KxVelvane {
 enum RecordStatus : int {
     RecordStarted = 0,
     RecordStopped = 1,      // stopped as asked: the file is closed and whole
-    RecordWriteFailed = 2,  // a write, the trailer or the close failed; the file holds what came before
-    RecordDiskFull = 3,     // the disk (or the quota) is full
+    RecordWriteFailed = 2,  // a write failed; the file holds what came before, and its end
+    RecordDiskFull = 3,     // the disk (or the quota) is full; likewise
     RecordOpenFailed = 4,   // the folder or the file could not be created
+    // As 2 and 3, but the file's end (the FLV trailer, which holds its
+    // duration) could not be written either: it plays up to the failure,
+    // but players show it as lasting 0 s. A full disk usually ends so.
+    RecordWriteFailedNoEnd = 5,
+    RecordDiskFullNoEnd = 6,
 };
 
 class IPushlink {
@@ -40,7 +45,8 @@ public:
     // Slot 2: ends connection and recording and deletes the object.
     virtual void release() = 0;
     // Slot 3: publishes to url + "/" + code; true once the server accepted the
-    // stream. Returns within the connect time-out.
+    // stream. Returns within the connect time-out, or at once when aborted
+    // (setConnectAborted).
     virtual bool connect(const std::string& url, const std::string& code) = 0;
     // Slot 4.
     virtual void disconnect() = 0;
@@ -72,6 +78,11 @@ public:
     // Video frames the links dropped from their queues since the publisher
     // was made (a link that fell behind drops the oldest), any thread.
     virtual uint64_t droppedVideoFrames() = 0;
+    // Any thread: while set, connect() fails at once and one running on
+    // another thread ends at once, leaving no link, so a stop never waits
+    // for an ingest that does not answer. The thread that connects clears
+    // it before each connect it means to make.
+    virtual void setConnectAborted(bool aborted) = 0;
 };
 
 } // namespace KxVelvane

@@ -61,29 +61,56 @@ int FlvMuxer::interruptCallback(void* opaque)
 {
     auto* self = static_cast<FlvMuxer*>(opaque);
     if (self->m_abort.load(std::memory_order_acquire))
-        return 1;
+        return self->interrupted(Interrupt::Aborted);
     const uint64_t now = pubfunc::getQPCTimeNS();
     const uint64_t deadline = self->m_deadlineNs.load(std::memory_order_acquire);
     if (deadline != 0 && now >= deadline)
-        return 1;
+        return self->interrupted(Interrupt::Deadline);
     if (!self->m_writing.load(std::memory_order_acquire))
         return 0;
     const uint64_t limit = self->m_writeLimitNs.load(std::memory_order_acquire);
-    return limit != 0 && now >= limit ? 1 : 0;
+    return limit != 0 && now >= limit ? self->interrupted(Interrupt::WriteLimit) : 0;
+}
+
+int FlvMuxer::interrupted(Interrupt why)
+{
+    // The first reason holds: libav may poll again while it gives up.
+    int none = static_cast<int>(Interrupt::None);
+    m_interruptedBy.compare_exchange_strong(none, static_cast<int>(why), std::memory_order_acq_rel);
+    return 1;
 }
 
 void FlvMuxer::armDeadline(int timeoutMs)
 {
+    m_interruptedBy.store(static_cast<int>(Interrupt::None), std::memory_order_release);
+    m_armedTimeoutMs = timeoutMs;
     m_deadlineNs.store(timeoutMs > 0 ? pubfunc::getQPCTimeNS() + uint64_t(timeoutMs) * kxplat::kNsPerMs : 0,
                        std::memory_order_release);
 }
 
 void FlvMuxer::setError(const char* what, int code)
 {
+    m_lastErrorCode = code;
+    // libav names every interrupt "Immediate exit requested": say which of
+    // ours it was.
+    if (code == AVERROR_EXIT) {
+        switch (static_cast<Interrupt>(m_interruptedBy.load(std::memory_order_acquire))) {
+        case Interrupt::Deadline:
+            m_lastError = std::string(what) + ": timed out after its limit of " + std::to_string(m_armedTimeoutMs) +
+                          " ms";
+            return;
+        case Interrupt::Aborted:
+            m_lastError = std::string(what) + ": stopped";
+            return;
+        case Interrupt::WriteLimit:
+            m_lastError = std::string(what) + ": cut short by the stop's time limit";
+            return;
+        case Interrupt::None: break;
+        }
+    }
     char reason[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, reason, sizeof reason);
     m_lastError = std::string(what) + ": " + reason;
-    m_lastErrorCode = code;
 }
 
 bool FlvMuxer::fail(const char* what, int code)
@@ -95,8 +122,9 @@ bool FlvMuxer::fail(const char* what, int code)
 bool FlvMuxer::open(const std::string& url, Target target, int timeoutMs, std::string& error)
 {
     close(0);
-    m_abort.store(false);
+    // An abort that came before the open still holds: the owner stops it.
     m_writeLimitNs.store(0);
+    m_endWritten = true;
     m_target = target;
     AVFormatContext* format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "flv", nullptr) < 0 || !format) {
@@ -230,20 +258,25 @@ bool FlvMuxer::write(PacketKind kind, const uint8_t* data, size_t size, int64_t 
 bool FlvMuxer::close(int timeoutMs)
 {
     bool ok = true;
+    const bool hasEnd = m_format && m_io && m_headerWritten;
     // One deadline for both: the trailer and the goodbye share the time.
     armDeadline(timeoutMs > 0 ? timeoutMs : 1);
-    if (m_format && m_io && m_headerWritten) {
+    if (hasEnd) {
         const int result = av_write_trailer(m_format.get());
         if (result < 0)
             ok = fail("trailer", result);
     }
     if (m_io) {
+        // The trailer's last bytes may still sit in the I/O buffer: the
+        // close writes them.
         AVIOContext* io = m_io.release();
         const int result = avio_closep(&io);
         if (result < 0 && ok)
             ok = fail("close", result);
     }
     disarmDeadline();
+    if (hasEnd)
+        m_endWritten = ok;
     m_format.reset();
     m_packet.reset();
     m_videoIndex = -1;

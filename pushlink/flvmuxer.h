@@ -1,7 +1,8 @@
 #pragma once
 // One FLV output on libavformat: an RTMP publish or a local file. Every
 // blocking operation is bounded: libav's I/O polls an interrupt callback that
-// checks a deadline and an abort flag.
+// checks a deadline and an abort flag. An operation the callback ended says
+// why in lastError(): its time-out and that time-out's limit, or a stop.
 
 #include "streamconfig.h"
 
@@ -46,8 +47,12 @@ public:
     // when the trailer or the close failed (lastError() says why): the output
     // may lack its end.
     bool close(int timeoutMs);
+    // False once an output whose header was written has been closed without
+    // its trailer reaching it: a file that plays but holds no duration.
+    bool endWritten() const { return m_endWritten; }
 
-    // From any thread: makes a blocking call return at once.
+    // From any thread: makes a blocking call return at once, and every later
+    // one, the open included: an aborted muxer stays aborted.
     void abort() { m_abort.store(true, std::memory_order_release); }
     // From any thread: a write (or the header) running now or started later
     // gives up at this point of the monotonic clock, whatever its own time;
@@ -61,9 +66,14 @@ public:
     int lastErrorCode() const { return m_lastErrorCode; }
 
 private:
+    // What made the interrupt callback end the running operation.
+    enum class Interrupt : int { None, Aborted, Deadline, WriteLimit };
+
     static int interruptCallback(void* opaque);
+    // Also forgets why the operation before was ended.
     void armDeadline(int timeoutMs);
     void disarmDeadline() { m_deadlineNs.store(0, std::memory_order_release); }
+    int interrupted(Interrupt why);
     void setError(const char* what, int code);
     bool fail(const char* what, int code);
 
@@ -86,8 +96,11 @@ private:
     int m_videoIndex = -1;
     int m_audioIndex = -1;
     bool m_headerWritten = false;
+    bool m_endWritten = true;
     std::atomic<bool> m_abort{false};
     std::atomic<uint64_t> m_deadlineNs{0};
+    int m_armedTimeoutMs = 0;  // the limit of the deadline armed last
+    std::atomic<int> m_interruptedBy{static_cast<int>(Interrupt::None)};
     std::atomic<bool> m_writing{false};
     std::atomic<uint64_t> m_writeLimitNs{0};
     std::string m_lastError;

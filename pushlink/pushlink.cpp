@@ -104,12 +104,12 @@ void Pushlink::release()
 StreamWriterCallbacks Pushlink::linkCallbacks(uint64_t linkId)
 {
     StreamWriterCallbacks callbacks;
-    callbacks.failed = [this, linkId](const std::string& reason, int /*avError*/) {
+    callbacks.failed = [this, linkId](const StreamFailure& failure) {
         if (m_linkId.load() != linkId)
             return;
         m_ready.store(false);
         logError("Pushlink::onLinkBroken the connection is lost: %s",
-                 AvLogRedactor::instance().redact(reason).c_str());
+                 AvLogRedactor::instance().redact(failure.reason).c_str());
         sigLinkBroken.emit();
     };
     return callbacks;
@@ -214,25 +214,59 @@ bool Pushlink::connect(const std::string& url, const std::string& code)
     const uint64_t startedNs = pubfunc::getQPCTimeNS();
 
     auto muxer = std::make_unique<FlvMuxer>();
+    {
+        auto outputs = m_outputs.lock();
+        if (outputs->connectAborted) {
+            logInfo("Pushlink::connect url=%s stopped before it began", shownUrl.c_str());
+            return false;
+        }
+        outputs->connecting = muxer.get();
+    }
     std::string error;
-    if (!muxer->open(address, FlvMuxer::Target::Rtmp, m_settings.connectTimeoutMs, error)) {
+    const bool opened = muxer->open(address, FlvMuxer::Target::Rtmp, m_settings.connectTimeoutMs, error);
+    std::unique_ptr<StreamWriter> writer;
+    if (opened) {
+        const uint64_t linkId = m_linkId.fetch_add(1) + 1;
+        writer = std::make_unique<StreamWriter>(
+            std::move(muxer),
+            StreamWriterOptions{"rtmp", m_settings.queueLimitMs, m_settings.sendTimeoutMs, kLinkThreadName},
+            linkCallbacks(linkId));
+        writer->start();
+    }
+    bool aborted = false;
+    {
+        // Installed, and ready, under the lock an abort takes: an abort that
+        // came meanwhile leaves no link behind.
+        auto outputs = m_outputs.lock();
+        outputs->connecting = nullptr;
+        aborted = outputs->connectAborted;
+        if (writer && !aborted) {
+            install(*outputs, outputs->link, std::move(writer));
+            m_ready.store(true);
+        }
+    }
+    if (aborted) {
+        // A link that was never installed reports nothing as it goes.
+        m_linkId.fetch_add(1);
+        writer.reset();
+        logInfo("Pushlink::connect url=%s stopped after %u ms", shownUrl.c_str(), msSince(startedNs));
+        return false;
+    }
+    if (!opened) {
         logError("Pushlink::connect url=%s failed after %u ms: %s", shownUrl.c_str(), msSince(startedNs),
                  AvLogRedactor::instance().redact(error).c_str());
         return false;
     }
-    const uint64_t linkId = m_linkId.fetch_add(1) + 1;
-    auto writer = std::make_unique<StreamWriter>(
-        std::move(muxer),
-        StreamWriterOptions{"rtmp", m_settings.queueLimitMs, m_settings.sendTimeoutMs, kLinkThreadName},
-        linkCallbacks(linkId));
-    writer->start();
-    {
-        auto outputs = m_outputs.lock();
-        install(*outputs, outputs->link, std::move(writer));
-    }
-    m_ready.store(true);
     logInfo("Pushlink::connect url=%s connected in %u ms", shownUrl.c_str(), msSince(startedNs));
     return true;
+}
+
+void Pushlink::setConnectAborted(bool aborted)
+{
+    auto outputs = m_outputs.lock();
+    outputs->connectAborted = aborted;
+    if (aborted && outputs->connecting)
+        outputs->connecting->abort();
 }
 
 void Pushlink::disconnect()
@@ -343,14 +377,23 @@ void Pushlink::startRecord(const std::wstring& folder)
     }
     const uint64_t recordId = m_recordId.fetch_add(1) + 1;
     StreamWriterCallbacks callbacks;
-    callbacks.failed = [this, recordId](const std::string& reason, int avError) {
+    callbacks.failed = [this, recordId](const StreamFailure& failure) {
         if (m_recordId.load() != recordId)
             return;
-        logError("Pushlink::onRecordFailed %s", reason.c_str());
-        sigRecordStatus.emit(recordFailure(avError, KxVelvane::RecordWriteFailed));
+        if (failure.endMissing)
+            logError("Pushlink::onRecordFailed %s; the file's end could not be written: it plays up to here, but "
+                     "holds no duration",
+                     failure.reason.c_str());
+        else
+            logError("Pushlink::onRecordFailed %s", failure.reason.c_str());
+        sigRecordStatus.emit(writeFailure(failure.avError, failure.endMissing));
     };
+    // A recording ends at its first failed write: its file is closed at
+    // once, while the failure is fresh, and the status says whether the end
+    // could be written.
     auto writer = std::make_unique<StreamWriter>(
-        std::move(muxer), StreamWriterOptions{"record", m_settings.queueLimitMs, 0, kRecordThreadName},
+        std::move(muxer),
+        StreamWriterOptions{"record", m_settings.queueLimitMs, 0, kRecordThreadName, OnFailure::Close},
         std::move(callbacks));
     writer->start();
     bool haveVideo = false;

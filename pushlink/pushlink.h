@@ -34,6 +34,7 @@ public:
     void stopRecord() override;
     void setAudioConfigInfo(const std::string& aacHeader) override;
     uint64_t droppedVideoFrames() override;
+    void setConnectAborted(bool aborted) override;
 
 private:
     // What the once-a-second report of a link last said.
@@ -65,6 +66,9 @@ private:
         bool badAudioLogged = false;
         bool badVideoLogged = false;
         uint64_t droppedByPastLinks = 0;  // video frames their queues dropped
+        // The muxer a connect opens now, which an abort ends at once.
+        FlvMuxer* connecting = nullptr;
+        bool connectAborted = false;
     };
     Locked<Outputs> m_outputs;
     // A new output begins with the latest configs; then it takes the packets.

@@ -323,8 +323,15 @@ void StreamWriter::fail()
     if (m_failed.exchange(true))
         return;
     m_shared.lock()->queue.clear();
+    StreamFailure failure;
+    failure.reason = m_muxer->lastError();
+    failure.avError = m_muxer->lastErrorCode();
+    if (m_options.onFailure == OnFailure::Close && m_muxer->isOpen() &&
+        !m_muxer->close(pushlink::tuning::kCloseTimeoutMs))
+        logError("StreamWriter::fail %s close failed too: %s", m_options.name.c_str(), m_muxer->lastError().c_str());
+    failure.endMissing = !m_muxer->endWritten();
     if (m_callbacks.failed)
-        m_callbacks.failed(m_muxer->lastError(), m_muxer->lastErrorCode());
+        m_callbacks.failed(failure);
 }
 
 StreamStats StreamWriter::sample() const

@@ -31,19 +31,33 @@ struct StreamStats {
     bool congested = false;
 };
 
+// What ends the output when a write fails.
+enum class OnFailure {
+    KeepOpen = 1,  // closed at stop(): a link's owner hears of the loss first
+    Close = 2,     // closed at once, so a file's end is tried while the failure is fresh
+};
+
 struct StreamWriterOptions {
     std::string name;           // for log lines (never holds a secret)
     int queueLimitMs = 0;
     int sendTimeoutMs = 0;      // per write; 0: no limit
     std::string threadName;     // what top -H shows; at most 15 bytes
+    OnFailure onFailure = OnFailure::KeepOpen;
+};
+
+struct StreamFailure {
+    std::string reason;       // libav's text; it never holds the URL
+    int avError = 0;          // its code: AVERROR(ENOSPC) for a full disk, say
+    // The output was closed without its end (a file's trailer, which holds
+    // its duration): it plays up to the failure, but players show no length.
+    bool endMissing = false;
 };
 
 // Called on the writer thread. Set before start(), never changed after.
 struct StreamWriterCallbacks {
     // Once: on the first failed write, or when the trailer or the close of
-    // the output fails. `reason` is libav's text (it never holds the URL),
-    // `avError` its code (AVERROR(ENOSPC) for a full disk, say).
-    std::function<void(const std::string& reason, int avError)> failed;
+    // the output fails; with OnFailure::Close after the output was closed.
+    std::function<void(const StreamFailure& failure)> failed;
 };
 
 class StreamWriter {

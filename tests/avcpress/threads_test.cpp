@@ -9,9 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -29,7 +31,14 @@ public:
     {
         encoder.sigEncodedFrame.connect(this, &BlockingReceiver::onEncodedFrame);
     }
-    ~BlockingReceiver() override { disconnect_all(); }
+    ~BlockingReceiver() override
+    {
+        release();
+        disconnect_all();
+        // The encoder thread leaves the slot before the receiver goes.
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return !m_holding; });
+    }
 
     void onEncodedFrame(const std::string& header, unsigned char* data, unsigned int len, unsigned int, unsigned int,
                         bool, int)
@@ -39,16 +48,24 @@ public:
         if (m_held)
             return;
         m_held = true;
+        m_holding = true;
         m_changed.notify_all();
         m_changed.wait(lock, [this] { return m_released; });
         // Everything lent must still be there.
         m_copy.assign(reinterpret_cast<const char*>(data), len);
         m_header = header;
+        m_holding = false;
+        m_changed.notify_all();
     }
     bool waitUntilHeld()
     {
         std::unique_lock<std::mutex> lock(m_lock);
         return m_changed.wait_for(lock, 10s, [this] { return m_held; });
+    }
+    bool isHeld() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_held;
     }
     void release()
     {
@@ -76,83 +93,107 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_held = false;
+    bool m_holding = false;  // the encoder thread waits in the slot
     bool m_released = false;
     int m_received = 0;
     std::string m_copy;
     std::string m_header;
 };
 
+// An encoder whose frames go to a receiver that holds the first one. The
+// threads a case starts are joined in TearDown, once the held frame has been
+// let go, so a case that fails while it is held leaves nothing running.
+class HeldFrameTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        m_receiver.release();
+        for (const std::shared_future<void>& running : m_running)
+            running.wait();
+    }
+
+    // `work` on a thread of its own; its future says when it has ended.
+    std::shared_future<void> start(std::function<void()> work)
+    {
+        m_running.push_back(std::async(std::launch::async, std::move(work)).share());
+        return m_running.back();
+    }
+
+    CAvcpressImpl m_engine;
+    BlockingReceiver m_receiver{m_engine};
+
+private:
+    std::vector<std::shared_future<void>> m_running;
+};
+
 } // namespace
 
-TEST(EngineThreads, SettingsNeverWaitForTheFramesReceivers)
+TEST_F(HeldFrameTest, SettingsNeverWaitForTheFramesReceivers)
 {
-    CAvcpressImpl engine;
-    BlockingReceiver receiver(engine);
-    ASSERT_TRUE(engine.init(kParam));
+    ASSERT_TRUE(m_engine.init(kParam));
 
-    int taken = 0;
-    std::thread output([&] {
+    std::atomic<int> taken{0};
+    const auto output = start([&] {
         avtest::TestPattern pattern(320, 180);
         for (int i = 0; i < 30; ++i)
-            taken += engine.encodeFrame(pattern.render(i), 320 * 4, KXSize {320, 180}, 1000 + 40ul * i) ? 1 : 0;
+            taken += m_engine.encodeFrame(pattern.render(i), 320 * 4, KXSize {320, 180}, 1000 + 40ul * i) ? 1 : 0;
     });
-    ASSERT_TRUE(receiver.waitUntilHeld());
+    ASSERT_TRUE(m_receiver.waitUntilHeld());
 
     // The GUI thread's calls go through while a receiver holds a frame.
-    auto settings = std::async(std::launch::async, [&] {
-        engine.setVideoSize(320, 180);
-        engine.resetEncoderParam(30, 500);
-        engine.requestKeyFrame(0);
-        engine.uninit();
+    const auto settings = start([&] {
+        m_engine.setVideoSize(320, 180);
+        m_engine.resetEncoderParam(30, 500);
+        m_engine.requestKeyFrame(0);
+        m_engine.uninit();
     });
-    const bool finished = settings.wait_for(10s) == std::future_status::ready;
-    EXPECT_TRUE(finished);
-    receiver.release();
+    EXPECT_EQ(settings.wait_for(10s), std::future_status::ready);
+    m_receiver.release();
     settings.wait();
-    output.join();
-    ASSERT_TRUE(engine.waitUntilEncoded(10s));
+    output.wait();
+    ASSERT_TRUE(m_engine.waitUntilEncoded(10s));
 
-    EXPECT_FALSE(avtest::nalUnits(receiver.copy()).empty()) << receiver.copy().size();
-    EXPECT_FALSE(receiver.header().empty());
+    EXPECT_FALSE(avtest::nalUnits(m_receiver.copy()).empty()) << m_receiver.copy().size();
+    EXPECT_FALSE(m_receiver.header().empty());
     // The stop could not wait for the held frame: the output thread sent the
     // frames the encoder still held once the receiver let go.
-    EXPECT_EQ(receiver.received(), taken);
+    EXPECT_EQ(m_receiver.received(), taken.load());
 }
 
 // An x264 call or an emission that takes several frame periods holds up the
 // encoder thread, not the frame path: frames keep being taken into the
 // hand-off, and all of them come out once it goes on.
-TEST(EngineThreads, TheFramePathGoesOnWhileTheEncoderIsHeldUp)
+TEST_F(HeldFrameTest, TheFramePathGoesOnWhileTheEncoderIsHeldUp)
 {
-    CAvcpressImpl engine;
-    BlockingReceiver receiver(engine);
-    ASSERT_TRUE(engine.init(kParam));
+    ASSERT_TRUE(m_engine.init(kParam));
     avtest::TestPattern pattern(320, 180);
     int fed = 0;
     const auto feedOne = [&] {
-        const bool taken = engine.encodeFrame(pattern.render(fed), 320 * 4, KXSize {320, 180}, 1000 + 40ul * fed);
+        const bool taken = m_engine.encodeFrame(pattern.render(fed), 320 * 4, KXSize {320, 180}, 1000 + 40ul * fed);
         ++fed;
         return taken;
     };
-    // x264 holds the first frames back; the first one out is held, and
-    // with it the encoder thread, every buffer of the hand-off free.
-    bool held = false;
-    while (fed < 50 && !held) {
+    // x264 holds the first frames back. They go in one at a time, each once
+    // the one before is through, until the receiver holds the first one out
+    // and with it the encoder thread, every buffer of the hand-off free. A
+    // slow machine only takes longer to get there.
+    while (fed < 50 && !m_receiver.isHeld()) {
         ASSERT_TRUE(feedOne());
-        held = !engine.waitUntilEncoded(2s);
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        while (!m_receiver.isHeld() && !m_engine.waitUntilEncoded(20ms))
+            ASSERT_LT(std::chrono::steady_clock::now(), limit) << "frame " << fed << " neither came out nor was held";
     }
-    ASSERT_TRUE(held);
-    ASSERT_TRUE(receiver.waitUntilHeld());
+    ASSERT_TRUE(m_receiver.isHeld());
 
-    auto whileHeld = std::async(std::launch::async, [&] {
+    const auto whileHeld = start([&] {
         for (int i = 0; i < avcpress::tuning::kEncodeBuffers; ++i)
             EXPECT_TRUE(feedOne());
     });
     EXPECT_EQ(whileHeld.wait_for(10s), std::future_status::ready);
-    receiver.release();
+    m_receiver.release();
     whileHeld.wait();
-    engine.uninit();
-    EXPECT_EQ(receiver.received(), fed);
+    m_engine.uninit();
+    EXPECT_EQ(m_receiver.received(), fed);
 }
 
 TEST(EngineThreads, EncodingAgainstSettingsChanges)

@@ -94,14 +94,39 @@ struct ReconnectionTimers {
     static std::unique_ptr<RetryTimer> make(QObject*, RetryTimerRole role)
     {
         auto timer = std::make_unique<ScriptedTimer>();
-        (role == RetryTimerRole::RetryDelay ? retryDelay : addressWait) = timer.get();
+        switch (role) {
+        case RetryTimerRole::RetryDelay: retryDelay = timer.get(); break;
+        case RetryTimerRole::AddressWait: addressWait = timer.get(); break;
+        case RetryTimerRole::LinkHeld: linkHeld = timer.get(); break;
+        }
         return timer;
     }
-    static void forget() { retryDelay = addressWait = nullptr; }
+    static void forget() { retryDelay = addressWait = linkHeld = nullptr; }
 
     static inline ScriptedTimer* retryDelay = nullptr;
     static inline ScriptedTimer* addressWait = nullptr;
+    static inline ScriptedTimer* linkHeld = nullptr;
 };
+
+// The publisher helper's line for each connect result it has handled.
+size_t connectsHandled()
+{
+    const std::string log = castkitLog();
+    const std::string line = "PushlinkHelper::connectSvr url = ";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + line.size()))
+        ++count;
+    return count;
+}
+
+// The connect that `call` starts runs on the helper's own thread: once this
+// returns, its result has come back and been handled.
+void connectThrough(const std::function<void()>& call)
+{
+    const size_t before = connectsHandled();
+    call();
+    ASSERT_TRUE(testsupport::waitFor([&] { return connectsHandled() > before; }, 5000));
+}
 
 // The application's side: every facade signal goes into the journal.
 class Application : public sigslot::has_slots {
@@ -238,7 +263,15 @@ protected:
         desktop->sigDesktopCaptureStarted.emit();
     }
 
-    void startLive(const std::string& code = kPushCode) { m_castkit->requestStartLiveResp(0, "", kPushUrl, code); }
+    // The live starts; its connect has ended on return.
+    void startLive(const std::string& code = kPushCode)
+    {
+        const auto start = [&] { m_castkit->requestStartLiveResp(0, "", kPushUrl, code); };
+        if (fakes().pushlink.load())
+            ASSERT_NO_FATAL_FAILURE(connectThrough(start));
+        else
+            start();
+    }
 
     // A live at 640x360 whose desktop frames reach the publisher's link.
     void startLiveWithFrames()
@@ -342,7 +375,11 @@ TEST_F(CastkitFacadeTest, ServerAnswerStartsTheEnginesOrStopsByError)
     for (const Case& c : cases) {
         createFacade();
         journal().clear();
-        m_castkit->requestStartLiveResp(c.respCode, c.errMsg, c.url, c.code);
+        const auto answer = [&] { m_castkit->requestStartLiveResp(c.respCode, c.errMsg, c.url, c.code); };
+        if (c.respCode == 0)
+            ASSERT_NO_FATAL_FAILURE(connectThrough(answer));
+        else
+            answer();
         EXPECT_EQ(engineCallsSince(0), c.calls) << "respCode " << c.respCode;
         m_castkit->release();
         m_castkit = nullptr;
@@ -364,6 +401,39 @@ TEST_F(CastkitFacadeTest, PublisherThatCannotConnectGivesTheLiveUp)
                                         "pushlink.connect " + kPushUrl + " " + kPushCode, "pushlink.stopRecord",
                                         "soundgrab.stopCapture", "screengrab.onStartLiveResult 65537 65537",
                                         "avcpress.uninit"}));
+}
+
+// The live's connect meets an ingest that never answers: the GUI thread
+// goes on, and the anchor's stop runs at once, ends the connect and stops
+// the engines as every stop does; the live is not given up.
+TEST_F(CastkitFacadeTest, AStopWhileTheLiveConnectsEndsTheConnect)
+{
+    createFacade();
+    fakes().pushlinkConnectHangs = true;
+    const size_t logFrom = castkitLog().size();
+    journal().clear();
+    startDesktopCapture();
+    m_castkit->requestStartLiveResp(0, "", kPushUrl, kPushCode);
+    FakePushlink* publisher = fakes().pushlink;
+    ASSERT_TRUE(testsupport::waitFor([publisher] { return publisher->connecting(); }, 5000));
+    EXPECT_EQ(journal().count("avcpress.requestKeyFrame 0"), 0) << "no connection yet";
+
+    const size_t from = journal().entries().size();
+    m_castkit->stopLive();
+    EXPECT_EQ(only(engineCallsSince(from), {"soundgrab.stopCapture", "screengrab.stopCapture", "avcpress.uninit",
+                                             "pushlink.disconnect", "pushlink.stopRecord", "scenemix.uninit"}),
+              (std::vector<std::string>{"soundgrab.stopCapture", "screengrab.stopCapture", "avcpress.uninit",
+                                        "pushlink.disconnect", "pushlink.stopRecord", "scenemix.uninit"}));
+    ASSERT_TRUE(testsupport::waitFor([] { return journal().count("pushlink.connect aborted") == 1; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor(
+        [logFrom] {
+            return castkitLog().find("PushlinkHelper::onConnectFinished a connect that was called off", logFrom) !=
+                   std::string::npos;
+        },
+        5000));
+    EXPECT_EQ(journal().count("screengrab.onStartLiveResult 65537 65537"), 0);
+    EXPECT_EQ(journal().count("app.sigRequestNewPublishCode"), 0);
+    EXPECT_FALSE(publisher->isReady());
 }
 
 TEST_F(CastkitFacadeTest, StopStopsEveryEngineInOrderEachTime)
@@ -597,7 +667,7 @@ TEST_F(CastkitFacadeTest, HeaderReachesTheConnectionOnceItIsReady)
     // A new connection after a lost link gets the header again.
     setVideo(0, 30, 1200);
     ASSERT_NO_FATAL_FAILURE(loseTheLink());
-    m_castkit->setPublishInfo(kPushUrl, "another");
+    ASSERT_NO_FATAL_FAILURE(connectThrough([&] { m_castkit->setPublishInfo(kPushUrl, "another"); }));
     ASSERT_EQ(journal().count("pushlink.connect " + kPushUrl + " another"), 1);
     const int before = publisher->videoFrames();
     ASSERT_TRUE(testsupport::waitFor([&] { return publisher->videoFrames() >= before + 5; }, 3000));
@@ -613,7 +683,7 @@ TEST_F(CastkitFacadeTest, LinkLossAsksTheApplicationForANewAddress)
     FakePushlink* publisher = fakes().pushlink;
     ASSERT_NO_FATAL_FAILURE(loseTheLink());
     EXPECT_EQ(journal().count("pushlink.disconnect"), 1);
-    m_castkit->setPublishInfo(kPushUrl, "n3wC0de");
+    ASSERT_NO_FATAL_FAILURE(connectThrough([&] { m_castkit->setPublishInfo(kPushUrl, "n3wC0de"); }));
     const int before = publisher->videoFrames();
     ASSERT_TRUE(testsupport::waitFor([&] { return publisher->videoFrames() >= before + 5; }, 5000));
     desktop->stopFrames();
@@ -666,8 +736,10 @@ TEST_F(CastkitFacadeTest, PushCodeInsideTheAddressIsKeptOutOfTheLog)
 {
     createFacade();
     const std::string code = "embeddedK3y";
-    m_castkit->requestStartLiveResp(0, "see rtmp://h/live/" + code, "rtmp://user:pw@h:1935/live/" + code + "?t=x",
-                                    code);
+    ASSERT_NO_FATAL_FAILURE(connectThrough([&] {
+        m_castkit->requestStartLiveResp(0, "see rtmp://h/live/" + code,
+                                        "rtmp://user:pw@h:1935/live/" + code + "?t=x", code);
+    }));
     m_castkit->setPublishInfo("rtmp://h/live?token=" + code, code);
     const std::string log = castkitLog();
     EXPECT_EQ(log.find(code), std::string::npos);

@@ -5,7 +5,9 @@
 
 #include "desktopliverig.h"
 
+#include "castkittuning.h"
 #include "mediaprobe.h"
+#include "pushlinktuning.h"
 #include "paths.h"
 #include "qtwait.h"
 #include "runprogram.h"
@@ -192,8 +194,15 @@ protected:
 
     void TearDown() override
     {
-        if (m_castkit)
-            m_castkit->release();
+        if (!m_castkit)
+            return;
+        // A failed case leaves no live running for the next one, nor
+        // anything of it waiting in the event queue.
+        m_castkit->stopLive();
+        QCoreApplication::sendPostedEvents();
+        m_castkit->release();
+        m_castkit = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Desktop capture, then a live with that push code for `seconds`.
@@ -331,9 +340,19 @@ constexpr double kLargestVideoStepSeconds = 2.0;
 // start: choosing, confirming, the platform's answers.
 constexpr int kAnchorSettingsMs = 2500;
 
+// The publisher helper's reconnection: a try every retry delay, and a
+// connect that was running as the server came back ends within its
+// time-out, so the next try after that has connected within this.
+constexpr int kNextTryConnectedMs =
+    castkit::tuning::kLinkRetryDelayMs + 2 * pushlink::tuning::kDefaultConnectTimeoutMs;
+// The server records a publish it accepted at once; on a loaded machine
+// that may take a while.
+constexpr int kServerRecordsMs = 5000;
+
 // The application's side of a reconnection: every request for a new push
 // address is answered with `code` once the event loop runs again, as a reply
-// of the platform would come.
+// of the platform would come; an answer still queued when the application
+// goes is never given.
 class AnsweringApplication : public sigslot::has_slots {
 public:
     AnsweringApplication(KxVelvane::ICastkit& castkit, std::string url, std::string code)
@@ -348,9 +367,10 @@ private:
     void onRequestNewPublishCode()
     {
         ++m_requests;
-        QTimer::singleShot(0, qApp, [this] { m_castkit.setPublishInfo(m_url, m_code); });
+        QTimer::singleShot(0, &m_context, [this] { m_castkit.setPublishInfo(m_url, m_code); });
     }
 
+    QObject m_context;
     KxVelvane::ICastkit& m_castkit;
     std::string m_url;
     std::string m_code;
@@ -440,6 +460,10 @@ protected:
     {
         s_rig->pulse().pactl(std::string("suspend-sink ") + kSpeakers + " 0");
         CastkitLiveTest::TearDown();
+        // A case that failed while its server was away leaves it running.
+        if (!s_rig->rtmp().isRunning()) {
+            EXPECT_TRUE(s_rig->rtmp().start()) << s_rig->rtmp().errorLog();
+        }
     }
 
     // Desktop capture, then a live with that code and its local recording.
@@ -465,11 +489,12 @@ protected:
         return files.empty() ? std::string() : files.front();
     }
 
-    // The facade's log since the test began holds `line`.
-    bool logged(const std::string& line) const
+    // The facade's log since the test began (or since `from`) holds `line`.
+    bool logged(const std::string& line) const { return logged(line, m_logFrom); }
+    static bool logged(const std::string& line, size_t from)
     {
         const std::string log = castkitLog();
-        return log.size() > m_logFrom && log.find(line, m_logFrom) != std::string::npos;
+        return log.size() > from && log.find(line, from) != std::string::npos;
     }
     // The desktop engine's status tip shows that text, as a warning or not.
     static bool tipShows(const QString& text, bool warning)
@@ -609,8 +634,14 @@ TEST_P(CastkitServerBackTest, IsPublishedToAgainAndTheRecordingHasNoHole)
     s_rig->rtmp().kill();
     testsupport::runEventsFor(awayMs);
     ASSERT_TRUE(s_rig->rtmp().start()) << s_rig->rtmp().errorLog();
-    // Published to again within 5 s of the server's return.
-    ASSERT_TRUE(testsupport::waitFor([&] { return s_rig->rtmp().recordings(secondCode).size() == 1; }, 5000));
+    // Published to again at the next try after the server's return.
+    const size_t back = castkitLog().size();
+    const std::string connected = "PushlinkHelper::connectSvr url = " + s_rig->rtmp().applicationUrl() + " result = 1";
+    ASSERT_TRUE(testsupport::waitFor([&] { return logged(connected, back); }, kNextTryConnectedMs))
+        << castkitLog().substr(back);
+    ASSERT_TRUE(testsupport::waitFor([&] { return s_rig->rtmp().recordings(secondCode).size() == 1; },
+                                     kServerRecordsMs))
+        << s_rig->rtmp().errorLog();
     testsupport::runEventsFor(5000);
     const double liveSeconds = secondsSince(m_liveStart);
     m_castkit->stopLive();

@@ -1,7 +1,8 @@
 // The publisher helper with the real publisher library against a local nginx
-// RTMP ingest: live start, link loss and reconnection, giving up, and the
-// local recording across it all. The reconnection's timers are the test's
-// own: it fires them, and sees the delay each was started with.
+// RTMP ingest and hostile ones (silent, or dropping every link): live start,
+// link loss and reconnection, giving up, and the local recording across it
+// all. The reconnection's timers are the test's own: it fires them, and sees
+// the delay each was started with.
 
 #include "applivedatacenter.h"
 #include "castkittuning.h"
@@ -10,6 +11,7 @@
 #include "uiconfigure.h"
 
 #include "encodedmedia.h"
+#include "loopback.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
 #include "outputtrap.h"
@@ -19,27 +21,174 @@
 #include "unicode.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using castkit::tuning::kConnectionHeldMs;
 using castkit::tuning::kLinkRetryDelayMs;
 using castkit::tuning::kMaxReconnectAttempts;
 using castkit::tuning::kNewAddressTimeoutMs;
 
 constexpr const char* kFirstCode = "firstC0de";
 constexpr const char* kSecondCode = "secondC0de";
+// Twice the publisher's connect time-out: a connect has ended by then.
 constexpr int kWaitMs = 10000;
+
+// A listener that accepts TCP connections into its backlog and never
+// answers, as an ingest behind a black-holed network does.
+class SilentIngest {
+public:
+    SilentIngest()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_port = m_fd >= 0 ? testsupport::listenOnLoopback(m_fd, 4) : 0;
+    }
+    ~SilentIngest()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SilentIngest(const SilentIngest&) = delete;
+    SilentIngest& operator=(const SilentIngest&) = delete;
+
+    bool isListening() const { return m_port != 0; }
+    std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(m_port) + "/live"; }
+    // A client's connection waits in the backlog.
+    bool hasCaller() const
+    {
+        pollfd pending{m_fd, POLLIN, 0};
+        return ::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN);
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// An ingest that takes every link and drops it soon after: a relay in front
+// of a real one that closes each connection once its client has sent a set
+// number of bytes (past the handshake and the publish request, so the
+// connect succeeds).
+class DroppingIngest {
+public:
+    DroppingIngest(int serverPort, size_t bytesPerLink) : m_serverPort(serverPort), m_bytesPerLink(bytesPerLink)
+    {
+        m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_port = m_listenFd >= 0 ? testsupport::listenOnLoopback(m_listenFd, 8) : 0;
+        if (m_port != 0)
+            m_thread = std::thread(&DroppingIngest::run, this);
+    }
+    ~DroppingIngest()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listenFd >= 0)
+            ::close(m_listenFd);
+    }
+    DroppingIngest(const DroppingIngest&) = delete;
+    DroppingIngest& operator=(const DroppingIngest&) = delete;
+
+    bool isListening() const { return m_port != 0; }
+    std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(m_port) + "/live"; }
+    int droppedLinks() const { return m_dropped.load(); }
+
+private:
+    struct Link {
+        int client = -1;
+        int server = -1;
+        size_t fromClient = 0;
+    };
+
+    static void close(Link& link)
+    {
+        ::close(link.client);
+        ::close(link.server);
+        link.client = link.server = -1;
+    }
+
+    // Forwards what is readable; false once a side is gone.
+    static bool forward(int from, int to, size_t* counted)
+    {
+        char buffer[16384];
+        const ssize_t n = ::recv(from, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0)
+            return false;
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        if (counted)
+            *counted += size_t(n);
+        return testsupport::sendAll(to, buffer, size_t(n));
+    }
+
+    void run()
+    {
+        std::vector<Link> links;
+        while (!m_stop) {
+            std::vector<pollfd> fds{{m_listenFd, POLLIN, 0}};
+            for (const Link& link : links) {
+                fds.push_back({link.client, POLLIN, 0});
+                fds.push_back({link.server, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 20) <= 0)
+                continue;
+            for (size_t i = 0; i < links.size(); ++i) {
+                Link& link = links[i];
+                bool alive = true;
+                if (fds[1 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR))
+                    alive = forward(link.client, link.server, &link.fromClient);
+                if (alive && (fds[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    alive = forward(link.server, link.client, nullptr);
+                if (alive && link.fromClient >= m_bytesPerLink) {
+                    alive = false;
+                    ++m_dropped;
+                }
+                if (!alive)
+                    close(link);
+            }
+            links.erase(std::remove_if(links.begin(), links.end(), [](const Link& link) { return link.client < 0; }),
+                        links.end());
+            if (fds[0].revents & POLLIN) {
+                Link link;
+                link.client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                link.server = link.client >= 0 ? testsupport::connectToLoopback(m_serverPort) : -1;
+                if (link.server >= 0)
+                    links.push_back(link);
+                else if (link.client >= 0)
+                    ::close(link.client);
+            }
+        }
+        for (Link& link : links)
+            close(link);
+    }
+
+    const int m_serverPort;
+    const size_t m_bytesPerLink;
+    int m_listenFd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_dropped{0};
+    std::thread m_thread;
+};
 
 // What the facade and the other engines would see of the helper.
 class Surroundings : public sigslot::has_slots {
@@ -143,8 +292,8 @@ protected:
 
     PushlinkHelperTest() : m_settings(&m_center), m_helper(&m_center, &m_settings)
     {
-        m_helper.setRetryTimers(std::unique_ptr<RetryTimer>(m_retryDelay),
-                                std::unique_ptr<RetryTimer>(m_addressWait));
+        m_helper.setRetryTimers(std::unique_ptr<RetryTimer>(m_retryDelay), std::unique_ptr<RetryTimer>(m_addressWait),
+                                std::unique_ptr<RetryTimer>(m_linkHeld));
         m_helper.sigRequestKeyFrame.connect(&m_seen, &Surroundings::onKeyFrame);
         m_helper.sigRequestNewPublishCode.connect(&m_seen, &Surroundings::onNewCode);
         m_helper.sigLocalRecordResult.connect(&m_seen, &Surroundings::onRecordResult);
@@ -165,11 +314,20 @@ protected:
         m_helper.publisher()->sigLinkBroken.connect(&m_seen, &Surroundings::onLinkBroken);
     }
 
-    void startLive(const std::string& code)
+    // The live starts with that address; its connect has ended on return.
+    void startLive(const std::string& code, const std::string& url = {})
     {
-        m_center.setPushUrl(m_server->applicationUrl());
+        m_center.setPushUrl(url.empty() ? m_server->applicationUrl() : url);
         m_center.setPushCode(code);
         m_center.setLiveState(true, false);
+        ASSERT_NO_FATAL_FAILURE(waitForTheConnect());
+    }
+
+    // The connect runs on its own thread; its result reaches the helper
+    // through the event loop.
+    void waitForTheConnect()
+    {
+        ASSERT_TRUE(testsupport::waitFor([&] { return !m_helper.isConnecting(); }, kWaitMs));
     }
 
     void recordInto(const std::string& folder)
@@ -188,12 +346,14 @@ protected:
         EXPECT_EQ(m_retryDelay->delayMs(), kLinkRetryDelayMs);
     }
 
-    // The retry delay passes: the application is asked for a new address.
+    // The retry delay passes: the application is asked for a new address;
+    // the connect its answer starts has ended on return.
     void askForANewAddress()
     {
         const int before = m_seen.codeRequests;
         ASSERT_NO_FATAL_FAILURE(m_retryDelay->fire());
         EXPECT_EQ(m_seen.codeRequests, before + 1);
+        ASSERT_NO_FATAL_FAILURE(waitForTheConnect());
     }
 
     uint64_t recordedBytes() const
@@ -214,6 +374,7 @@ protected:
     Surroundings m_seen;
     ScriptedTimer* m_retryDelay = new ScriptedTimer;   // owned by the helper
     ScriptedTimer* m_addressWait = new ScriptedTimer;  // owned by the helper
+    ScriptedTimer* m_linkHeld = new ScriptedTimer;     // owned by the helper
     PushlinkHelper m_helper;
     std::unique_ptr<testsupport::NginxRtmpServer> m_server;
 };
@@ -231,7 +392,7 @@ bool PushlinkHelperTest::s_ready = false;
 TEST_F(PushlinkHelperTest, FailedConnectIsATryAndTheServerBackWithinTheTriesIsPublishedTo)
 {
     ASSERT_NO_FATAL_FAILURE(loadPublisher());
-    startLive(kFirstCode);
+    ASSERT_NO_FATAL_FAILURE(startLive(kFirstCode));
     ASSERT_TRUE(m_helper.publisher()->isReady());
     EXPECT_EQ(m_seen.keyFrameRequests.load(), 1);
     {
@@ -256,13 +417,18 @@ TEST_F(PushlinkHelperTest, FailedConnectIsATryAndTheServerBackWithinTheTriesIsPu
         ASSERT_TRUE(m_server->start());
         ASSERT_NO_FATAL_FAILURE(askForANewAddress());
         EXPECT_TRUE(m_helper.publisher()->isReady());
-        EXPECT_EQ(m_helper.retryCount(), 0);
         EXPECT_FALSE(m_retryDelay->isActive());
         EXPECT_FALSE(m_addressWait->isActive());
         EXPECT_EQ(m_seen.keyFrameRequests.load(), 2);
+        // The tries start again once the new connection has held.
+        EXPECT_EQ(m_helper.retryCount(), 2);
+        ASSERT_TRUE(m_linkHeld->isActive());
+        EXPECT_EQ(m_linkHeld->delayMs(), kConnectionHeldMs);
         const int before = feed.framesOnTheLink();
         ASSERT_TRUE(testsupport::waitFor([&] { return feed.framesOnTheLink() >= before + 45; }, kWaitMs));
         EXPECT_EQ(feed.headerHandOvers(), 2);
+        ASSERT_NO_FATAL_FAILURE(m_linkHeld->fire());
+        EXPECT_EQ(m_helper.retryCount(), 0);
     }
     m_center.setLiveState(false, false);
     EXPECT_FALSE(m_helper.publisher()->isReady());
@@ -286,7 +452,7 @@ TEST_F(PushlinkHelperTest, FailedConnectIsATryAndTheServerBackWithinTheTriesIsPu
 TEST_F(PushlinkHelperTest, TriesUsedUpGiveTheLiveUpAndTheRecordingHasNoHole)
 {
     ASSERT_NO_FATAL_FAILURE(loadPublisher());
-    startLive(kFirstCode);
+    ASSERT_NO_FATAL_FAILURE(startLive(kFirstCode));
     ASSERT_TRUE(m_helper.publisher()->isReady());
     recordInto(m_work.file("records"));
     const auto fedFrom = Clock::now();
@@ -338,7 +504,7 @@ TEST_F(PushlinkHelperTest, TriesUsedUpGiveTheLiveUpAndTheRecordingHasNoHole)
 TEST_F(PushlinkHelperTest, NoAnswerTriesTheStoredAddressAndItsFailuresAreTries)
 {
     ASSERT_NO_FATAL_FAILURE(loadPublisher());
-    startLive(kFirstCode);
+    ASSERT_NO_FATAL_FAILURE(startLive(kFirstCode));
     ASSERT_TRUE(m_helper.publisher()->isReady());
     std::thread([this] { m_helper.publisher()->sigLinkBroken.emit(); }).join();
     ASSERT_NO_FATAL_FAILURE(waitForTheRetryDelay());
@@ -347,19 +513,25 @@ TEST_F(PushlinkHelperTest, NoAnswerTriesTheStoredAddressAndItsFailuresAreTries)
     EXPECT_EQ(m_addressWait->delayMs(), kNewAddressTimeoutMs);
     // Nobody answers: after the wait the stored address is used.
     ASSERT_NO_FATAL_FAILURE(m_addressWait->fire());
+    ASSERT_NO_FATAL_FAILURE(waitForTheConnect());
     EXPECT_TRUE(m_helper.publisher()->isReady());
     EXPECT_EQ(m_seen.keyFrameRequests.load(), 2);
-    EXPECT_EQ(m_helper.retryCount(), 0);
+    // A connection that has carried nothing has not held: the try still counts.
+    ASSERT_NO_FATAL_FAILURE(m_linkHeld->fire());
+    EXPECT_EQ(m_helper.retryCount(), 1);
+    EXPECT_TRUE(m_linkHeld->isActive()) << "it is looked at again";
 
     // Again, with the server gone: each failure of the stored address is a
     // try, until the tries are used up.
     m_server->kill();
     std::thread([this] { m_helper.publisher()->sigLinkBroken.emit(); }).join();
     ASSERT_NO_FATAL_FAILURE(waitForTheRetryDelay());
-    for (int tried = 1; tried <= kMaxReconnectAttempts; ++tried) {
+    EXPECT_FALSE(m_linkHeld->isActive());
+    for (int tried = 2; tried <= kMaxReconnectAttempts; ++tried) {
         ASSERT_NO_FATAL_FAILURE(askForANewAddress());
         EXPECT_EQ(m_helper.retryCount(), tried);
         ASSERT_NO_FATAL_FAILURE(m_addressWait->fire());
+        ASSERT_NO_FATAL_FAILURE(waitForTheConnect());
         EXPECT_EQ(m_seen.stopsByError, 0);
         ASSERT_TRUE(m_retryDelay->isActive());
     }
@@ -387,7 +559,7 @@ TEST_P(PushlinkHelperStopTest, StoppingTheLiveEndsTheReconnection)
 {
     const StopCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(loadPublisher());
-    startLive(kFirstCode);
+    ASSERT_NO_FATAL_FAILURE(startLive(kFirstCode));
     ASSERT_TRUE(m_helper.publisher()->isReady());
     {
         EngineFeed feed(m_helper, *s_media);
@@ -409,7 +581,7 @@ TEST_P(PushlinkHelperStopTest, StoppingTheLiveEndsTheReconnection)
         m_center.setLiveState(false, false);
         if (c.startAgain) {
             ASSERT_TRUE(m_server->start());
-            startLive(kSecondCode);
+            ASSERT_NO_FATAL_FAILURE(startLive(kSecondCode));
             ASSERT_TRUE(m_helper.publisher()->isReady());
         }
         const int codeRequests = m_seen.codeRequests;
@@ -465,9 +637,7 @@ TEST_F(PushlinkHelperTest, AnAddressThatIsNoRtmpPublishStopsTheLiveAndOpensNothi
         SCOPED_TRACE(c.url);
         const size_t logFrom = castkitLog().size();
         const int stopsBefore = m_seen.stopsByError;
-        m_center.setPushUrl(c.url);
-        m_center.setPushCode(kFirstCode);
-        m_center.setLiveState(true, false);
+        ASSERT_NO_FATAL_FAILURE(startLive(kFirstCode, c.url));
         EXPECT_EQ(m_seen.stopsByError, stopsBefore + 1);
         EXPECT_EQ(m_center.getResultCode(), PushlinkHelper::kGiveUpResult);
         EXPECT_FALSE(m_center.isLive());
@@ -488,7 +658,10 @@ TEST_F(PushlinkHelperTest, WithoutTheLibraryALiveStartGivesUpAtOnce)
 {
     m_helper.loadPublisherFrom(kxplat::utf8ToWide(m_work.file("missing/libpushlink.so")));
     EXPECT_EQ(m_helper.publisher(), nullptr);
-    startLive(kFirstCode);
+    // At once: nothing to connect with.
+    m_center.setPushUrl(m_server->applicationUrl());
+    m_center.setPushCode(kFirstCode);
+    m_center.setLiveState(true, false);
     EXPECT_EQ(m_seen.stopsByError, 1);
     EXPECT_EQ(m_center.getResultCode(), PushlinkHelper::kGiveUpResult);
     EXPECT_EQ(m_center.getErrorText(), "65537");
@@ -506,11 +679,200 @@ TEST_F(PushlinkHelperTest, NotReadyDropsFramesAndOffersTheHeaderAgain)
         const testsupport::EncodedPacket& p = s_media->packets[0];
         EXPECT_FALSE(m_helper.sendAudioFrame(s_media->aacHeader, p.data.data(), 3, 0));
     }
-    ASSERT_TRUE(m_helper.connectSvr(m_server->applicationUrl(), kFirstCode));
+    int connected = -1;
+    m_helper.connectSvr(m_server->applicationUrl(), kFirstCode, [&](bool made) { connected = made ? 1 : 0; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return connected >= 0; }, kWaitMs));
+    ASSERT_EQ(connected, 1);
     m_helper.setAVConfigInfo(s_media->avcHeader, 30, 1000, 640, 360);
     EXPECT_TRUE(m_helper.isConfigured());
     m_helper.disConnectSvr();
     EXPECT_FALSE(m_helper.isConfigured());
+}
+
+// The live's connect meets an ingest that takes the TCP connection and never
+// answers: the GUI thread goes on meanwhile, and the connect ends at its
+// time-out, which the log names with its limit; then the live is given up.
+TEST_F(PushlinkHelperTest, ASilentIngestLeavesTheGuiThreadFreeUntilTheConnectTimesOut)
+{
+    ASSERT_NO_FATAL_FAILURE(loadPublisher());
+    SilentIngest ingest;
+    ASSERT_TRUE(ingest.isListening());
+    const size_t logFrom = castkitLog().size();
+    // Turns of the GUI thread's event loop between the live's start and its
+    // stop by error.
+    bool started = false;
+    int turnsWhileConnecting = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        if (started && m_seen.stopsByError == 0)
+            ++turnsWhileConnecting;
+    });
+    heartbeat.start(20);
+    // From inside the event loop, as the application's answer comes.
+    QTimer::singleShot(0, [&] {
+        started = true;
+        m_center.setPushUrl(ingest.url());
+        m_center.setPushCode(kFirstCode);
+        m_center.setLiveState(true, false);
+    });
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.stopsByError > 0; }, kWaitMs));
+    EXPECT_GT(turnsWhileConnecting, 0) << "the GUI thread waited for the connect";
+    EXPECT_TRUE(ingest.hasCaller());
+    EXPECT_EQ(m_seen.stopsByError, 1);
+    EXPECT_EQ(m_center.getResultCode(), PushlinkHelper::kGiveUpResult);
+
+    // The time-out is told as one, with its limit; then the helper's own
+    // line, then the giving up.
+    const std::string log = castkitLog().substr(logFrom);
+    const size_t failed = log.find("Pushlink::connect url=" + ingest.url() + " failed after ");
+    EXPECT_NE(failed, std::string::npos) << log;
+    EXPECT_NE(log.find(": open: timed out after its limit of 5000 ms", failed), std::string::npos) << log;
+    EXPECT_EQ(log.find("Immediate exit requested"), std::string::npos) << log;
+    const size_t result = log.find("PushlinkHelper::connectSvr url = " + ingest.url() + " result = 0");
+    EXPECT_NE(result, std::string::npos) << log;
+    EXPECT_NE(log.find("PushlinkHelper::giveUp result = 65537", result), std::string::npos) << log;
+}
+
+// What ends a live's connect to a silent ingest before its time-out.
+enum class WhileConnecting {
+    Stop = 1,     // the anchor stops the live
+    NewLive = 2,  // a new live starts, to an ingest that answers
+};
+
+struct WhileConnectingCase {
+    const char* name;
+    WhileConnecting what;
+};
+
+class PushlinkHelperSilentIngestTest : public PushlinkHelperTest,
+                                       public testing::WithParamInterface<WhileConnectingCase> {};
+
+// The connect ends at once, stopped rather than timed out, the live goes as
+// asked, and the local recording loses nothing.
+TEST_P(PushlinkHelperSilentIngestTest, EndsTheConnectAtOnceAndTheRecordingGoesOn)
+{
+    const WhileConnectingCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(loadPublisher());
+    SilentIngest ingest;
+    ASSERT_TRUE(ingest.isListening());
+    recordInto(m_work.file("records"));
+    const size_t logFrom = castkitLog().size();
+    const auto fedFrom = Clock::now();
+    double fedSeconds = 0;
+    {
+        EngineFeed feed(m_helper, *s_media);
+        m_center.setPushUrl(ingest.url());
+        m_center.setPushCode(kFirstCode);
+        m_center.setLiveState(true, false);
+        // The connect waits for the ingest's answer; the frames reach the
+        // recording meanwhile (half a second of the media's 1000 kbit/s).
+        ASSERT_TRUE(testsupport::waitFor([&] { return ingest.hasCaller(); }, kWaitMs));
+        const uint64_t recorded = recordedBytes();
+        ASSERT_TRUE(testsupport::waitFor([&] { return recordedBytes() > recorded + 62500; }, kWaitMs));
+        if (c.what == WhileConnecting::Stop) {
+            m_center.setLiveState(false, false);
+        } else {
+            m_center.setPushUrl(m_server->applicationUrl());
+            m_center.setPushCode(kSecondCode);
+            m_center.setLiveState(true, false);
+        }
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] {
+                return castkitLog().find("Pushlink::connect url=" + ingest.url() + " stopped after", logFrom) !=
+                       std::string::npos;
+            },
+            kWaitMs))
+            << castkitLog().substr(logFrom);
+        if (c.what == WhileConnecting::NewLive) {
+            ASSERT_NO_FATAL_FAILURE(waitForTheConnect());
+            EXPECT_TRUE(m_helper.publisher()->isReady());
+            const int before = feed.framesOnTheLink();
+            ASSERT_TRUE(testsupport::waitFor([&] { return feed.framesOnTheLink() >= before + 30; }, kWaitMs));
+            m_center.setLiveState(false, false);
+        }
+        fedSeconds = std::chrono::duration<double>(Clock::now() - fedFrom).count();
+    }
+    // Whatever is still queued comes now and changes nothing.
+    testsupport::runEventsFor(100);
+    EXPECT_EQ(m_seen.stopsByError, 0);
+    EXPECT_FALSE(m_retryDelay->isActive());
+    const std::string log = castkitLog().substr(logFrom);
+    EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
+
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.recordResults.size() >= 2; }, kWaitMs));
+    EXPECT_EQ(m_seen.recordResults, (std::vector<int>{KxVelvane::RecordStarted, KxVelvane::RecordStopped}));
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(m_work.file("records")))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
+    ASSERT_TRUE(testsupport::decodesFromAKeyFrame(probe));
+    EXPECT_NEAR(probe.durationSeconds, fedSeconds, 0.5);
+    EXPECT_LT(probe.largestVideoGapSeconds, 0.1);
+    EXPECT_LT(probe.largestAudioGapSeconds, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PushlinkHelperSilentIngestTest,
+                         testing::Values(WhileConnectingCase{"Stop", WhileConnecting::Stop},
+                                         WhileConnectingCase{"NewLive", WhileConnecting::NewLive}),
+                         [](const testing::TestParamInfo<WhileConnectingCase>& tested) {
+                             return std::string(tested.param.name);
+                         });
+
+// The facade releases its helpers while a connect to a silent ingest runs:
+// the helper ends the connect before its publisher goes.
+TEST_F(PushlinkHelperTest, AHelperReleasedWhileItConnectsEndsTheConnect)
+{
+    SilentIngest ingest;
+    ASSERT_TRUE(ingest.isListening());
+    const size_t logFrom = castkitLog().size();
+    auto helper = std::make_unique<PushlinkHelper>(&m_center, &m_settings);
+    helper->loadPublisher();
+    ASSERT_NE(helper->publisher(), nullptr);
+    m_center.setPushUrl(ingest.url());
+    m_center.setPushCode(kFirstCode);
+    m_center.setLiveState(true, false);
+    ASSERT_TRUE(testsupport::waitFor([&] { return ingest.hasCaller(); }, kWaitMs));
+    helper.reset();
+    const std::string log = castkitLog().substr(logFrom);
+    EXPECT_NE(log.find("Pushlink::connect url=" + ingest.url() + " stopped after"), std::string::npos) << log;
+    EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
+    EXPECT_EQ(m_seen.stopsByError, 0);
+}
+
+// An ingest that accepts every link and drops it once it has taken the
+// publish request and a little media: no connection holds, so each new one
+// is a try, and the live is given up after the tries instead of being
+// reconnected to for ever.
+TEST_F(PushlinkHelperTest, AnIngestThatDropsEveryLinkGivesTheLiveUpAfterTheTries)
+{
+    ASSERT_NO_FATAL_FAILURE(loadPublisher());
+    // A third of a second of the media's 1000 kbit/s.
+    DroppingIngest ingest(m_server->port(), 40000);
+    ASSERT_TRUE(ingest.isListening());
+    m_seen.answer = [&] { m_helper.setPublishInfo(ingest.url(), kSecondCode); };
+    ASSERT_NO_FATAL_FAILURE(startLive(kFirstCode, ingest.url()));
+    ASSERT_TRUE(m_helper.publisher()->isReady());
+    {
+        EngineFeed feed(m_helper, *s_media);
+        for (int tried = 1; tried <= kMaxReconnectAttempts; ++tried) {
+            SCOPED_TRACE(tried);
+            // Dropped before it held.
+            ASSERT_NO_FATAL_FAILURE(waitForTheRetryDelay());
+            EXPECT_FALSE(m_linkHeld->isActive());
+            EXPECT_EQ(ingest.droppedLinks(), tried);
+            ASSERT_NO_FATAL_FAILURE(askForANewAddress());
+            ASSERT_TRUE(m_helper.publisher()->isReady()) << "the ingest takes the connect";
+            EXPECT_EQ(m_helper.retryCount(), tried);
+            EXPECT_EQ(m_seen.stopsByError, 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(waitForTheRetryDelay());
+        ASSERT_NO_FATAL_FAILURE(m_retryDelay->fire());
+    }
+    EXPECT_EQ(m_seen.stopsByError, 1);
+    EXPECT_EQ(m_center.getResultCode(), PushlinkHelper::kGiveUpResult);
+    EXPECT_EQ(m_seen.codeRequests, kMaxReconnectAttempts);
+    EXPECT_EQ(ingest.droppedLinks(), kMaxReconnectAttempts + 1);
 }
 
 } // namespace

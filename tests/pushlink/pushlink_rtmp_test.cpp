@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -253,23 +254,92 @@ TEST_F(PushlinkRtmpTest, ServerGoneGivesOneLinkBrokenAndReconnectStartsAtAKeyFra
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
 }
 
+// A listener that accepts TCP connections into its backlog and never
+// answers, as an ingest behind a black-holed network does.
+class SilentIngest {
+public:
+    SilentIngest()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_port = m_fd >= 0 ? testsupport::listenOnLoopback(m_fd, 4) : 0;
+    }
+    ~SilentIngest()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SilentIngest(const SilentIngest&) = delete;
+    SilentIngest& operator=(const SilentIngest&) = delete;
+
+    bool isListening() const { return m_port != 0; }
+    std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(m_port) + "/live"; }
+    // A client's connection waits in the backlog.
+    bool hasCaller() const
+    {
+        pollfd pending{m_fd, POLLIN, 0};
+        return ::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN);
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 // How long the connect takes is the benchmark's figure (pushlink_bounds_bench).
 TEST_F(PushlinkRtmpTest, ConnectFailsWhenTheServerNeverAnswers)
 {
     pubfunc::setUIConfigureString(L"Pushlink", L"connectTimeoutMs", L"1000");
     createPublisher();
     pubfunc::setUIConfigureString(L"Pushlink", L"connectTimeoutMs", L"");
-    // A listener that accepts the TCP connection and then stays silent.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    const int port = testsupport::listenOnLoopback(listener, 4);
-    ASSERT_NE(port, 0);
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/live";
+    SilentIngest ingest;
+    ASSERT_TRUE(ingest.isListening());
 
-    EXPECT_FALSE(m_publisher->connect(url, kPushCode));
+    const size_t logFrom = castkitLog().size();
+    EXPECT_FALSE(m_publisher->connect(ingest.url(), kPushCode));
     EXPECT_FALSE(m_publisher->isReady());
-    ::close(listener);
+    // The log names the time-out and its limit, not libav's word for an
+    // interrupt.
+    const std::string log = castkitLog().substr(logFrom);
+    EXPECT_NE(log.find("Pushlink::connect url=" + ingest.url() + " failed after "), std::string::npos) << log;
+    EXPECT_NE(log.find(": open: timed out after its limit of 1000 ms"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Immediate exit requested"), std::string::npos) << log;
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
+}
+
+// Another thread ends a connect that waits for a silent ingest: the stop of
+// a live does not wait out the connect time-out. While the abort is set no
+// connect begins; once cleared, the next one publishes.
+TEST_F(PushlinkRtmpTest, AbortEndsAConnectThatWaitsAndTheNextOneStartsAfresh)
+{
+    SilentIngest ingest;
+    ASSERT_TRUE(ingest.isListening());
+    const size_t logFrom = castkitLog().size();
+    std::atomic<int> result{-1};
+    std::thread connecting([&] { result = m_publisher->connect(ingest.url(), kPushCode) ? 1 : 0; });
+    // The connect has reached the ingest and waits for its answer.
+    const bool called = testsupport::pollUntil([&] { return ingest.hasCaller(); }, 10000);
+    m_publisher->setConnectAborted(true);
+    connecting.join();
+    ASSERT_TRUE(called);
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_FALSE(m_publisher->isReady());
+    std::string log = castkitLog().substr(logFrom);
+    EXPECT_NE(log.find("Pushlink::connect url=" + ingest.url() + " stopped after "), std::string::npos) << log;
+    EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
+
+    EXPECT_FALSE(m_publisher->connect(m_server->applicationUrl(), kPushCode));
+    log = castkitLog().substr(logFrom);
+    EXPECT_NE(log.find("Pushlink::connect url=" + m_server->applicationUrl() + " stopped before it began"),
+              std::string::npos)
+        << log;
+    m_publisher->setConnectAborted(false);
+    ASSERT_TRUE(m_publisher->connect(m_server->applicationUrl(), kPushCode));
+    pushRealTime(0, 3000);
+    m_publisher->disconnect();
+    m_server->stop();
+    ASSERT_EQ(m_server->recordings(kPushCode).size(), 1u);
+    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(testsupport::probeMedia(m_server->recordings(kPushCode)[0])));
+    EXPECT_EQ(m_signals.linkBroken.load(), 0) << "an aborted connect leaves no link to lose";
 }
 
 // What a send costs the caller meanwhile is the benchmark's figure (pushlink_bounds_bench).
@@ -419,13 +489,26 @@ std::uintmax_t recordHalfASecond(KxVelvane::IPushlink& publisher, const testsupp
     return bytes;
 }
 
+// Where a file size limit cuts a recording short, as a full disk does: the
+// limit's share of the whole recording.
+struct CutCase {
+    const char* name;
+    // Room for every packet but not for the trailer's end-of-sequence tag,
+    // the last 20 bytes it appends; or half of the packets.
+    std::uintmax_t (*limit)(std::uintmax_t wholeBytes);
+};
+
+class PushlinkCutRecording : public PushlinkRecording, public testing::WithParamInterface<CutCase> {};
+
 // A recording whose end cannot be written is a failed recording, not a
-// stopped one. The same half second is recorded twice in a child process;
-// the second time the file size limit leaves room for every packet but not
-// for the trailer's end-of-sequence tag.
-TEST_F(PushlinkRecording, TrailerThatFailsReportsWriteFailed)
+// stopped one, and its status says the end is missing: the file plays, but
+// holds no duration. The same half second is recorded twice in a child
+// process; the second time a file size limit (writes past it fail with
+// EFBIG) cuts it short.
+TEST_P(PushlinkCutRecording, SaysItsEndIsMissing)
 {
     ASSERT_NO_FATAL_FAILURE(makeMedia(1));
+    const CutCase& c = GetParam();
 
     int report = -1;
     const pid_t child = forkPublisherChild(
@@ -435,9 +518,8 @@ TEST_F(PushlinkRecording, TrailerThatFailsReportsWriteFailed)
             const std::uintmax_t whole = recordHalfASecond(publisher, media, dir.file("whole"));
             std::vector<int> seen = statuses.take();
             seen.push_back(-1);
-            // The end-of-sequence tag is the last 20 bytes the trailer appends.
             ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{whole - 10, whole - 10};
+            const rlimit limit{c.limit(whole), c.limit(whole)};
             if (whole < 20 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(3);
             recordHalfASecond(publisher, media, dir.file("cut"));
@@ -457,8 +539,20 @@ TEST_F(PushlinkRecording, TrailerThatFailsReportsWriteFailed)
     ASSERT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0) << exitStatus;
 
     const std::vector<int> expected = {KxVelvane::RecordStarted, KxVelvane::RecordStopped, -1,
-                                       KxVelvane::RecordStarted, KxVelvane::RecordWriteFailed};
+                                       KxVelvane::RecordStarted, KxVelvane::RecordWriteFailedNoEnd};
     EXPECT_EQ(seen, expected);
+    // What it holds plays.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("cut")))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(testsupport::probeMedia(files[0])));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, PushlinkCutRecording,
+    testing::Values(CutCase{"BeforeTheTrailer", [](std::uintmax_t whole) { return whole - 10; }},
+                    CutCase{"HalfWay", [](std::uintmax_t whole) { return whole / 2; }}),
+    [](const testing::TestParamInfo<CutCase>& tested) { return std::string(tested.param.name); });
 
 } // namespace

@@ -217,9 +217,9 @@ TEST_F(StreamWriterTest, FailedWriteIsReportedOnce)
     std::string reason;
     int avError = 0;
     StreamWriterCallbacks callbacks;
-    callbacks.failed = [&](const std::string& why, int code) {
-        reason = why;
-        avError = code;
+    callbacks.failed = [&](const StreamFailure& failure) {
+        reason = failure.reason;
+        avError = failure.avError;
         ++failures;
     };
     StreamWriter writer(std::move(muxer), StreamWriterOptions{"full", 600000, 0, {}}, std::move(callbacks));
@@ -271,6 +271,7 @@ TEST_F(StreamWriterTest, TrailerThatCannotBeWrittenFailsTheClose)
 
     EXPECT_FALSE(muxer.close(1000));
     EXPECT_NE(muxer.lastError().find("trailer"), std::string::npos) << muxer.lastError();
+    EXPECT_FALSE(muxer.endWritten());
     ::signal(SIGPIPE, previous);
 }
 

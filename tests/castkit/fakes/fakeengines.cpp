@@ -33,5 +33,6 @@ void FakeEngines::resetKnobs()
 {
     pushlinkConnects = true;
     pushlinkReadyAtConnect = true;
+    pushlinkConnectHangs = false;
     cameraStarts = true;
 }

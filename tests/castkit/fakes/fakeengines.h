@@ -32,6 +32,9 @@ public:
     // whether a new connection is ready at once.
     std::atomic<bool> pushlinkConnects{true};
     std::atomic<bool> pushlinkReadyAtConnect{true};
+    // The publisher's connect meets an ingest that never answers: it ends
+    // only when aborted.
+    std::atomic<bool> pushlinkConnectHangs{false};
     std::atomic<bool> cameraStarts{true};
 
     // The stream header the fake encoder hands out at a picture size.

@@ -28,10 +28,25 @@ void FakePushlink::release()
 bool FakePushlink::connect(const std::string& url, const std::string& code)
 {
     FakeJournal::instance().add(journalText("pushlink.connect %s %s", url.c_str(), code.c_str()));
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_connecting = true;
+    if (FakeEngines::instance().pushlinkConnectHangs.load())
+        m_abortChanged.wait(guard, [this] { return m_connectAborted; });
+    m_connecting = false;
+    if (m_connectAborted) {
+        FakeJournal::instance().add("pushlink.connect aborted");
+        return false;
+    }
     m_connected = FakeEngines::instance().pushlinkConnects.load();
     m_ready = m_connected && FakeEngines::instance().pushlinkReadyAtConnect.load();
     return m_connected;
+}
+
+void FakePushlink::setConnectAborted(bool aborted)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_connectAborted = aborted;
+    m_abortChanged.notify_all();
 }
 
 void FakePushlink::disconnect()

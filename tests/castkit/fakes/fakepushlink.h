@@ -8,6 +8,7 @@
 #include "ipushlink.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -29,12 +30,15 @@ public:
     void stopRecord() override;
     void setAudioConfigInfo(const std::string& aacHeader) override;
     uint64_t droppedVideoFrames() override { return m_droppedVideoFrames.load(); }
+    void setConnectAborted(bool aborted) override;
 
     // What droppedVideoFrames answers: the links' drops since the publisher was made.
     void setDroppedVideoFrames(uint64_t count) { m_droppedVideoFrames = count; }
 
     // A connection that was not ready at once becomes ready.
     void becomeReady() { m_ready = m_connected.load(); }
+    // A connect runs now (one that hangs waits for its abort).
+    bool connecting() const { return m_connecting.load(); }
 
     int videoFrames() const { return m_videoFrames.load(); }
     // Frames the connection took before any header, or under a header of
@@ -48,7 +52,10 @@ private:
 
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_connecting{false};
     std::mutex m_lock;
+    std::condition_variable m_abortChanged;
+    bool m_connectAborted = false;  // under m_lock
     std::string m_header;  // the latest; empty before the first
     std::atomic<int> m_videoFrames{0};
     std::atomic<int> m_misplacedFrames{0};
