@@ -34,6 +34,11 @@ QString localRecordFailure(int status)
         return QStringLiteral("磁盘已满，请更换录制文件目录");
     case KxVelvane::RecordOpenFailed:
         return QStringLiteral("创建录制文件失败");
+    // The file plays, but without its end it says it lasts nothing.
+    case KxVelvane::RecordWriteFailedNoEnd:
+        return QStringLiteral("录制失败，文件结尾未能写入，播放时可能显示时长为 0 秒");
+    case KxVelvane::RecordDiskFullNoEnd:
+        return QStringLiteral("磁盘已满，文件结尾未能写入，播放时可能显示时长为 0 秒，请更换录制文件目录");
     default:
         return QStringLiteral("未知错误");
     }

@@ -388,6 +388,14 @@ TEST_F(CompanionsTest, WhileLiveTheNetTestIsUnavailableAndTheLinkIsLeftAlone)
         logIn(sdk);
         sdk.castkitProxy()->requestStartLiveResp(0, "", "rtmp://127.0.0.1/live", "k1");
         sdk.dataCenter()->setLiveState(DataCenter::kLiving);
+        // The connect runs on a thread of its own; its result comes after.
+        ASSERT_TRUE(waitForJournal("pushlink.connect rtmp://127.0.0.1/live k1"));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return castkitLog().find("PushlinkHelper::connectSvr url = rtmp://127.0.0.1/live result = 1") !=
+                       std::string::npos;
+            },
+            kWaitMs));
         const size_t connects = journalOf({"pushlink.connect"}).size();
         ASSERT_EQ(connects, 1u);
 

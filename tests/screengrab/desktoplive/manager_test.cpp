@@ -317,7 +317,12 @@ TEST_F(ManagerTest, LocalRecordingResultsAndItsStop)
     const struct {
         int code;
         const char* reason;
-    } failures[] = {{2, "录制失败"}, {3, "磁盘已满，请更换录制文件目录"}, {4, "创建录制文件失败"}, {9, "未知错误"}};
+    } failures[] = {{2, "录制失败"},
+                    {3, "磁盘已满，请更换录制文件目录"},
+                    {4, "创建录制文件失败"},
+                    {5, "录制失败，文件结尾未能写入，播放时可能显示时长为 0 秒"},
+                    {6, "磁盘已满，文件结尾未能写入，播放时可能显示时长为 0 秒，请更换录制文件目录"},
+                    {9, "未知错误"}};
     for (const auto& failure : failures) {
         desktoplivetest::click(toolbar->button(QStringLiteral("record_btn")));
         m_engine->onLocalRecordResult(failure.code);
@@ -329,7 +334,7 @@ TEST_F(ManagerTest, LocalRecordingResultsAndItsStop)
     }
 
     desktoplivetest::click(toolbar->button(QStringLiteral("record_btn")));
-    EXPECT_EQ(m_probe->count("startRecord"), 5);
+    EXPECT_EQ(m_probe->count("startRecord"), int(std::size(failures)) + 1);
     m_engine->onLocalRecordResult(0);
     EXPECT_EQ(tip->text(), managerText("Local record successfully started."));
     EXPECT_EQ(toolbar->recordState(), DesktopVelvaneBarWindow::Recording);

@@ -8,11 +8,9 @@ using namespace programtest;
 
 namespace {
 
-// The companion rows of the main window (window coordinates, from its
-// layout): preview, settings, room manager; camera, text, picture.
+// The main window's settings button (window coordinates, from its layout),
+// between preview and room manager.
 const QPoint kSettingButton(140, 282);
-const QPoint kCameraButton(61, 358);
-const QPoint kTextButton(140, 358);
 const QString kTipTitle = QStringLiteral("直播提示");
 // The tip's one button, from its bottom edge.
 constexpr int kTipButtonFromBottom = 36;
