@@ -211,14 +211,23 @@ protected:
     void chooseWindow(StartLiveSettingsWindow* settings, uint64_t window)
     {
         auto* windowButton = settings->findChild<UIRadioButtonControl*>(QStringLiteral("windowSelBtn"));
+        auto* regionButton = settings->findChild<UIRadioButtonControl*>(QStringLiteral("regionSelBtn"));
         ASSERT_NE(windowButton, nullptr);
-        m_input.click(centreOf(windowButton));
-        ASSERT_EQ(settings->mode(), StartLiveSettingsWindow::WindowMode);
-        QListWidget* list = settings->windowList();
-        ASSERT_TRUE(testsupport::waitFor([&] { return !settings->windowSearch()->isRunning(); }, kWaitMs));
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->item(i)->data(Qt::UserRole).toULongLong() == window)
-                list->setCurrentRow(i);
+        ASSERT_NE(regionButton, nullptr);
+        // A search that ran before the server had the window ready lists it
+        // not: the anchor looks again, as a person would.
+        constexpr int kSearches = 3;
+        for (int search = 0; search < kSearches && settings->selectedWindow() != static_cast<WId>(window); ++search) {
+            if (search > 0)
+                m_input.click(centreOf(regionButton));
+            m_input.click(centreOf(windowButton));
+            ASSERT_EQ(settings->mode(), StartLiveSettingsWindow::WindowMode);
+            QListWidget* list = settings->windowList();
+            ASSERT_TRUE(testsupport::waitFor([&] { return !settings->windowSearch()->isRunning(); }, kWaitMs));
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->item(i)->data(Qt::UserRole).toULongLong() == window)
+                    list->setCurrentRow(i);
+            }
         }
         ASSERT_EQ(settings->selectedWindow(), static_cast<WId>(window));
         m_input.click(centreOf(settings->findChild<UIButtonControl*>(QStringLiteral("okButton"))));
