@@ -313,6 +313,24 @@ protected:
         ASSERT_NO_FATAL_FAILURE(waitForTheConnect());
     }
 
+    // The local recording (recordInto the work folder's "records") was
+    // started and stopped, and its one file holds the `fedSeconds` fed to
+    // it from a key frame on, without a gap.
+    void expectOneWholeRecording(double fedSeconds, int stopWaitMs)
+    {
+        ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.recordResults.size() >= 2; }, stopWaitMs));
+        EXPECT_EQ(m_seen.recordResults, (std::vector<int>{KxVelvane::RecordStarted, KxVelvane::RecordStopped}));
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(m_work.file("records")))
+            files.push_back(entry.path().string());
+        ASSERT_EQ(files.size(), 1u);
+        const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
+        ASSERT_TRUE(testsupport::decodesFromAKeyFrame(probe));
+        EXPECT_NEAR(probe.durationSeconds, fedSeconds, 0.5);
+        EXPECT_LT(probe.largestVideoGapSeconds, 0.1);
+        EXPECT_LT(probe.largestAudioGapSeconds, 0.1);
+    }
+
     uint64_t recordedBytes() const
     {
         uint64_t bytes = 0;
@@ -445,17 +463,7 @@ TEST_F(PushlinkHelperTest, TriesUsedUpGiveTheLiveUpAndTheRecordingHasNoHole)
     EXPECT_FALSE(m_addressWait->isActive());
 
     // The recording ended cleanly and holds the live across the loss.
-    ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.recordResults.size() >= 2; }, 5000));
-    EXPECT_EQ(m_seen.recordResults, (std::vector<int>{KxVelvane::RecordStarted, KxVelvane::RecordStopped}));
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(m_work.file("records")))
-        files.push_back(entry.path().string());
-    ASSERT_EQ(files.size(), 1u);
-    const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
-    ASSERT_TRUE(testsupport::decodesFromAKeyFrame(probe));
-    EXPECT_NEAR(probe.durationSeconds, fedSeconds, 0.5);
-    EXPECT_LT(probe.largestVideoGapSeconds, 0.1);
-    EXPECT_LT(probe.largestAudioGapSeconds, 0.1);
+    ASSERT_NO_FATAL_FAILURE(expectOneWholeRecording(fedSeconds, 5000));
 }
 
 TEST_F(PushlinkHelperTest, NoAnswerTriesTheStoredAddressAndItsFailuresAreTries)
@@ -756,17 +764,7 @@ TEST_P(PushlinkHelperSilentIngestTest, EndsTheConnectAtOnceAndTheRecordingGoesOn
     const std::string log = castkitLog().substr(logFrom);
     EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
 
-    ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.recordResults.size() >= 2; }, kWaitMs));
-    EXPECT_EQ(m_seen.recordResults, (std::vector<int>{KxVelvane::RecordStarted, KxVelvane::RecordStopped}));
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(m_work.file("records")))
-        files.push_back(entry.path().string());
-    ASSERT_EQ(files.size(), 1u);
-    const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
-    ASSERT_TRUE(testsupport::decodesFromAKeyFrame(probe));
-    EXPECT_NEAR(probe.durationSeconds, fedSeconds, 0.5);
-    EXPECT_LT(probe.largestVideoGapSeconds, 0.1);
-    EXPECT_LT(probe.largestAudioGapSeconds, 0.1);
+    ASSERT_NO_FATAL_FAILURE(expectOneWholeRecording(fedSeconds, kWaitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PushlinkHelperSilentIngestTest,
