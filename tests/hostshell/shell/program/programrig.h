@@ -297,6 +297,26 @@ public:
     }
     testsupport::ChildProcess& program() { return *m_program; }
 
+    // The sandbox and the program started (startProgram), then the demo
+    // anchor logged in through the login window (logIn, its photographs in
+    // `photos`) until the platform has said the account is an anchor's. The
+    // result's failure says what did not happen, with the diagnosis.
+    LoginResult startAndLogIn(int viewerIntervalMs, const QString& photos)
+    {
+        startProgram(viewerIntervalMs);
+        LoginResult login;
+        if (!m_program->started()) {
+            login.failure = "the sandbox did not start";
+            return login;
+        }
+        login = logIn(*m_desk, kAccount, kPassword, photos);
+        if (!login.failure.empty())
+            login.failure += "\n" + diagnose();
+        else if (waitForText(applicationLog, "ServerEvent::S2C_AnchorInfoResp is_anchor = 1") == std::string::npos)
+            login.failure = "the platform did not tell the anchor's information\n" + diagnose();
+        return login;
+    }
+
     std::string diagnose() const
     {
         return "sandbox and program output:\n" + tail(m_program->standardOutput()) +
