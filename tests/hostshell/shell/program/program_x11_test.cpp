@@ -375,21 +375,8 @@ TEST(Program, LogsOutAndInAgainAndGoesLiveFromAHalfCoveredWindow)
     ASSERT_NE(preview, 0u) << rig.diagnose();
     const QRect previewArea = restingGeometry(desk, preview);
     EXPECT_TRUE(photograph(desk, preview, photos, QStringLiteral("preview.png")));
-    desk.click(previewArea.center(), 3);
-    unsigned long layerMenu = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        layerMenu = desk.windowAt(previewArea.center() + QPoint(8, 8));
-        return layerMenu && layerMenu != desk.windowAt(previewArea.topLeft() + QPoint(2, 2));
-    })) << "no layer menu";
-    EXPECT_TRUE(photograph(desk, preview, photos, QStringLiteral("preview-layer-menu.png")));
-    const QRect layerMenuArea = desk.geometry(layerMenu);
-    desk.click(QPoint(layerMenuArea.center().x(), layerMenuArea.bottom() - kLastMenuItemFromBottom));
-    const unsigned long layerManager = desk.waitForWindow(kLayerManagerTitle, kLogWait);
-    ASSERT_NE(layerManager, 0u) << rig.diagnose();
-    const QRect layerManagerArea = restingGeometry(desk, layerManager);
-    EXPECT_TRUE(photograph(desk, layerManager, photos, QStringLiteral("layer-manager.png")));
-    desk.click(at(layerManagerArea, closeBox(layerManagerArea)));
-    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(layerManager); })) << "the layer manager stays open";
+    ASSERT_NO_FATAL_FAILURE(
+        visitLayerManager(rig, preview, previewArea, photos, QStringLiteral("preview-layer-menu.png")));
     desk.click(at(previewArea, closeBox(previewArea)));
     EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(preview); })) << "the preview stays open";
 

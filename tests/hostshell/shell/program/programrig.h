@@ -445,6 +445,33 @@ inline unsigned long startLive(X11Desk& desk, const QRect& mainArea)
     return desk.waitForWindow(kSettingsTitle, kLogWait);
 }
 
+// The layer manager, from the menu of the layer under the preview's middle
+// (a right click there, then the menu's last item): photographed as
+// layer-manager.png and closed by its close box. With `menuPhoto`, the
+// preview is photographed under that name while the menu is open.
+inline void visitLayerManager(ProgramRig& rig, unsigned long preview, const QRect& previewArea, const QString& photos,
+                              const QString& menuPhoto = QString())
+{
+    X11Desk& desk = rig.desk();
+    desk.click(previewArea.center(), 3);
+    unsigned long layerMenu = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        layerMenu = desk.windowAt(previewArea.center() + QPoint(8, 8));
+        return layerMenu && layerMenu != desk.windowAt(previewArea.topLeft() + QPoint(2, 2));
+    })) << "no layer menu";
+    if (!menuPhoto.isEmpty()) {
+        EXPECT_TRUE(photograph(desk, preview, photos, menuPhoto));
+    }
+    const QRect layerMenuArea = desk.geometry(layerMenu);
+    desk.click(QPoint(layerMenuArea.center().x(), layerMenuArea.bottom() - kLastMenuItemFromBottom));
+    const unsigned long layerManager = desk.waitForWindow(kLayerManagerTitle, kLogWait);
+    ASSERT_NE(layerManager, 0u) << rig.diagnose();
+    const QRect layerManagerArea = restingGeometry(desk, layerManager);
+    EXPECT_TRUE(photograph(desk, layerManager, photos, QStringLiteral("layer-manager.png")));
+    desk.click(at(layerManagerArea, closeBox(layerManagerArea)));
+    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(layerManager); })) << "the layer manager stays open";
+}
+
 // The rows of the chat view that hold a viewer's chat line (a blue name
 // and no orange gift count), one point on each name, top first.
 inline std::vector<QPoint> viewerLines(const QImage& view)
