@@ -1,5 +1,7 @@
 #include "httpreplyreader.h"
 
+#include "hexdigits.h"
+
 #include <QByteArrayView>
 
 #include <algorithm>
@@ -31,17 +33,6 @@ bool equalsNoCase(QByteArrayView a, const char* b)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c)
-{
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A decimal length, digits only; -1 for anything else.
@@ -286,7 +277,7 @@ void HttpReplyReader::takeChunkSize(const QByteArray& line)
     qint64 size = 0;
     qsizetype digits = 0;
     for (; digits < line.size(); ++digits) {
-        const int value = hexValue(line[digits]);
+        const int value = kxplat::hexDigitValue(line[digits]);
         if (value < 0)
             break;
         if (digits == kMaxHexDigits) {

@@ -40,6 +40,7 @@
 #include "gzip.h"
 #include "tcpconnection.h"
 
+#include "benchrun.h"
 #include "fakeplatform.h"
 #include "tempdir.h"
 
@@ -69,6 +70,8 @@
 #include <unistd.h>
 
 namespace {
+
+using hostshellbench::spinUntil;
 
 constexpr qsizetype kReadBytes = 64 * 1024;
 constexpr int kHeartbeatMs = 1;
@@ -248,25 +251,6 @@ void BM_BurstOf10000Lines(benchmark::State& state)
     runCase(state, chatFrame(2002, "viewer", "a short line of chat, as most are"), 10000);
 }
 
-// Runs the event loop until `done` holds or `limitMs` passed.
-bool spinUntil(const std::function<bool()>& done, qint64 limitMs)
-{
-    if (done())
-        return true;
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done() || clock.elapsed() >= limitMs)
-            loop.quit();
-    });
-    poll.start();
-    loop.exec();
-    return done();
-}
-
 double threadCpuSeconds()
 {
     timespec now{};
@@ -391,11 +375,7 @@ BENCHMARK(BM_FloodFromTheChatServer)->Iterations(1)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    // The log and data folder of a run of their own.
-    testsupport::TempDir home;
-    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-    setenv("HOME", home.path().c_str(), 1);
-    setenv("VELVANE_TEST_SOURCE_DIR", VELVANE_SOURCE_DIR, 0);
+    const hostshellbench::RunHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

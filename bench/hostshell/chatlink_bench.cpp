@@ -18,6 +18,7 @@
 #include "serverevent.h"
 #include "tcpconnection.h"
 
+#include "benchrun.h"
 #include "fakeplatform.h"
 #include "tcprelay.h"
 #include "tempdir.h"
@@ -26,42 +27,24 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace {
 
+using hostshellbench::spinUntil;
+
 qint64 giveUpAfterMs()
 {
     const int seconds = qEnvironmentVariableIntValue("CHAT_LINK_BENCH_LIMIT_SECONDS");
     return (seconds > 0 ? seconds : 150) * 1000LL;
-}
-
-bool spinUntil(const std::function<bool()>& done, qint64 limitMs)
-{
-    if (done())
-        return true;
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done() || clock.elapsed() >= limitMs)
-            loop.quit();
-    });
-    poll.start();
-    loop.exec();
-    return done();
 }
 
 // The session as the application wires it, with its own timers.
@@ -186,10 +169,7 @@ BENCHMARK(BM_HungChatConnect)->Iterations(1)->UseManualTime()->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    testsupport::TempDir home;
-    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-    setenv("HOME", home.path().c_str(), 1);
-    setenv("VELVANE_TEST_SOURCE_DIR", VELVANE_SOURCE_DIR, 0);
+    const hostshellbench::RunHome home;
     QCoreApplication app(argc, argv);
     initModuleLog(ModuleLog::Application);
     benchmark::Initialize(&argc, argv);

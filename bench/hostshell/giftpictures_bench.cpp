@@ -6,6 +6,7 @@
 #include "datacenter.h"
 #include "giftinfohelper.h"
 
+#include "benchrun.h"
 #include "hostilepictureserver.h"
 #include "tempdir.h"
 
@@ -150,11 +151,7 @@ BENCHMARK(BM_GoodPictureBehindBadOnes)->ArgName("every_slot_hung")->Arg(0)->Arg(
 
 int main(int argc, char** argv)
 {
-    // The data folder, user.ini and the cache of a run of their own.
-    testsupport::TempDir home;
-    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-    setenv("HOME", home.path().c_str(), 1);
-    setenv("VELVANE_TEST_SOURCE_DIR", VELVANE_SOURCE_DIR, 0);
+    const hostshellbench::RunHome home;
     QCoreApplication app(argc, argv);
     testsupport::HostilePictureServer pictures;
     if (!pictures.start()) {

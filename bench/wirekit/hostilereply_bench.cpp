@@ -8,8 +8,8 @@
 #include "httprequestdelegate.h"
 
 #include "hostilehttpserver.h"
+#include "quietrun.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -88,11 +88,5 @@ int main(int argc, char** argv)
 {
     // The fixture finds its script in the source tree.
     ::setenv("VELVANE_TEST_SOURCE_DIR", VELVANE_SOURCE_DIR, 0);
-    QCoreApplication app(argc, argv);
-    // The pool's own lines would bury the figures.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return wirekitbench::runQuietly(argc, argv);
 }

@@ -5,8 +5,8 @@
 #include "httprequestdelegate.h"
 
 #include "httptestserver.h"
+#include "quietrun.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -63,11 +63,5 @@ BENCHMARK(BM_PoolRoundTrips)->Args({200, 20})->Args({200, 1})->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // The pool's own debug lines would dominate the figures.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return wirekitbench::runQuietly(argc, argv);
 }

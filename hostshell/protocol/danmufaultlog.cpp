@@ -2,22 +2,10 @@
 
 #include "logger.h"
 
-#include <chrono>
-
 namespace protocol {
 
-namespace {
-
-int64_t steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
 DanMuFaultLog::DanMuFaultLog(Clock clock, int intervalMs)
-    : m_clock(clock ? std::move(clock) : Clock(steadyMs)), m_intervalMs(intervalMs)
+    : m_clock(orSteadyClock(std::move(clock))), m_intervalMs(intervalMs)
 {
 }
 

@@ -6,19 +6,19 @@
 // how many came since the line before, so a hostile stream can neither
 // flood the log nor go unseen. GUI thread only.
 
+#include "logclock.h"
 #include "protocoltuning.h"
 
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 namespace protocol {
 
 class DanMuFaultLog {
 public:
     // Milliseconds of a monotonic clock; tests drive their own.
-    using Clock = std::function<int64_t()>;
+    using Clock = LogClock;
 
     explicit DanMuFaultLog(Clock clock = {}, int intervalMs = tuning::kChatFaultLogIntervalMs);
 

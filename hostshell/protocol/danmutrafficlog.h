@@ -6,19 +6,19 @@
 // ten seconds whatever its rate, and a quiet room still shows each line.
 // GUI thread only.
 
+#include "logclock.h"
 #include "protocoltuning.h"
 
 #include <QtGlobal>
 
 #include <cstdint>
-#include <functional>
 
 namespace protocol {
 
 class DanMuTrafficLog {
 public:
     // Milliseconds of a monotonic clock; tests drive their own.
-    using Clock = std::function<int64_t()>;
+    using Clock = LogClock;
 
     explicit DanMuTrafficLog(Clock clock = {}, int intervalMs = tuning::kChatTrafficLogIntervalMs,
                              int linesPerInterval = tuning::kChatLinesLoggedPerInterval);

@@ -4,6 +4,7 @@
 // and publishes to a local nginx RTMP server that records what arrived.
 
 #include "desktopliverig.h"
+#include "liverecordings.h"
 
 #include "castkittuning.h"
 #include "mediaprobe.h"
@@ -23,7 +24,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,6 +39,8 @@ constexpr int kVideoRatio = 2;  // 1280x720
 constexpr int kBitrateKbps = 2500;
 const std::string kFirstCode = "f1rstPushC0de";
 const std::string kSecondCode = "s3condPushC0de";
+// How long nginx may take to close a recording once the live has ended.
+constexpr int kRecordingCloseMs = 5000;
 
 double secondsSince(Clock::time_point start)
 {
@@ -50,27 +52,6 @@ std::string castkitLog()
     const char* data = std::getenv("XDG_DATA_HOME");
     return testsupport::readFile(std::string(data ? data : "") + "/kx/zolive/log/" +
                                  kxplat::executableBaseName() + "-castkit.log");
-}
-
-// The one recording of a stream, once nginx has closed it.
-std::string finishedRecording(testsupport::NginxRtmpServer& rtmp, const std::string& stream)
-{
-    std::string file;
-    std::uintmax_t lastSize = 0;
-    testsupport::waitFor(
-        [&] {
-            const auto files = rtmp.recordings(stream);
-            if (files.size() != 1)
-                return false;
-            std::error_code error;
-            const std::uintmax_t size = std::filesystem::file_size(files[0], error);
-            const bool settled = !error && size > 0 && size == lastSize;
-            lastSize = size;
-            file = files[0];
-            return settled;
-        },
-        5000);
-    return file;
 }
 
 // The decoding times of the recording's video frames, in seconds.
@@ -230,7 +211,7 @@ TEST_F(CastkitLiveTest, DesktopVideoAndSoundReachTheServerUntilTheLiveStops)
     const double liveSeconds = live(kFirstCode, 15.0);
     EXPECT_EQ(m_application.captureStarts, 1);
 
-    const std::string file = finishedRecording(s_rig->rtmp(), kFirstCode);
+    const std::string file = finishedRecording(s_rig->rtmp(), kFirstCode, kRecordingCloseMs);
     ASSERT_FALSE(file.empty()) << s_rig->rtmp().errorLog();
     const testsupport::MediaProbe probe = testsupport::probeMedia(file);
     ASSERT_TRUE(probe.ok);
@@ -285,7 +266,8 @@ TEST_F(CastkitLiveTest, DesktopVideoAndSoundReachTheServerUntilTheLiveStops)
     EXPECT_NE(castkitLog().find("Pushlink::disconnect"), std::string::npos);
     live(kSecondCode, 2.0);
     EXPECT_EQ(m_application.captureStarts, 2);
-    const testsupport::MediaProbe again = testsupport::probeMedia(finishedRecording(s_rig->rtmp(), kSecondCode));
+    const testsupport::MediaProbe again =
+        testsupport::probeMedia(finishedRecording(s_rig->rtmp(), kSecondCode, kRecordingCloseMs));
     EXPECT_EQ(again.videoCodec, "h264");
     EXPECT_EQ(again.audioCodec, "aac");
 }
@@ -308,7 +290,7 @@ TEST_F(CastkitLiveTest, ServerLossIsHealedThroughTheApplicationsNewAddress)
     m_castkit->stopLive();
     EXPECT_EQ(m_application.codeRequests, 1);
 
-    const std::string file = finishedRecording(s_rig->rtmp(), secondCode);
+    const std::string file = finishedRecording(s_rig->rtmp(), secondCode, kRecordingCloseMs);
     ASSERT_FALSE(file.empty());
     const testsupport::MediaProbe probe = testsupport::probeMedia(file);
     EXPECT_TRUE(testsupport::decodesFromAKeyFrame(probe));
@@ -376,15 +358,6 @@ private:
     std::string m_code;
     int m_requests = 0;
 };
-
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        files.push_back(entry.path().string());
-    return files;
-}
 
 // What a listener hears of the 440 Hz tone: when it starts, and how many
 // 10 ms stretches after that are silent (the last 300 ms, where the encoder
@@ -534,7 +507,7 @@ TEST_F(CastkitLiveConditionsTest, SoundThatStartsTwoSecondsLateIsInBothRecording
     const double liveSeconds = secondsSince(m_liveStart);
     m_castkit->stopLive();
 
-    const std::string server = finishedRecording(s_rig->rtmp(), code);
+    const std::string server = finishedRecording(s_rig->rtmp(), code, kRecordingCloseMs);
     ASSERT_FALSE(server.empty()) << s_rig->rtmp().errorLog();
     for (const std::string& file : {server, localRecording()}) {
         ASSERT_NO_FATAL_FAILURE(expectWholeRecording(file, liveSeconds));
@@ -566,7 +539,7 @@ TEST_F(CastkitLiveConditionsTest, SoundPlayingBeforeTheLiveIsInBothRecordingsFro
     const double liveSeconds = secondsSince(m_liveStart);
     m_castkit->stopLive();
 
-    const std::string server = finishedRecording(s_rig->rtmp(), code);
+    const std::string server = finishedRecording(s_rig->rtmp(), code, kRecordingCloseMs);
     ASSERT_FALSE(server.empty()) << s_rig->rtmp().errorLog();
     for (const std::string& file : {server, localRecording()}) {
         ASSERT_NO_FATAL_FAILURE(expectWholeRecording(file, liveSeconds));
@@ -651,8 +624,8 @@ TEST_P(CastkitServerBackTest, IsPublishedToAgainAndTheRecordingHasNoHole)
 
     // The local recording went on through the outage.
     ASSERT_NO_FATAL_FAILURE(expectWholeRecording(localRecording(), liveSeconds));
-    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(testsupport::probeMedia(finishedRecording(s_rig->rtmp(),
-                                                                                            secondCode))));
+    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(
+        testsupport::probeMedia(finishedRecording(s_rig->rtmp(), secondCode, kRecordingCloseMs))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Away, CastkitServerBackTest, testing::Values(3000, 5000),

@@ -6,6 +6,7 @@
 // the speakers' sink.
 
 #include "desktopliverig.h"
+#include "liverecordings.h"
 
 #include "qtwait.h"
 #include "runprogram.h"
@@ -20,7 +21,6 @@
 #include <cstring>
 #include <functional>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +35,8 @@ constexpr int kFps = 15;
 constexpr int kVideoRatio = 0;  // 640x360
 constexpr int kBitrateKbps = 800;
 constexpr int kRate = 44100;
+// How long nginx may take to close a recording once the live has ended.
+constexpr int kRecordingCloseMs = 10000;
 
 // The rig's speakers play 440 Hz at half scale.
 constexpr double kSystemHz = 440.0;
@@ -90,36 +92,6 @@ double deviceLevel(const std::string& device, double hz)
     if (samples.size() < size_t(kRate))
         return 0;
     return soundgrabtest::toneAmplitude(std::vector<float>(samples.end() - kRate / 2, samples.end()), kRate, hz);
-}
-
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        files.push_back(entry.path().string());
-    return files;
-}
-
-// The one recording of a stream, once nginx has closed it.
-std::string finishedRecording(testsupport::NginxRtmpServer& rtmp, const std::string& stream)
-{
-    std::string file;
-    std::uintmax_t lastSize = 0;
-    testsupport::waitFor(
-        [&] {
-            const auto files = rtmp.recordings(stream);
-            if (files.size() != 1)
-                return false;
-            std::error_code error;
-            const std::uintmax_t size = std::filesystem::file_size(files[0], error);
-            const bool settled = !error && size > 0 && size == lastSize;
-            lastSize = size;
-            file = files[0];
-            return settled;
-        },
-        10000);
-    return file;
 }
 
 class CastkitSoundTest : public testing::Test {
@@ -203,7 +175,7 @@ protected:
     // The server's and the local recording of the live with `code`.
     std::vector<std::string> recordings(const std::string& code)
     {
-        std::vector<std::string> files{finishedRecording(s_rig->rtmp(), code)};
+        std::vector<std::string> files{finishedRecording(s_rig->rtmp(), code, kRecordingCloseMs)};
         EXPECT_FALSE(files.front().empty()) << s_rig->rtmp().errorLog();
         EXPECT_TRUE(testsupport::waitFor([&] { return filesIn(m_records.path()).size() == m_localRecordings + 1; },
                                          5000));

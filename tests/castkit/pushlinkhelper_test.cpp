@@ -17,6 +17,7 @@
 #include "outputtrap.h"
 #include "polluntil.h"
 #include "qtwait.h"
+#include "silentingest.h"
 #include "tempdir.h"
 #include "unicode.h"
 
@@ -43,6 +44,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testsupport::SilentIngest;
 using castkit::tuning::kConnectionHeldMs;
 using castkit::tuning::kLinkRetryDelayMs;
 using castkit::tuning::kMaxReconnectAttempts;
@@ -52,37 +54,6 @@ constexpr const char* kFirstCode = "firstC0de";
 constexpr const char* kSecondCode = "secondC0de";
 // Twice the publisher's connect time-out: a connect has ended by then.
 constexpr int kWaitMs = 10000;
-
-// A listener that accepts TCP connections into its backlog and never
-// answers, as an ingest behind a black-holed network does.
-class SilentIngest {
-public:
-    SilentIngest()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        m_port = m_fd >= 0 ? testsupport::listenOnLoopback(m_fd, 4) : 0;
-    }
-    ~SilentIngest()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    SilentIngest(const SilentIngest&) = delete;
-    SilentIngest& operator=(const SilentIngest&) = delete;
-
-    bool isListening() const { return m_port != 0; }
-    std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(m_port) + "/live"; }
-    // A client's connection waits in the backlog.
-    bool hasCaller() const
-    {
-        pollfd pending{m_fd, POLLIN, 0};
-        return ::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN);
-    }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 // An ingest that takes every link and drops it soon after: a relay in front
 // of a real one that closes each connection once its client has sent a set
@@ -126,20 +97,6 @@ private:
         link.client = link.server = -1;
     }
 
-    // Forwards what is readable; false once a side is gone.
-    static bool forward(int from, int to, size_t* counted)
-    {
-        char buffer[16384];
-        const ssize_t n = ::recv(from, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0)
-            return false;
-        if (n < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK;
-        if (counted)
-            *counted += size_t(n);
-        return testsupport::sendAll(to, buffer, size_t(n));
-    }
-
     void run()
     {
         std::vector<Link> links;
@@ -155,9 +112,9 @@ private:
                 Link& link = links[i];
                 bool alive = true;
                 if (fds[1 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR))
-                    alive = forward(link.client, link.server, &link.fromClient);
+                    alive = testsupport::forwardReadable(link.client, link.server, &link.fromClient);
                 if (alive && (fds[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    alive = forward(link.server, link.client, nullptr);
+                    alive = testsupport::forwardReadable(link.server, link.client);
                 if (alive && link.fromClient >= m_bytesPerLink) {
                     alive = false;
                     ++m_dropped;
@@ -356,6 +313,24 @@ protected:
         ASSERT_NO_FATAL_FAILURE(waitForTheConnect());
     }
 
+    // The local recording (recordInto the work folder's "records") was
+    // started and stopped, and its one file holds the `fedSeconds` fed to
+    // it from a key frame on, without a gap.
+    void expectOneWholeRecording(double fedSeconds, int stopWaitMs)
+    {
+        ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.recordResults.size() >= 2; }, stopWaitMs));
+        EXPECT_EQ(m_seen.recordResults, (std::vector<int>{KxVelvane::RecordStarted, KxVelvane::RecordStopped}));
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(m_work.file("records")))
+            files.push_back(entry.path().string());
+        ASSERT_EQ(files.size(), 1u);
+        const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
+        ASSERT_TRUE(testsupport::decodesFromAKeyFrame(probe));
+        EXPECT_NEAR(probe.durationSeconds, fedSeconds, 0.5);
+        EXPECT_LT(probe.largestVideoGapSeconds, 0.1);
+        EXPECT_LT(probe.largestAudioGapSeconds, 0.1);
+    }
+
     uint64_t recordedBytes() const
     {
         uint64_t bytes = 0;
@@ -488,17 +463,7 @@ TEST_F(PushlinkHelperTest, TriesUsedUpGiveTheLiveUpAndTheRecordingHasNoHole)
     EXPECT_FALSE(m_addressWait->isActive());
 
     // The recording ended cleanly and holds the live across the loss.
-    ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.recordResults.size() >= 2; }, 5000));
-    EXPECT_EQ(m_seen.recordResults, (std::vector<int>{KxVelvane::RecordStarted, KxVelvane::RecordStopped}));
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(m_work.file("records")))
-        files.push_back(entry.path().string());
-    ASSERT_EQ(files.size(), 1u);
-    const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
-    ASSERT_TRUE(testsupport::decodesFromAKeyFrame(probe));
-    EXPECT_NEAR(probe.durationSeconds, fedSeconds, 0.5);
-    EXPECT_LT(probe.largestVideoGapSeconds, 0.1);
-    EXPECT_LT(probe.largestAudioGapSeconds, 0.1);
+    ASSERT_NO_FATAL_FAILURE(expectOneWholeRecording(fedSeconds, 5000));
 }
 
 TEST_F(PushlinkHelperTest, NoAnswerTriesTheStoredAddressAndItsFailuresAreTries)
@@ -799,17 +764,7 @@ TEST_P(PushlinkHelperSilentIngestTest, EndsTheConnectAtOnceAndTheRecordingGoesOn
     const std::string log = castkitLog().substr(logFrom);
     EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
 
-    ASSERT_TRUE(testsupport::waitFor([&] { return m_seen.recordResults.size() >= 2; }, kWaitMs));
-    EXPECT_EQ(m_seen.recordResults, (std::vector<int>{KxVelvane::RecordStarted, KxVelvane::RecordStopped}));
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(m_work.file("records")))
-        files.push_back(entry.path().string());
-    ASSERT_EQ(files.size(), 1u);
-    const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
-    ASSERT_TRUE(testsupport::decodesFromAKeyFrame(probe));
-    EXPECT_NEAR(probe.durationSeconds, fedSeconds, 0.5);
-    EXPECT_LT(probe.largestVideoGapSeconds, 0.1);
-    EXPECT_LT(probe.largestAudioGapSeconds, 0.1);
+    ASSERT_NO_FATAL_FAILURE(expectOneWholeRecording(fedSeconds, kWaitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PushlinkHelperSilentIngestTest,

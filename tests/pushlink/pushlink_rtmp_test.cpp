@@ -10,6 +10,7 @@
 #include "polluntil.h"
 #include "pubfunc.h"
 #include "recordstatuslog.h"
+#include "silentingest.h"
 #include "tcprelay.h"
 #include "tempdir.h"
 #include "testpaths.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -37,6 +37,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testsupport::SilentIngest;
 
 constexpr const char* kPushCode = "s3cretPushCode42";
 
@@ -253,37 +254,6 @@ TEST_F(PushlinkRtmpTest, ServerGoneGivesOneLinkBrokenAndReconnectStartsAtAKeyFra
     EXPECT_EQ(m_signals.linkBroken.load(), 1);
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
 }
-
-// A listener that accepts TCP connections into its backlog and never
-// answers, as an ingest behind a black-holed network does.
-class SilentIngest {
-public:
-    SilentIngest()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        m_port = m_fd >= 0 ? testsupport::listenOnLoopback(m_fd, 4) : 0;
-    }
-    ~SilentIngest()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    SilentIngest(const SilentIngest&) = delete;
-    SilentIngest& operator=(const SilentIngest&) = delete;
-
-    bool isListening() const { return m_port != 0; }
-    std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(m_port) + "/live"; }
-    // A client's connection waits in the backlog.
-    bool hasCaller() const
-    {
-        pollfd pending{m_fd, POLLIN, 0};
-        return ::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN);
-    }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 // How long the connect takes is the benchmark's figure (pushlink_bounds_bench).
 TEST_F(PushlinkRtmpTest, ConnectFailsWhenTheServerNeverAnswers)

@@ -32,13 +32,12 @@ either port:
 
 import argparse
 import http.server
-import os
-import socketserver
 import ssl
 import threading
 import time
 
-LOOPBACK = "127.0.0.1"
+from scriptserver import LOOPBACK, Server, write_ready_file
+
 FILLER = b"X-Filler-%d: " + b"f" * 100 + b"\r\n"
 
 
@@ -152,11 +151,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             state.add_streaming(-1)
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--ready-file", required=True)
@@ -176,9 +170,7 @@ def main():
         context.load_cert_chain(arguments.cert_file, arguments.key_file)
         # The handshake runs in the connection's own thread, at its first read.
         server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
-    with open(arguments.ready_file + ".tmp", "w") as ready:
-        ready.write("%d %d" % (server.server_address[1], control.server_address[1]))
-    os.rename(arguments.ready_file + ".tmp", arguments.ready_file)
+    write_ready_file(arguments.ready_file, "%d %d" % (server.server_address[1], control.server_address[1]))
     server.serve_forever()
 
 

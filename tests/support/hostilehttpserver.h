@@ -5,10 +5,8 @@
 // the lifetime of the object; the script's header lists the paths it
 // answers.
 
-#include "childprocess.h"
-#include "tempdir.h"
+#include "scriptserver.h"
 
-#include <memory>
 #include <string>
 
 namespace testsupport {
@@ -23,7 +21,7 @@ public:
     // in lastError()) when it does not come up. With a certificate and its
     // key (PEM) it speaks TLS.
     bool start(const std::string& certificatePem = {}, const std::string& keyPem = {});
-    const std::string& lastError() const { return m_error; }
+    const std::string& lastError() const { return m_server.lastError(); }
 
     int port() const { return m_port; }
     // "http://127.0.0.1:<port><path>" (https over TLS); path begins with "/".
@@ -38,14 +36,10 @@ public:
     int acceptedConnections() const;
 
 private:
-    int askNumber(const std::string& path) const;
-
-    TempDir m_dir;
-    std::unique_ptr<ChildProcess> m_process;
+    ScriptServer m_server{"the hostile HTTP server"};
     int m_port = 0;
     int m_controlPort = 0;  // plain HTTP, for the questions
     bool m_tls = false;
-    std::string m_error;
 };
 
 } // namespace testsupport

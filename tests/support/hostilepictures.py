@@ -24,15 +24,13 @@ Two paths tell what happened (they are not counted themselves):
 """
 
 import argparse
-import os
 import http.server
 import random
-import socketserver
 import struct
 import threading
 import zlib
 
-LOOPBACK = "127.0.0.1"
+from scriptserver import LOOPBACK, Server, write_ready_file
 
 
 def chunk(tag, payload):
@@ -167,21 +165,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--ready-file", required=True)
     arguments = parser.parse_args()
     server = Server((LOOPBACK, 0), Handler)
     server.pictures = Pictures()
-    with open(arguments.ready_file + ".tmp", "w") as ready:
-        ready.write(str(server.server_address[1]))
-
-    os.rename(arguments.ready_file + ".tmp", arguments.ready_file)
+    write_ready_file(arguments.ready_file, str(server.server_address[1]))
     server.serve_forever()
 
 

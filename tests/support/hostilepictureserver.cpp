@@ -1,44 +1,14 @@
 #include "hostilepictureserver.h"
 
 #include "loopback.h"
-#include "polluntil.h"
-#include "testpaths.h"
-
-#include <chrono>
-
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace testsupport {
 
-namespace {
-
-constexpr auto kStartTimeout = std::chrono::seconds(20);
-// A question about what happened is answered at once; longer means the
-// server hung.
-constexpr int kQuestionTimeoutSeconds = 10;
-
-} // namespace
-
 bool HostilePictureServer::start()
 {
-    const std::string readyFile = m_dir.file("ready");
-    m_process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{VELVANE_TEST_PYTHON3, sourceDir() + "/tests/support/hostilepictures.py",
-                                 "--ready-file", readyFile},
-        m_dir.path());
-    if (!m_process->started()) {
-        m_error = "the picture server did not start";
+    if (!m_server.start("tests/support/hostilepictures.py"))
         return false;
-    }
-    const bool ready = pollUntil(
-        [&] { return ::access(readyFile.c_str(), R_OK) == 0 || !m_process->running(); }, kStartTimeout);
-    if (!ready || ::access(readyFile.c_str(), R_OK) != 0) {
-        m_error = "the picture server is not listening: " + m_process->standardError();
-        return false;
-    }
-    m_port = std::stoi(readFile(readyFile));
+    m_port = std::stoi(m_server.ready());
     return m_port > 0;
 }
 
@@ -54,34 +24,12 @@ std::string HostilePictureServer::refusedUrl(const std::string& path)
 
 int HostilePictureServer::requestCount(const std::string& path) const
 {
-    return askNumber("/_count" + path);
+    return askServerForNumber(m_port, "/_count" + path);
 }
 
 int HostilePictureServer::hangingRequests() const
 {
-    return askNumber("/_hanging");
-}
-
-int HostilePictureServer::askNumber(const std::string& path) const
-{
-    const int fd = connectToLoopback(m_port);
-    if (fd < 0)
-        return -1;
-    timeval timeout{kQuestionTimeoutSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    std::string reply;
-    if (sendAll(fd, request.data(), request.size())) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-            reply.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    const size_t body = reply.find("\r\n\r\n");
-    if (reply.rfind("HTTP/1.1 200", 0) != 0 || body == std::string::npos)
-        return -1;
-    return std::stoi(reply.substr(body + 4));
+    return askServerForNumber(m_port, "/_hanging");
 }
 
 } // namespace testsupport

@@ -4,10 +4,8 @@
 // it never answers. Started on loopback for the lifetime of the object; the
 // script's header lists the paths it answers.
 
-#include "childprocess.h"
-#include "tempdir.h"
+#include "scriptserver.h"
 
-#include <memory>
 #include <string>
 
 namespace testsupport {
@@ -21,7 +19,7 @@ public:
     // Starts the server and waits until it listens; false (with the reason
     // in lastError()) when it does not come up.
     bool start();
-    const std::string& lastError() const { return m_error; }
+    const std::string& lastError() const { return m_server.lastError(); }
 
     int port() const { return m_port; }
     // "http://127.0.0.1:<port><path>"; path begins with "/".
@@ -35,12 +33,8 @@ public:
     int hangingRequests() const;
 
 private:
-    int askNumber(const std::string& path) const;
-
-    TempDir m_dir;
-    std::unique_ptr<ChildProcess> m_process;
+    ScriptServer m_server{"the picture server"};
     int m_port = 0;
-    std::string m_error;
 };
 
 } // namespace testsupport

@@ -57,6 +57,19 @@ bool sendAll(int fd, const void* data, size_t size)
     return true;
 }
 
+bool forwardReadable(int from, int to, size_t* counted)
+{
+    char buffer[16384];
+    const ssize_t n = ::recv(from, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0)
+        return false;
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (counted)
+        *counted += static_cast<size_t>(n);
+    return sendAll(to, buffer, static_cast<size_t>(n));
+}
+
 int freeLoopbackPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

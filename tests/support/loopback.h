@@ -16,6 +16,10 @@ int listenOnLoopback(int fd, int backlog);
 int connectToLoopback(int port);
 // Sends all `size` bytes, without SIGPIPE; false once the peer is gone.
 bool sendAll(int fd, const void* data, size_t size);
+// Passes on to `to` what can be read from `from` now, without waiting for
+// more, and adds its size to `*counted` when given (a relay's one step);
+// false once either side is closed.
+bool forwardReadable(int from, int to, size_t* counted = nullptr);
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int freeLoopbackPort();

@@ -49,18 +49,6 @@ void closePair(Pair& pair)
     pair = Pair{};
 }
 
-// Forwards what is readable; false once either side is closed.
-bool forward(int from, int to)
-{
-    char buffer[16384];
-    const ssize_t n = ::recv(from, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n == 0)
-        return false;
-    if (n < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK;
-    return sendAll(to, buffer, static_cast<size_t>(n));
-}
-
 } // namespace
 
 TcpRelay::TcpRelay(int targetPort) : m_targetPort(targetPort)
@@ -218,9 +206,9 @@ void TcpRelay::run()
             const pollfd& server = fds[3 + 2 * i];
             bool alive = true;
             if (!m_paused && (client.revents & (POLLIN | POLLHUP | POLLERR)))
-                alive = forward(pairs[i].client, pairs[i].server);
+                alive = forwardReadable(pairs[i].client, pairs[i].server);
             if (alive && (server.revents & (POLLIN | POLLHUP | POLLERR)))
-                alive = forward(pairs[i].server, pairs[i].client);
+                alive = forwardReadable(pairs[i].server, pairs[i].client);
             if (!alive)
                 closePair(pairs[i]);
         }

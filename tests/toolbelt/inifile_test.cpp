@@ -1,6 +1,7 @@
 #include "inifile.h"
 
 #include "fifotrap.h"
+#include "standarderrorcapture.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 
 using kxplat::IniFile;
 using testsupport::readFile;
+using testsupport::StandardErrorCapture;
 using testsupport::writeFile;
 
 namespace {
@@ -237,41 +239,6 @@ TEST(IniFile, AWriteRemovesWhatAKilledWriteOfTheSameFileLeft)
 }
 
 namespace {
-
-// What the process wrote to its standard error while the object lived.
-class StandardErrorCapture {
-public:
-    explicit StandardErrorCapture(std::string path) : m_path(std::move(path))
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(fd, STDERR_FILENO);
-        ::close(fd);
-    }
-    ~StandardErrorCapture() { restore(); }
-    StandardErrorCapture(const StandardErrorCapture&) = delete;
-    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
-
-    std::string text()
-    {
-        std::fflush(stderr);
-        return readFile(m_path);
-    }
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-private:
-    std::string m_path;
-    int m_saved = -1;
-};
 
 size_t occurrences(const std::string& text, const std::string& part)
 {

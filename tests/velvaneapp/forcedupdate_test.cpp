@@ -135,64 +135,60 @@ int inkPixels(const QImage& picture, const QRect& area)
 
 } // namespace
 
-TEST(ForcedUpdate, ClosingTheWindowEndsTheProgram)
+// The program on a display of its own, started with a newer version
+// offered as forced: its one window, the forced-update window, shows.
+class ForcedUpdate : public testing::Test {
+protected:
+    // The offer's description is `description`, as version.ini holds it.
+    void showOffer(const std::string& description)
+    {
+        ASSERT_TRUE(m_xvfb.isRunning());
+        m_display.reset(XOpenDisplay(m_xvfb.display().c_str()));
+        ASSERT_TRUE(m_display);
+        writeFile(m_launch.versionIni(), "[Version]\n"
+                                         "current_version_code=1.1.1.0\n"
+                                         "new_version_code=9.0.0.0\n"
+                                         "new_version_url=https://download.example.invalid/velvane-setup\n"
+                                         "new_version_description=" + description + "\n"
+                                         "new_version_force=1\n");
+        m_child = m_launch.start({}, m_xvfb.display());
+        std::vector<Window> windows;
+        ASSERT_TRUE(testsupport::pollUntil(
+            [&] {
+                windows = shownWindows(m_display.get());
+                return windows.size() == 1;
+            },
+            20s))
+            << m_launch.log();
+        m_window = windows.front();
+    }
+
+    testsupport::XvfbServer m_xvfb{"800x600x24"};
+    DisplayHandle m_display;
+    Launch m_launch{AppLibrary::Fake};
+    std::unique_ptr<ChildProcess> m_child;
+    Window m_window = 0;
+};
+
+TEST_F(ForcedUpdate, ClosingTheWindowEndsTheProgram)
 {
-    testsupport::XvfbServer xvfb("800x600x24");
-    ASSERT_TRUE(xvfb.isRunning());
-    DisplayHandle display(XOpenDisplay(xvfb.display().c_str()));
-    ASSERT_TRUE(display);
+    ASSERT_NO_FATAL_FAILURE(showOffer("first"));
+    pressCloseButton(m_display.get(), m_window);
 
-    Launch launch(AppLibrary::Fake);
-    writeFile(launch.versionIni(), "[Version]\n"
-                                   "current_version_code=1.1.1.0\n"
-                                   "new_version_code=9.0.0.0\n"
-                                   "new_version_url=https://download.example.invalid/velvane-setup\n"
-                                   "new_version_description=first\n"
-                                   "new_version_force=1\n");
-    auto child = launch.start({}, xvfb.display());
-    std::vector<Window> windows;
-    ASSERT_TRUE(testsupport::pollUntil(
-        [&] {
-            windows = shownWindows(display.get());
-            return windows.size() == 1;
-        },
-        20s))
-        << launch.log();
-    pressCloseButton(display.get(), windows.front());
-
-    ASSERT_TRUE(child->wait(20s));
-    EXPECT_EQ(child->exitCode(), 0) << child->standardError();
-    const std::string log = launch.log();
+    ASSERT_TRUE(m_child->wait(20s));
+    EXPECT_EQ(m_child->exitCode(), 0) << m_child->standardError();
+    const std::string log = m_launch.log();
     EXPECT_NE(log.find("UpdateEntry::_showForceUpdateInfo retCode = 0"), std::string::npos) << log;
     EXPECT_NE(log.find("velvaneapp.exe end with retCode = 0"), std::string::npos) << log;
-    EXPECT_EQ(launch.record(), "");  // the application library was never loaded
+    EXPECT_EQ(m_launch.record(), "");  // the application library was never loaded
 }
 
 // An offer whose description came with line breaks, as the application
 // stores it: its lines joined by "|". The window shows them as lines.
-TEST(ForcedUpdate, ADescriptionOfSeveralLinesIsShown)
+TEST_F(ForcedUpdate, ADescriptionOfSeveralLinesIsShown)
 {
-    testsupport::XvfbServer xvfb("800x600x24");
-    ASSERT_TRUE(xvfb.isRunning());
-    DisplayHandle display(XOpenDisplay(xvfb.display().c_str()));
-    ASSERT_TRUE(display);
-
-    Launch launch(AppLibrary::Fake);
-    writeFile(launch.versionIni(), "[Version]\n"
-                                   "current_version_code=1.1.1.0\n"
-                                   "new_version_code=9.0.0.0\n"
-                                   "new_version_url=https://download.example.invalid/velvane-setup\n"
-                                   "new_version_description=Faster start|Fewer dropped frames|A clearer chat window\n"
-                                   "new_version_force=1\n");
-    auto child = launch.start({}, xvfb.display());
-    std::vector<Window> windows;
-    ASSERT_TRUE(testsupport::pollUntil(
-        [&] {
-            windows = shownWindows(display.get());
-            return windows.size() == 1;
-        },
-        20s));
-    const QImage shot = screenshot(display.get(), windows.front(), "forced-update");
+    ASSERT_NO_FATAL_FAILURE(showOffer("Faster start|Fewer dropped frames|A clearer chat window"));
+    const QImage shot = screenshot(m_display.get(), m_window, "forced-update");
     ASSERT_EQ(shot.size(), QSize(410, 280));
     // The description box (120, 82, 260 x 134) holds three lines of text.
     int linesWithInk = 0;
@@ -204,8 +200,8 @@ TEST(ForcedUpdate, ADescriptionOfSeveralLinesIsShown)
         inLine = ink;
     }
     EXPECT_EQ(linesWithInk, 3);
-    pressCloseButton(display.get(), windows.front());
-    ASSERT_TRUE(child->wait(20s));
+    pressCloseButton(m_display.get(), m_window);
+    ASSERT_TRUE(m_child->wait(20s));
 }
 
 // A data folder that cannot be made: the single-instance tip says so, in

@@ -15,6 +15,23 @@ RegularFileStatus statusOfErrno()
     return errno == ENOENT || errno == ENOTDIR ? RegularFileStatus::Missing : RegularFileStatus::Unreadable;
 }
 
+// The descriptor of a non-blocking open, given to `fd` made blocking, if
+// what it opened is a regular file: whatever was at the path when it was
+// looked at, the descriptor is what is read or written.
+RegularFileStatus keepIfRegular(UniqueFd opened, UniqueFd& fd)
+{
+    struct stat info {};
+    if (::fstat(opened.get(), &info) != 0)
+        return RegularFileStatus::Unreadable;
+    if (!S_ISREG(info.st_mode))
+        return RegularFileStatus::NotRegular;
+    const int flags = ::fcntl(opened.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(opened.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return RegularFileStatus::Unreadable;
+    fd = std::move(opened);
+    return RegularFileStatus::Ok;
+}
+
 } // namespace
 
 RegularFileStatus openRegularFile(const std::string& path, UniqueFd& fd)
@@ -29,15 +46,7 @@ RegularFileStatus openRegularFile(const std::string& path, UniqueFd& fd)
     UniqueFd opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!opened)
         return statusOfErrno();
-    if (::fstat(opened.get(), &info) != 0)
-        return RegularFileStatus::Unreadable;
-    if (!S_ISREG(info.st_mode))
-        return RegularFileStatus::NotRegular;
-    const int flags = ::fcntl(opened.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(opened.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return RegularFileStatus::Unreadable;
-    fd = std::move(opened);
-    return RegularFileStatus::Ok;
+    return keepIfRegular(std::move(opened), fd);
 }
 
 RegularFileStatus openRegularFileForAppend(const std::string& path, UniqueFd& fd, AppendOpen how)
@@ -56,15 +65,7 @@ RegularFileStatus openRegularFileForAppend(const std::string& path, UniqueFd& fd
             return RegularFileStatus::NotRegular;
         return statusOfErrno();
     }
-    if (::fstat(opened.get(), &info) != 0)
-        return RegularFileStatus::Unreadable;
-    if (!S_ISREG(info.st_mode))
-        return RegularFileStatus::NotRegular;
-    const int flags = ::fcntl(opened.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(opened.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return RegularFileStatus::Unreadable;
-    fd = std::move(opened);
-    return RegularFileStatus::Ok;
+    return keepIfRegular(std::move(opened), fd);
 }
 
 RegularFileStatus readRegularFile(const std::string& path, std::string& content)

@@ -17,6 +17,7 @@
 #include "paths.h"
 #include "qtmessagecapture.h"
 #include "qtwait.h"
+#include "standarderrorcapture.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -33,11 +34,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 using shelltest::kScenarioDidNotQuit;
 using shelltest::ShellFixture;
+using testsupport::StandardErrorCapture;
 
 namespace {
 
@@ -47,37 +46,6 @@ const QString kAnchorAction = QStringLiteral("AnchorPcApiController/getAnchorInf
 class ApplicationTest : public ShellFixture {
 protected:
     std::string terminalText;
-};
-
-// What the process wrote to its standard error while the object lived.
-class StandardErrorCapture {
-public:
-    explicit StandardErrorCapture(std::string path) : m_path(std::move(path))
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(fd, STDERR_FILENO);
-        ::close(fd);
-    }
-    ~StandardErrorCapture()
-    {
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-    }
-    StandardErrorCapture(const StandardErrorCapture&) = delete;
-    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
-
-    std::string text() const
-    {
-        std::fflush(stderr);
-        return testsupport::readFile(m_path);
-    }
-
-private:
-    std::string m_path;
-    int m_saved = -1;
 };
 
 } // namespace

@@ -1,12 +1,9 @@
 #include "fakeplatform.h"
 
 #include "loopback.h"
-#include "polluntil.h"
-#include "testpaths.h"
 
 #include <QJsonDocument>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -18,7 +15,6 @@ namespace testsupport {
 
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(20);
 // A command that takes longer has hung the fake; slow replies sleep in the
 // HTTP threads, never here.
 constexpr int kControlTimeoutSeconds = 20;
@@ -54,23 +50,11 @@ FakePlatform::~FakePlatform()
 
 bool FakePlatform::start()
 {
-    const std::string readyFile = m_dir.file("ready.json");
-    std::vector<std::string> argv = {VELVANE_TEST_PYTHON3,
-                                     sourceDir() + "/tests/support/fakeplatform/fakeplatform.py", "--ready-file",
-                                     readyFile};
-    argv.insert(argv.end(), m_extraArguments.begin(), m_extraArguments.end());
-    m_process = std::make_unique<ChildProcess>(argv, m_dir.path());
-    if (!m_process->started()) {
-        m_error = "the fake platform did not start";
+    if (!m_server.start("tests/support/fakeplatform/fakeplatform.py", m_extraArguments, "ready.json")) {
+        m_error = m_server.lastError();
         return false;
     }
-    const bool ready = pollUntil(
-        [&] { return ::access(readyFile.c_str(), R_OK) == 0 || !m_process->running(); }, kStartTimeout);
-    if (!ready || ::access(readyFile.c_str(), R_OK) != 0) {
-        m_error = "the fake platform is not listening: " + m_process->standardError();
-        return false;
-    }
-    const QJsonObject ports = QJsonDocument::fromJson(QByteArray::fromStdString(readFile(readyFile))).object();
+    const QJsonObject ports = QJsonDocument::fromJson(QByteArray::fromStdString(m_server.ready())).object();
     m_apiPort = static_cast<unsigned short>(ports.value("api").toInt());
     m_chatPort = static_cast<unsigned short>(ports.value("chat").toInt());
     m_controlPort = static_cast<unsigned short>(ports.value("control").toInt());

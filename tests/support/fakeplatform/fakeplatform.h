@@ -4,14 +4,12 @@
 // control channel. It shares no code with the client: it knows the wire
 // formats on its own.
 
-#include "childprocess.h"
-#include "tempdir.h"
+#include "scriptserver.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,8 +57,7 @@ private:
     bool connectControl();
 
     std::vector<std::string> m_extraArguments;
-    TempDir m_dir;
-    std::unique_ptr<ChildProcess> m_process;
+    ScriptServer m_server{"the fake platform"};
     unsigned short m_apiPort = 0;
     unsigned short m_chatPort = 0;
     unsigned short m_controlPort = 0;

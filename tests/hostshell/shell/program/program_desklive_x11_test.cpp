@@ -152,12 +152,8 @@ TEST(ProgramDesktopLive, FollowsANarrowWindowClearOfItsFrameAndTellsWhenItCloses
     ASSERT_NE(gameWindow, 0u) << "no window of " << kWindowProgram;
     ASSERT_TRUE(rig.place(gameWindow, QPoint(600, 330)));
 
-    rig.startProgram(kQuietRoomIntervalMs);
-    ASSERT_TRUE(rig.program().started());
-    const programtest::LoginResult login = programtest::logIn(desk, kAccount, kPassword, photos);
-    ASSERT_TRUE(login.failure.empty()) << login.failure << "\n" << rig.diagnose();
-    ASSERT_NE(waitForText(applicationLog, "ServerEvent::S2C_AnchorInfoResp is_anchor = 1"), std::string::npos)
-        << rig.diagnose();
+    const LoginResult login = rig.startAndLogIn(kQuietRoomIntervalMs, photos);
+    ASSERT_TRUE(login.failure.empty()) << login.failure;
     const QRect mainArea = restingGeometry(desk, login.mainWindow);
     EXPECT_TRUE(photograph(desk, login.mainWindow, photos, QStringLiteral("main.png")));
 
@@ -320,12 +316,8 @@ TEST(ProgramDesktopLive, KeepsTheStatusWindowsOffTheChatWindow)
     const KeptLogs logs(photos);
     const QRect screen(QPoint(0, 0), desk.screenSize());
 
-    rig.startProgram(kQuietRoomIntervalMs);
-    ASSERT_TRUE(rig.program().started());
-    const programtest::LoginResult login = programtest::logIn(desk, kAccount, kPassword, photos);
-    ASSERT_TRUE(login.failure.empty()) << login.failure << "\n" << rig.diagnose();
-    ASSERT_NE(waitForText(applicationLog, "ServerEvent::S2C_AnchorInfoResp is_anchor = 1"), std::string::npos)
-        << rig.diagnose();
+    const LoginResult login = rig.startAndLogIn(kQuietRoomIntervalMs, photos);
+    ASSERT_TRUE(login.failure.empty()) << login.failure;
     const QRect mainArea = restingGeometry(desk, login.mainWindow);
 
     // A region in the screen's middle, on the side away from the main window.

@@ -28,12 +28,8 @@ TEST(Program, BeforeALiveTheSceneButtonsSayWhyAndTheRecordingFolderKeepsItsName)
     X11Desk& desk = rig.desk();
     const QString photos = outputDir("mainwindow");
 
-    rig.startProgram(kQuietRoomIntervalMs);
-    ASSERT_TRUE(rig.program().started());
-    const LoginResult login = logIn(desk, kAccount, kPassword, photos);
-    ASSERT_TRUE(login.failure.empty()) << login.failure << "\n" << rig.diagnose();
-    ASSERT_NE(waitForText(applicationLog, "ServerEvent::S2C_AnchorInfoResp is_anchor = 1"), std::string::npos)
-        << rig.diagnose();
+    const LoginResult login = rig.startAndLogIn(kQuietRoomIntervalMs, photos);
+    ASSERT_TRUE(login.failure.empty()) << login.failure;
     const QRect mainArea = restingGeometry(desk, login.mainWindow);
     desk.restPointer();
     EXPECT_TRUE(photograph(desk, login.mainWindow, photos, QStringLiteral("main-before-live.png")));

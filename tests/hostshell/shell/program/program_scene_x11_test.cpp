@@ -53,11 +53,10 @@ Live goLiveFromARegion(ProgramRig& rig, const QString& photos)
 {
     X11Desk& desk = rig.desk();
     Live live;
-    const programtest::LoginResult login = programtest::logIn(desk, kAccount, kPassword, photos);
-    EXPECT_TRUE(login.failure.empty()) << login.failure << "\n" << rig.diagnose();
+    const LoginResult login = rig.startAndLogIn(kQuietRoomIntervalMs, photos);
+    EXPECT_TRUE(login.failure.empty()) << login.failure;
     if (!login.failure.empty())
         return live;
-    EXPECT_NE(waitForText(applicationLog, "ServerEvent::S2C_AnchorInfoResp is_anchor = 1"), std::string::npos);
     live.mainArea = restingGeometry(desk, login.mainWindow);
     const unsigned long settings = startLive(desk, live.mainArea);
     EXPECT_NE(settings, 0u) << rig.diagnose();
@@ -94,6 +93,28 @@ void stopLive(ProgramRig& rig, const Live& live)
     EXPECT_NE(waitForText(applicationLog, "LiveLogic::stopLive liveState = 5", beforeStop), std::string::npos)
         << rig.diagnose();
 }
+
+// A walk of the scene's windows while live: its start over a plain window.
+class ProgramScene : public testing::Test {
+protected:
+    // The program started and the anchor live from a region (its
+    // photographs in the folder of `run`).
+    void goLive(const char* run)
+    {
+        ASSERT_TRUE(rig.failure().empty()) << rig.failure();
+        photos = outputDir(run);
+        ground = plainWindow(rig.display(), "Picture", QSize(600, 400), 0x2040D0);
+        ASSERT_TRUE(ground->isOpen());
+        ASSERT_TRUE(rig.place(ground->windowId(), QPoint(0, 0)));
+        live = goLiveFromARegion(rig, photos);
+        ASSERT_NE(live.started, std::string::npos);
+    }
+
+    ProgramRig rig;
+    QString photos;
+    Live live;
+    std::unique_ptr<testsupport::X11PaintedWindow> ground;
+};
 
 std::string sceneFile()
 {
@@ -243,19 +264,10 @@ QPoint onTheText(X11Desk& desk, unsigned long preview)
 // While live, a text written with 添加文字 in 楷体, then edited to 宋体 and
 // to 黑体 through its menu's 编辑: each family draws its own face in the
 // preview and in the stream, and the scene file keeps each name chosen.
-TEST(ProgramScene, TextFamiliesDrawTheirOwnFacesInThePreviewAndTheStream)
+TEST_F(ProgramScene, TextFamiliesDrawTheirOwnFacesInThePreviewAndTheStream)
 {
-    ProgramRig rig;
-    ASSERT_TRUE(rig.failure().empty()) << rig.failure();
+    ASSERT_NO_FATAL_FAILURE(goLive("fonts"));
     X11Desk& desk = rig.desk();
-    const QString photos = outputDir("fonts");
-    const auto ground = plainWindow(rig.display(), "Picture", QSize(600, 400), 0x2040D0);
-    ASSERT_TRUE(ground->isOpen());
-    ASSERT_TRUE(rig.place(ground->windowId(), QPoint(0, 0)));
-    rig.startProgram(kQuietRoomIntervalMs);
-    ASSERT_TRUE(rig.program().started());
-    const Live live = goLiveFromARegion(rig, photos);
-    ASSERT_NE(live.started, std::string::npos);
 
     // 添加文字: the preview and the new text's settings open.
     desk.click(at(live.mainArea, kTextButton));
@@ -356,19 +368,10 @@ TEST(ProgramScene, TextFamiliesDrawTheirOwnFacesInThePreviewAndTheStream)
 // While live on a desktop without a camera, 添加摄像头: the camera settings
 // say that there is no camera, and their 确定 leaves no camera layer in the
 // preview, in its layer manager or in the scene.
-TEST(ProgramScene, WithoutACameraTheCameraSettingsSaySoAndAddNoLayer)
+TEST_F(ProgramScene, WithoutACameraTheCameraSettingsSaySoAndAddNoLayer)
 {
-    ProgramRig rig;
-    ASSERT_TRUE(rig.failure().empty()) << rig.failure();
+    ASSERT_NO_FATAL_FAILURE(goLive("no-camera"));
     X11Desk& desk = rig.desk();
-    const QString photos = outputDir("no-camera");
-    const auto ground = plainWindow(rig.display(), "Picture", QSize(600, 400), 0x2040D0);
-    ASSERT_TRUE(ground->isOpen());
-    ASSERT_TRUE(rig.place(ground->windowId(), QPoint(0, 0)));
-    rig.startProgram(kQuietRoomIntervalMs);
-    ASSERT_TRUE(rig.program().started());
-    const Live live = goLiveFromARegion(rig, photos);
-    ASSERT_NE(live.started, std::string::npos);
 
     desk.click(at(live.mainArea, kCameraButton));
     const unsigned long preview = desk.waitForWindow(kPreviewTitle, kLogWait);
@@ -392,20 +395,7 @@ TEST(ProgramScene, WithoutACameraTheCameraSettingsSaySoAndAddNoLayer)
         << "a camera layer without a picture in the preview";
 
     // The layer manager, from the desktop layer's menu: the desktop alone.
-    desk.click(previewArea.center(), 3);
-    unsigned long layerMenu = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        layerMenu = desk.windowAt(previewArea.center() + QPoint(8, 8));
-        return layerMenu && layerMenu != desk.windowAt(previewArea.topLeft() + QPoint(2, 2));
-    })) << "no layer menu";
-    const QRect layerMenuArea = desk.geometry(layerMenu);
-    desk.click(QPoint(layerMenuArea.center().x(), layerMenuArea.bottom() - kLastMenuItemFromBottom));
-    const unsigned long layerManager = desk.waitForWindow(kLayerManagerTitle, kLogWait);
-    ASSERT_NE(layerManager, 0u) << rig.diagnose();
-    const QRect layerManagerArea = restingGeometry(desk, layerManager);
-    EXPECT_TRUE(photograph(desk, layerManager, photos, QStringLiteral("layer-manager.png")));
-    desk.click(at(layerManagerArea, closeBox(layerManagerArea)));
-    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(layerManager); })) << "the layer manager stays open";
+    ASSERT_NO_FATAL_FAILURE(visitLayerManager(rig, preview, previewArea, photos));
 
     stopLive(rig, live);
     rig.quitThroughTheTray();

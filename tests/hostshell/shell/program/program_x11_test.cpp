@@ -58,12 +58,8 @@ TEST(Program, GoesLiveFromARegionAtTheScreensTopRecordsLocallyAndAnswersTheChat)
         << "x" << notesFrame.height();
     ASSERT_EQ(desk.windowAt(region.bottomRight()), 0u) << "the drag does not end on the bare desktop";
 
-    rig.startProgram(kBusyRoomIntervalMs);
-    ASSERT_TRUE(rig.program().started());
-    const programtest::LoginResult login = programtest::logIn(desk, kAccount, kPassword, photos);
-    ASSERT_TRUE(login.failure.empty()) << login.failure << "\n" << rig.diagnose();
-    ASSERT_NE(waitForText(applicationLog, "ServerEvent::S2C_AnchorInfoResp is_anchor = 1"), std::string::npos)
-        << rig.diagnose();
+    const LoginResult login = rig.startAndLogIn(kBusyRoomIntervalMs, photos);
+    ASSERT_TRUE(login.failure.empty()) << login.failure;
     const QRect mainArea = restingGeometry(desk, login.mainWindow);
     EXPECT_TRUE(photograph(desk, login.mainWindow, photos, QStringLiteral("main.png")));
 
@@ -280,12 +276,8 @@ TEST(Program, LogsOutAndInAgainAndGoesLiveFromAHalfCoveredWindow)
         << "the cover lies at " << coverArea.x() << "," << coverArea.y() << " of " << coverArea.width() << "x"
         << coverArea.height();
 
-    rig.startProgram(kQuietRoomIntervalMs);
-    ASSERT_TRUE(rig.program().started());
-    const programtest::LoginResult first = programtest::logIn(desk, kAccount, kPassword, photos);
-    ASSERT_TRUE(first.failure.empty()) << first.failure << "\n" << rig.diagnose();
-    ASSERT_NE(waitForText(applicationLog, "ServerEvent::S2C_AnchorInfoResp is_anchor = 1"), std::string::npos)
-        << rig.diagnose();
+    const LoginResult first = rig.startAndLogIn(kQuietRoomIntervalMs, photos);
+    ASSERT_TRUE(first.failure.empty()) << first.failure;
 
     // 注销: the program starts itself again with its login window, and the
     // anchor logs in there.
@@ -383,21 +375,8 @@ TEST(Program, LogsOutAndInAgainAndGoesLiveFromAHalfCoveredWindow)
     ASSERT_NE(preview, 0u) << rig.diagnose();
     const QRect previewArea = restingGeometry(desk, preview);
     EXPECT_TRUE(photograph(desk, preview, photos, QStringLiteral("preview.png")));
-    desk.click(previewArea.center(), 3);
-    unsigned long layerMenu = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        layerMenu = desk.windowAt(previewArea.center() + QPoint(8, 8));
-        return layerMenu && layerMenu != desk.windowAt(previewArea.topLeft() + QPoint(2, 2));
-    })) << "no layer menu";
-    EXPECT_TRUE(photograph(desk, preview, photos, QStringLiteral("preview-layer-menu.png")));
-    const QRect layerMenuArea = desk.geometry(layerMenu);
-    desk.click(QPoint(layerMenuArea.center().x(), layerMenuArea.bottom() - kLastMenuItemFromBottom));
-    const unsigned long layerManager = desk.waitForWindow(kLayerManagerTitle, kLogWait);
-    ASSERT_NE(layerManager, 0u) << rig.diagnose();
-    const QRect layerManagerArea = restingGeometry(desk, layerManager);
-    EXPECT_TRUE(photograph(desk, layerManager, photos, QStringLiteral("layer-manager.png")));
-    desk.click(at(layerManagerArea, closeBox(layerManagerArea)));
-    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(layerManager); })) << "the layer manager stays open";
+    ASSERT_NO_FATAL_FAILURE(
+        visitLayerManager(rig, preview, previewArea, photos, QStringLiteral("preview-layer-menu.png")));
     desk.click(at(previewArea, closeBox(previewArea)));
     EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(preview); })) << "the preview stays open";
 

@@ -297,6 +297,26 @@ public:
     }
     testsupport::ChildProcess& program() { return *m_program; }
 
+    // The sandbox and the program started (startProgram), then the demo
+    // anchor logged in through the login window (logIn, its photographs in
+    // `photos`) until the platform has said the account is an anchor's. The
+    // result's failure says what did not happen, with the diagnosis.
+    LoginResult startAndLogIn(int viewerIntervalMs, const QString& photos)
+    {
+        startProgram(viewerIntervalMs);
+        LoginResult login;
+        if (!m_program->started()) {
+            login.failure = "the sandbox did not start";
+            return login;
+        }
+        login = logIn(*m_desk, kAccount, kPassword, photos);
+        if (!login.failure.empty())
+            login.failure += "\n" + diagnose();
+        else if (waitForText(applicationLog, "ServerEvent::S2C_AnchorInfoResp is_anchor = 1") == std::string::npos)
+            login.failure = "the platform did not tell the anchor's information\n" + diagnose();
+        return login;
+    }
+
     std::string diagnose() const
     {
         return "sandbox and program output:\n" + tail(m_program->standardOutput()) +
@@ -423,6 +443,33 @@ inline unsigned long startLive(X11Desk& desk, const QRect& mainArea)
 {
     desk.click(at(mainArea, kLiveButton));
     return desk.waitForWindow(kSettingsTitle, kLogWait);
+}
+
+// The layer manager, from the menu of the layer under the preview's middle
+// (a right click there, then the menu's last item): photographed as
+// layer-manager.png and closed by its close box. With `menuPhoto`, the
+// preview is photographed under that name while the menu is open.
+inline void visitLayerManager(ProgramRig& rig, unsigned long preview, const QRect& previewArea, const QString& photos,
+                              const QString& menuPhoto = QString())
+{
+    X11Desk& desk = rig.desk();
+    desk.click(previewArea.center(), 3);
+    unsigned long layerMenu = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        layerMenu = desk.windowAt(previewArea.center() + QPoint(8, 8));
+        return layerMenu && layerMenu != desk.windowAt(previewArea.topLeft() + QPoint(2, 2));
+    })) << "no layer menu";
+    if (!menuPhoto.isEmpty()) {
+        EXPECT_TRUE(photograph(desk, preview, photos, menuPhoto));
+    }
+    const QRect layerMenuArea = desk.geometry(layerMenu);
+    desk.click(QPoint(layerMenuArea.center().x(), layerMenuArea.bottom() - kLastMenuItemFromBottom));
+    const unsigned long layerManager = desk.waitForWindow(kLayerManagerTitle, kLogWait);
+    ASSERT_NE(layerManager, 0u) << rig.diagnose();
+    const QRect layerManagerArea = restingGeometry(desk, layerManager);
+    EXPECT_TRUE(photograph(desk, layerManager, photos, QStringLiteral("layer-manager.png")));
+    desk.click(at(layerManagerArea, closeBox(layerManagerArea)));
+    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(layerManager); })) << "the layer manager stays open";
 }
 
 // The rows of the chat view that hold a viewer's chat line (a blue name

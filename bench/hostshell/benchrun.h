@@ -1,0 +1,29 @@
+#pragma once
+// What the Hostshell benchmarks share: a home of their own for the run, and
+// the event loop run until a condition holds.
+
+#include "tempdir.h"
+
+#include <QtGlobal>
+
+#include <functional>
+
+namespace hostshellbench {
+
+// The data folder, user.ini, the cache, the log and HOME of a run of their
+// own, in a temporary folder removed at the end; the tests' fixtures find
+// their scripts in the source tree. Made before the application.
+class RunHome {
+public:
+    RunHome();
+    RunHome(const RunHome&) = delete;
+    RunHome& operator=(const RunHome&) = delete;
+
+private:
+    testsupport::TempDir m_dir;
+};
+
+// Runs the event loop until `done` holds or `limitMs` passed; whether it holds.
+bool spinUntil(const std::function<bool()>& done, qint64 limitMs);
+
+} // namespace hostshellbench
