@@ -26,8 +26,16 @@ DownloaderSettings& settings()
 // program ends.
 HttpConnection* processPool = nullptr;
 
+// Where a slot that does not match would never hear of its download.
+void logUndeliverable(const char* slot, const QString& url)
+{
+    qWarning().noquote() << "HttpDownloader::get cannot deliver to" << (slot ? slot : "(no slot)")
+                         << "url =" << wirekit::urlForLog(url);
+}
+
 HttpRequestDelegate* queueDownload(HttpConnection* pool, const QString& url, const QString& filePath,
-                                   const QObject* receiver, const char* member, const DownloadLimits& limits)
+                                   const std::function<bool(HttpRequestDelegate*)>& connectDone,
+                                   const char* slotForLog, const DownloadLimits& limits)
 {
     if (!pool)
         return nullptr;
@@ -38,16 +46,22 @@ HttpRequestDelegate* queueDownload(HttpConnection* pool, const QString& url, con
     delegate->setMaxReplyBytes(limits.maxBytes > 0 ? std::min(limits.maxBytes, poolMaxBytes) : poolMaxBytes);
     delegate->setRequestTimeoutMs(limits.timeoutMs);
     delegate->setTargetFile(filePath);
-    // A slot that does not match would never hear of this download.
-    if (!receiver || !member
-        || !QObject::connect(delegate, "2done( HttpRequestDelegate*, bool, const QByteArray& )", receiver, member)) {
-        qWarning().noquote() << "HttpDownloader::get cannot deliver to" << (member ? member : "(no slot)")
-                             << "url =" << wirekit::urlForLog(url);
+    if (!connectDone(delegate)) {
+        logUndeliverable(slotForLog, url);
         delete delegate;
         return nullptr;
     }
     pool->request(delegate);
     return delegate;
+}
+
+// The receiver's slot in Qt's string form, as the callers of get() give it.
+std::function<bool(HttpRequestDelegate*)> connectByName(const QObject* receiver, const char* member)
+{
+    return [receiver, member](HttpRequestDelegate* delegate) {
+        return receiver && member
+            && QObject::connect(delegate, "2done( HttpRequestDelegate*, bool, const QByteArray& )", receiver, member);
+    };
 }
 
 } // namespace
@@ -64,7 +78,18 @@ HttpConnection* HttpDownloader::connection()
 HttpRequestDelegate* HttpDownloader::get(const QString& url, const QObject* receiver, const char* member,
                                          DownloadLimits limits)
 {
-    return queueDownload(connection(), url, QString(), receiver, member, limits);
+    return queueDownload(connection(), url, QString(), connectByName(receiver, member), member, limits);
+}
+
+HttpRequestDelegate* HttpDownloader::queue(const QString& url, const QObject* receiver,
+                                           const std::function<bool(HttpRequestDelegate*)>& connectDone,
+                                           DownloadLimits limits)
+{
+    if (!receiver) {
+        logUndeliverable(nullptr, url);
+        return nullptr;
+    }
+    return queueDownload(connection(), url, QString(), connectDone, receiver->metaObject()->className(), limits);
 }
 
 HttpRequestDelegate* HttpDownloader::getToFile(const QString& url, const QString& filePath, const QObject* receiver,
@@ -74,7 +99,7 @@ HttpRequestDelegate* HttpDownloader::getToFile(const QString& url, const QString
         qWarning().noquote() << "HttpDownloader::getToFile has no file for url =" << wirekit::urlForLog(url);
         return nullptr;
     }
-    return queueDownload(connection(), url, filePath, receiver, member, limits);
+    return queueDownload(connection(), url, filePath, connectByName(receiver, member), member, limits);
 }
 
 void HttpDownloader::setMaxDownloadBytes(qint64 maxDownloadBytes)

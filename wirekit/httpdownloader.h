@@ -1,13 +1,15 @@
 #pragma once
 // Fetches files by URL for a receiver's slot through one process-wide pool.
 
+#include "httprequestdelegate.h"
 #include "wirekit_global.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class HttpConnection;
-class HttpRequestDelegate;
 
 // Bounds of one download tighter than the pool's; 0 keeps the pool's.
 struct DownloadLimits {
@@ -27,6 +29,17 @@ public:
     // after done), or null when nothing was sent.
     static HttpRequestDelegate* get(const QString& url, const QObject* receiver, const char* member,
                                     DownloadLimits limits = DownloadLimits());
+    // As get() above, for a member function of the receiver: a slot that is
+    // renamed or changes its signature fails the build, not the download.
+    template <typename Receiver>
+    static HttpRequestDelegate* get(const QString& url, const Receiver* receiver,
+                                    void (Receiver::*slot)(HttpRequestDelegate*, bool, const QByteArray&),
+                                    DownloadLimits limits = DownloadLimits())
+    {
+        return queue(url, receiver, [receiver, slot](HttpRequestDelegate* delegate) {
+            return bool(QObject::connect(delegate, &HttpRequestDelegate::done, receiver, slot));
+        }, limits);
+    }
     // As get(), and the body is put under filePath through a temporary file
     // and a rename before the slot hears of success; a failed or cut-short
     // download leaves filePath as it was.
@@ -42,4 +55,8 @@ public:
 private:
     HttpDownloader() = delete;
     static HttpConnection* connection();
+    // Queues a GET whose done signal `connectDone` connects to `receiver`.
+    static HttpRequestDelegate* queue(const QString& url, const QObject* receiver,
+                                      const std::function<bool(HttpRequestDelegate*)>& connectDone,
+                                      DownloadLimits limits);
 };

@@ -332,8 +332,7 @@ void GiftInfoHelper::startFetches()
             return;
         next->state = GiftFetch::State::InFlight;
         next->requestTaskId = QStringLiteral("gift-%1-%2").arg(next->serial).arg(next->failures);
-        next->request = HttpDownloader::get(next->task.url, this,
-                                            SLOT(on_download_done(HttpRequestDelegate*, bool, const QByteArray&)),
+        next->request = HttpDownloader::get(next->task.url, this, &GiftInfoHelper::on_download_done,
                                             DownloadLimits{tuning::kGiftMaxDownloadBytes, d->pacing.requestTimeoutMs});
         if (!next->request) {
             fetchFailed(next->serial, QStringLiteral("the request could not be sent"), 0);

@@ -100,7 +100,10 @@ TEST_F(HttpDownloaderTest, OneSharedPoolOfTwentyDeliversEveryDownloadToTheSlot)
     content = "logo";
     QList<QPointer<HttpRequestDelegate>> delegates;
     for (int i = 0; i < 25; ++i) {
-        HttpRequestDelegate* delegate = HttpDownloader::get(server.url(QStringLiteral("/slow?gift=%1").arg(i)), &receiver, kSlot);
+        // The slot by name and by member function alike.
+        const QString url = server.url(QStringLiteral("/slow?gift=%1").arg(i));
+        HttpRequestDelegate* delegate = i % 2 ? HttpDownloader::get(url, &receiver, kSlot)
+                                              : HttpDownloader::get(url, &receiver, &DownloadReceiver::on_download_done);
         ASSERT_NE(delegate, nullptr);
         EXPECT_FALSE(delegate->isForcePost());
         // The caller may still name the download before the event loop runs.
@@ -252,6 +255,9 @@ TEST_F(HttpDownloaderTest, SlotThatDoesNotFitSendsNothing)
 {
     EXPECT_EQ(HttpDownloader::get(server.url(QStringLiteral("/x")), &receiver, "1noSuchSlot(int)"), nullptr);
     EXPECT_EQ(HttpDownloader::get(server.url(QStringLiteral("/x")), nullptr, kSlot), nullptr);
+    const DownloadReceiver* noReceiver = nullptr;
+    EXPECT_EQ(HttpDownloader::get(server.url(QStringLiteral("/x")), noReceiver, &DownloadReceiver::on_download_done),
+              nullptr);
     EXPECT_EQ(HttpDownloader::getToFile(server.url(QStringLiteral("/x")), QString(), &receiver, kSlot), nullptr);
     testsupport::runEventsFor(100);
     EXPECT_TRUE(server.requests().isEmpty());

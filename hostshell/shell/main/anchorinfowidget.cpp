@@ -112,8 +112,7 @@ void AnchorInfoWidget::showHeadImage(const QString& address)
     DownloadLimits limits;
     limits.maxBytes = viewkit::tuning::webImageMaxBodyBytes;
     limits.timeoutMs = viewkit::tuning::webImageTransferTimeoutMs;
-    HttpRequestDelegate* download = HttpDownloader::get(
-        url, this, SLOT(on_headImageDownloaded(HttpRequestDelegate*, bool, const QByteArray&)), limits);
+    HttpRequestDelegate* download = HttpDownloader::get(url, this, &AnchorInfoWidget::on_headImageDownloaded, limits);
     if (download)
         download->setTaskId(url);
 }
