@@ -58,4 +58,11 @@ constexpr int toolTipCheckIntervalMs = 500;
 // once, so a page jump rebinds items instead of making them.
 constexpr int listKeptItemsPerPrototype = 96;
 
+// A file dialog's size where the screen has room for its list's name, size,
+// type and date columns to show whole in the program's font.
+constexpr int fileDialogWidth = 820;
+constexpr int fileDialogHeight = 500;
+// The width of the places beside a file dialog's list.
+constexpr int fileDialogPlacesWidth = 170;
+
 } // namespace viewkit::tuning

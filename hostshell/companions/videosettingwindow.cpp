@@ -390,7 +390,7 @@ void VideoSettingWindow::on_selectDirButton_clicked()
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // Not under the bars a desktop live keeps on top.
-    windowplacement::openClear(&dialog, this);
+    windowplacement::openFileDialogClear(&dialog, this);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     // Stored only with "ok".

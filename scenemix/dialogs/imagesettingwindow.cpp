@@ -100,7 +100,7 @@ void ImageSettingWindow::on_openFolderBtn_clicked()
     QFileDialog dialog(this, tr("Select one file to open"), startFolder(), fileFilter());
     dialog.setFileMode(QFileDialog::ExistingFiles);
     // Not under the bars a desktop live keeps on top.
-    windowplacement::openClear(&dialog, this);
+    windowplacement::openFileDialogClear(&dialog, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QStringList files = dialog.selectedFiles();

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
+#include <QSplitter>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -199,6 +202,33 @@ void openClear(QWidget* window, const QWidget* owner)
         }
     }
     window->move(clearPlace(wanted, covered, availableAreaAt(wanted.center(), window), others).topLeft());
+}
+
+void openFileDialogClear(QWidget* dialog, const QWidget* owner)
+{
+    if (!dialog)
+        return;
+    if (!dialog->isVisible()) {
+        const QSize room = windowsystem::workArea(owner ? owner : dialog).size();
+        const QSize roomy(std::min(viewkit::tuning::fileDialogWidth, room.width()),
+                          std::min(viewkit::tuning::fileDialogHeight, room.height()));
+        dialog->resize(dialog->sizeHint().expandedTo(roomy));
+        // The list's columns after the name as wide as what they hold, and
+        // the places beside it as wide as their names; Qt's file dialog
+        // gives both fixed widths whatever its size.
+        if (auto* list = dialog->findChild<QTreeView*>()) {
+            QHeaderView* header = list->header();
+            header->setStretchLastSection(false);
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+            for (int column = 1; column < header->count(); ++column)
+                header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+        if (auto* places = dialog->findChild<QSplitter*>(); places && places->count() == 2) {
+            const int placesWidth = std::min(viewkit::tuning::fileDialogPlacesWidth, dialog->width() / 3);
+            places->setSizes({placesWidth, dialog->width() - placesWidth});
+        }
+    }
+    openClear(dialog, owner);
 }
 
 } // namespace windowplacement

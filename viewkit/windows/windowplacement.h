@@ -47,4 +47,9 @@ VIEWKIT_EXPORT QRect clearOf(const QWidget* window, const QRect& wanted);
 // manager puts it.
 VIEWKIT_EXPORT void openClear(QWidget* window, const QWidget* owner = nullptr);
 
+// A file dialog about to open: made large enough for its list's columns to
+// show whole where its screen's available area allows (never smaller than
+// it is), then placed as openClear says.
+VIEWKIT_EXPORT void openFileDialogClear(QWidget* dialog, const QWidget* owner);
+
 } // namespace windowplacement
