@@ -349,25 +349,6 @@ ParsedFiles& parsedFiles()
     return *files;
 }
 
-// Up to `limit` + 1 bytes of the descriptor: one more than allowed says the
-// file is over its bound.
-bool readBounded(int fd, size_t limit, std::string& content)
-{
-    content.clear();
-    char buffer[16384];
-    while (content.size() <= limit) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        content.append(buffer, static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // A settings file too large to be one: moved out of the way, so that the
 // defaults are used and the next write makes a fresh file, and kept for
 // the user to look at. Said on the terminal too: this library logs nowhere
@@ -398,9 +379,10 @@ Loaded load(const std::string& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
+        const RegularFileStatus status =
+            errno == ENOENT || errno == ENOTDIR ? RegularFileStatus::Missing : RegularFileStatus::Unreadable;
         parsedFiles().drop(path);
-        return {nullptr, errno == ENOENT || errno == ENOTDIR ? RegularFileStatus::Missing
-                                                             : RegularFileStatus::Unreadable};
+        return {nullptr, status};
     }
     if (!S_ISREG(info.st_mode))
         return {nullptr, RegularFileStatus::NotRegular};
@@ -416,7 +398,7 @@ Loaded load(const std::string& path)
     ::clock_gettime(CLOCK_REALTIME, &now);
     auto parsed = std::make_shared<ParsedIni>();
     std::string content;
-    if (::fstat(fd.get(), &info) != 0 || !readBounded(fd.get(), IniFile::kMaxFileBytes, content))
+    if (::fstat(fd.get(), &info) != 0 || !readToEnd(fd.get(), content, IniFile::kMaxFileBytes))
         return {nullptr, RegularFileStatus::Unreadable};
     parsed->identity = identityOf(info);
     parsed->trusted = nanoseconds(now) - nanoseconds(info.st_mtim) > kUnsettledNs;
@@ -429,11 +411,14 @@ Loaded load(const std::string& path)
         return {nullptr, RegularFileStatus::Ok};
     }
     parsed->text = splitIniText(content);
-    // An unsettled file is read again at the next load: one lookup walks its
-    // lines instead.
-    if (parsed->trusted)
+    // An unsettled file is read again at the next load, so its parse is not
+    // kept, and one lookup walks its lines instead of an index.
+    if (parsed->trusted) {
         buildIndex(*parsed);
-    parsedFiles().put(path, parsed);
+        parsedFiles().put(path, parsed);
+    } else {
+        parsedFiles().drop(path);
+    }
     return {parsed, RegularFileStatus::Ok};
 }
 

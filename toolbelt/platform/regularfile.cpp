@@ -74,18 +74,24 @@ RegularFileStatus readRegularFile(const std::string& path, std::string& content)
     const RegularFileStatus status = openRegularFile(path, fd);
     if (status != RegularFileStatus::Ok)
         return status;
+    return readToEnd(fd.get(), content) ? RegularFileStatus::Ok : RegularFileStatus::Unreadable;
+}
+
+bool readToEnd(int fd, std::string& content, size_t limit)
+{
     content.clear();
     char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    while (content.size() <= limit) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return RegularFileStatus::Unreadable;
+            return false;
         if (n == 0)
-            return RegularFileStatus::Ok;
+            return true;
         content.append(buffer, static_cast<size_t>(n));
     }
+    return true;
 }
 
 const char* regularFileStatusText(RegularFileStatus status)

@@ -23,6 +23,10 @@ enum class RegularFileStatus {
 RegularFileStatus openRegularFile(const std::string& path, UniqueFd& fd);
 // The whole content of the regular file at `path`.
 RegularFileStatus readRegularFile(const std::string& path, std::string& content);
+// What `fd` holds from where it stands to its end; reading stops once more
+// than `limit` bytes are in, so a size over `limit` says a bound was passed.
+// False when a read fails.
+bool readToEnd(int fd, std::string& content, size_t limit = std::string::npos);
 // How openRegularFileForAppend treats what the file holds.
 enum class AppendOpen {
     Keep = 1,  // the content stays; lines go after it
