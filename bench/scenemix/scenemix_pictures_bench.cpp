@@ -20,6 +20,7 @@
 
 #include "cmpiclayer.h"
 #include "piclayer.h"
+#include "polluntil.h"
 #include "previewcenterdata.h"
 #include "previewcontainer.h"
 #include "previewlogic.h"
@@ -184,15 +185,10 @@ bool allItemsShown(PreviewLogic& logic)
 // Runs the event loop until `done` holds (looked at on every turn); false on time-out.
 bool runUntil(const std::function<bool()>& done, int limitMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
+    return testsupport::pollUntil(done, limitMs, [] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    });
 }
 
 int runOnce(int count)
@@ -221,7 +217,6 @@ int runOnce(int count)
     });
 
     GapWatch gaps;
-    runUntil([] { return true; }, 0);
     gaps.takeLongestMs();
     sinceInit.start();
     engine.init(25);
@@ -249,7 +244,6 @@ int runOnce(int count)
     const bool shown = runUntil([&] { return allItemsShown(*engine.logic()); }, kRunLimitMs);
     const double itemsMs = static_cast<double>(sinceShow.nsecsElapsed()) / 1e6;
     const double previewGapMs = gaps.takeLongestMs();
-    runUntil([] { return true; }, 0);
     const double rssMb = statusMb("VmRSS");
     const double peakMb = statusMb("VmHWM");
 

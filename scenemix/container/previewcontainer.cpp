@@ -282,7 +282,7 @@ PicLayer* PreviewContainer::addPicLayer(const QString& path, bool canEditSize, c
     QPoint place = pos;
     QSize extent = size;
     QSize fitted;
-    if (layer->fittedSize(path, fitted) && isNew) {
+    if (isNew && layer->fittedSize(path, fitted)) {
         extent = fitted;
         // Pulled back so that the new picture ends at the container's edges.
         if (place.x() + extent.width() > width())

@@ -116,9 +116,13 @@ void CameraSettingWindow::fillCameraList(SceneDocument* scene)
     fillSizeList();
 }
 
+bool CameraSettingWindow::hasCamera() const
+{
+    return m_cameras && m_cameras->listDataCount() > 0;
+}
+
 void CameraSettingWindow::showCameraFound(bool found)
 {
-    m_cameraFound = found;
     if (m_cameras)
         m_cameras->setVisible(found);
     if (m_noCamera)
@@ -199,7 +203,7 @@ void CameraSettingWindow::on_cameraSizeCombobox_currentIndexChanged(int)
 void CameraSettingWindow::on_okButton_clicked()
 {
     // Without a camera there is nothing to keep: closing discards the record.
-    if (!m_cameraFound) {
+    if (!hasCamera()) {
         close();
         return;
     }

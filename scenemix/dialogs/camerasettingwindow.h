@@ -30,7 +30,7 @@ public:
     // The parameters the current rows name.
     CameraParam selectedParam() const;
     // Whether the engine found a camera to offer.
-    bool hasCamera() const { return m_cameraFound; }
+    bool hasCamera() const;
 
 signals:
     void cameraChanged(CameraParam param);
@@ -58,7 +58,6 @@ private:
     UIComboBoxControl* m_cameras = nullptr;
     UIComboBoxControl* m_sizes = nullptr;
     UILabelControl* m_noCamera = nullptr;
-    bool m_cameraFound = false;
     CameraParam m_saved;
     SceneDocument* m_engineScene = nullptr;
 };

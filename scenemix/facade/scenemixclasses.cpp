@@ -10,6 +10,7 @@
 #include "picturedecodedevent.h"
 #include "previewlistwidget.h"
 #include "purgedlayersevent.h"
+#include "scenefontfamilies.h"
 #include "scenetextrules.h"
 #include "texteditwindow.h"
 #include "typeelement.h"
@@ -52,7 +53,7 @@ public:
         UpdateCameraEvent::eventType();
         UpdateEvent::eventType();
         UpdateGameLayerUIRectEvent::eventType();
-        scenetext::fontFamilies();
+        SceneFontFamilies::sceneFamilies();
         scenetext::fontSizes();
     }
 };

@@ -15,10 +15,12 @@
 class PicLayerPrivate : public BasicLayerPrivate {
 public:
     std::shared_ptr<const ScenePicture> picture;  // null when the path names none
-    QImage source;   // the picture's image, shared with it; null until decoded
     QPixmap shown;   // the source at the layer's size
     QString path;
     int alpha = 100;
+
+    // The picture's image; null until it is decoded.
+    QImage source() const { return picture ? picture->image() : QImage(); }
 };
 
 namespace {
@@ -82,7 +84,7 @@ QPixmap PicLayer::shownPixmap() const
 
 QSize PicLayer::pictureSize() const
 {
-    return d_func()->source.size();
+    return d_func()->source().size();
 }
 
 bool PicLayer::fittedSize(const QString& path, QSize& size) const
@@ -130,8 +132,7 @@ void PicLayer::setPicture(const QString& path, bool resize)
         if (fitted.height() > 0)
             setAspectRatio(static_cast<double>(fitted.width()) / fitted.height());
     }
-    // Null until the picture is decoded: onPictureDecoded shows it then.
-    d->source = d->picture ? d->picture->image() : QImage();
+    // Nothing is shown until the picture is decoded: onPictureDecoded shows it then.
     fitInsideParent();
     rescale(Qt::SmoothTransformation);
     Q_EMIT sigPicPathChanged(path);
@@ -140,19 +141,18 @@ void PicLayer::setPicture(const QString& path, bool resize)
 void PicLayer::rescale(Qt::TransformationMode mode)
 {
     PicLayerPrivate* d = d_func();
-    if (d->source.isNull() || width() <= 0 || height() <= 0) {
+    const QImage source = d->source();
+    if (source.isNull() || width() <= 0 || height() <= 0) {
         d->shown = QPixmap();
         return;
     }
-    d->shown = QPixmap::fromImage(d->source.scaled(width(), height(), Qt::IgnoreAspectRatio, mode));
+    d->shown = QPixmap::fromImage(source.scaled(width(), height(), Qt::IgnoreAspectRatio, mode));
 }
 
 void PicLayer::onPictureDecoded(const ScenePicture* picture)
 {
-    PicLayerPrivate* d = d_func();
-    if (!picture || picture != d->picture.get())
+    if (!picture || picture != d_func()->picture.get())
         return;
-    d->source = picture->image();
     rescale(Qt::SmoothTransformation);
     update();
 }
@@ -182,10 +182,11 @@ void PicLayer::on_alphaChanged(int alpha)
 void PicLayer::on_sigResizedOk(QRectF newRc)
 {
     PicLayerPrivate* d = d_func();
-    if (d->source.isNull() || newRc.width() < 1.0 || newRc.height() < 1.0)
+    const QImage source = d->source();
+    if (source.isNull() || newRc.width() < 1.0 || newRc.height() < 1.0)
         return;
-    d->shown = QPixmap::fromImage(d->source.scaled(truncated(newRc.width()), truncated(newRc.height()),
-                                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    d->shown = QPixmap::fromImage(source.scaled(truncated(newRc.width()), truncated(newRc.height()),
+                                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void PicLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)

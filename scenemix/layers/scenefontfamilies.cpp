@@ -35,13 +35,17 @@ std::vector<SceneFontFamilies::Kind> kindsNearest(SceneFontFamilies::Kind kind)
     return {Kind::Sans, Kind::Serif, Kind::Kai};
 }
 
+// The words of a family's name that say which region it is made for.
+constexpr QLatin1String kSimplifiedRegions("CN|SC|GB|Hans|PRC");
+constexpr QLatin1String kOtherRegions("TW|HK|TC|MO|JP|KR|Hant|MBE");
+
 // How well a family draws a Chinese text of the scene: one made for
 // simplified Chinese first, then one named for no region, then one for
 // another region's forms; a proportional face before a monospaced one.
 int fitness(const QString& family)
 {
-    static const QRegularExpression simplified(QStringLiteral("\\b(CN|SC|GB|Hans|PRC)\\b"));
-    static const QRegularExpression otherRegion(QStringLiteral("\\b(TW|HK|TC|MO|JP|KR|Hant|MBE)\\b"));
+    static const QRegularExpression simplified(QStringLiteral("\\b(%1)\\b").arg(kSimplifiedRegions));
+    static const QRegularExpression otherRegion(QStringLiteral("\\b(%1)\\b").arg(kOtherRegions));
     static const QRegularExpression mono(QStringLiteral("\\bMono\\b"), QRegularExpression::CaseInsensitiveOption);
     int score = 0;
     if (simplified.match(family).hasMatch())
@@ -57,7 +61,8 @@ int fitness(const QString& family)
 // UKai HK", "Noto Sans CJK" of "Noto Sans CJK JP"): one typeface.
 QString typefaceOf(const QString& family)
 {
-    static const QRegularExpression region(QStringLiteral("(\\s+(CN|SC|GB|Hans|PRC|TW|HK|TC|MO|JP|KR|Hant|MBE))+$"));
+    static const QRegularExpression region(
+        QStringLiteral("(\\s+(%1|%2))+$").arg(kSimplifiedRegions, kOtherRegions));
     return QString(family).remove(region);
 }
 

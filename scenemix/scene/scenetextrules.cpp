@@ -4,11 +4,6 @@
 
 namespace scenetext {
 
-const QStringList& fontFamilies()
-{
-    return SceneFontFamilies::sceneFamilies();
-}
-
 const QStringList& offeredFontFamilies()
 {
     return SceneFontFamilies::system().offered();

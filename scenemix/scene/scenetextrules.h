@@ -8,10 +8,8 @@
 
 namespace scenetext {
 
-// "微软雅黑,华文细黑,黑体,宋体,楷体", in that order.
-const QStringList& fontFamilies();
-// What a text may be in: those five, then the families the system has that
-// cover Chinese (GUI thread).
+// What a text may be in: "微软雅黑,华文细黑,黑体,宋体,楷体", in that order,
+// then the families the system has that cover Chinese (GUI thread).
 const QStringList& offeredFontFamilies();
 // "8,10,...,28,36" points, in that order.
 const QStringList& fontSizes();

@@ -26,13 +26,6 @@ QImage drawable(QImage image)
 
 } // namespace
 
-void ScenePicture::setDecoded(QImage image)
-{
-    auto state = m_state.lock();
-    state->image = std::move(image);
-    state->decoded = true;
-}
-
 ScenePictures::ScenePictures(QObject* parent) : QObject(parent) {}
 
 ScenePictures::~ScenePictures()

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class ScenePicture {
@@ -33,20 +34,15 @@ public:
     QSize fileSize() const { return m_fileSize; }
     // Null until decoded, and when the file does not decode; else
     // Format_RGB32, or Format_ARGB32_Premultiplied where it has alpha.
-    QImage image() const { return m_state.lock()->image; }
-    bool isDecoded() const { return m_state.lock()->decoded; }
+    QImage image() const { return *m_image.lock(); }
 
 private:
     friend class ScenePictures;
-    void setDecoded(QImage image);
+    void setDecoded(QImage image) { *m_image.lock() = std::move(image); }
 
-    struct State {
-        QImage image;
-        bool decoded = false;
-    };
     const QString m_path;
     const QSize m_fileSize;
-    Locked<State> m_state;
+    Locked<QImage> m_image;
 };
 
 // The decoding threads, at most kPictureDecodeThreads, are started when a

@@ -1,5 +1,6 @@
 #include "scenetestsupport.h"
 
+#include "polluntil.h"
 #include "scenepictures.h"
 
 #include <QCoreApplication>
@@ -170,14 +171,10 @@ int colorDistance(QRgb a, QRgb b)
 
 bool waitForPictures(ScenePictures& pictures, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (pictures.pending() > 0) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+    return testsupport::pollUntil([&] { return pictures.pending() == 0; }, timeoutMs, [] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    });
 }
 
 } // namespace scenetest

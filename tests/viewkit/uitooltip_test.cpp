@@ -213,7 +213,7 @@ TEST_F(ToolTipTest, ADisabledControlStillTellsItsTooltip)
     late->setEnabled(false);
     tip->attachWidget(late);
     late->setParentItem(silent->parentItem());
-    late->setGeometry(QRectF(silent->geometry().translated(0, 0)));
+    late->setGeometry(silent->geometry());
     silent->hide();
     moveCursor(late, QPointF(30, 10));
     rest();

@@ -114,12 +114,8 @@ void UIWebImageControl::on_downloadDone()
                  .arg(status));
         return;
     }
-    QString reason;
-    if (!showBody(reply->readAll(), reason)) {
-        fail(reason);
-        return;
-    }
-    Q_EMIT downloadDone();
+    if (showPictureBytes(reply->readAll()))
+        Q_EMIT downloadDone();
 }
 
 bool UIWebImageControl::showPictureBytes(const QByteArray& bytes)

@@ -27,11 +27,10 @@ UIToolTip* s_instance = nullptr;
 
 } // namespace
 
-// A scene gives a disabled control no events, hovers included, yet its
-// tooltip is often what says why it is disabled. This invisible child of
-// an attached control filters the control's scene events, which pass it
-// before the scene drops them, and hands the hovers of a disabled control
-// to the tooltip. It goes with its control, into whatever scene the
+// The tooltip hears of an attached control's hovers through this invisible
+// child, which filters the control's scene events: they pass it before the
+// scene drops those of a disabled control, whose tooltip is often what says
+// why it is disabled. It goes with its control, into whatever scene the
 // control is put.
 class UIToolTipHoverFilter : public QGraphicsItem {
 public:
@@ -55,7 +54,7 @@ protected:
 
     bool sceneEventFilter(QGraphicsItem* watched, QEvent* event) override
     {
-        if (watched->isEnabled() || !m_toolTip)
+        if (!m_toolTip)
             return false;
         const QEvent::Type type = event->type();
         if (type == QEvent::GraphicsSceneHoverEnter || type == QEvent::GraphicsSceneHoverLeave)
@@ -102,13 +101,8 @@ UIToolTip::UIToolTip(QObject* parent)
     setClock(qtClock());
 }
 
-UIToolTip::~UIToolTip()
-{
-    for (const QPointer<UIControl>& control : std::as_const(m_d->attached)) {
-        if (control)
-            control->removeEventFilter(this);
-    }
-}
+// The controls' hover filters hold the tooltip by a guarded pointer.
+UIToolTip::~UIToolTip() = default;
 
 UIToolTipView* UIToolTip::view() const
 {
@@ -131,7 +125,6 @@ void UIToolTip::attachWidget(UIControl* control)
         return;
     m_d->attached.append(control);
     control->setAcceptHoverEvents(true);
-    control->installEventFilter(this);
     new UIToolTipHoverFilter(control, this);
     connect(control, &QObject::destroyed, this, &UIToolTip::on_targetWidget_destroyed);
 }
@@ -140,7 +133,6 @@ void UIToolTip::detatchWidget(UIControl* control)
 {
     if (!control || !m_d->attached.contains(control))
         return;
-    control->removeEventFilter(this);
     for (QGraphicsItem* child : control->childItems()) {
         if (auto* filter = dynamic_cast<UIToolTipHoverFilter*>(child)) {
             control->removeSceneEventFilter(filter);
@@ -167,14 +159,6 @@ void UIToolTip::on_showTimer_timeout()
     if (text.trimmed().isEmpty())
         return;
     m_d->view->showText(text, control, QCursor::pos() + QPoint(0, 20));
-}
-
-bool UIToolTip::eventFilter(QObject* watched, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (type == QEvent::GraphicsSceneHoverEnter || type == QEvent::GraphicsSceneHoverLeave)
-        hoverChanged(qobject_cast<UIControl*>(watched), type == QEvent::GraphicsSceneHoverEnter);
-    return QObject::eventFilter(watched, event);
 }
 
 void UIToolTip::hoverChanged(UIControl* control, bool entered)

@@ -35,12 +35,8 @@ public slots:
     void on_targetWidget_destroyed(QObject* object);
     void on_showTimer_timeout();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // Hands it the hovers of disabled controls, which the scene keeps from
-    // the event filter.
+    // Hands it the hovers of the attached controls, disabled ones included.
     friend class UIToolTipHoverFilter;
     void hoverChanged(UIControl* control, bool entered);
 
