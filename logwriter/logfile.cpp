@@ -50,13 +50,13 @@ void cutUtf8ToChars(std::string& text, size_t from, size_t maxChars)
     }
 }
 
-bool LogFile::openAppend(const std::string& path, kxplat::AppendOpen how)
+kxplat::RegularFileStatus LogFile::openAppend(const std::string& path, kxplat::AppendOpen how)
 {
     kxplat::UniqueFd fd;
-    if (kxplat::openRegularFileForAppend(path, fd, how) != kxplat::RegularFileStatus::Ok)
-        return false;
-    m_fd = std::move(fd);
-    return true;
+    const kxplat::RegularFileStatus status = kxplat::openRegularFileForAppend(path, fd, how);
+    if (status == kxplat::RegularFileStatus::Ok)
+        m_fd = std::move(fd);
+    return status;
 }
 
 bool LogFile::open(const std::string& path)
@@ -68,14 +68,11 @@ bool LogFile::open(const std::string& path)
     if (!folderExists(folder) && !kxplat::makePrivateDirs(folder))
         return false;
     m_path = path;
-    kxplat::UniqueFd fd;
-    const kxplat::RegularFileStatus status = kxplat::openRegularFileForAppend(path, fd, kxplat::AppendOpen::Keep);
+    const kxplat::RegularFileStatus status = openAppend(path, kxplat::AppendOpen::Keep);
     // No file of ours is there: nothing to rotate away, nothing to write to.
     if (status == kxplat::RegularFileStatus::NotRegular)
         return false;
-    if (status == kxplat::RegularFileStatus::Ok)
-        m_fd = std::move(fd);
-    else
+    if (status != kxplat::RegularFileStatus::Ok)
         rotate(path);
     if (!m_fd)
         return false;
@@ -121,15 +118,6 @@ bool LogFile::isStillNamed(const struct stat& opened) const
     return ::lstat(m_path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-void LogFile::reopen()
-{
-    // What the name holds now, when it is a file of ours; else the lines go
-    // on where they went.
-    kxplat::UniqueFd next;
-    if (kxplat::openRegularFileForAppend(m_path, next, kxplat::AppendOpen::Keep) == kxplat::RegularFileStatus::Ok)
-        m_fd = std::move(next);
-}
-
 void LogFile::rotateOpenFile()
 {
     // The writers of other modules rotate this file too. The first to take
@@ -142,8 +130,9 @@ void LogFile::rotateOpenFile()
     struct stat opened {};
     if (::fstat(m_fd.get(), &opened) != 0)
         return;
+    // Another writer rotated it: the lines go where the name leads now.
     if (!isStillNamed(opened)) {
-        reopen();
+        openAppend(m_path, kxplat::AppendOpen::Keep);
         return;
     }
     if (opened.st_size <= kRotateSizeBytes) {
@@ -153,7 +142,7 @@ void LogFile::rotateOpenFile()
     // The rotated file stays open, and locked, until its successor is there.
     kxplat::UniqueFd rotated = std::move(m_fd);
     moveBackups(m_path);
-    if (!openAppend(m_path, kxplat::AppendOpen::Truncate))
+    if (openAppend(m_path, kxplat::AppendOpen::Truncate) != kxplat::RegularFileStatus::Ok)
         m_fd = std::move(rotated);  // no new file: the lines go on in the old one
 }
 
@@ -165,7 +154,7 @@ void LogFile::followFile(time_t nowSeconds)
     if (::fstat(m_fd.get(), &opened) != 0)
         return;
     if (!isStillNamed(opened))
-        reopen();
+        openAppend(m_path, kxplat::AppendOpen::Keep);
     else if (opened.st_size > kRotateSizeBytes)
         rotateOpenFile();
 }

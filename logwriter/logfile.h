@@ -50,12 +50,13 @@ public:
 private:
     void rotate(const std::string& path);
     void moveBackups(const std::string& path);
-    bool openAppend(const std::string& path, kxplat::AppendOpen how);
+    // Makes `path` the file written to when it opens as a file of ours;
+    // else the lines go on where they went.
+    kxplat::RegularFileStatus openAppend(const std::string& path, kxplat::AppendOpen how);
     // Called with the lock held, now and then: follows a rotation made by
     // another writer, or rotates a file grown over its size.
     void followFile(time_t nowSeconds);
     bool isStillNamed(const struct stat& opened) const;
-    void reopen();
     void rotateOpenFile();
 
     std::mutex m_lock;

@@ -38,7 +38,7 @@ public:
 
     // Every retry and every check of the link waits one interval.
     void startRetrying() { checkConnectionTimer->start(wirekit::tuning::kReconnectDelayMs); }
-    bool watchesIdleLink() const { return idleLimitIntervals > 0; }
+    bool watchesIdleLink() const { return idleTimeoutMs > 0; }
 
     TcpConnection* owner;
     bool stopReconnecting = false;
@@ -53,10 +53,9 @@ public:
     qint64 readInWindow = 0;
     // Intervals the attempt under way has taken.
     int connectIntervals = 0;
-    // Intervals since something last arrived, and how many make a link
+    // Intervals since something last arrived, and how long makes a link
     // dead (0: a quiet link is never judged).
     int idleIntervals = 0;
-    int idleLimitIntervals = 0;
     int idleTimeoutMs = 0;
 };
 
@@ -119,7 +118,6 @@ bool TcpConnection::tcp_isConnected() const
 void TcpConnection::tcp_setIdleTimeout(int idleTimeoutMs)
 {
     m_d->idleTimeoutMs = std::max(0, idleTimeoutMs);
-    m_d->idleLimitIntervals = intervalsFor(m_d->idleTimeoutMs);
     m_d->idleIntervals = 0;
     if (m_d->watchesIdleLink() && tcp_isConnected() && !m_d->checkConnectionTimer->isRunning())
         m_d->startRetrying();
@@ -231,7 +229,7 @@ void TcpConnection::on_checkConnectionTimer_timeout()
     case QAbstractSocket::ConnectedState:
         // One interval more than the time-out: the last arrival may have
         // come just before the interval that counts it ended.
-        if (!m_d->watchesIdleLink() || ++m_d->idleIntervals <= m_d->idleLimitIntervals)
+        if (!m_d->watchesIdleLink() || ++m_d->idleIntervals <= intervalsFor(m_d->idleTimeoutMs))
             break;
         qWarning("TcpConnection::on_checkConnectionTimer_timeout nothing arrived from %s:%u for %d ms: the link is "
                  "taken for dead, closed and made again",

@@ -134,8 +134,7 @@ TEST(Application, AFolderAtTheLocksPlaceStopsTheStart)
 TEST(Application, ADataFolderThatCannotBeMadeIsTold)
 {
     Launch launch(AppLibrary::Real);
-    const std::string dataHome = launch.dataFolder().substr(0, launch.dataFolder().size() - std::string("/kx/zolive").size());
-    testsupport::writeFile(dataHome, "not a folder");
+    testsupport::writeFile(launch.dataHome(), "not a folder");
     auto child = launch.start();
     EXPECT_TRUE(waitForText([&] { return child->standardError(); },
                             "velvaneapp: the program cannot start: its data folder " + launch.dataFolder() +

@@ -214,8 +214,7 @@ TEST(StartTip, ADataFolderThatCannotBeMadeIsShown)
     ASSERT_TRUE(display);
 
     Launch launch(AppLibrary::Real);
-    const std::string dataHome = launch.dataFolder().substr(0, launch.dataFolder().size() - std::string("/kx/zolive").size());
-    writeFile(dataHome, "not a folder");
+    writeFile(launch.dataHome(), "not a folder");
     auto child = launch.start({}, xvfb.display());
     // The tip: the largest window shown (the program makes helper windows too).
     Window tip = 0;

@@ -172,7 +172,7 @@ TEST(Gate, AnOddFileAtTheLogsPlaceNeitherHoldsNorStopsTheStart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Launch launch(AppLibrary::Fake);
-        const std::string log = launch.dataFolder() + "/log/velvaneapp.log";
+        const std::string log = launch.logPath();
         std::filesystem::create_directories(launch.dataFolder() + "/log");
         c.place(log);
         auto child = launch.start();

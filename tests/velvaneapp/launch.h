@@ -56,8 +56,11 @@ public:
     std::string program() const { return m_install.file("velvaneapp"); }
     std::string versionIni() const { return m_install.file("version.ini"); }
     std::string record() const { return testsupport::readFile(m_home.file("record.txt")); }
-    std::string log() const { return testsupport::readFile(m_home.file("data/kx/zolive/log/velvaneapp.log")); }
+    std::string log() const { return testsupport::readFile(logPath()); }
+    std::string logPath() const { return m_home.file("data/kx/zolive/log/velvaneapp.log"); }
     std::string tempDir() const { return m_home.file("tmp"); }
+    // XDG_DATA_HOME, and the program's data folder in it.
+    std::string dataHome() const { return m_home.file("data"); }
     std::string dataFolder() const { return m_home.file("data/kx/zolive"); }
 
     // Windows go to the offscreen platform, or to the X display given.
@@ -67,7 +70,7 @@ public:
         args.insert(args.begin(), program());
         std::vector<std::string> env{
             "HOME=" + m_home.path(),
-            "XDG_DATA_HOME=" + m_home.file("data"),
+            "XDG_DATA_HOME=" + dataHome(),
             "TMPDIR=" + m_home.file("tmp"),
             "VELVANE_FAKE_RECORD=" + m_home.file("record.txt"),
         };

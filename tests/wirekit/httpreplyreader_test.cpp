@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using wirekit::HttpReplyLimits;
@@ -35,20 +36,12 @@ struct Read {
     bool keeps;
 };
 
-Read readWhole(const Case& c, HttpReplyLimits limits)
+// The case's bytes fed in pieces of `pieceBytes` (the last may be shorter).
+Read readInPieces(const Case& c, HttpReplyLimits limits, size_t pieceBytes)
 {
     HttpReplyReader reader(limits);
-    reader.feed(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
-    if (c.closedAfter)
-        reader.finish();
-    return {reader.result(), reader.refusal(), reader.status(), reader.body().toStdString(), reader.keepsConnection()};
-}
-
-Read readByteByByte(const Case& c, HttpReplyLimits limits)
-{
-    HttpReplyReader reader(limits);
-    for (const char byte : c.bytes)
-        reader.feed(&byte, 1);
+    for (size_t at = 0; at < c.bytes.size(); at += pieceBytes)
+        reader.feed(c.bytes.data() + at, static_cast<qint64>(std::min(pieceBytes, c.bytes.size() - at)));
     if (c.closedAfter)
         reader.finish();
     return {reader.result(), reader.refusal(), reader.status(), reader.body().toStdString(), reader.keepsConnection()};
@@ -154,7 +147,7 @@ TEST(HttpReplyReader, ReadsRepliesCutAnywhereWithinTheirBounds)
         SCOPED_TRACE(c.name);
         HttpReplyLimits limits;
         limits.maxBodyBytes = c.maxBodyBytes;
-        for (const Read& read : {readWhole(c, limits), readByteByByte(c, limits)}) {
+        for (const Read& read : {readInPieces(c, limits, c.bytes.size()), readInPieces(c, limits, 1)}) {
             EXPECT_EQ(read.result, c.result);
             EXPECT_EQ(read.refusal, c.refusal);
             EXPECT_EQ(read.status, c.status);
