@@ -52,7 +52,9 @@ public:
     // inside this call. One request at a time.
     void send(const QByteArray& request, HttpReplyReader::Limits limits);
     // Closes the connection at once; the link carries nothing more and the
-    // running request ends without finished().
+    // running request ends without finished(), except one that send()
+    // failed at once: its finished() is queued already, so a receiver that
+    // must not hear of it disconnects first.
     void abort();
 
     // The outcome, valid from finished() on.
