@@ -200,7 +200,6 @@ void PushlinkHelper::setPublishInfo(const std::string& url, const std::string& c
         logInfo("PushlinkHelper::setPublishInfo a connect runs: the address is kept for the next try");
         return;
     }
-    clearConfigured();
     retryConnect(url, code);
 }
 

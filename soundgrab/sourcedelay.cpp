@@ -20,6 +20,11 @@ uint64_t SourceDelay::stampFor(uint64_t blockStamp, bool queued, uint64_t oldest
     if (queued && oldest + kSourceLateToleranceMs + m_delayMs < blockStamp)
         raiseFor(blockStamp, oldest, name);
     followLead(blockStamp, queued, newest, name);
+    return delayed(blockStamp);
+}
+
+uint64_t SourceDelay::delayed(uint64_t blockStamp) const
+{
     return blockStamp > m_delayMs ? blockStamp - m_delayMs : 0;
 }
 
@@ -47,7 +52,7 @@ void SourceDelay::raiseFor(uint64_t blockStamp, uint64_t oldest, const char* nam
 
 void SourceDelay::followLead(uint64_t blockStamp, bool queued, uint64_t newest, const char* name)
 {
-    const uint64_t wanted = blockStamp > m_delayMs ? blockStamp - m_delayMs : 0;
+    const uint64_t wanted = delayed(blockStamp);
     const uint64_t lead = queued && newest > wanted ? newest - wanted : 0;
     if (m_windowStart == 0)
         m_windowStart = blockStamp;

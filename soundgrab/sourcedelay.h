@@ -17,8 +17,6 @@
 
 class SourceDelay {
 public:
-    SourceDelay() = default;
-
     // A new time line: no delay.
     void reset();
     // The stamp to take from the source for the block stamped blockStamp.
@@ -28,6 +26,8 @@ public:
     uint64_t delayMs() const { return m_delayMs; }
 
 private:
+    // The block's stamp less the delay, 0 at the least.
+    uint64_t delayed(uint64_t blockStamp) const;
     void raiseFor(uint64_t blockStamp, uint64_t oldest, const char* name);
     void followLead(uint64_t blockStamp, bool queued, uint64_t newest, const char* name);
 

@@ -11,15 +11,12 @@
 #include "pushlinkhelper.h"
 #include "uiconfigure.h"
 
-#include "loopback.h"
+#include "silentingest.h"
 #include "tempdir.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,21 +84,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
-    // Accepts into its backlog, never reads, never answers.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int port = listener >= 0 ? testsupport::listenOnLoopback(listener, 16) : 0;
-    if (port == 0) {
-        std::fprintf(stderr, "no loopback listener\n");
-        return 1;
-    }
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/live";
-
     std::printf("%-5s %28s %26s\n", "run", "longest GUI gap (ms)", "live start to stop (ms)");
     for (int i = 0; i < runs; ++i) {
-        const Run run = runOnce(url);
+        // One for each run: the connects of the runs before stay in its
+        // backlog, which nothing empties.
+        const testsupport::SilentIngest ingest;
+        if (!ingest.isListening()) {
+            std::fprintf(stderr, "no loopback listener\n");
+            return 1;
+        }
+        const Run run = runOnce(ingest.url());
         std::printf("%-5d %28lld %26lld\n", i + 1, static_cast<long long>(run.longestGapMs),
                     static_cast<long long>(run.untilStoppedMs));
     }
-    ::close(listener);
     return 0;
 }

@@ -58,6 +58,14 @@ double toDb(double amplitude)
     return 20.0 * std::log10(std::max(amplitude, 1e-9));
 }
 
+// The 32-bit float samples a program wrote.
+std::vector<float> floatsOf(const std::string& raw)
+{
+    std::vector<float> samples(raw.size() / sizeof(float));
+    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
 // The left channel at 44.1 kHz of a file's sound (both channels carry the
 // same tones; a mix down to mono by ffmpeg would scale them).
 std::vector<float> decodedSound(const std::string& file)
@@ -66,9 +74,7 @@ std::vector<float> decodedSound(const std::string& file)
     testsupport::runProgram(
         {"ffmpeg", "-v", "error", "-i", file, "-vn", "-ac", "2", "-ar", std::to_string(kRate), "-f", "f32le", "-"},
         &raw);
-    std::vector<float> samples(raw.size() / sizeof(float));
-    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
-    return soundgrabtest::channelOf(samples, 0);
+    return soundgrabtest::channelOf(floatsOf(raw), 0);
 }
 
 // The level of each tone in [fromSeconds, toSeconds) of the sound.
@@ -86,8 +92,7 @@ double deviceLevel(const std::string& device, double hz)
     testsupport::runProgram({"timeout", "2", "parec", "-d", device, "--raw", "--format=float32le",
                              "--rate=" + std::to_string(kRate), "--channels=1", "--latency-msec=20"},
                             &raw);
-    std::vector<float> samples(raw.size() / sizeof(float));
-    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+    const std::vector<float> samples = floatsOf(raw);
     // The first half second may be the server's start of the stream.
     if (samples.size() < size_t(kRate))
         return 0;
