@@ -36,13 +36,12 @@
 
 #include "danmuframereader.h"
 #include "danmuheader.h"
-#include "endpointsettings.h"
 #include "gzip.h"
 #include "tcpconnection.h"
 
+#include "benchplatform.h"
 #include "benchrun.h"
 #include "fakeplatform.h"
-#include "tempdir.h"
 
 #include "logger.h"
 
@@ -142,6 +141,31 @@ protected:
     }
 };
 
+// The longest the event loop was held while it runs: the longest gap
+// between two beats of a heartbeat every kHeartbeatMs.
+class LoopGapClock {
+public:
+    LoopGapClock()
+    {
+        m_heartbeat.setTimerType(Qt::PreciseTimer);
+        m_heartbeat.setInterval(kHeartbeatMs);
+        QObject::connect(&m_heartbeat, &QTimer::timeout,
+                         [this] { m_longestMs = std::max(m_longestMs, m_sinceBeat.restart()); });
+    }
+    void start()
+    {
+        m_sinceBeat.start();
+        m_heartbeat.start();
+    }
+    void stop() { m_heartbeat.stop(); }
+    qint64 longestMs() const { return m_longestMs; }
+
+private:
+    QTimer m_heartbeat;
+    QElapsedTimer m_sinceBeat;
+    qint64 m_longestMs = 0;
+};
+
 // The session's dispatcher and a chat window, shown, as the live logic has them.
 class ChatPath {
 public:
@@ -176,14 +200,7 @@ void runCase(benchmark::State& state, const QByteArray& frame, int count)
         const double rssBefore = residentMiB("VmRSS:");
         resetPeak();
 
-        qint64 maxGapMs = 0;
-        QElapsedTimer sinceBeat;
-        QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(kHeartbeatMs);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            maxGapMs = std::max(maxGapMs, sinceBeat.restart());
-        });
+        LoopGapClock gaps;
 
         qint64 maxReadMs = 0;
         int framesSent = 0;
@@ -209,15 +226,14 @@ void runCase(benchmark::State& state, const QByteArray& frame, int count)
 
         QElapsedTimer elapsed;
         elapsed.start();
-        sinceBeat.start();
-        heartbeat.start();
+        gaps.start();
         reader.start();
         while (elapsed.elapsed() < kCaseLimitMs
                && (reader.isActive() || view->queuedMessageCount() > 0 || view->findChild<QTimer*>()->isActive()))
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        heartbeat.stop();
+        gaps.stop();
 
-        state.counters["max_gap_ms"] = double(maxGapMs);
+        state.counters["max_gap_ms"] = double(gaps.longestMs());
         state.counters["max_read_ms"] = double(maxReadMs);
         state.counters["max_tick_ms"] = double(ticks.longestMs);
         state.counters["rss_growth_MiB"] = residentMiB("VmRSS:") - rssBefore;
@@ -270,14 +286,11 @@ void BM_FloodFromTheChatServer(benchmark::State& state)
         ? qEnvironmentVariableIntValue("CHAT_BENCH_FLOOD_SECONDS") * 1000LL
         : 20000;
     for (auto _ : state) {
-        testsupport::FakePlatform fake;
-        if (!fake.start()) {
-            state.SkipWithError(fake.lastError().c_str());
+        hostshellbench::BenchPlatform platform;
+        if (!platform.start(state))
             return;
-        }
-        testsupport::TempDir install;
-        fake.writeClientConfig(install.path());
-        resetEndpointSettingsForTesting(QString::fromStdString(install.path()));
+        platform.useConfig();
+        testsupport::FakePlatform& fake = platform.fake();
         ChatPath path;
         // Around ServerCommu's own receiver of each share of the link.
         QElapsedTimer share;
@@ -289,12 +302,10 @@ void BM_FloodFromTheChatServer(benchmark::State& state)
                          [&] { maxShareUs = std::max(maxShareUs, share.nsecsElapsed() / 1000); });
         quint64 lines = 0;
         QObject::connect(path.serverEvent.get(), &ServerEvent::sigChatMessageNotice, [&] { ++lines; });
-        path.serverCommu->reqLogin(QStringLiteral("anchor"), QStringLiteral("pw-123456"), QString(), QString());
-        if (!spinUntil([&] { return path.dataCenter->isLogined(); }, 15000)) {
+        if (!hostshellbench::logInAnchor(*path.serverCommu, *path.dataCenter)) {
             state.SkipWithError("no login");
             return;
         }
-        path.serverCommu->reqAnchorInfo(path.dataCenter->userInfo().uid);
         if (!spinUntil([&] { return path.dataCenter->isDanMuLogined(); }, 15000)) {
             state.SkipWithError("no chat login");
             return;
@@ -304,12 +315,7 @@ void BM_FloodFromTheChatServer(benchmark::State& state)
         path.window->chatTextEdit()->findChild<QTimer*>()->installEventFilter(&viewTicks);
         const std::string log = moduleLogPath(ModuleLog::Application);
         const long long logBefore = fileBytes(log);
-        qint64 maxGapMs = 0;
-        QElapsedTimer sinceBeat;
-        QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(kHeartbeatMs);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] { maxGapMs = std::max(maxGapMs, sinceBeat.restart()); });
+        LoopGapClock gaps;
         // Input reaches the GUI thread from outside it: a thread of its own
         // posts a call every 20 ms, and the call measures how long it waited.
         std::atomic<qint64> maxClickMs{0};
@@ -340,28 +346,26 @@ void BM_FloodFromTheChatServer(benchmark::State& state)
         const double cpuBefore = threadCpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        sinceBeat.start();
-        heartbeat.start();
+        gaps.start();
         QEventLoop flooding;
         QTimer::singleShot(floodMs, &flooding, &QEventLoop::quit);
         flooding.exec();
         const double cpu = threadCpuSeconds() - cpuBefore;
         const double seconds = double(wall.elapsed()) / 1000.0;
-        heartbeat.stop();
+        gaps.stop();
         clicking = false;
         clicker.join();
         QApplication::processEvents();
         fake.chatDrop();
 
         state.counters["log_growth_MB"] = double(fileBytes(log) - logBefore) / 1e6;
-        state.counters["max_gap_ms"] = double(maxGapMs);
+        state.counters["max_gap_ms"] = double(gaps.longestMs());
         state.counters["max_click_ms"] = double(maxClickMs.load());
         state.counters["max_share_ms"] = double(maxShareUs) / 1000.0;
         state.counters["max_tick_ms"] = double(viewTicks.longestMs);
         state.counters["gui_core_share"] = cpu / seconds;
         state.counters["lines_per_s"] = double(lines - linesBefore) / seconds;
         path.serverCommu->disconnectDanmuServer();
-        resetEndpointSettingsForTesting(QString());
     }
 }
 

@@ -13,15 +13,14 @@
 // their own (build/bench-bin/hostshell_chatlink_bench).
 
 #include "datacenter.h"
-#include "endpointsettings.h"
 #include "servercommu.h"
 #include "serverevent.h"
 #include "tcpconnection.h"
 
+#include "benchplatform.h"
 #include "benchrun.h"
 #include "fakeplatform.h"
 #include "tcprelay.h"
-#include "tempdir.h"
 
 #include "logger.h"
 
@@ -33,9 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <functional>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -64,29 +61,12 @@ struct Session {
         serverCommu.reset();
         serverEvent.reset();
     }
-    bool logIn()
-    {
-        serverCommu->reqLogin(QStringLiteral("anchor"), QStringLiteral("pw-123456"), QString(), QString());
-        if (!spinUntil([&] { return dataCenter->isLogined(); }, 15000))
-            return false;
-        serverCommu->reqAnchorInfo(dataCenter->userInfo().uid);
-        return true;
-    }
+    bool logIn() { return hostshellbench::logInAnchor(*serverCommu, *dataCenter); }
 
     std::unique_ptr<DataCenter> dataCenter;
     std::unique_ptr<ServerCommu> serverCommu;
     std::unique_ptr<ServerEvent> serverEvent;
 };
-
-void writeConfig(const testsupport::TempDir& install, int apiPort, int chatPort)
-{
-    const std::string api = "127.0.0.1:" + std::to_string(apiPort);
-    const std::string chat = "127.0.0.1:" + std::to_string(chatPort);
-    testsupport::writeFile(install.file("config.ini"), "[Url]\nurl_livetavix=" + api + "|" + api + "\nurl_chattavix="
-                                                           + chat + "|" + chat + "\nurl_accountlogin=" + api + "|"
-                                                           + api + "\n");
-    resetEndpointSettingsForTesting(QString::fromStdString(install.path()));
-}
 
 void report(benchmark::State& state, bool recovered, qint64 elapsedMs)
 {
@@ -98,13 +78,11 @@ void report(benchmark::State& state, bool recovered, qint64 elapsedMs)
 void BM_StalledChatServer(benchmark::State& state)
 {
     for (auto _ : state) {
-        testsupport::FakePlatform fake;
-        if (!fake.start()) {
-            state.SkipWithError(fake.lastError().c_str());
+        hostshellbench::BenchPlatform platform;
+        if (!platform.start(state))
             return;
-        }
-        testsupport::TempDir install;
-        writeConfig(install, fake.apiPort(), fake.chatPort());
+        platform.useConfig();
+        testsupport::FakePlatform& fake = platform.fake();
         Session session;
         if (!session.logIn() || !spinUntil([&] { return session.dataCenter->isDanMuLogined(); }, 15000)) {
             state.SkipWithError("no chat login");
@@ -123,25 +101,21 @@ void BM_StalledChatServer(benchmark::State& state)
             },
             giveUpAfterMs());
         report(state, recovered, clock.elapsed());
-        resetEndpointSettingsForTesting(QString());
     }
 }
 
 void BM_HungChatConnect(benchmark::State& state)
 {
     for (auto _ : state) {
-        testsupport::FakePlatform fake;
-        if (!fake.start()) {
-            state.SkipWithError(fake.lastError().c_str());
+        hostshellbench::BenchPlatform platform;
+        if (!platform.start(state))
             return;
-        }
-        testsupport::TcpRelay relay(fake.chatPort());
+        testsupport::TcpRelay relay(platform.fake().chatPort());
         if (!relay.isListening() || !relay.holdConnects()) {
             state.SkipWithError("the relay does not hold connects");
             return;
         }
-        testsupport::TempDir install;
-        writeConfig(install, fake.apiPort(), relay.port());
+        platform.useConfig(relay.port());
         Session session;
         int attempts = 0;
         QElapsedTimer clock;
@@ -158,7 +132,6 @@ void BM_HungChatConnect(benchmark::State& state)
         }
         const bool recovered = spinUntil([&] { return attempts >= 2; }, giveUpAfterMs());
         report(state, recovered, clock.elapsed());
-        resetEndpointSettingsForTesting(QString());
     }
 }
 

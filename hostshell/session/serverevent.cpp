@@ -134,11 +134,14 @@ public:
     }
 
     // Writes the count of the chat lines not logged once their interval is
-    // over, also when no line follows them.
+    // over, also when no line follows them. Called for every line a flood
+    // leaves unwritten: a running timer ends it before any clock is read.
     void scheduleTrafficCount()
     {
+        if (danMuTrafficTimer->isActive())
+            return;
         const int64_t dueMs = danMuTraffic.msUntilDue();
-        if (dueMs >= 0 && !danMuTrafficTimer->isActive())
+        if (dueMs >= 0)
             danMuTrafficTimer->start(static_cast<int>(dueMs));
     }
 

@@ -30,7 +30,6 @@
 #include <QXmlStreamReader>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -43,10 +42,7 @@ namespace {
 const QString kLoginAction = QStringLiteral("LoginApiAction/getUserLoginInfo");
 const QString kAnchorAction = QStringLiteral("AnchorPcApiController/getAnchorInfo");
 
-class ApplicationTest : public ShellFixture {
-protected:
-    std::string terminalText;
-};
+class ApplicationTest : public ShellFixture {};
 
 } // namespace
 
@@ -169,12 +165,10 @@ TEST_F(ApplicationTest, ADataFolderThatCannotBeMadeStopsTheStartWithItsTip)
     options.instanceLockFile = QString::fromStdString(folder + "/velvaneapp.lock");
     FakeJournal::instance().clear();
     bool scenarioRan = false;
-    const int exitCode = [&] {
-        StandardErrorCapture terminal(home.file("stderr"));
-        const int code = run([&](Sdk&) { scenarioRan = true; });
-        terminalText = terminal.text();
-        return code;
-    }();
+    StandardErrorCapture terminal(home.file("stderr"));
+    const int exitCode = run([&](Sdk&) { scenarioRan = true; });
+    terminal.restore();
+    const std::string terminalText = terminal.text();
     EXPECT_EQ(exitCode, shell::tuning::kStartRefusedExitCode);
     EXPECT_FALSE(scenarioRan) << "no event loop runs";
     const char* text = "the program cannot start: its data folder %1 cannot be made or written (%2)";

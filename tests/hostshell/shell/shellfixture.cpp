@@ -263,9 +263,10 @@ void ShellFixture::useEndpointValue(const std::string& key, const std::string& v
     const std::string config = m_dir.file("config.ini");
     std::string ini = testsupport::readFile(config);
     ini.insert(ini.find('\n') + 1, key + "=" + value + "\n");
-    const size_t testOff = ini.find("[Test]\non=0");
-    if (testing && testOff != std::string::npos)
-        ini.replace(testOff, 12, "[Test]\non=1");
+    const std::string testOff = "[Test]\non=0";
+    const size_t at = ini.find(testOff);
+    if (testing && at != std::string::npos)
+        ini.replace(at, testOff.size(), "[Test]\non=1");
     testsupport::writeFile(config, ini);
     resetEndpointSettingsForTesting(QString::fromStdString(m_dir.path()));
 }

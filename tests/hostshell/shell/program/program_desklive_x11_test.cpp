@@ -31,7 +31,6 @@ namespace {
 // window's changes.
 constexpr const char* kWindowProgram = "/usr/bin/xev";
 const QString kGameTitle = QStringLiteral("Game");
-const QString kLiveTipTitle = QStringLiteral("直播提示");
 // The start-live settings' 取消, left of 确定 (window coordinates, from the layout).
 const QPoint kCancelButton(126, 452);
 constexpr QSize kButton(125, 32);
@@ -43,8 +42,6 @@ constexpr QRgb kBandLight = 0xF2F9FF;
 constexpr QRgb kBandDark = 0x9B4203;
 // A window's close box in openbox's title bar, from the frame's top right.
 constexpr int kCloseBoxFromRight = 10;
-// The tip window's one button, from its bottom, centred.
-constexpr int kTipOkFromBottom = 36;
 
 QRect around(const QRect& area, int margin)
 {
@@ -281,16 +278,14 @@ TEST(ProgramDesktopLive, FollowsANarrowWindowClearOfItsFrameAndTellsWhenItCloses
 
     // The anchor is told, in the program's tip: the window was closed, the
     // live has ended, and the recording is in the recordings' folder.
-    const unsigned long told = desk.waitForWindow(kLiveTipTitle, 10s);
+    const unsigned long told = desk.waitForWindow(kTipTitle, 10s);
     EXPECT_NE(told, 0u) << "the live ended without a word\n" << rig.diagnose();
     const std::string folder = std::string(std::getenv("HOME")) + "/Documents/KX Files/Video Record";
     EXPECT_NE(waitForText(castkitLog, "(the recording's folder: " + folder + ")", facadeFrom, 5s), std::string::npos)
         << rig.diagnose();
     if (told) {
-        EXPECT_TRUE(photograph(desk, told, photos, QStringLiteral("window-closed-tip.png")));
-        const QRect tipArea = desk.geometry(told);
-        desk.click(QPoint(tipArea.center().x(), tipArea.bottom() + 1 - kTipOkFromBottom));
-        EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(told); })) << "the tip stays after its 确定";
+        EXPECT_TRUE(closeTip(desk, told, photos, QStringLiteral("window-closed-tip.png")))
+            << "the tip stays after its 确定";
     }
     // The recording is whole.
     const std::vector<std::string> local = ProgramRig::localRecordings();

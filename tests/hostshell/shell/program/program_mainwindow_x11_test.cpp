@@ -11,9 +11,6 @@ namespace {
 // The main window's settings button (window coordinates, from its layout),
 // between preview and room manager.
 const QPoint kSettingButton(140, 282);
-const QString kTipTitle = QStringLiteral("直播提示");
-// The tip's one button, from its bottom edge.
-constexpr int kTipButtonFromBottom = 36;
 
 } // namespace
 
@@ -44,10 +41,8 @@ TEST(Program, BeforeALiveTheSceneButtonsSayWhyAndTheRecordingFolderKeepsItsName)
         desk.click(at(mainArea, button.place));
         const unsigned long tip = desk.waitForWindow(kTipTitle, 10s);
         ASSERT_NE(tip, 0u) << "the button gave no answer\n" << rig.diagnose();
-        const QRect tipArea = restingGeometry(desk, tip);
-        EXPECT_TRUE(photograph(desk, tip, photos, QStringLiteral("not-started-%1.png").arg(button.name)));
-        desk.click(QPoint(tipArea.center().x(), tipArea.bottom() + 1 - kTipButtonFromBottom));
-        EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(tip); })) << "the tip stays";
+        EXPECT_TRUE(closeTip(desk, tip, photos, QStringLiteral("not-started-%1.png").arg(button.name)))
+            << "the tip stays";
         EXPECT_EQ(desk.findWindow(kPreviewTitle), 0u) << "the preview opened with no live";
     }
 

@@ -472,6 +472,16 @@ inline void visitLayerManager(ProgramRig& rig, unsigned long preview, const QRec
     EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(layerManager); })) << "the layer manager stays open";
 }
 
+// A tip, once it rests, photographed as `name` and closed by its one button
+// (centred in its row); true once it has closed.
+inline bool closeTip(X11Desk& desk, unsigned long tip, const QString& photos, const QString& name)
+{
+    const QRect area = restingGeometry(desk, tip);
+    EXPECT_TRUE(photograph(desk, tip, photos, name));
+    desk.click(QPoint(area.center().x(), area.bottom() + 1 - kTipButtonsFromBottom));
+    return waitUntil([&] { return !desk.isViewable(tip); });
+}
+
 // The rows of the chat view that hold a viewer's chat line (a blue name
 // and no orange gift count), one point on each name, top first.
 inline std::vector<QPoint> viewerLines(const QImage& view)

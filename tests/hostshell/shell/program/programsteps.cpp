@@ -8,6 +8,7 @@ namespace programtest {
 
 const QString kLoginTitle = QStringLiteral("登录");
 const QString kMainTitle = QStringLiteral("Tavix 直播");
+const QString kTipTitle = QStringLiteral("直播提示");
 
 namespace {
 
@@ -16,11 +17,9 @@ constexpr int kMargin = 8;
 constexpr std::chrono::seconds kPaintWait(5);
 // What a person deletes from a filled-in edit, at the most.
 constexpr int kClearKeys = 24;
-const QString kQuestionTitle = QStringLiteral("直播提示");
 // The question's "确定", from its layout: the left of two buttons 100 wide
 // and 20 apart, centred in the row 20 above the bottom, 32 high.
 constexpr int kConfirmFromCentre = -60;
-constexpr int kConfirmFromBottom = 36;
 
 // Types the account and the password into the login window and waits for
 // the main window.
@@ -119,13 +118,13 @@ bool chooseFromTray(X11Desk& desk, int fromBottom)
 
 bool confirm(X11Desk& desk, const QString& outputDir, const QString& name)
 {
-    const unsigned long question = desk.waitForWindow(kQuestionTitle, kWindowWait);
+    const unsigned long question = desk.waitForWindow(kTipTitle, kWindowWait);
     if (!question)
         return false;
     if (!name.isEmpty())
         photograph(desk, question, outputDir, name);
     const QRect area = desk.geometry(question);
-    desk.click(QPoint(area.center().x() + kConfirmFromCentre, area.bottom() + 1 - kConfirmFromBottom));
+    desk.click(QPoint(area.center().x() + kConfirmFromCentre, area.bottom() + 1 - kTipButtonsFromBottom));
     return true;
 }
 

@@ -16,6 +16,10 @@ class X11Desk;
 
 extern const QString kLoginTitle;
 extern const QString kMainTitle;
+// The program's tips and questions ("直播提示"), and where their buttons'
+// middle lies above their bottom edge (from their layouts).
+extern const QString kTipTitle;
+constexpr int kTipButtonsFromBottom = 36;
 constexpr std::chrono::seconds kWindowWait(30);
 
 // The login window's account row, in its own coordinates (from its layout).

@@ -1,0 +1,56 @@
+#include "benchplatform.h"
+
+#include "benchrun.h"
+
+#include "datacenter.h"
+#include "endpointsettings.h"
+#include "servercommu.h"
+
+#include <string>
+
+namespace hostshellbench {
+
+namespace {
+
+constexpr qint64 kLoginLimitMs = 15000;
+
+} // namespace
+
+BenchPlatform::~BenchPlatform()
+{
+    resetEndpointSettingsForTesting(QString());
+}
+
+bool BenchPlatform::start(benchmark::State& state)
+{
+    if (m_fake.start())
+        return true;
+    state.SkipWithError(m_fake.lastError().c_str());
+    return false;
+}
+
+void BenchPlatform::useConfig(unsigned short chatPort)
+{
+    if (chatPort == 0) {
+        m_fake.writeClientConfig(m_install.path());
+    } else {
+        // Written whole: of two equal keys the first counts.
+        const std::string api = "127.0.0.1:" + std::to_string(m_fake.apiPort());
+        const std::string chat = "127.0.0.1:" + std::to_string(chatPort);
+        testsupport::writeFile(m_install.file("config.ini"), "[Url]\nurl_livetavix=" + api + "|" + api
+                                                                 + "\nurl_chattavix=" + chat + "|" + chat
+                                                                 + "\nurl_accountlogin=" + api + "|" + api + "\n");
+    }
+    resetEndpointSettingsForTesting(QString::fromStdString(m_install.path()));
+}
+
+bool logInAnchor(ServerCommu& serverCommu, const DataCenter& dataCenter)
+{
+    serverCommu.reqLogin(QStringLiteral("anchor"), QStringLiteral("pw-123456"), QString(), QString());
+    if (!spinUntil([&] { return dataCenter.isLogined(); }, kLoginLimitMs))
+        return false;
+    serverCommu.reqAnchorInfo(dataCenter.userInfo().uid);
+    return true;
+}
+
+} // namespace hostshellbench

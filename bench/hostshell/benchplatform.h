@@ -1,0 +1,39 @@
+#pragma once
+// The fake platform (fakeplatform.py on loopback) of one benchmark case,
+// with an install folder whose config.ini names it: the session's endpoints
+// come from there until the case ends, however it ends.
+
+#include "fakeplatform.h"
+#include "tempdir.h"
+
+#include <benchmark/benchmark.h>
+
+class DataCenter;
+class ServerCommu;
+
+namespace hostshellbench {
+
+class BenchPlatform {
+public:
+    BenchPlatform() = default;
+    ~BenchPlatform();
+    BenchPlatform(const BenchPlatform&) = delete;
+    BenchPlatform& operator=(const BenchPlatform&) = delete;
+
+    // False, with the case skipped for the reason, when it does not come up.
+    bool start(benchmark::State& state);
+    // config.ini names the platform for every endpoint; the chat one at
+    // `chatPort` when given (a relay in front of the chat server).
+    void useConfig(unsigned short chatPort = 0);
+    testsupport::FakePlatform& fake() { return m_fake; }
+
+private:
+    testsupport::FakePlatform m_fake;
+    testsupport::TempDir m_install;
+};
+
+// The platform's anchor logged in and the anchor information asked for,
+// which makes the chat link; false when no login came.
+bool logInAnchor(ServerCommu& serverCommu, const DataCenter& dataCenter);
+
+} // namespace hostshellbench
