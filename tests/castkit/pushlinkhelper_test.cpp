@@ -11,13 +11,13 @@
 #include "uiconfigure.h"
 
 #include "encodedmedia.h"
-#include "loopback.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
 #include "outputtrap.h"
 #include "polluntil.h"
 #include "qtwait.h"
 #include "silentingest.h"
+#include "tcprelay.h"
 #include "tempdir.h"
 #include "unicode.h"
 
@@ -26,12 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -54,98 +48,6 @@ constexpr const char* kFirstCode = "firstC0de";
 constexpr const char* kSecondCode = "secondC0de";
 // Twice the publisher's connect time-out: a connect has ended by then.
 constexpr int kWaitMs = 10000;
-
-// An ingest that takes every link and drops it soon after: a relay in front
-// of a real one that closes each connection once its client has sent a set
-// number of bytes (past the handshake and the publish request, so the
-// connect succeeds).
-class DroppingIngest {
-public:
-    DroppingIngest(int serverPort, size_t bytesPerLink) : m_serverPort(serverPort), m_bytesPerLink(bytesPerLink)
-    {
-        m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        m_port = m_listenFd >= 0 ? testsupport::listenOnLoopback(m_listenFd, 8) : 0;
-        if (m_port != 0)
-            m_thread = std::thread(&DroppingIngest::run, this);
-    }
-    ~DroppingIngest()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_listenFd >= 0)
-            ::close(m_listenFd);
-    }
-    DroppingIngest(const DroppingIngest&) = delete;
-    DroppingIngest& operator=(const DroppingIngest&) = delete;
-
-    bool isListening() const { return m_port != 0; }
-    std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(m_port) + "/live"; }
-    int droppedLinks() const { return m_dropped.load(); }
-
-private:
-    struct Link {
-        int client = -1;
-        int server = -1;
-        size_t fromClient = 0;
-    };
-
-    static void close(Link& link)
-    {
-        ::close(link.client);
-        ::close(link.server);
-        link.client = link.server = -1;
-    }
-
-    void run()
-    {
-        std::vector<Link> links;
-        while (!m_stop) {
-            std::vector<pollfd> fds{{m_listenFd, POLLIN, 0}};
-            for (const Link& link : links) {
-                fds.push_back({link.client, POLLIN, 0});
-                fds.push_back({link.server, POLLIN, 0});
-            }
-            if (::poll(fds.data(), fds.size(), 20) <= 0)
-                continue;
-            for (size_t i = 0; i < links.size(); ++i) {
-                Link& link = links[i];
-                bool alive = true;
-                if (fds[1 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR))
-                    alive = testsupport::forwardReadable(link.client, link.server, &link.fromClient);
-                if (alive && (fds[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    alive = testsupport::forwardReadable(link.server, link.client);
-                if (alive && link.fromClient >= m_bytesPerLink) {
-                    alive = false;
-                    ++m_dropped;
-                }
-                if (!alive)
-                    close(link);
-            }
-            links.erase(std::remove_if(links.begin(), links.end(), [](const Link& link) { return link.client < 0; }),
-                        links.end());
-            if (fds[0].revents & POLLIN) {
-                Link link;
-                link.client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-                link.server = link.client >= 0 ? testsupport::connectToLoopback(m_serverPort) : -1;
-                if (link.server >= 0)
-                    links.push_back(link);
-                else if (link.client >= 0)
-                    ::close(link.client);
-            }
-        }
-        for (Link& link : links)
-            close(link);
-    }
-
-    const int m_serverPort;
-    const size_t m_bytesPerLink;
-    int m_listenFd = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_dropped{0};
-    std::thread m_thread;
-};
 
 // What the facade and the other engines would see of the helper.
 class Surroundings : public sigslot::has_slots {
@@ -803,10 +705,12 @@ TEST_F(PushlinkHelperTest, AnIngestThatDropsEveryLinkGivesTheLiveUpAfterTheTries
 {
     ASSERT_NO_FATAL_FAILURE(loadPublisher());
     // A third of a second of the media's 1000 kbit/s.
-    DroppingIngest ingest(m_server->port(), 40000);
+    testsupport::TcpRelay ingest(m_server->port());
     ASSERT_TRUE(ingest.isListening());
-    m_seen.answer = [&] { m_helper.setPublishInfo(ingest.url(), kSecondCode); };
-    ASSERT_NO_FATAL_FAILURE(startLive(kFirstCode, ingest.url()));
+    ingest.dropEachLinkAfter(40000);
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(ingest.port()) + "/live";
+    m_seen.answer = [&] { m_helper.setPublishInfo(url, kSecondCode); };
+    ASSERT_NO_FATAL_FAILURE(startLive(kFirstCode, url));
     ASSERT_TRUE(m_helper.publisher()->isReady());
     {
         EngineFeed feed(m_helper, *s_media);

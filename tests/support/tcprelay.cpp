@@ -38,6 +38,7 @@ void smallBuffers(int fd)
 struct Pair {
     int client = -1;
     int server = -1;
+    size_t fromClient = 0;
 };
 
 void closePair(Pair& pair)
@@ -206,9 +207,14 @@ void TcpRelay::run()
             const pollfd& server = fds[3 + 2 * i];
             bool alive = true;
             if (!m_paused && (client.revents & (POLLIN | POLLHUP | POLLERR)))
-                alive = forwardReadable(pairs[i].client, pairs[i].server);
+                alive = forwardReadable(pairs[i].client, pairs[i].server, &pairs[i].fromClient);
             if (alive && (server.revents & (POLLIN | POLLHUP | POLLERR)))
                 alive = forwardReadable(pairs[i].server, pairs[i].client);
+            const size_t dropAfter = m_dropAfterBytes;
+            if (alive && dropAfter > 0 && pairs[i].fromClient >= dropAfter) {
+                alive = false;
+                ++m_dropped;
+            }
             if (!alive)
                 closePair(pairs[i]);
         }

@@ -5,9 +5,12 @@
 // its connections are closed). It can also hold new connects: it stops
 // accepting and fills its accept queue itself, so the kernel drops every
 // further handshake and a client's connect hangs in its connecting state, as
-// one to a black-holed server does.
+// one to a black-holed server does. And it can drop each link once its
+// client has sent a set number of bytes, as an ingest that takes every
+// link and closes it soon after.
 
 #include <atomic>
+#include <cstddef>
 #include <thread>
 #include <vector>
 
@@ -31,6 +34,10 @@ public:
     // when the accept queue could not be filled.
     bool holdConnects();
     void releaseConnects();
+    // From now on each link is closed once its client has sent `bytes`
+    // (0: never); droppedLinks() counts those closed so.
+    void dropEachLinkAfter(size_t bytes) { m_dropAfterBytes = bytes; }
+    int droppedLinks() const { return m_dropped.load(); }
 
 private:
     void run();
@@ -47,6 +54,8 @@ private:
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_cut{false};
     std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_dropAfterBytes{0};
+    std::atomic<int> m_dropped{0};
     // Asked for by the test, then made so by the relay's thread.
     enum class Hold { Open, Holding, Failed };
     std::atomic<bool> m_holdWanted{false};
