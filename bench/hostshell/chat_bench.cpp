@@ -42,6 +42,7 @@
 #include "benchplatform.h"
 #include "benchrun.h"
 #include "fakeplatform.h"
+#include "processmemory.h"
 
 #include "logger.h"
 
@@ -58,7 +59,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,23 +103,6 @@ QByteArray words(qsizetype bytes)
         text += word;
     text.truncate(bytes);
     return text;
-}
-
-double residentMiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::string(field).size())) / 1024.0;
-    }
-    return 0;
-}
-
-// The peak RSS starts again from the current one.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // The longest run of a timer's handling: it takes the timer's events and
@@ -197,8 +180,8 @@ void runCase(benchmark::State& state, const QByteArray& frame, int count)
         ChatTextEdit* view = path.window->chatTextEdit();
         TimerEventClock ticks;
         view->findChild<QTimer*>()->installEventFilter(&ticks);
-        const double rssBefore = residentMiB("VmRSS:");
-        resetPeak();
+        const double rssBefore = testsupport::residentMiB();
+        testsupport::restartPeakResident();
 
         LoopGapClock gaps;
 
@@ -236,8 +219,8 @@ void runCase(benchmark::State& state, const QByteArray& frame, int count)
         state.counters["max_gap_ms"] = double(gaps.longestMs());
         state.counters["max_read_ms"] = double(maxReadMs);
         state.counters["max_tick_ms"] = double(ticks.longestMs);
-        state.counters["rss_growth_MiB"] = residentMiB("VmRSS:") - rssBefore;
-        state.counters["rss_peak_MiB"] = residentMiB("VmHWM:") - rssBefore;
+        state.counters["rss_growth_MiB"] = testsupport::residentMiB() - rssBefore;
+        state.counters["rss_peak_MiB"] = testsupport::peakResidentMiB() - rssBefore;
         int lines = 0;
         for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
             lines += block.text().isEmpty() ? 0 : 1;

@@ -8,6 +8,7 @@
 
 #include "benchrun.h"
 #include "hostilepictureserver.h"
+#include "processmemory.h"
 #include "tempdir.h"
 
 #include <QCoreApplication>
@@ -18,32 +19,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 
 namespace {
 
 testsupport::HostilePictureServer* g_pictures = nullptr;
-
-// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long statusKiB(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0)
-            return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
-    }
-    return -1;
-}
-
-// Starts the peak resident memory again from the current one.
-void resetPeakRss()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // Calls `start`, then runs the event loop until `done` holds or `limitMs`
 // passed; the longest time the thread spent away from the loop, in ms (the
@@ -97,15 +78,15 @@ void BM_FourHugePngs(benchmark::State& state)
             runUntil([&] { warm.on_sigGiftListResp(); }, [&] { return warm.pendingTaskCount() == 0; }, 60000);
         }
         GiftInfoHelper helper(&dataCenter, nullptr, nullptr);
-        const long rssBefore = statusKiB("VmRSS");
-        resetPeakRss();
+        const double rssBefore = testsupport::residentMiB();
+        testsupport::restartPeakResident();
         QElapsedTimer clock;
         clock.start();
         const double longestGapMs =
             runUntil([&] { helper.on_sigGiftListResp(); }, [&] { return helper.pendingTaskCount() == 0; }, 60000);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        state.counters["rss_growth_MiB"] = double(statusKiB("VmRSS") - rssBefore) / 1024.0;
-        state.counters["peak_rss_growth_MiB"] = double(statusKiB("VmHWM") - rssBefore) / 1024.0;
+        state.counters["rss_growth_MiB"] = testsupport::residentMiB() - rssBefore;
+        state.counters["peak_rss_growth_MiB"] = testsupport::peakResidentMiB() - rssBefore;
         state.counters["longest_gui_gap_ms"] = longestGapMs;
         state.counters["held_bytes"] = double(helper.heldPictureBytes());
         state.counters["pending"] = helper.pendingTaskCount();

@@ -21,6 +21,7 @@
 #include "cmpiclayer.h"
 #include "piclayer.h"
 #include "polluntil.h"
+#include "processmemory.h"
 #include "previewcenterdata.h"
 #include "previewcontainer.h"
 #include "previewlogic.h"
@@ -135,18 +136,6 @@ private:
     qint64 m_longest = 0;
 };
 
-// A kB figure of /proc/self/status ("VmRSS", "VmHWM"), in MB.
-double statusMb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(line.find(':') + 1)) / 1024.0;
-    }
-    return -1.0;
-}
-
 // Composed frames as they leave the output thread, and when the first did.
 struct FrameCount : sigslot::has_slots {
     std::atomic<uint64_t> frames{0};
@@ -244,8 +233,8 @@ int runOnce(int count)
     const bool shown = runUntil([&] { return allItemsShown(*engine.logic()); }, kRunLimitMs);
     const double itemsMs = static_cast<double>(sinceShow.nsecsElapsed()) / 1e6;
     const double previewGapMs = gaps.takeLongestMs();
-    const double rssMb = statusMb("VmRSS");
-    const double peakMb = statusMb("VmHWM");
+    const double rssMb = testsupport::residentMiB();
+    const double peakMb = testsupport::peakResidentMiB();
 
     std::printf("%8d %9.0f %8.1f %14.1f %15.1f %10.1f %8.1f %12.1f %8.1f %11.1f%s%s\n", count,
                 static_cast<double>(pictureBytes) / 1024.0, initMs, firstFrameMs, allPicturesMs, startGapMs, itemsMs,
