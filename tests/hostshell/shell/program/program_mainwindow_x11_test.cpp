@@ -11,6 +11,10 @@ namespace {
 // The main window's settings button (window coordinates, from its layout),
 // between preview and room manager.
 const QPoint kSettingButton(140, 282);
+// The video settings' 浏览 beside the recording folder, and the title Qt
+// gives the folder dialog it opens.
+const QPoint kRecordFolderBrowse(365, 492);
+const QString kFolderDialogTitle = QStringLiteral("查找目录");
 
 } // namespace
 
@@ -54,6 +58,13 @@ TEST(Program, BeforeALiveTheSceneButtonsSayWhyAndTheRecordingFolderKeepsItsName)
     const QRect videoSettingsArea = restingGeometry(desk, videoSettings);
     desk.restPointer();
     EXPECT_TRUE(photograph(desk, videoSettings, photos, QStringLiteral("video-settings-folder.png")));
+    // The folder dialog behind 浏览, its list's columns whole.
+    desk.click(at(videoSettingsArea, kRecordFolderBrowse));
+    const unsigned long folderDialog = desk.waitForWindow(kFolderDialogTitle, kLogWait);
+    ASSERT_NE(folderDialog, 0u) << rig.diagnose();
+    EXPECT_TRUE(photograph(desk, folderDialog, photos, QStringLiteral("video-settings-folder-dialog.png")));
+    desk.press("Escape");
+    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(folderDialog); })) << "the folder dialog stays open";
     desk.click(at(videoSettingsArea, kVideoSettingsCancel));
     EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(videoSettings); })) << "the video settings stay open";
 
