@@ -191,6 +191,10 @@ void ScreenCapture::closeCapture()
     if (m_closing)
         return;
     m_closing = true;
+    // Off the screen before it reports: the box, its tool bar and the
+    // capture that come next must not lie under a picker the window manager
+    // has not taken down yet, nor capture its frozen picture.
+    close();
     Q_EMIT sigFinished(m_finished);
     logInfo("ScreenCapture::closeCapture %d", m_finished ? 1 : 0);
     // Later: this may run inside one of the item's own handlers.
@@ -198,5 +202,4 @@ void ScreenCapture::closeCapture()
         m_bgItem->deleteLater();
     m_bgItem = nullptr;
     forgetWindows();
-    close();
 }

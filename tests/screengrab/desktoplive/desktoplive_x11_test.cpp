@@ -32,6 +32,7 @@
 #include "x11input.h"
 #include "x11patternwindow.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -495,6 +496,12 @@ TEST_F(DesktopLiveX11Test, PickerUnderRealInput)
     const auto open = [&](ScreenCapture*& picker, std::vector<bool>& finished) {
         picker = new ScreenCapture(windows);
         QObject::connect(picker, &ScreenCapture::sigFinished, [&finished](bool ok) { finished.push_back(ok); });
+        // What comes next (the box, the tool bar, the capture) must not lie
+        // under the picker nor be blocked by it.
+        QObject::connect(picker, &ScreenCapture::sigFinished, [picker] {
+            EXPECT_FALSE(picker->isVisible()) << "the picker is still on the screen when it reports";
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the picker still blocks the other windows";
+        });
         ASSERT_TRUE(picker->startCapture());
         ASSERT_TRUE(testsupport::waitFor([&] { return picker->windowHandle()->isExposed() && picker->isActiveWindow(); },
                                          kWaitMs));

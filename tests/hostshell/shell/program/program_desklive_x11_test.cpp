@@ -222,8 +222,8 @@ TEST(ProgramDesktopLive, FollowsANarrowWindowClearOfItsFrameAndTellsWhenItCloses
 
     // Live: on the 310-pixel band the light texts (viewers, CPU load) end
     // before the dark ones (upload rate, live time) begin.
+    EXPECT_TRUE(pressPlay(desk, toolbar, photos));
     const QRect toolbarArea = restingGeometry(desk, toolbar);
-    desk.click(toolbarButton(toolbarArea, Play));
     ASSERT_NE(waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4"), std::string::npos)
         << rig.diagnose();
     desk.restPointer();
@@ -328,8 +328,8 @@ TEST(ProgramDesktopLive, KeepsTheStatusWindowsOffTheChatWindow)
     const unsigned long toolbar = desk.waitForWindowOfSize(kRegionToolbar, kLogWait);
     ASSERT_NE(toolbar, 0u) << "no tool bar\n" << rig.diagnose();
     desk.restPointer();
+    EXPECT_TRUE(pressPlay(desk, toolbar, photos));
     const QRect toolbarArea = restingGeometry(desk, toolbar);
-    desk.click(toolbarButton(toolbarArea, Play));
     ASSERT_NE(waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4"), std::string::npos)
         << rig.diagnose();
 

@@ -78,7 +78,7 @@ Live goLiveFromARegion(ProgramRig& rig, const QString& photos)
     EXPECT_NE(toolbar, 0u) << "no tool bar\n" << rig.diagnose();
     if (!toolbar)
         return live;
-    desk.click(toolbarButton(desk.geometry(toolbar), Play));
+    EXPECT_TRUE(pressPlay(desk, toolbar, photos));
     live.started = waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4");
     EXPECT_NE(live.started, std::string::npos) << rig.diagnose();
     desk.restPointer();

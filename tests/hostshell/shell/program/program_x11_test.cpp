@@ -120,7 +120,7 @@ TEST(Program, GoesLiveFromARegionAtTheScreensTopRecordsLocallyAndAnswersTheChat)
                                                  << " lies over the region";
 
     // Play on the tool bar; the pointer then rests off the region.
-    desk.click(toolbarButton(toolbarArea, Play));
+    EXPECT_TRUE(pressPlay(desk, toolbar, photos));
     ASSERT_NE(waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4"), std::string::npos)
         << rig.diagnose();
     desk.restPointer();
@@ -355,7 +355,7 @@ TEST(Program, LogsOutAndInAgainAndGoesLiveFromAHalfCoveredWindow)
     ASSERT_TRUE(covered) << "the other window does not come over the picture";
 
     // Play on the tool bar: the platform's push address is used.
-    desk.click(toolbarButton(toolbarArea, Play));
+    EXPECT_TRUE(pressPlay(desk, toolbar, photos));
     const size_t live = waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4", beforeLogin);
     ASSERT_NE(live, std::string::npos) << rig.diagnose();
     EXPECT_TRUE(photograph(desk, login.mainWindow, photos, QStringLiteral("main-living.png")));

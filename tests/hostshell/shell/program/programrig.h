@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -443,6 +444,32 @@ inline unsigned long startLive(X11Desk& desk, const QRect& mainArea)
 {
     desk.click(at(mainArea, kLiveButton));
     return desk.waitForWindow(kSettingsTitle, kLogWait);
+}
+
+// Play on the tool bar, once the tool bar is what lies on top there (just
+// after the picker closes, the window manager may still be stacking it).
+// A person whose click did nothing clicks again: so does this, once, after
+// photographing the screen as play-missed.png and telling on the test's
+// output what lay under the pointer. True once the tool bar took a click.
+inline bool pressPlay(X11Desk& desk, unsigned long toolbar, const QString& photos)
+{
+    constexpr auto kClickAnswer = 10s;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QPoint play = toolbarButton(restingGeometry(desk, toolbar), Play);
+        if (!waitUntil([&] { return desk.isOnTopAt(toolbar, play); }))
+            std::cerr << "the tool bar is not on top at " << play.x() << "," << play.y() << "\n";
+        const size_t from = castkitLog().size();
+        desk.click(play);
+        if (waitForText(castkitLog, "DesktopVelvaneBarWindow::on_play_btn_clicked", from, kClickAnswer) !=
+            std::string::npos)
+            return true;
+        const QRect under = desk.geometry(desk.windowAt(play));
+        std::cerr << "the tool bar did not take the click at " << play.x() << "," << play.y()
+                  << "; on top there: a window at " << under.x() << "," << under.y() << " of " << under.width()
+                  << "x" << under.height() << "\n";
+        desk.save(QRect(QPoint(0, 0), desk.screenSize()), photos + "/play-missed.png");
+    }
+    return false;
 }
 
 // The layer manager, from the menu of the layer under the preview's middle

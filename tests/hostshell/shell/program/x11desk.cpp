@@ -181,6 +181,11 @@ unsigned long X11Desk::windowAt(const QPoint& global) const
     return found;
 }
 
+bool X11Desk::isOnTopAt(unsigned long window, const QPoint& global) const
+{
+    return m_display && window && windowAt(global) == outermost(m_display, window);
+}
+
 QRect X11Desk::geometry(unsigned long window) const
 {
     XWindowAttributes attributes;

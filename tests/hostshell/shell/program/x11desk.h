@@ -39,6 +39,9 @@ public:
     // The topmost viewable window of the screen that covers `global`; 0 when
     // only the root does. Under a window manager, a managed window's frame.
     unsigned long windowAt(const QPoint& global) const;
+    // Whether `window` (its frame, when it has one) is what lies on top at
+    // `global`: what a person sees there and what a click there reaches.
+    bool isOnTopAt(unsigned long window, const QPoint& global) const;
     // Where the window lies on the screen; empty when it is gone.
     QRect geometry(unsigned long window) const;
     // The same with what a window manager puts around it (its frame).
