@@ -179,8 +179,8 @@ bool CAvcpressImpl::encodeFrame(unsigned char* bgra, unsigned int bytesPerLine, 
     frame->timestampMs = timestampMs;
     frame->keyFrame = keyFrame;
     frame->module = std::move(module);
-    m_handOff.publish(frame);
-    return true;
+    // A stop that began while the picture was converted refuses it.
+    return m_handOff.publish(frame);
 }
 
 void CAvcpressImpl::reopenForNextFrame()

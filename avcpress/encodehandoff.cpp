@@ -68,8 +68,9 @@ I420Frame* EncodeHandOff::acquire()
     }
 }
 
-void EncodeHandOff::publish(I420Frame* frame)
+bool EncodeHandOff::publish(I420Frame* frame)
 {
+    bool queued = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         const size_t index = indexOf(frame);
@@ -79,9 +80,11 @@ void EncodeHandOff::publish(I420Frame* frame)
         } else {
             m_states[index] = State::Waiting;
             m_waiting.push_back(index);
+            queued = true;
         }
     }
     m_changed.notify_all();
+    return queued;
 }
 
 I420Frame* EncodeHandOff::next()

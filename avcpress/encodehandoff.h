@@ -40,9 +40,10 @@ public:
 
     // The frame path's side. acquire waits while every buffer is taken and
     // answers null once frames are refused or the hand-off is shut down;
-    // publish queues a filled buffer.
+    // publish queues a filled buffer; false when the stop began while it
+    // was being filled (the buffer is free again and the frame is not sent).
     I420Frame* acquire();
-    void publish(I420Frame* frame);
+    bool publish(I420Frame* frame);
 
     // The encoder thread's side: the oldest waiting frame (null at shut down).
     I420Frame* next();

@@ -1,6 +1,7 @@
 // Encoding from the output thread against settings calls from another thread.
 
 #include "cavcpressimpl.h"
+#include "encodehandoff.h"
 #include "framerecorder.h"
 #include "testpattern.h"
 
@@ -194,6 +195,32 @@ TEST_F(HeldFrameTest, TheFramePathGoesOnWhileTheEncoderIsHeldUp)
     whileHeld.wait();
     m_engine.uninit();
     EXPECT_EQ(m_receiver.received(), fed);
+}
+
+// A picture being converted when the stop begins is refused when it is
+// handed in: it is not counted as taken, its buffer is free again, and the
+// stop has nothing of it to wait for.
+TEST(EncodeHandOff, AFrameFilledWhileTheStopBeginsIsRefused)
+{
+    EncodeHandOff handOff(2);
+    handOff.setAccepting(true);
+    I420Frame* filling = handOff.acquire();
+    ASSERT_NE(filling, nullptr);
+    ASSERT_TRUE(filling->resize(16, 16));
+    handOff.setAccepting(false);
+    EXPECT_FALSE(handOff.publish(filling));
+    EXPECT_TRUE(handOff.waitIdle(0ms));
+
+    // Once frames are taken again, both buffers can be filled and are sent.
+    handOff.setAccepting(true);
+    I420Frame* first = handOff.acquire();
+    I420Frame* second = handOff.acquire();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(handOff.publish(first));
+    EXPECT_TRUE(handOff.publish(second));
+    EXPECT_EQ(handOff.next(), first);
+    EXPECT_EQ(handOff.next(), second);
 }
 
 TEST(EngineThreads, EncodingAgainstSettingsChanges)
