@@ -7,6 +7,7 @@
 #include "singleinstanceguard.h"
 
 #include "datacenter.h"
+#include "loginlogic.h"
 #include "servercommu.h"
 #include "endpointsettings.h"
 
@@ -176,8 +177,16 @@ int ShellFixture::run(const std::function<void(Sdk&)>& scenario, const QStringLi
     runOptions.createWindows = [&scenario, createWindows] {
         // Runs once the event loop does, after Sdk::start.
         QTimer::singleShot(0, [&scenario] {
-            scenario(*Sdk::instance());
-            QTimer::singleShot(0, [] { QCoreApplication::exit(kScenarioDidNotQuit); });
+            Sdk& sdk = *Sdk::instance();
+            bool quitAsked = false;
+            const QMetaObject::Connection asking =
+                QObject::connect(sdk.loginLogic(), &LoginLogic::sigExitRequested, [&quitAsked] { quitAsked = true; });
+            scenario(sdk);
+            QObject::disconnect(asking);
+            // A quit the scenario asked for keeps its code, even when something
+            // turns the event loop once more before it ends.
+            if (!quitAsked)
+                QTimer::singleShot(0, [] { QCoreApplication::exit(kScenarioDidNotQuit); });
         });
         return createWindows ? createWindows() : nullptr;
     };
