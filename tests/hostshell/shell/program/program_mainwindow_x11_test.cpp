@@ -59,12 +59,9 @@ TEST(Program, BeforeALiveTheSceneButtonsSayWhyAndTheRecordingFolderKeepsItsName)
     desk.restPointer();
     EXPECT_TRUE(photograph(desk, videoSettings, photos, QStringLiteral("video-settings-folder.png")));
     // The folder dialog behind 浏览, its list's columns whole.
-    desk.click(at(videoSettingsArea, kRecordFolderBrowse));
-    const unsigned long folderDialog = desk.waitForWindow(kFolderDialogTitle, kLogWait);
-    ASSERT_NE(folderDialog, 0u) << rig.diagnose();
-    EXPECT_TRUE(photograph(desk, folderDialog, photos, QStringLiteral("video-settings-folder-dialog.png")));
-    desk.press("Escape");
-    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(folderDialog); })) << "the folder dialog stays open";
+    ASSERT_TRUE(visitDialog(desk, videoSettingsArea, kRecordFolderBrowse, kFolderDialogTitle, photos,
+                            QStringLiteral("video-settings-folder-dialog.png")))
+        << rig.diagnose();
     desk.click(at(videoSettingsArea, kVideoSettingsCancel));
     EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(videoSettings); })) << "the video settings stay open";
 

@@ -385,12 +385,9 @@ TEST(Program, LogsOutAndInAgainAndGoesLiveFromAHalfCoveredWindow)
     ASSERT_NE(pictureSettings, 0u) << rig.diagnose();
     const QRect pictureSettingsArea = restingGeometry(desk, pictureSettings);
     EXPECT_TRUE(photograph(desk, pictureSettings, photos, QStringLiteral("picture-settings.png")));
-    desk.click(at(pictureSettingsArea, kPictureSelectButton));
-    const unsigned long pictureDialog = desk.waitForWindow(kPictureDialogTitle, kLogWait);
-    ASSERT_NE(pictureDialog, 0u) << rig.diagnose();
-    EXPECT_TRUE(photograph(desk, pictureDialog, photos, QStringLiteral("picture-dialog.png")));
-    desk.press("Escape");
-    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(pictureDialog); })) << "the file dialog stays open";
+    ASSERT_TRUE(visitDialog(desk, pictureSettingsArea, kPictureSelectButton, kPictureDialogTitle, photos,
+                            QStringLiteral("picture-dialog.png")))
+        << rig.diagnose();
     desk.click(at(pictureSettingsArea, kPictureCancelButton));
     EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(pictureSettings); })) << "the picture settings stay open";
     // Adding a picture shows the preview again, where the picture would go.

@@ -472,6 +472,23 @@ inline bool pressPlay(X11Desk& desk, unsigned long toolbar, const QString& photo
     return false;
 }
 
+// The dialog that a window's button opens (a file or folder dialog titled
+// `title`), photographed as `name` and closed with Escape; false when it
+// did not open, with the failure told when it stays open.
+inline bool visitDialog(X11Desk& desk, const QRect& windowArea, const QPoint& button, const QString& title,
+                        const QString& photos, const QString& name)
+{
+    desk.click(at(windowArea, button));
+    const unsigned long dialog = desk.waitForWindow(title, kLogWait);
+    if (!dialog)
+        return false;
+    EXPECT_TRUE(photograph(desk, dialog, photos, name));
+    desk.press("Escape");
+    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(dialog); })) << "the dialog " << title.toStdString()
+                                                                       << " stays open";
+    return true;
+}
+
 // The layer manager, from the menu of the layer under the preview's middle
 // (a right click there, then the menu's last item): photographed as
 // layer-manager.png and closed by its close box. With `menuPhoto`, the
