@@ -300,6 +300,57 @@ TEST_F(ComboTest, TypingClearsTheCurrentRow)
     EXPECT_EQ(edit->selectedText(), QStringLiteral("Dota"));
 }
 
+// A read-only field too narrow for its row ends the text with an ellipsis and
+// names the whole row in its tooltip; the row itself keeps its whole text.
+TEST_F(ComboTest, ALongRowIsCutWithAnEllipsisAndItsTooltipHoldsIt)
+{
+    const QString longRow = QStringLiteral("Noto Serif CJK SC Bold");
+    // The window's layout gives the combo its new width.
+    const auto resize = [this](qreal width) {
+        combo->setFixSize(QSizeF(width, 30));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(combo->size().width(), width);
+    };
+    combo->setData(rowsOf({longRow, QStringLiteral("Dota")}));
+    resize(120);
+    combo->setCurrentIndex(0);
+    QLineEdit* field = combo->realLineEdit()->realWidget();
+    EXPECT_TRUE(shownText().endsWith(QChar(0x2026))) << qPrintable(shownText());
+    EXPECT_TRUE(longRow.startsWith(shownText().chopped(1))) << qPrintable(shownText());
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(shownText()), field->width());
+    EXPECT_EQ(combo->currentText(), longRow);
+    EXPECT_EQ(combo->toolTip(), longRow);
+
+    // Room again: the whole text, no tooltip.
+    resize(290);
+    EXPECT_EQ(shownText(), longRow);
+    EXPECT_TRUE(combo->toolTip().isEmpty());
+
+    resize(120);
+    open();
+    clickRow(1);
+    EXPECT_EQ(shownText(), QStringLiteral("Dota"));
+    EXPECT_TRUE(combo->toolTip().isEmpty());
+
+    // A field to type in holds the whole text, cut or not.
+    combo->setCurrentIndex(0);
+    combo->setEditable(true);
+    EXPECT_EQ(shownText(), longRow);
+}
+
+// A tooltip of the layout file stays whatever the field shows.
+TEST(UIComboBoxControl, ALayoutTooltipIsKeptWhenTheTextIsCut)
+{
+    ControlWindow window(R"(<UIComboBoxControl objectName="combo" fixSize="90,30" toolTip="Font"/><UIControl/>)");
+    ASSERT_TRUE(window.isReady());
+    auto* combo = window.find<UIComboBoxControl>("combo");
+    ASSERT_NE(combo, nullptr);
+    combo->setData(rowsOf({QStringLiteral("Noto Serif CJK SC Semibold")}));
+    combo->setCurrentIndex(0);
+    EXPECT_TRUE(combo->realLineEdit()->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(combo->toolTip(), QStringLiteral("Font"));
+}
+
 TEST_F(ComboTest, RemovedAndInsertedRowsKeepTheCurrentRowRight)
 {
     struct Case {

@@ -97,7 +97,13 @@ bool UIComboBoxControl::isEditable() const
 
 void UIComboBoxControl::setEditable(bool editable)
 {
-    d_func()->lineEdit->setReadOnly(!editable);
+    UIInternalComboBoxControlPrivate* d = d_func();
+    if (editable == !d->lineEdit->isReadOnly())
+        return;
+    d->lineEdit->setReadOnly(!editable);
+    // An editable field holds the whole text, to be edited.
+    if (!d->itemText.isEmpty())
+        showItemText(d->itemText);
 }
 
 int UIComboBoxControl::currentIndex() const
@@ -145,7 +151,7 @@ void UIComboBoxControl::setModel(QStandardItemModel* model)
     connect(model, &QStandardItemModel::rowsInserted, this, &UIComboBoxControl::on_currentItem_inserted);
     // The old model's row means nothing in the new one; typed text stays.
     if (window->currentIndex() >= 0)
-        d->lineEdit->clear();
+        showItemText(QString());
     window->on_modelReset();
 }
 

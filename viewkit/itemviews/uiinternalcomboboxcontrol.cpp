@@ -5,6 +5,7 @@
 #include "uiframecontrol.h"
 #include "uiinternalcomboboxcontrol_p.h"
 #include "uilineeditcontrol.h"
+#include "uitooltip.h"
 
 #include <QGraphicsSceneResizeEvent>
 #include <QGraphicsView>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QWindow>
 
 namespace {
@@ -21,6 +23,8 @@ const char* const kFrameImage = ":/theme/gui_combobox_bkframe.png";
 const char* const kButtonImage = ":/theme/gui_combox_pushbutton.png";
 constexpr qreal kButtonWidth = 29;
 constexpr qreal kButtonHeight = 26;
+// QLineEdit keeps this much room on either side of its text.
+constexpr int kLineEditInnerMarginPx = 2;
 
 using Private = UIInternalComboBoxControlPrivate;
 
@@ -96,9 +100,46 @@ void UIInternalComboBoxControl::setCurrentItem(QStandardItem* item)
 {
     if (!item)
         return;
-    UILineEditControl* edit = d_func()->lineEdit;
-    edit->setText(item->text());
-    edit->realWidget()->setCursorPosition(0);
+    showItemText(item->text());
+}
+
+void UIInternalComboBoxControl::showItemText(const QString& text)
+{
+    d_func()->itemText = text;
+    fitItemText();
+}
+
+void UIInternalComboBoxControl::fitItemText()
+{
+    UIInternalComboBoxControlPrivate* d = d_func();
+    QLineEdit* field = d->lineEdit->realWidget();
+    QString shown = d->itemText;
+    if (d->lineEdit->isReadOnly()) {
+        // The field's own font may come from a style sheet applied at polish.
+        field->ensurePolished();
+        const QMargins margins = field->textMargins();
+        const int frame =
+            field->hasFrame() ? 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) : 0;
+        const int room = field->contentsRect().width() - margins.left() - margins.right() - frame -
+                         2 * kLineEditInnerMarginPx;
+        if (room > 0)
+            shown = field->fontMetrics().elidedText(d->itemText, Qt::ElideRight, room);
+    }
+    const bool cut = shown != d->itemText;
+    // A tooltip given by the layout file is left alone.
+    if (cut && (toolTip().isEmpty() || d->tipShowsItemText)) {
+        if (!d->tipShowsItemText) {
+            if (UIToolTip* tip = toolTipInstance())
+                tip->attachWidget(this);
+        }
+        setToolTip(d->itemText);
+        d->tipShowsItemText = true;
+    } else if (!cut && d->tipShowsItemText) {
+        setToolTip(QString());
+        d->tipShowsItemText = false;
+    }
+    d->lineEdit->setText(shown);
+    field->setCursorPosition(0);
 }
 
 void UIInternalComboBoxControl::updateFrameState()
@@ -183,7 +224,9 @@ void UIInternalComboBoxControl::on_dropDownList_clicked(int index)
 
 void UIInternalComboBoxControl::on_lineEdit_textChanged(QString text)
 {
-    d_func()->listWindow->setCurrentIndex(-1);
+    UIInternalComboBoxControlPrivate* d = d_func();
+    d->itemText = text;
+    d->listWindow->setCurrentIndex(-1);
     Q_EMIT editTextChanged(text);
 }
 
@@ -249,6 +292,8 @@ void UIInternalComboBoxControl::relayout(const QSizeF& size)
     const QRectF text = full.adjusted(m.left(), m.top(), -m.right() - button.width(), -m.bottom());
     d->lineEdit->setGeometry(text);
     d->button->setPos(text.right(), m.top() + (text.height() - button.height()) / 2);
+    if (d->lineEdit->isReadOnly() && !d->itemText.isEmpty())
+        fitItemText();
 }
 
 void UIInternalComboBoxControl::resizeEvent(QGraphicsSceneResizeEvent* event)

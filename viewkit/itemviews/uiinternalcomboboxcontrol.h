@@ -51,6 +51,9 @@ protected:
     UIInternalComboBoxControl(UIInternalComboBoxControlPrivate& d, QGraphicsItem* parent);
 
     void relayout(const QSizeF& size);
+    // Shows `text` from its start; a read-only field too narrow for it shows
+    // it cut with an ellipsis, the whole text in the tooltip.
+    void showItemText(const QString& text);
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
@@ -58,6 +61,7 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    void fitItemText();
     UI_DECLARE_PRIVATE(UIInternalComboBoxControl)
     void init();
 };

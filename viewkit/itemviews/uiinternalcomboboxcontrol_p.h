@@ -26,4 +26,8 @@ public:
     int hoverState = NotHovered;
     int editFocusState = NoFocusYet;
     int listFocusState = NoFocusYet;
+    // The current row's whole text; a read-only field may show it cut.
+    QString itemText;
+    // The tooltip now carries itemText because the field shows it cut.
+    bool tipShowsItemText = false;
 };
