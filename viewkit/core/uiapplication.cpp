@@ -3,6 +3,7 @@
 #include "viewkitlog.h"
 
 #include <QFont>
+#include <QLocale>
 #include <QTranslator>
 
 UIApplication::UIApplication(int& argc, char** argv)
@@ -11,6 +12,11 @@ UIApplication::UIApplication(int& argc, char** argv)
     // The layouts ask for the Windows font; this one has the Chinese glyphs
     // and close metrics.
     QFont::insertSubstitution(QStringLiteral("Microsoft Yahei"), QStringLiteral("WenQuanYi Micro Hei"));
+    // The program speaks Chinese whatever the desktop's language: Qt's own
+    // texts that follow the locale rather than a translation (the file
+    // dialog's file types, for one) speak it too. Dates and sizes there keep
+    // the desktop's regional format.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installAppTranslator(QStringLiteral(":/i18n/zh-CN/viewkit.qm"), QString());
 }
 

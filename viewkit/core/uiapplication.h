@@ -1,6 +1,6 @@
 #pragma once
 // The toolkit's application object: QApplication with the toolkit's own
-// translation installed.
+// translation installed and Chinese as its locale.
 
 #include "viewkit_global.h"
 

@@ -20,6 +20,24 @@
         <translation>全选</translation>
     </message>
 </context>
+<!-- Qt's file dialogs ask these here; Qt's own translation has them only
+     under QFileDialog. -->
+<context>
+    <name>QAbstractFileIconProvider</name>
+    <message>
+        <source>Folder</source>
+        <comment>All other platforms</comment>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>驱动器</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+</context>
 <context>
     <name>UILoadingControl</name>
     <message>
