@@ -1,5 +1,6 @@
 #include "desktoplivewindowplacer.h"
 
+#include "crossthreadevent.h"
 #include "denginemgr.h"
 #include "desktopliveminbarwindow.h"
 #include "desktopliveregionboxwidget.h"
@@ -421,6 +422,9 @@ void DesktopLiveWindowPlacer::watchProgramWindows(bool watch)
 
 bool DesktopLiveWindowPlacer::eventFilter(QObject* watched, QEvent* event)
 {
+    // Filtering the whole application, this sees events the capture and
+    // publisher threads post before their receivers do.
+    crossthreadevent::received(event);
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:

@@ -32,7 +32,8 @@ inline void post(QObject* receiver, QEvent* event)
 #endif
 }
 
-// First thing in an event() that handles posted events.
+// First thing in an event() that handles posted events, and in an event
+// filter on the whole application, which sees them first.
 inline void received(QEvent* event)
 {
 #if defined(__SANITIZE_THREAD__)

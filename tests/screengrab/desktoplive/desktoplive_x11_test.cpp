@@ -583,6 +583,17 @@ TEST_F(DesktopLiveX11Test, WindowsAroundARegionAtTheScreensEdgeStayOnItAndOutOfT
     };
     FrameProbe frames;
     m_engine->sigVideoFrame.connect(&frames, &FrameProbe::onFrame);
+    // Where the box rests once the window manager has taken it in: until
+    // then Qt may for a moment read the corner of the frame it was put in.
+    const auto boxAtRest = [&](DesktopLiveRegionBoxWidget* box) {
+        return testsupport::waitFor(
+            [&] {
+                const QRect before = x.rootRect(box->winId());
+                testsupport::runEventsFor(150);
+                return box->frameGeometry() == before && x.rootRect(box->winId()) == before;
+            },
+            kWaitMs);
+    };
 
     const struct {
         const char* what;
@@ -611,6 +622,7 @@ TEST_F(DesktopLiveX11Test, WindowsAroundARegionAtTheScreensEdgeStayOnItAndOutOfT
         m_input.drag(c.from, c.to - c.from);
         ASSERT_TRUE(testsupport::waitFor([&] { return m_probe->count("captureStarted") == 1; }, kWaitMs)) << c.what;
         const QRect captured(c.from, c.to);
+        ASSERT_TRUE(boxAtRest(box)) << c.what;
         EXPECT_EQ(box->captureRect(), captured) << c.what;
 
         m_engine->onStartLiveResult(0, "");
