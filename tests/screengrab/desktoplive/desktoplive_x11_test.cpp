@@ -47,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -130,6 +131,22 @@ public:
         Window child = 0;
         XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
         return QRect(x, y, attributes.width, attributes.height);
+    }
+    // Where the window lies once it stays there a moment (a window manager
+    // moves a window it takes in), with `agrees` holding of that place too;
+    // empty when it does not rest so within the wait.
+    QRect restingRect(uint64_t window, const std::function<bool(const QRect&)>& agrees = {})
+    {
+        QRect rest;
+        const bool rested = testsupport::waitFor(
+            [&] {
+                const QRect before = rootRect(window);
+                testsupport::runEventsFor(150);
+                rest = rootRect(window);
+                return rest == before && (!agrees || agrees(rest));
+            },
+            kWaitMs);
+        return rested ? rest : QRect();
     }
     // What a window manager announces of the frame around a window, or
     // what any other program may claim: left, right, top, bottom.
@@ -298,15 +315,8 @@ TEST_F(DesktopLiveX11Test, FollowedWindowMovesTheBoxMinimisedKeepsItDestroyedEnd
     Display11 x;
     ASSERT_TRUE(testsupport::waitFor([&] { return windowManager.manages(window); }, kWaitMs));
     // Where the window manager has put it, once it stays there.
-    QRect placed;
-    ASSERT_TRUE(testsupport::waitFor(
-        [&] {
-            const QRect before = x.rootRect(window);
-            testsupport::runEventsFor(150);
-            placed = x.rootRect(window);
-            return placed == before;
-        },
-        kWaitMs));
+    const QRect placed = x.restingRect(window);
+    ASSERT_FALSE(placed.isNull());
     StartLiveSettingsWindow* settings = openSettings();
     ASSERT_NE(settings, nullptr);
     auto* title = settings->findChild<UIControl*>(QStringLiteral("gameIntroTextEdit"));
@@ -568,32 +578,14 @@ TEST_F(DesktopLiveX11Test, WindowsAroundARegionAtTheScreensEdgeStayOnItAndOutOfT
     ASSERT_TRUE(testsupport::waitFor([&] { return windowManager.manages(pattern.windowId()); }, kWaitMs));
     Display11 x;
     // Below the window manager's title bar: what the pattern shows at a point of the screen.
-    QRect patternArea;
-    ASSERT_TRUE(testsupport::waitFor(
-        [&] {
-            const QRect before = x.rootRect(pattern.windowId());
-            testsupport::runEventsFor(150);
-            patternArea = x.rootRect(pattern.windowId());
-            return patternArea == before;
-        },
-        kWaitMs));
+    const QRect patternArea = x.restingRect(pattern.windowId());
+    ASSERT_FALSE(patternArea.isNull());
     const auto patternAt = [&](QPoint onScreen) {
         const QPoint local = onScreen - patternArea.topLeft();
         return pattern.quadrantColourAt(local.x(), local.y());
     };
     FrameProbe frames;
     m_engine->sigVideoFrame.connect(&frames, &FrameProbe::onFrame);
-    // Where the box rests once the window manager has taken it in: until
-    // then Qt may for a moment read the corner of the frame it was put in.
-    const auto boxAtRest = [&](DesktopLiveRegionBoxWidget* box) {
-        return testsupport::waitFor(
-            [&] {
-                const QRect before = x.rootRect(box->winId());
-                testsupport::runEventsFor(150);
-                return box->frameGeometry() == before && x.rootRect(box->winId()) == before;
-            },
-            kWaitMs);
-    };
 
     const struct {
         const char* what;
@@ -622,7 +614,11 @@ TEST_F(DesktopLiveX11Test, WindowsAroundARegionAtTheScreensEdgeStayOnItAndOutOfT
         m_input.drag(c.from, c.to - c.from);
         ASSERT_TRUE(testsupport::waitFor([&] { return m_probe->count("captureStarted") == 1; }, kWaitMs)) << c.what;
         const QRect captured(c.from, c.to);
-        ASSERT_TRUE(boxAtRest(box)) << c.what;
+        // Once the window manager has taken the box in: until then Qt may for
+        // a moment read the corner of the frame it was put in as its place.
+        ASSERT_FALSE(x.restingRect(box->winId(), [&](const QRect& rest) { return box->frameGeometry() == rest; })
+                         .isNull())
+            << c.what;
         EXPECT_EQ(box->captureRect(), captured) << c.what;
 
         m_engine->onStartLiveResult(0, "");
