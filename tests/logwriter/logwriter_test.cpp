@@ -1,5 +1,6 @@
 #include "logfile.h"
 #include "logger.h"
+#include "platformlog.h"
 
 #include "polluntil.h"
 #include "tempdir.h"
@@ -73,6 +74,7 @@ TEST(Logger, ModuleLogLinesAndInitOnce)
     const std::string path = data + "/log/logwriter_test.log";
     EXPECT_FALSE(Logger::instance().isOpen());
     logInfo("dropped before the file is open");
+    kxplat::logPlatformError("IniFile::load dropped too");
 
     ASSERT_EQ(moduleLogPath(ModuleLog::Castkit), data + "/log/logwriter_test-castkit.log");
     ASSERT_TRUE(initModuleLog(ModuleLog::Application));
@@ -95,6 +97,8 @@ TEST(Logger, ModuleLogLinesAndInitOnce)
         return wide;
     }().c_str());
     logInfo("after the long ones");
+    // What the module's platform layer did to a settings file.
+    kxplat::logPlatformError("IniFile::writeStrings %s would hold %d bytes", "/x/config.ini", 1048599);
 
     EXPECT_FALSE(readFile(path).empty());
     struct stat st {};
@@ -107,7 +111,7 @@ TEST(Logger, ModuleLogLinesAndInitOnce)
     const std::string content = readFile(path);
     EXPECT_NE(content.find(":info \r\n\r\n" + std::string(89, '-') + "\r\n\r\n"), std::string::npos);
     const std::vector<std::string> lines = linesOf(content);
-    ASSERT_EQ(lines.size(), 14u);  // the separator adds three rows
+    ASSERT_EQ(lines.size(), 15u);  // the separator adds three rows
 
     const std::string ids = "\\[" + std::to_string(::getpid()) + "\\] \\[" + std::to_string(::getpid()) + "\\] ";
     const std::string expected[] = {
@@ -142,6 +146,9 @@ TEST(Logger, ModuleLogLinesAndInitOnce)
     }
     EXPECT_NE(lines[12].find("\xE4\xB8\xAD\xE4\xB8\xAD"), std::string::npos);
     EXPECT_TRUE(std::regex_match(lines[13], std::regex(kStamp + ids + ":info after the long ones")));
+    EXPECT_TRUE(std::regex_match(lines[14], std::regex(kStamp + ids +
+                                                       ":error IniFile::writeStrings /x/config.ini would hold "
+                                                       "1048599 bytes")));
 }
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
