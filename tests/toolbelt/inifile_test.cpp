@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -555,21 +556,65 @@ TEST(IniFile, TheNextLoadSeesAFileChangedOrReplacedByAnotherWriter)
     EXPECT_EQ(ini.readString("s", "k", "dflt"), "dflt");
 }
 
+namespace {
+
+// Counts the saves of one file: each is a finished temporary file renamed
+// over its name, which inotify reports as it happens. The moves away from
+// the temporary names are watched too, since inotify folds events alike
+// that follow each other into one.
+class SaveCounter {
+public:
+    SaveCounter(const std::string& folder, std::string fileName)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_fileName(std::move(fileName))
+    {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_GE(::inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO), 0);
+    }
+    ~SaveCounter() { ::close(m_fd); }
+    SaveCounter(const SaveCounter&) = delete;
+    SaveCounter& operator=(const SaveCounter&) = delete;
+
+    // The saves since the last call.
+    int take()
+    {
+        int saves = 0;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && m_fileName == event->name)
+                    ++saves;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return saves;
+    }
+
+private:
+    int m_fd;
+    std::string m_fileName;
+};
+
+} // namespace
+
 TEST(IniFile, SeveralKeysAreWrittenWithOneRewriteOrNotAtAll)
 {
     testsupport::TempDir tmp;
     IniFile ini(tmp.file("version.ini"));
+    SaveCounter saves(tmp.path(), "version.ini");
     ASSERT_TRUE(ini.writeString("Version", "current_version_code", "1.0.0.0"));
-    struct stat before {};
-    ASSERT_EQ(::stat(ini.path().c_str(), &before), 0);
+    EXPECT_EQ(saves.take(), 1);
     ASSERT_TRUE(ini.writeStrings("Version", {{"current_version_code", "1.1.1.0"},
                                              {"new_version_code", "1.2.0.0"},
                                              {"new_version_force", "1"}}));
+    EXPECT_EQ(saves.take(), 1);
     EXPECT_EQ(readFile(ini.path()),
               "[Version]\ncurrent_version_code=1.1.1.0\nnew_version_code=1.2.0.0\nnew_version_force=1\n");
     // One refused value and nothing is written.
     const std::string kept = readFile(ini.path());
     EXPECT_FALSE(ini.writeStrings("Version", {{"new_version_code", "1.3.0.0"}, {"new_version_description", "a\nb"}}));
     EXPECT_FALSE(ini.writeStrings("Version", {{"new_version_code", "1.3.0.0"}, {"bad=key", "x"}}));
+    EXPECT_EQ(saves.take(), 0);
     EXPECT_EQ(readFile(ini.path()), kept);
 }
