@@ -132,7 +132,7 @@ void LogFile::rotateOpenFile()
         return;
     // Another writer rotated it: the lines go where the name leads now.
     if (!isStillNamed(opened)) {
-        openAppend(m_path, kxplat::AppendOpen::Keep);
+        followName();
         return;
     }
     if (opened.st_size <= kRotateSizeBytes) {
@@ -146,6 +146,17 @@ void LogFile::rotateOpenFile()
         m_fd = std::move(rotated);  // no new file: the lines go on in the old one
 }
 
+void LogFile::followName()
+{
+    const std::string folder = kxplat::dirOfPath(m_path);
+    if (!folderExists(folder))
+        kxplat::makePrivateDirs(folder);
+    // Nothing goes through a link, nor on into the old file, which no one
+    // sees and nothing rotates any more.
+    if (openAppend(m_path, kxplat::AppendOpen::Keep) == kxplat::RegularFileStatus::NotRegular)
+        m_fd.reset();
+}
+
 void LogFile::followFile(time_t nowSeconds)
 {
     m_bytesSinceLook = 0;
@@ -154,7 +165,7 @@ void LogFile::followFile(time_t nowSeconds)
     if (::fstat(m_fd.get(), &opened) != 0)
         return;
     if (!isStillNamed(opened))
-        openAppend(m_path, kxplat::AppendOpen::Keep);
+        followName();
     else if (opened.st_size > kRotateSizeBytes)
         rotateOpenFile();
 }

@@ -2,7 +2,9 @@
 // One open log file: a descriptor opened for appending and the lock around
 // it. Several writers (one per module) append to the same file; whichever
 // sees it over its size while writing rotates it, under a lock on the file,
-// and the others follow to the new file within a second.
+// and the others follow to the new file within a second. A writer follows
+// its name the same way when the file there is deleted or replaced while
+// the program runs.
 
 #include "regularfile.h"
 #include "uniquefd.h"
@@ -54,8 +56,15 @@ private:
     // else the lines go on where they went.
     kxplat::RegularFileStatus openAppend(const std::string& path, kxplat::AppendOpen how);
     // Called with the lock held, now and then: follows a rotation made by
-    // another writer, or rotates a file grown over its size.
+    // another writer or a file deleted or replaced at the name, or rotates a
+    // file grown over its size.
     void followFile(time_t nowSeconds);
+    // The name holds another file, or none: the lines go where it leads, as
+    // at open (its folder made again, a new file made 0600). A link, pipe,
+    // folder or device there ends this module's logging, as at open. When
+    // no file opens for another reason, the lines go on where they went
+    // and the next look tries again.
+    void followName();
     bool isStillNamed(const struct stat& opened) const;
     void rotateOpenFile();
 

@@ -2,6 +2,7 @@
 
 #include "logfile.h"
 #include "paths.h"
+#include "platformlog.h"
 #include "userfolders.h"
 
 #include <cstdio>
@@ -13,16 +14,26 @@ Logger& Logger::instance()
     return *logger;
 }
 
+namespace {
+
+void logPlatformLine(const char* line)
+{
+    Logger::instance().logText(LogLevelError, line);
+}
+
+} // namespace
+
 bool Logger::init(const std::string& path)
 {
-    if (m_file)
+    if (isOpen())
         return false;
     auto* file = new LogFile;
     if (!file->open(path)) {
         delete file;
         return false;
     }
-    m_file = file;
+    m_file.store(file, std::memory_order_release);
+    kxplat::setLogSink(&logPlatformLine);
     return true;
 }
 
@@ -39,11 +50,12 @@ const char* Logger::levelPrefix(unsigned level)
 
 void Logger::logText(unsigned level, std::string_view text)
 {
-    if (!m_file)
+    LogFile* const file = m_file.load(std::memory_order_acquire);
+    if (!file)
         return;
     std::string line = levelPrefix(level);
     line.append(text);
-    m_file->writeLine(line);
+    file->writeLine(line);
 }
 
 void Logger::log(unsigned level, const char* format, va_list args)

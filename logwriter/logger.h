@@ -7,6 +7,7 @@
 // class and method name, followed by details as key = value. Never log a
 // password, a ticket or a push code.
 
+#include <atomic>
 #include <cstdarg>
 #include <string>
 #include <string_view>
@@ -29,9 +30,12 @@ public:
     static Logger& instance();
 
     // Opens the module's file once. False when the module already has a file
-    // (the first stays in use) or when the file cannot be opened.
+    // (the first stays in use) or when the file cannot be opened. Once open,
+    // the lines of the module's platform layer (settings files set aside or
+    // not written) go into it too. Not locked against itself: a module opens
+    // its log in its start code, or once (std::call_once) while others log.
     bool init(const std::string& path);
-    bool isOpen() const { return m_file != nullptr; }
+    bool isOpen() const { return m_file.load(std::memory_order_acquire) != nullptr; }
 
     void log(unsigned level, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
     void logText(unsigned level, std::string_view text);
@@ -40,7 +44,7 @@ public:
 
 private:
     Logger() = default;
-    LogFile* m_file = nullptr;
+    std::atomic<LogFile*> m_file{nullptr};
 };
 
 void logInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));

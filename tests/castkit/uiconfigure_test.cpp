@@ -4,12 +4,14 @@
 #include "applivedatacenter.h"
 #include "uiconfigure.h"
 
+#include "inifile.h"
 #include "pubfunc.h"
 #include "tempdir.h"
 #include "unicode.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,28 @@ TEST_F(UIConfigureTest, ValuesRoundTripThroughTheFile)
     EXPECT_EQ(live.noiseThreshold, 40);
     EXPECT_EQ(reread.getCameraDevice(), L"USB Camera");
     EXPECT_EQ(reread.getVideoSize().width, 640);
+}
+
+// A config.ini at the files' bound, as a user's may be: each start adds the
+// device ids it lacks, and those writes would take it past the bound. They
+// are refused, so the file is never set aside and the user's folder stays.
+TEST_F(UIConfigureTest, AConfigFileAtItsBoundKeepsTheUsersFolderOverStarts)
+{
+    const std::string path = m_dir.file("data/kx/zolive/configure/config.ini");
+    const std::string folder = m_dir.file("my videos");
+    std::string full = "[Setting Options]\nrecordSaveFolder=" + folder + "\n";
+    full += std::string(kxplat::IniFile::kMaxFileBytes - full.size() - 1, ';') + "\n";
+    std::filesystem::create_directories(m_dir.file("data/kx/zolive/configure"));
+    testsupport::writeFile(path, full);
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        UIConfigure settings(&m_center);
+        EXPECT_EQ(settings.getRecordSaveFolder(), kxplat::utf8ToWide(folder));
+        EXPECT_EQ(settings.getSystemDeviceId(), L"Default");
+        EXPECT_EQ(settings.getMicDeviceId(), L"Default");
+    }
+    EXPECT_EQ(configFile(), full);
+    EXPECT_FALSE(std::filesystem::exists(path + ".broken"));
 }
 
 TEST_F(UIConfigureTest, HandEditedRatioOutOfRangeFallsBackTo720p)

@@ -1,5 +1,6 @@
 #include "logfile.h"
 #include "logger.h"
+#include "platformlog.h"
 
 #include "polluntil.h"
 #include "tempdir.h"
@@ -73,6 +74,7 @@ TEST(Logger, ModuleLogLinesAndInitOnce)
     const std::string path = data + "/log/logwriter_test.log";
     EXPECT_FALSE(Logger::instance().isOpen());
     logInfo("dropped before the file is open");
+    kxplat::logPlatformError("IniFile::load dropped too");
 
     ASSERT_EQ(moduleLogPath(ModuleLog::Castkit), data + "/log/logwriter_test-castkit.log");
     ASSERT_TRUE(initModuleLog(ModuleLog::Application));
@@ -95,6 +97,8 @@ TEST(Logger, ModuleLogLinesAndInitOnce)
         return wide;
     }().c_str());
     logInfo("after the long ones");
+    // What the module's platform layer did to a settings file.
+    kxplat::logPlatformError("IniFile::writeStrings %s would hold %d bytes", "/x/config.ini", 1048599);
 
     EXPECT_FALSE(readFile(path).empty());
     struct stat st {};
@@ -107,7 +111,7 @@ TEST(Logger, ModuleLogLinesAndInitOnce)
     const std::string content = readFile(path);
     EXPECT_NE(content.find(":info \r\n\r\n" + std::string(89, '-') + "\r\n\r\n"), std::string::npos);
     const std::vector<std::string> lines = linesOf(content);
-    ASSERT_EQ(lines.size(), 14u);  // the separator adds three rows
+    ASSERT_EQ(lines.size(), 15u);  // the separator adds three rows
 
     const std::string ids = "\\[" + std::to_string(::getpid()) + "\\] \\[" + std::to_string(::getpid()) + "\\] ";
     const std::string expected[] = {
@@ -142,6 +146,9 @@ TEST(Logger, ModuleLogLinesAndInitOnce)
     }
     EXPECT_NE(lines[12].find("\xE4\xB8\xAD\xE4\xB8\xAD"), std::string::npos);
     EXPECT_TRUE(std::regex_match(lines[13], std::regex(kStamp + ids + ":info after the long ones")));
+    EXPECT_TRUE(std::regex_match(lines[14], std::regex(kStamp + ids +
+                                                       ":error IniFile::writeStrings /x/config.ini would hold "
+                                                       "1048599 bytes")));
 }
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -444,5 +451,104 @@ TEST(LogFile, AFileThatPassesItsSizeWhileWrittenIsRotatedOnce)
         // Its last lines went to the new file.
         ASSERT_FALSE(later.empty());
         EXPECT_NE(later.back().find(mark + "after 999 "), std::string::npos);
+    }
+}
+
+// The file at the log's name is no longer the one open: someone deleted it,
+// or put another file or a link in its place, while the program runs. The
+// writer goes where the name leads, as at open: into a new file there, and
+// nowhere when a link stands there (never through it). It never writes on
+// into the old file, out of sight and never rotated again.
+TEST(LogFile, AWriterFollowsItsNameWhenTheFileIsDeletedOrReplaced)
+{
+    struct Case {
+        const char* name;
+        // Changes what the name holds; `elsewhere` is a file outside the log folder.
+        std::function<void(const std::string& path, const std::string& elsewhere)> change;
+        bool logsOn;
+        bool makesTheFile;  // the writer creates the new file (0600)
+    };
+    const auto replaceBy = [](const std::string& path, const std::function<void(const std::string&)>& make) {
+        const std::string next = path + ".next";
+        make(next);
+        ASSERT_EQ(::rename(next.c_str(), path.c_str()), 0);
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::string& path, const std::string&) { ASSERT_EQ(::unlink(path.c_str()), 0); }, true,
+         true},
+        {"deleted with its folder",
+         [](const std::string& path, const std::string&) {
+             std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+         },
+         true, true},
+        {"replaced by another file",
+         [&](const std::string& path, const std::string&) {
+             replaceBy(path, [](const std::string& next) { writeFile(next, "other\r\n"); });
+         },
+         true, false},
+        {"replaced by a link to a file",
+         [&](const std::string& path, const std::string& elsewhere) {
+             writeFile(elsewhere, "not a log");
+             replaceBy(path, [&](const std::string& next) { ASSERT_EQ(::symlink(elsewhere.c_str(), next.c_str()), 0); });
+         },
+         false, false},
+        {"replaced by a link to nothing",
+         [&](const std::string& path, const std::string& elsewhere) {
+             replaceBy(path, [&](const std::string& next) { ASSERT_EQ(::symlink(elsewhere.c_str(), next.c_str()), 0); });
+         },
+         false, false},
+    };
+    const std::string padding(1000, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir tmp;
+        const std::string path = tmp.file("log/app.log");
+        const std::string elsewhere = tmp.file("elsewhere");
+        const std::string old = tmp.file("old.log");  // the first file, still in sight for the test
+        LogFile file;
+        ASSERT_TRUE(file.open(path));
+        ASSERT_GT(file.writeLine(":info before"), 0);
+        ASSERT_EQ(::link(path.c_str(), old.c_str()), 0);
+        c.change(path, elsewhere);
+        if (testing::Test::HasFatalFailure())
+            continue;
+        const std::string elsewhereBefore = std::filesystem::exists(elsewhere) ? readFile(elsewhere) : "<none>";
+
+        // The writer looks at its name after a few KiB of lines (or a second).
+        const auto followed = [&] {
+            if (!c.logsOn)
+                return file.writeLine(":info during " + padding) == 0;
+            file.writeLine(":info during " + padding);
+            struct stat st {};
+            return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && readFile(path).find(":info during") !=
+                                                                                  std::string::npos;
+        };
+        bool done = false;
+        for (int i = 0; i < 1000 && !done; ++i)
+            done = followed();
+        if (!done) {
+            ADD_FAILURE() << "the writer did not follow its name";
+            continue;
+        }
+        const long long oldSize = fileSize(old);
+
+        const int written = file.writeLine(":info after");
+        EXPECT_EQ(fileSize(old), oldSize) << "a line went into the old file";
+        EXPECT_EQ(std::filesystem::exists(elsewhere) ? readFile(elsewhere) : "<none>", elsewhereBefore)
+            << "a line went through the link";
+        if (c.logsOn) {
+            EXPECT_GT(written, 0);
+            EXPECT_EQ(linesWith(readFile(path), ":info after").size(), 1u);
+            if (c.makesTheFile) {
+                struct stat st {};
+                ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0600u);
+            }
+        } else {
+            EXPECT_EQ(written, 0);
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is left as it was";
+        }
     }
 }

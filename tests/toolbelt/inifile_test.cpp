@@ -1,4 +1,5 @@
 #include "inifile.h"
+#include "platformlog.h"
 
 #include "fifotrap.h"
 #include "standarderrorcapture.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -277,6 +280,49 @@ std::string settingsOfSize(size_t bytes, const std::string& value)
     return text;
 }
 
+// The lines the engine logs while this lives, as the module's log writer
+// would receive them.
+class PlatformLog {
+public:
+    PlatformLog()
+    {
+        std::lock_guard<std::mutex> guard(lock());
+        lines().clear();
+        kxplat::setLogSink(&PlatformLog::take);
+    }
+    ~PlatformLog() { kxplat::setLogSink(nullptr); }
+    PlatformLog(const PlatformLog&) = delete;
+    PlatformLog& operator=(const PlatformLog&) = delete;
+
+    std::vector<std::string> taken() const
+    {
+        std::lock_guard<std::mutex> guard(lock());
+        return lines();
+    }
+
+private:
+    static std::mutex& lock()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> v;
+        return v;
+    }
+    static void take(const char* line)
+    {
+        std::lock_guard<std::mutex> guard(lock());
+        lines().push_back(line);
+    }
+};
+
+std::string setAsideName(const std::string& path, size_t number)
+{
+    return number == 1 ? path + ".broken" : path + ".broken." + std::to_string(number);
+}
+
 } // namespace
 
 // A settings file holds a few KiB. One over the bound is no settings file: it
@@ -301,6 +347,7 @@ TEST(IniFile, AFileOverItsBoundIsSetAsideAndReadsAsDefaults)
         const std::string content = settingsOfSize(c.bytes, "kept");
         writeFile(path, content);
         StandardErrorCapture terminal(tmp.file("stderr"));
+        const PlatformLog log;
         IniFile ini(path);
         EXPECT_EQ(ini.readString("s", "k", "dflt"), c.setAside ? "dflt" : "kept");
         EXPECT_EQ(ini.readString("s", "k", "dflt"), c.setAside ? "dflt" : "kept");
@@ -308,10 +355,14 @@ TEST(IniFile, AFileOverItsBoundIsSetAsideAndReadsAsDefaults)
         terminal.restore();
         if (!c.setAside) {
             EXPECT_EQ(told, "");
+            EXPECT_TRUE(log.taken().empty());
             EXPECT_FALSE(std::filesystem::exists(path + ".broken"));
             continue;
         }
-        EXPECT_EQ(occurrences(told, path + ".broken, its defaults are used\n"), 1u) << told;
+        const std::string said = "the settings file " + path + " holds " + std::to_string(c.bytes) +
+                                 " bytes, more than 1048576: set aside as " + path + ".broken, its defaults are used";
+        EXPECT_EQ(occurrences(told, said + "\n"), 1u) << told;
+        EXPECT_EQ(log.taken(), std::vector<std::string>{"IniFile::load " + said});
         EXPECT_EQ(std::filesystem::file_size(path + ".broken"), c.bytes);
         EXPECT_FALSE(std::filesystem::exists(path));
         // The next write starts a fresh file.
@@ -321,21 +372,122 @@ TEST(IniFile, AFileOverItsBoundIsSetAsideAndReadsAsDefaults)
     }
 }
 
-TEST(IniFile, AFileOverItsBoundThatCannotBeSetAsideIsToldOnce)
+// Kept where it is, it reads as defaults, and no write replaces it with a
+// file of a few keys.
+TEST(IniFile, AFileOverItsBoundThatCannotBeSetAsideIsToldOnceAndKept)
 {
     testsupport::TempDir tmp;
     const std::string path = tmp.file("config.ini");
-    writeFile(path, settingsOfSize(IniFile::kMaxFileBytes + 10, "kept"));
-    // A folder in the way of the set-aside name: no file moves over it.
-    std::filesystem::create_directories(path + ".broken/inside");
+    const std::string content = settingsOfSize(IniFile::kMaxFileBytes + 10, "kept");
+    writeFile(path, content);
+    // Folders in the way of every set-aside name: no file moves over them.
+    for (size_t number = 1; number <= IniFile::kMaxSetAsideFiles; ++number)
+        std::filesystem::create_directories(setAsideName(path, number) + "/inside");
     StandardErrorCapture terminal(tmp.file("stderr"));
-    const IniFile ini(path);
+    const PlatformLog log;
+    IniFile ini(path);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(ini.readString("s", "k", "dflt"), "dflt");
     const std::string told = terminal.text();
     terminal.restore();
     EXPECT_EQ(occurrences(told, "cannot be set aside"), 1u) << told;
-    EXPECT_EQ(std::filesystem::file_size(path), IniFile::kMaxFileBytes + 10);
+    ASSERT_EQ(log.taken().size(), 1u);
+    EXPECT_NE(log.taken()[0].find("IniFile::load the settings file " + path), std::string::npos);
+    EXPECT_NE(log.taken()[0].find("cannot be set aside"), std::string::npos);
+
+    EXPECT_FALSE(ini.writeString("s", "k", "new"));
+    EXPECT_EQ(readFile(path), content);
+    ASSERT_EQ(log.taken().size(), 2u);
+    EXPECT_NE(log.taken()[1].find("IniFile::writeStrings " + path), std::string::npos);
+}
+
+// Each file set aside stays for the user to look at, up to a few: a later
+// one never takes an earlier one's place, and when all are taken the oldest
+// goes.
+TEST(IniFile, FilesSetAsideInTurnAreAllKeptUpToAFew)
+{
+    testsupport::TempDir tmp;
+    const std::string path = tmp.file("config.ini");
+    StandardErrorCapture terminal(tmp.file("stderr"));
+    const PlatformLog log;
+    const IniFile ini(path);
+    const size_t files = IniFile::kMaxSetAsideFiles + 1;
+    for (size_t n = 1; n <= files; ++n) {
+        writeFile(path, settingsOfSize(IniFile::kMaxFileBytes + n, "file " + std::to_string(n)));
+        EXPECT_EQ(ini.readString("s", "k", "dflt"), "dflt") << n;
+        if (n <= IniFile::kMaxSetAsideFiles) {
+            for (size_t kept = 1; kept <= n; ++kept) {
+                SCOPED_TRACE(std::to_string(n) + " set aside, looking at " + setAsideName(path, kept));
+                EXPECT_EQ(readFile(setAsideName(path, kept)).rfind("[s]\nk=file " + std::to_string(kept) + "\n", 0),
+                          0u);
+            }
+        }
+    }
+    terminal.restore();
+    // The first went to make room for the last; the others moved down a name.
+    for (size_t number = 1; number <= IniFile::kMaxSetAsideFiles; ++number) {
+        SCOPED_TRACE(setAsideName(path, number));
+        EXPECT_EQ(readFile(setAsideName(path, number)).rfind("[s]\nk=file " + std::to_string(number + 1) + "\n", 0),
+                  0u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(setAsideName(path, IniFile::kMaxSetAsideFiles + 1)));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    const std::vector<std::string> lines = log.taken();
+    ASSERT_EQ(lines.size(), files);
+    for (size_t n = 1; n <= files; ++n) {
+        const std::string name = setAsideName(path, std::min(n, IniFile::kMaxSetAsideFiles));
+        EXPECT_NE(lines[n - 1].find("set aside as " + name + (n == files ? " (the oldest" : ",")), std::string::npos)
+            << lines[n - 1];
+    }
+}
+
+// A file at its bound, as a user's may be: a write that would take it past
+// the bound (and so have it set aside at the next read, every setting in
+// it lost) is refused, logged, and the file stays as it was.
+TEST(IniFile, AWriteThatWouldTakeAFilePastItsBoundIsRefused)
+{
+    testsupport::TempDir tmp;
+    const std::string path = tmp.file("config.ini");
+    const std::string full = settingsOfSize(IniFile::kMaxFileBytes - 1, "kept") + "\n";
+    ASSERT_EQ(full.size(), IniFile::kMaxFileBytes);
+    struct Case {
+        const char* name;
+        std::function<bool(IniFile&)> write;
+        const char* value;  // what [s] k reads afterwards
+    };
+    const Case cases[] = {
+        {"a new key", [](IniFile& ini) { return ini.writeString("s", "new", "x"); }, nullptr},
+        {"a longer value", [](IniFile& ini) { return ini.writeString("s", "k", "kept longer"); }, nullptr},
+        {"several keys, the last one too many",
+         [](IniFile& ini) { return ini.writeStrings("s", {{"k", "keep"}, {"new", "x"}}); }, nullptr},
+        {"a value as long", [](IniFile& ini) { return ini.writeString("s", "k", "keep"); }, "keep"},
+        {"a shorter value", [](IniFile& ini) { return ini.writeString("s", "k", "kep"); }, "kep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, full);
+        const PlatformLog log;
+        IniFile ini(path);
+        EXPECT_EQ(c.write(ini), c.value != nullptr);
+        if (c.value) {
+            EXPECT_EQ(ini.readString("s", "k", "dflt"), c.value);
+            EXPECT_LE(std::filesystem::file_size(path), IniFile::kMaxFileBytes);
+            EXPECT_TRUE(log.taken().empty());
+            continue;
+        }
+        EXPECT_EQ(readFile(path), full);
+        ASSERT_EQ(log.taken().size(), 1u);
+        EXPECT_NE(log.taken()[0].find("IniFile::writeStrings " + path + " would hold "), std::string::npos)
+            << log.taken()[0];
+        // The next starts read it whole.
+        EXPECT_EQ(ini.readString("s", "k", "dflt"), "kept");
+        EXPECT_EQ(IniFile(path).readString("s", "k", "dflt"), "kept");
+        EXPECT_FALSE(std::filesystem::exists(path + ".broken"));
+    }
+    // A value past the bound on its own makes no file.
+    const std::string fresh = tmp.file("user.ini");
+    EXPECT_FALSE(IniFile(fresh).writeString("s", "k", std::string(IniFile::kMaxFileBytes, 'v')));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
 // A file is read and parsed once for all its keys: reading every key of a
@@ -404,21 +556,65 @@ TEST(IniFile, TheNextLoadSeesAFileChangedOrReplacedByAnotherWriter)
     EXPECT_EQ(ini.readString("s", "k", "dflt"), "dflt");
 }
 
+namespace {
+
+// Counts the saves of one file: each is a finished temporary file renamed
+// over its name, which inotify reports as it happens. The moves away from
+// the temporary names are watched too, since inotify folds events alike
+// that follow each other into one.
+class SaveCounter {
+public:
+    SaveCounter(const std::string& folder, std::string fileName)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_fileName(std::move(fileName))
+    {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_GE(::inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO), 0);
+    }
+    ~SaveCounter() { ::close(m_fd); }
+    SaveCounter(const SaveCounter&) = delete;
+    SaveCounter& operator=(const SaveCounter&) = delete;
+
+    // The saves since the last call.
+    int take()
+    {
+        int saves = 0;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && m_fileName == event->name)
+                    ++saves;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return saves;
+    }
+
+private:
+    int m_fd;
+    std::string m_fileName;
+};
+
+} // namespace
+
 TEST(IniFile, SeveralKeysAreWrittenWithOneRewriteOrNotAtAll)
 {
     testsupport::TempDir tmp;
     IniFile ini(tmp.file("version.ini"));
+    SaveCounter saves(tmp.path(), "version.ini");
     ASSERT_TRUE(ini.writeString("Version", "current_version_code", "1.0.0.0"));
-    struct stat before {};
-    ASSERT_EQ(::stat(ini.path().c_str(), &before), 0);
+    EXPECT_EQ(saves.take(), 1);
     ASSERT_TRUE(ini.writeStrings("Version", {{"current_version_code", "1.1.1.0"},
                                              {"new_version_code", "1.2.0.0"},
                                              {"new_version_force", "1"}}));
+    EXPECT_EQ(saves.take(), 1);
     EXPECT_EQ(readFile(ini.path()),
               "[Version]\ncurrent_version_code=1.1.1.0\nnew_version_code=1.2.0.0\nnew_version_force=1\n");
     // One refused value and nothing is written.
     const std::string kept = readFile(ini.path());
     EXPECT_FALSE(ini.writeStrings("Version", {{"new_version_code", "1.3.0.0"}, {"new_version_description", "a\nb"}}));
     EXPECT_FALSE(ini.writeStrings("Version", {{"new_version_code", "1.3.0.0"}, {"bad=key", "x"}}));
+    EXPECT_EQ(saves.take(), 0);
     EXPECT_EQ(readFile(ini.path()), kept);
 }

@@ -1,6 +1,7 @@
 // Runs with VELVANE_ANSI_CHARSET=CP1252, so the ANSI paths are lossy for CJK.
 #include "pubfunc.h"
 
+#include "inifile.h"
 #include "tempdir.h"
 #include "testpaths.h"
 #include "unicode.h"
@@ -174,4 +175,31 @@ TEST(PubfuncFolders, SingleInstanceUuid)
 
     pubfunc::resetSingleInstanceUuidForTesting();  // as a later run would
     EXPECT_EQ(pubfunc::singleInstanceUuid(), uuid);
+}
+
+// What Toolbelt's settings files went through reaches the program's log,
+// which Toolbelt opens for it: a write that would pass the files' bound,
+// refused, and a file over it, set aside.
+TEST(PubfuncFolders, ARefusedWriteAndASetAsideAreToldInTheProgramsLog)
+{
+    const std::string configure = dataHome() + "/kx/zolive/configure";
+    const std::string config = utf8(pubfunc::getUIConfigureFileName());
+    const std::string user = utf8(pubfunc::getUserInfoFileName());
+    // A file at the bound: the folder, then one long comment line.
+    std::string full = "[Setting Options]\nrecordSaveFolder=/home/anchor/videos\n";
+    full += std::string(kxplat::IniFile::kMaxFileBytes - full.size() - 1, ';') + "\n";
+    testsupport::writeFile(config, full);
+    testsupport::writeFile(user, full + "x");
+
+    EXPECT_FALSE(pubfunc::setUIConfigureString(L"Setting Options", L"SystemDeviceId", L"Default"));
+    EXPECT_EQ(pubfunc::getUIConfigureString(L"Setting Options", L"recordSaveFolder", L""), L"/home/anchor/videos");
+    EXPECT_EQ(pubfunc::getUserInfoString(L"Setting Options", L"recordSaveFolder", L"dflt"), L"dflt");
+
+    const std::string log = readFile(dataHome() + "/kx/zolive/log/toolbelt_pubfunc_folders_test.log");
+    EXPECT_NE(log.find(":error IniFile::writeStrings " + config + " would hold 1048599 bytes"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(":error IniFile::load the settings file " + user + " holds 1048577 bytes"), std::string::npos)
+        << log;
+    EXPECT_EQ(readFile(config), full);
+    std::filesystem::remove_all(configure);
 }

@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "paths.h"
+#include "platformlog.h"
 #include "regularfile.h"
 #include "uniquefd.h"
 
@@ -273,7 +274,7 @@ constexpr size_t kMaxCachedFiles = 8;
 struct ParsedIni {
     FileIdentity identity;
     bool trusted = false;  // the file had settled when it was read
-    bool setAside = false; // over kMaxFileBytes: reads as defaults
+    bool oversizedInPlace = false; // over kMaxFileBytes and not set aside: reads as defaults
     IniText text;
     // The first section of each name (lower case), with the first line of
     // each key (lower case) in it: the lines a profile lookup would find.
@@ -349,23 +350,73 @@ ParsedFiles& parsedFiles()
     return *files;
 }
 
+// The names a file set aside takes: "<file>.broken" first, then
+// "<file>.broken.2" and on, oldest first.
+std::string setAsideName(const std::string& path, size_t number)
+{
+    const std::string first = path + ".broken";
+    return number == 1 ? first : first + "." + std::to_string(number);
+}
+
+// rename(2) that never replaces what `to` names (errno EEXIST then).
+bool moveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a second name made exclusively, then
+    // the first one dropped.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+// Moves `path` to the first free set-aside name. When all are taken, the
+// oldest set-aside goes and the others move down a name, so the newest is
+// the last. The name it took, or empty (errno says why).
+std::string moveToSetAsideName(const std::string& path, bool& droppedOldest)
+{
+    droppedOldest = false;
+    for (size_t number = 1; number <= IniFile::kMaxSetAsideFiles; ++number) {
+        const std::string name = setAsideName(path, number);
+        if (moveWithoutReplacing(path, name))
+            return name;
+        if (errno != EEXIST && errno != ENOTEMPTY)
+            return {};
+    }
+    if (::unlink(setAsideName(path, 1).c_str()) != 0)
+        return {};
+    droppedOldest = true;
+    for (size_t number = 2; number <= IniFile::kMaxSetAsideFiles; ++number) {
+        if (!moveWithoutReplacing(setAsideName(path, number), setAsideName(path, number - 1)))
+            return {};
+    }
+    const std::string newest = setAsideName(path, IniFile::kMaxSetAsideFiles);
+    return moveWithoutReplacing(path, newest) ? newest : std::string();
+}
+
 // A settings file too large to be one: moved out of the way, so that the
 // defaults are used and the next write makes a fresh file, and kept for
-// the user to look at. Said on the terminal too: this library logs nowhere
-// of its own.
-void setAside(const std::string& path, size_t sizeBytes)
+// the user to look at (a few of them; an earlier one is never replaced).
+// Said in the module's log and on the terminal. False when the file could
+// not be moved and is still there.
+bool setAside(const std::string& path, size_t sizeBytes)
 {
-    const std::string broken = path + ".broken";
-    if (::rename(path.c_str(), broken.c_str()) == 0) {
-        std::fprintf(stderr, "%s: the settings file %s holds %zu bytes, more than %zu: set aside as %s, its defaults "
-                     "are used\n", executableBaseName().c_str(), path.c_str(), sizeBytes, IniFile::kMaxFileBytes,
-                     broken.c_str());
-    } else {
-        const int error = errno;
-        std::fprintf(stderr, "%s: the settings file %s holds %zu bytes, more than %zu, and cannot be set aside (%s): "
-                     "its defaults are used\n", executableBaseName().c_str(), path.c_str(), sizeBytes,
-                     IniFile::kMaxFileBytes, std::strerror(error));
-    }
+    bool droppedOldest = false;
+    const std::string name = moveToSetAsideName(path, droppedOldest);
+    const int error = errno;
+    std::string told = "the settings file " + path + " holds " + std::to_string(sizeBytes) + " bytes, more than " +
+                       std::to_string(IniFile::kMaxFileBytes) + ": ";
+    if (name.empty())
+        told += std::string("cannot be set aside (") + std::strerror(error) + ")";
+    else
+        told += "set aside as " + name + (droppedOldest ? " (the oldest set-aside removed to make room)" : "");
+    told += ", its defaults are used";
+    std::fprintf(stderr, "%s: %s\n", executableBaseName().c_str(), told.c_str());
+    logPlatformError("IniFile::load %s", told.c_str());
+    return !name.empty();
 }
 
 // What a load of `path` finds: the parse of the file as it is now (null for
@@ -373,6 +424,9 @@ void setAside(const std::string& path, size_t sizeBytes)
 struct Loaded {
     std::shared_ptr<const ParsedIni> parsed;
     RegularFileStatus status = RegularFileStatus::Missing;
+    // Over kMaxFileBytes and still at the path, since it could not be set
+    // aside: it reads as defaults, and no write replaces it.
+    bool oversizedInPlace = false;
 };
 
 Loaded load(const std::string& path)
@@ -388,7 +442,7 @@ Loaded load(const std::string& path)
         return {nullptr, RegularFileStatus::NotRegular};
     if (const auto cached = parsedFiles().get(path);
         cached && cached->trusted && sameIdentity(cached->identity, identityOf(info)))
-        return {cached->setAside ? nullptr : cached, RegularFileStatus::Ok};
+        return {cached->oversizedInPlace ? nullptr : cached, RegularFileStatus::Ok, cached->oversizedInPlace};
 
     UniqueFd fd;
     const RegularFileStatus status = openRegularFile(path, fd);
@@ -403,12 +457,15 @@ Loaded load(const std::string& path)
     parsed->identity = identityOf(info);
     parsed->trusted = nanoseconds(now) - nanoseconds(info.st_mtim) > kUnsettledNs;
     if (content.size() > IniFile::kMaxFileBytes) {
-        setAside(path, std::max(content.size(), static_cast<size_t>(info.st_size)));
+        if (setAside(path, std::max(content.size(), static_cast<size_t>(info.st_size)))) {
+            parsedFiles().drop(path);
+            return {nullptr, RegularFileStatus::Ok};
+        }
         // Remembered, so that a file that cannot be moved is told once, not at every load.
-        parsed->setAside = true;
+        parsed->oversizedInPlace = true;
         parsed->trusted = true;
         parsedFiles().put(path, parsed);
-        return {nullptr, RegularFileStatus::Ok};
+        return {nullptr, RegularFileStatus::Ok, true};
     }
     parsed->text = splitIniText(content);
     // An unsettled file is read again at the next load, so its parse is not
@@ -422,14 +479,14 @@ Loaded load(const std::string& path)
     return {parsed, RegularFileStatus::Ok};
 }
 
-bool saveIniText(const std::string& path, const IniText& ini)
+std::string joinIniText(const IniText& ini)
 {
     std::string content = ini.bom;
     for (const std::string& line : ini.lines) {
         content += line;
         content += ini.lineBreak;
     }
-    return isWritten(writeFileAtomically(path, content));
+    return content;
 }
 
 int parseProfileInt(std::string_view value)
@@ -536,6 +593,11 @@ bool IniFile::writeStrings(std::string_view section, const std::vector<std::pair
     // is a pipe, folder or device in the file's place.
     if (loaded.status != RegularFileStatus::Ok && loaded.status != RegularFileStatus::Missing)
         return false;
+    if (loaded.oversizedInPlace) {
+        logPlatformError("IniFile::writeStrings %s holds more than %zu bytes and could not be set aside: the write "
+                         "is refused, the file stays as it was", m_path.c_str(), kMaxFileBytes);
+        return false;
+    }
     IniText ini = loaded.parsed ? loaded.parsed->text : IniText();
     for (const auto& [name, value] : pairs) {
         const std::string_view key = trim(name);
@@ -552,9 +614,17 @@ bool IniFile::writeStrings(std::string_view section, const std::vector<std::pair
             ini.lines.push_back(pair);
         }
     }
+    const std::string content = joinIniText(ini);
+    // A file past the bound would be set aside at its next read, and every
+    // setting in it lost with it.
+    if (content.size() > kMaxFileBytes) {
+        logPlatformError("IniFile::writeStrings %s would hold %zu bytes, more than %zu: the write is refused, the "
+                         "file stays as it was", m_path.c_str(), content.size(), kMaxFileBytes);
+        return false;
+    }
     // The next load reads the file as written: it has just changed.
     parsedFiles().drop(m_path);
-    return saveIniText(m_path, ini);
+    return isWritten(writeFileAtomically(m_path, content));
 }
 
 } // namespace kxplat

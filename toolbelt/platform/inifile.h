@@ -15,8 +15,11 @@
 // read: a folder, pipe or device at the path reads as a missing file, and a
 // write neither replaces it nor a file it could not read. A file larger
 // than kMaxFileBytes is no settings file: it is set aside as
-// "<file>.broken" (said on the terminal), it reads as defaults, and the next
-// write starts a fresh file.
+// "<file>.broken" ("<file>.broken.2" and on when that is taken; said in the
+// module's log and on the terminal), it reads as defaults, and the next
+// write starts a fresh file. A write that would take a file past
+// kMaxFileBytes is refused (logged), and so the program never grows a file
+// of the user's into one that is set aside.
 //
 // Every call is a load of the file: it sees the file as it is then. A file
 // is read and parsed once for all its keys, and a load reads it again only
@@ -43,6 +46,10 @@ public:
     // A settings file holds a few KiB; one the size of this holds thousands
     // of accounts. Beyond it a file is set aside rather than read at every start.
     static constexpr size_t kMaxFileBytes = 1024 * 1024;
+    // Files set aside are kept for the user, a few of them: each may be
+    // large, and what set them aside keeps coming back only by a fault.
+    // When all are taken, the oldest goes.
+    static constexpr size_t kMaxSetAsideFiles = 3;
 
     explicit IniFile(std::string path);
 
@@ -61,7 +68,8 @@ public:
     // give `defaultValue`; a value without digits gives 0.
     int readInt(std::string_view section, std::string_view key, int defaultValue) const;
     // Sets one key. False when the file cannot be written (for example
-    // because its folder is missing); the file is then unchanged.
+    // because its folder is missing) or would pass kMaxFileBytes; the file
+    // is then unchanged.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
     // Sets several keys of one section with one rewrite of the file; all or
     // none (false when a name or value is refused or the file cannot be

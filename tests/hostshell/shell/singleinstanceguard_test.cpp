@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
 
 using Result = SingleInstanceGuard::Result;
 
@@ -20,6 +25,24 @@ mode_t modeOf(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+// Runs `work` on a thread that has given up passing over files' modes, so
+// that root (as CI runs) meets a read-only folder as a user does. A thread's
+// capabilities are its own: the raw call leaves the other threads theirs.
+void runHeldToFileModes(const std::function<void()>& work)
+{
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] {};
+        ASSERT_EQ(::syscall(SYS_capget, &header, caps), 0);
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+            caps[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+            caps[CAP_TO_INDEX(cap)].permitted &= ~CAP_TO_MASK(cap);
+        }
+        ASSERT_EQ(::syscall(SYS_capset, &header, caps), 0);
+        work();
+    }).join();
 }
 
 } // namespace
@@ -106,12 +129,14 @@ TEST(SingleInstanceGuard, AReadOnlyFolderIsToldWithItsReason)
 {
     testsupport::TempDir dir;
     ASSERT_EQ(::mkdir(dir.file("readonly").c_str(), 0500), 0);
-    if (::access(dir.file("readonly").c_str(), W_OK) == 0)
-        GTEST_SKIP() << "this user writes into read-only folders (root)";
-    for (const char* lock : {"readonly/velvaneapp.lock", "readonly/kx/zolive/velvaneapp.lock"}) {
-        SCOPED_TRACE(lock);
-        SingleInstanceGuard readOnly(QString::fromStdString(dir.file(lock)));
-        EXPECT_EQ(readOnly.tryAcquire(), Result::FolderUnusable);
-        EXPECT_EQ(readOnly.folderProblem(), QString::fromLocal8Bit(std::strerror(EACCES)));
-    }
+    runHeldToFileModes([&] {
+        ASSERT_NE(::access(dir.file("readonly").c_str(), W_OK), 0) << "this thread still writes into it";
+        for (const char* lock : {"readonly/velvaneapp.lock", "readonly/kx/zolive/velvaneapp.lock"}) {
+            SCOPED_TRACE(lock);
+            SingleInstanceGuard readOnly(QString::fromStdString(dir.file(lock)));
+            EXPECT_EQ(readOnly.tryAcquire(), Result::FolderUnusable);
+            EXPECT_EQ(readOnly.folderProblem(), QString::fromLocal8Bit(std::strerror(EACCES)));
+        }
+    });
+    EXPECT_FALSE(std::filesystem::exists(dir.file("readonly/kx")));
 }
