@@ -113,7 +113,9 @@ constexpr int kNewCameraCaptureWidth = 640;
 constexpr int kNewCameraCaptureHeight = 480;
 // A text the user adds: large enough to read on a stream, in opaque red,
 // which stands out on most pictures; in the first family when the system
-// has it, else in the second, else in the family that one is drawn in.
+// has it, else in the second, which is drawn in an installed face where it
+// is missing: the scene file names one of the scene's own families, which
+// every machine draws.
 constexpr int kNewTextPointSize = 28;
 constexpr uint32_t kNewTextColorArgb = 0xFFFF0000u;
 constexpr const char* kNewTextFamily = "微软雅黑";
