@@ -36,12 +36,21 @@ constexpr int kOpaqueAlphaPercent = 100;
 // size, not at their own.
 constexpr int kMaxPictureWidth = 1280;
 constexpr int kMaxPictureHeight = 720;
-// A picture may have at most this many pixels; a larger one is refused from
-// its header. PNG, GIF and BMP decode at full size before they are scaled
-// down, so this bounds one decode to 128 MiB of 32-bit pixels, while a
-// 24-megapixel photo still passes.
-constexpr int64_t kMaxPicturePixels = 32 * 1024 * 1024;
-constexpr int kMaxPictureDecodeMiB = static_cast<int>(kMaxPicturePixels * 4 / (1024 * 1024));
+// What one picture's decode may hold; a picture whose decode would hold more
+// is refused from its header. Decoded at the scene's size, a 108-megapixel
+// phone photo (JPEG) holds some 25 MiB and an 8000 x 6000 PNG of 8-bit
+// colour some 15; a picture decoded whole up to 32 megapixels passes, a
+// progressive JPEG up to some 80. Two decoding threads hold twice this at
+// most. It is Qt's own default bound on what a reader allocates.
+constexpr int kMaxPictureDecodeMiB = 256;
+// A picture decoded whole before it is scaled holds this much a pixel: a
+// 16-bit PNG decodes to 8 bytes, a palette or grey one to 1 beside the 4 of
+// its 32-bit copy for scaling.
+constexpr double kWholeDecodeBytesPerPixel = 8.0;
+// A JPEG's headers are walked this many segments at most looking for its
+// frame and first scan (a phone writes some fifteen); a file that has not
+// shown them by then is taken as the costliest kind.
+constexpr int kMaxJpegHeaderSegments = 256;
 // Scene pictures decode on this many threads of their own: beside the live
 // that starts meanwhile (capture, encoder), and with two full-size decodes
 // at most in memory at once.
