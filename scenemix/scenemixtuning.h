@@ -38,10 +38,11 @@ constexpr int kMaxPictureWidth = 1280;
 constexpr int kMaxPictureHeight = 720;
 // What one picture's decode may hold; a picture whose decode would hold more
 // is refused from its header. Decoded at the scene's size, a 108-megapixel
-// phone photo (JPEG) holds some 25 MiB and an 8000 x 6000 PNG of 8-bit
-// colour some 15; a picture decoded whole up to 32 megapixels passes, a
-// progressive JPEG up to some 80. Two decoding threads hold twice this at
-// most. It is Qt's own default bound on what a reader allocates.
+// phone photo (JPEG) and an 8000 x 6000 PNG of 8-bit colour each add some
+// 20 MiB to the process (scenemix_pictures_bench); a picture decoded whole
+// passes up to some 32 megapixels (as many as before the bound was on
+// memory), a progressive JPEG up to some 85. Two decoding threads hold twice
+// this at most. Qt's reader is given it as its bound on what it allocates.
 constexpr int kMaxPictureDecodeMiB = 256;
 // A picture decoded whole before it is scaled holds this much a pixel: a
 // 16-bit PNG decodes to 8 bytes, a palette or grey one to 1 beside the 4 of
