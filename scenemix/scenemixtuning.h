@@ -36,12 +36,22 @@ constexpr int kOpaqueAlphaPercent = 100;
 // size, not at their own.
 constexpr int kMaxPictureWidth = 1280;
 constexpr int kMaxPictureHeight = 720;
-// A picture may have at most this many pixels; a larger one is refused from
-// its header. PNG, GIF and BMP decode at full size before they are scaled
-// down, so this bounds one decode to 128 MiB of 32-bit pixels, while a
-// 24-megapixel photo still passes.
-constexpr int64_t kMaxPicturePixels = 32 * 1024 * 1024;
-constexpr int kMaxPictureDecodeMiB = static_cast<int>(kMaxPicturePixels * 4 / (1024 * 1024));
+// What one picture's decode may hold; a picture whose decode would hold more
+// is refused from its header. Decoded at the scene's size, a 108-megapixel
+// phone photo (JPEG) and an 8000 x 6000 PNG of 8-bit colour each add some
+// 20 MiB to the process (scenemix_pictures_bench); a picture decoded whole
+// passes up to some 32 megapixels (as many as before the bound was on
+// memory), a progressive JPEG up to some 85. Two decoding threads hold twice
+// this at most. Qt's reader is given it as its bound on what it allocates.
+constexpr int kMaxPictureDecodeMiB = 256;
+// A picture decoded whole before it is scaled holds this much a pixel: a
+// 16-bit PNG decodes to 8 bytes, a palette or grey one to 1 beside the 4 of
+// its 32-bit copy for scaling.
+constexpr double kWholeDecodeBytesPerPixel = 8.0;
+// A JPEG's headers are walked this many segments at most looking for its
+// frame and first scan (a phone writes some fifteen); a file that has not
+// shown them by then is taken as the costliest kind.
+constexpr int kMaxJpegHeaderSegments = 256;
 // Scene pictures decode on this many threads of their own: beside the live
 // that starts meanwhile (capture, encoder), and with two full-size decodes
 // at most in memory at once.
@@ -113,7 +123,9 @@ constexpr int kNewCameraCaptureWidth = 640;
 constexpr int kNewCameraCaptureHeight = 480;
 // A text the user adds: large enough to read on a stream, in opaque red,
 // which stands out on most pictures; in the first family when the system
-// has it, else in the second, else in the family that one is drawn in.
+// has it, else in the second, which is drawn in an installed face where it
+// is missing: the scene file names one of the scene's own families, which
+// every machine draws.
 constexpr int kNewTextPointSize = 28;
 constexpr uint32_t kNewTextColorArgb = 0xFFFF0000u;
 constexpr const char* kNewTextFamily = "微软雅黑";

@@ -1,7 +1,9 @@
 // What a stored scene of large pictures costs when a live starts and when
 // the anchor then opens the preview: N picture layers of 4000 x 4000 PNGs
-// (each some 60 KB on disk, as a photo of flat colour is), with desktop
-// frames coming from a capture thread all along, as the facade sends them.
+// (each some 60 KB on disk, as a photo of flat colour is), or one layer of
+// a phone's photo (a 12000 x 9000 JPEG, 108 megapixels) or of an 8000 x 6000
+// PNG (made by ffmpeg), with desktop frames coming from a capture thread all
+// along, as the facade sends them.
 //
 // For the start (the engine's init and setOutputSize, on the GUI thread):
 //   init_ms         how long init() held the GUI thread
@@ -11,17 +13,21 @@
 // For the preview (showPreview):
 //   items_ms        until every picture item in the preview shows its picture
 // For both, the GUI thread's longest gap between two turns of its event loop
-// (gap_ms), and at the end the resident memory (rss_mb) and its peak
-// (peak_rss_mb). Each N runs in a process of its own, so that the memory
-// figures are its own; in a private data and temp folder.
+// (gap_ms), and at the end the resident memory (rss_mb), its peak
+// (peak_rss_mb) and how far the start and the preview took it above what
+// the process held before init (start_peak_mb: the pictures' decodes). Each
+// run is a process of its own, so that the memory figures are its own; in a
+// private data and temp folder.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench-bin/scenemix_pictures_bench        1 and 60 pictures
-//   QT_QPA_PLATFORM=offscreen build/bench-bin/scenemix_pictures_bench 255    one run
+//   QT_QPA_PLATFORM=offscreen build/bench-bin/scenemix_pictures_bench             1 and 60 pictures, the photos
+//   QT_QPA_PLATFORM=offscreen build/bench-bin/scenemix_pictures_bench 255         one run
+//   QT_QPA_PLATFORM=offscreen build/bench-bin/scenemix_pictures_bench photo FILE  one layer of FILE
 
 #include "cmpiclayer.h"
 #include "piclayer.h"
 #include "polluntil.h"
 #include "processmemory.h"
+#include "scenetestsupport.h"
 #include "previewcenterdata.h"
 #include "previewcontainer.h"
 #include "previewlogic.h"
@@ -37,6 +43,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsWidget>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QProcess>
 #include <QTimer>
@@ -73,18 +80,34 @@ QImage flatPicture()
     return picture;
 }
 
-// `count` copies of the picture in `folder`, and a scene file that shows
-// them over the desktop layer.
-bool writeScene(const QString& folder, int count, qint64& pictureBytes)
+// A phone's photo and a large PNG as a camera writes them, made by ffmpeg.
+QStringList writePhotos(const std::string& folder)
 {
-    const QString first = QDir(folder).filePath(QStringLiteral("picture0.png"));
-    if (!flatPicture().save(first))
+    QStringList photos;
+    const std::pair<const char*, QSize> made[] = {{"phone.jpg", QSize(12000, 9000)}, {"large.png", QSize(8000, 6000)}};
+    for (const auto& [name, size] : made) {
+        const QString path = scenetest::writePhoto(folder, name, size);
+        if (path.isEmpty())
+            std::fprintf(stderr, "ffmpeg made no %s\n", name);
+        else
+            photos << path;
+    }
+    return photos;
+}
+
+// `count` copies of the picture in `folder` (the flat 4000 x 4000 PNG, or
+// `photo` when given), and a scene file that shows them over the desktop
+// layer.
+bool writeScene(const QString& folder, int count, const QString& photo, qint64& pictureBytes)
+{
+    const QString first = photo.isEmpty() ? QDir(folder).filePath(QStringLiteral("picture0.png")) : photo;
+    if (photo.isEmpty() && !flatPicture().save(first))
         return false;
     pictureBytes = QFileInfo(first).size();
     std::string layers = "<layer0><type>4</type><alpha>100</alpha><pos>0,0</pos><size>746,420</size>"
                          "<combine>1</combine><name>desktop</name></layer0>";
     for (int i = 0; i < count; ++i) {
-        const QString path = QDir(folder).filePath(QStringLiteral("picture%1.png").arg(i));
+        const QString path = i == 0 ? first : QDir(folder).filePath(QStringLiteral("picture%1.png").arg(i));
         if (i > 0 && !QFile::copy(first, path))
             return false;
         const std::string index = std::to_string(i + 1);
@@ -180,11 +203,11 @@ bool runUntil(const std::function<bool()>& done, int limitMs)
     });
 }
 
-int runOnce(int count)
+int runOnce(int count, const QString& photo)
 {
     testsupport::TempDir pictures;
     qint64 pictureBytes = 0;
-    if (!writeScene(QString::fromStdString(pictures.path()), count, pictureBytes)) {
+    if (!writeScene(QString::fromStdString(pictures.path()), count, photo, pictureBytes)) {
         std::fprintf(stderr, "the pictures or the scene file could not be written\n");
         return 1;
     }
@@ -207,6 +230,8 @@ int runOnce(int count)
 
     GapWatch gaps;
     gaps.takeLongestMs();
+    const double beforeMb = testsupport::residentMiB();
+    testsupport::restartPeakResident();
     sinceInit.start();
     engine.init(25);
     engine.setOutputSize(kDesktopWidth, kDesktopHeight);
@@ -235,10 +260,15 @@ int runOnce(int count)
     const double previewGapMs = gaps.takeLongestMs();
     const double rssMb = testsupport::residentMiB();
     const double peakMb = testsupport::peakResidentMiB();
+    const QSize photoSize = photo.isEmpty() ? QSize() : QImageReader(photo).size();
 
-    std::printf("%8d %9.0f %8.1f %14.1f %15.1f %10.1f %8.1f %12.1f %8.1f %11.1f%s%s\n", count,
+    const QString picture = photo.isEmpty() ? QStringLiteral("%1 x 4000x4000.png").arg(count)
+                                            : QStringLiteral("%1 %2x%3").arg(QFileInfo(photo).fileName())
+                                                  .arg(photoSize.width())
+                                                  .arg(photoSize.height());
+    std::printf("%-24s %9.0f %8.1f %14.1f %15.1f %10.1f %8.1f %12.1f %8.1f %11.1f %13.1f%s%s\n", qPrintable(picture),
                 static_cast<double>(pictureBytes) / 1024.0, initMs, firstFrameMs, allPicturesMs, startGapMs, itemsMs,
-                previewGapMs, rssMb, peakMb, ready ? "" : "  (pictures never all composed)",
+                previewGapMs, rssMb, peakMb, peakMb - beforeMb, ready ? "" : "  (pictures never all composed)",
                 shown ? "" : "  (items never all shown)");
     std::fflush(stdout);
     stop = true;
@@ -255,15 +285,19 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc < 2) {
         QCoreApplication app(argc, argv);
-        // Each count in a process of its own.
-        std::printf("%8s %9s %8s %14s %15s %10s %8s %12s %8s %11s\n", "pictures", "file_kb", "init_ms",
+        testsupport::TempDir photoFolder;
+        std::vector<QStringList> runs = {{QStringLiteral("1")}, {QStringLiteral("60")}};
+        for (const QString& photo : writePhotos(photoFolder.path()))
+            runs.push_back({QStringLiteral("photo"), photo});
+        // Each in a process of its own.
+        std::printf("%-24s %9s %8s %14s %15s %10s %8s %12s %8s %11s %13s\n", "pictures", "file_kb", "init_ms",
                     "first_frame_ms", "all_pictures_ms", "gap_ms", "items_ms", "preview_gap", "rss_mb",
-                    "peak_rss_mb");
+                    "peak_rss_mb", "start_peak_mb");
         std::fflush(stdout);
-        for (const char* count : {"1", "60"}) {
+        for (const QStringList& arguments : runs) {
             QProcess run;
             run.setProcessChannelMode(QProcess::ForwardedChannels);
-            run.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(count)});
+            run.start(QString::fromLocal8Bit(argv[0]), arguments);
             run.waitForFinished(-1);
         }
         return 0;
@@ -279,5 +313,7 @@ int main(int argc, char** argv)
     testsupport::ScopedEnv data("XDG_DATA_HOME", privateRoot.file("data"));
     testsupport::ScopedEnv temp("TMPDIR", privateRoot.file("tmp"));
     QApplication app(argc, argv);
-    return runOnce(std::max(1, std::atoi(argv[1])));
+    if (std::string(argv[1]) == "photo")
+        return argc > 2 ? runOnce(1, QString::fromLocal8Bit(argv[2])) : 1;
+    return runOnce(std::max(1, std::atoi(argv[1])), QString());
 }

@@ -3,6 +3,10 @@
 #include "basiclayerdata.h"
 #include "cmlayer.h"
 #include "piclayer.h"
+#include "picturefile.h"
+#include "previewcenterdata.h"
+#include "scenedocument.h"
+#include "scenepictures.h"
 #include "uibuttoncontrol.h"
 #include "uichildlookup.h"
 #include "uilineeditcontrol.h"
@@ -13,6 +17,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
+
+#include <utility>
 
 namespace {
 
@@ -64,6 +70,8 @@ bool ImageSettingWindow::setData(BasicLayerData* data, SceneDocument* scene)
     auto* layer = static_cast<PicLayer*>(given->layer);
     connect(this, &ImageSettingWindow::alphaChanged, layer, &PicLayer::on_alphaChanged);
     connect(this, &ImageSettingWindow::picChanged, layer, &PicLayer::on_picChanged);
+    if (ScenePictures* pictures = scene->center()->pictures())
+        connect(pictures, &ScenePictures::decoded, this, &ImageSettingWindow::onPictureDecoded);
     return true;
 }
 
@@ -91,6 +99,7 @@ void ImageSettingWindow::on_folderPath_textChanged(QString text)
 {
     // The record keeps the path to restore until OK.
     m_path = text;
+    m_checking.reset();
     if (isLoadablePicture(text))
         Q_EMIT picChanged(text);
 }
@@ -110,18 +119,58 @@ void ImageSettingWindow::on_openFolderBtn_clicked()
 
 void ImageSettingWindow::on_okButton_clicked()
 {
-    auto* given = static_cast<PictureLayerData*>(record());
-    if (given && isValid() && isLoadablePicture(m_path)) {
-        given->path = m_path;
-        confirm();
+    m_checking.reset();
+    const PictureHeader header = readPictureHeader(m_path);
+    if (header.verdict == PictureHeader::Verdict::TooLarge) {
+        refuse(tr("picture too large (%1×%2), choose a smaller picture")
+                   .arg(header.size.width())
+                   .arg(header.size.height()));
         return;
     }
+    ScenePictures* pictures = sceneDocument() ? sceneDocument()->center()->pictures() : nullptr;
+    std::shared_ptr<const ScenePicture> picture =
+        record() && isValid() && header.verdict == PictureHeader::Verdict::Taken && pictures
+            ? pictures->picture(m_path)
+            : nullptr;
+    if (!picture) {
+        refuse(tr("path is no valid"));
+        return;
+    }
+    // The layer's own decode, when the path has reached it: the decoded
+    // notice answers this OK once it has ended.
+    m_checking = std::move(picture);
+    if (m_checking->isDecoded())
+        finishOk();
+}
+
+void ImageSettingWindow::onPictureDecoded(const ScenePicture* picture)
+{
+    if (m_checking && picture == m_checking.get())
+        finishOk();
+}
+
+void ImageSettingWindow::finishOk()
+{
+    const std::shared_ptr<const ScenePicture> picture = std::exchange(m_checking, nullptr);
+    auto* given = static_cast<PictureLayerData*>(record());
+    if (!picture || !given)
+        return;
+    if (picture->image().isNull()) {
+        refuse(tr("the picture cannot be read (damaged or incomplete), choose another picture"));
+        return;
+    }
+    given->path = m_path;
+    confirm();
+}
+
+void ImageSettingWindow::refuse(const QString& reason)
+{
     if (!m_tipWindow) {
         m_tipWindow = TipMessageWindow::createWindow(this);
         if (!m_tipWindow)
             return;
     }
-    m_tipWindow->setContent(tr("path is no valid"), QString(), false, tr("live tip"));
+    m_tipWindow->setContent(reason, QString(), false, tr("live tip"));
     // Over the window it speaks of, not wherever the screen puts a new window.
     m_tipWindow->centerWindow();
     m_tipWindow->showActive();

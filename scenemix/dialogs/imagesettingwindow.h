@@ -1,8 +1,11 @@
 #pragma once
 // The settings of a picture layer: its file and its opacity, both shown in
 // the preview at once (a typed path only once it names a picture). OK needs
-// a picture; Cancel or any other close hands the record back so that the
-// layer is restored. GUI thread.
+// a picture that decodes: it takes the scene's decode of it, which runs on
+// the pictures' own threads (begun when the path reached the layer), and
+// answers once that has ended, so a broken file is refused here with its
+// reason rather than left as an empty layer. Cancel or any other close
+// hands the record back so that the layer is restored. GUI thread.
 
 #include "layersettingwindow.h"
 #include "settingbasewindow.h"
@@ -10,6 +13,9 @@
 
 #include <QPointer>
 
+#include <memory>
+
+class ScenePicture;
 class UILineEditControl;
 class UISliderControl;
 
@@ -47,7 +53,14 @@ protected:
     void onCancel() override { on_cancelButton_clicked(); }
 
 private:
+    void onPictureDecoded(const ScenePicture* picture);
+    // Confirms the record with the checked picture, or says why not.
+    void finishOk();
+    void refuse(const QString& reason);
+
     UILineEditControl* m_folderPath = nullptr;
     QPointer<TipMessageWindow> m_tipWindow;
     QString m_path;  // the path box's
+    // The picture OK waits for while it decodes; null otherwise.
+    std::shared_ptr<const ScenePicture> m_checking;
 };

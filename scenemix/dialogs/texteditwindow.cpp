@@ -142,6 +142,13 @@ bool TextEditWindow::setData(BasicLayerData* data, SceneDocument* scene)
     connect(scene, &SceneDocument::sigFilterWordResult, this, &TextEditWindow::on_FilterWordResult);
 
     m_familyIndex = int(m_families.indexOf(font.family()));
+    if (m_familyIndex < 0 && !font.family().isEmpty() && m_fontNames && m_fontNames->model()) {
+        // A family this machine does not offer (the scene was made where
+        // other fonts were installed) is shown as the text keeps it.
+        m_families << font.family();
+        m_fontNames->model()->appendRow(new QStandardItem(font.family()));
+        m_familyIndex = int(m_families.size()) - 1;
+    }
     m_sizeIndex = int(m_sizes.indexOf(font.pointSize()));
     if (m_fontNames && m_familyIndex >= 0)
         m_fontNames->setCurrentIndex(m_familyIndex);

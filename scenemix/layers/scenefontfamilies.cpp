@@ -84,7 +84,8 @@ QStringList familiesCoveringChinese()
 const SceneFontFamilies& SceneFontFamilies::system()
 {
     static const SceneFontFamilies families = [] {
-        SceneFontFamilies read(QFontDatabase::families(), familiesCoveringChinese());
+        SceneFontFamilies read(QFontDatabase::families(), familiesCoveringChinese(),
+                               QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
         for (const QString& family : sceneFamilies())
             logInfo("SceneFontFamilies %s is drawn in %s", qUtf8Printable(family), qUtf8Printable(read.faceOf(family)));
         logInfo("SceneFontFamilies a new text is in %s; %d families cover Chinese",
@@ -123,9 +124,12 @@ SceneFontFamilies::Kind SceneFontFamilies::kindOf(const QString& family)
     return Kind::Sans;
 }
 
-SceneFontFamilies::SceneFontFamilies(const QStringList& installed, const QStringList& chinese)
-    : m_installed(installed), m_chinese(chinese), m_offered(sceneFamilies())
+SceneFontFamilies::SceneFontFamilies(const QStringList& installed, const QStringList& chinese,
+                                     const QString& defaultFace)
+    : m_installed(installed), m_chinese(chinese), m_offered(sceneFamilies()), m_defaultFace(defaultFace)
 {
+    for (const QString& family : m_installed)
+        m_installedFolded.insert(family.toCaseFolded());
     // One entry a typeface: the one for simplified Chinese where it has one.
     QMap<QString, QString> typefaces;
     for (const QString& family : m_chinese) {
@@ -138,18 +142,20 @@ SceneFontFamilies::SceneFontFamilies(const QStringList& installed, const QString
         if (m_offered.size() < most && typefaces.value(typefaceOf(family)) == family && !m_offered.contains(family))
             m_offered << family;
     }
-    for (const SceneFamily& known : kSceneFamilies) {
-        const QString name = QString::fromUtf8(known.name);
-        if (m_installed.contains(name))
-            continue;
-        for (const Kind kind : kindsNearest(known.kind)) {
-            const QString face = bestOfKind(kind);
+    for (const Kind kind : {Kind::Sans, Kind::Serif, Kind::Kai}) {
+        for (const Kind nearest : kindsNearest(kind)) {
+            const QString face = bestOfKind(nearest);
             if (!face.isEmpty()) {
-                m_faces.insert(name, face);
+                m_faceOfKind.insert(kind, face);
                 break;
             }
         }
     }
+}
+
+bool SceneFontFamilies::isInstalled(const QString& family) const
+{
+    return m_installedFolded.contains(family.toCaseFolded());
 }
 
 QString SceneFontFamilies::bestOfKind(Kind kind) const
@@ -170,17 +176,18 @@ QString SceneFontFamilies::bestOfKind(Kind kind) const
 
 QString SceneFontFamilies::faceOf(const QString& family) const
 {
-    return m_faces.value(family, family);
+    if (isInstalled(family))
+        return family;
+    const QString face = m_faceOfKind.value(kindOf(family));
+    if (!face.isEmpty())
+        return face;
+    return m_defaultFace.isEmpty() ? family : m_defaultFace;
 }
 
 QString SceneFontFamilies::defaultFamily() const
 {
-    for (const char* name : {scenemix::tuning::kNewTextFamily, scenemix::tuning::kNewTextFallbackFamily}) {
-        if (m_installed.contains(QString::fromUtf8(name)))
-            return QString::fromUtf8(name);
-    }
-    // The family the fallback is drawn in, which the system has.
-    return faceOf(QString::fromUtf8(scenemix::tuning::kNewTextFallbackFamily));
+    const QString first = QString::fromUtf8(scenemix::tuning::kNewTextFamily);
+    return m_installed.contains(first) ? first : QString::fromUtf8(scenemix::tuning::kNewTextFallbackFamily);
 }
 
 QFont SceneFontFamilies::drawn(const QFont& font) const

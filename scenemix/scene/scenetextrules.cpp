@@ -9,6 +9,13 @@ const QStringList& offeredFontFamilies()
     return SceneFontFamilies::system().offered();
 }
 
+QString storedFontFamily(const QString& stored)
+{
+    if (!stored.isEmpty() && stored.size() <= kMaxFontFamilyChars)
+        return stored;
+    return SceneFontFamilies::system().defaultFamily();
+}
+
 const QStringList& fontSizes()
 {
     static const QStringList sizes =

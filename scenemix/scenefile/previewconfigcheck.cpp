@@ -50,8 +50,8 @@ int PreviewConfigCheck::checkConfigValid()
                 return Unusable;
             break;
         case CMLayer::TypeText: {
-            if (!scenetext::offeredFontFamilies().contains(store.value(key("fontfamily"))) ||
-                !scenetext::fontSizes().contains(store.value(key("fontsize"))))
+            // Any family: the machine draws one it lacks in a face of its kind.
+            if (!scenetext::fontSizes().contains(store.value(key("fontsize"))))
                 return Unusable;
             const QString text = store.value(key("text"));
             if (text.size() > scenetext::kMaxTextChars)

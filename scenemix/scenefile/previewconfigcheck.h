@@ -1,9 +1,10 @@
 #pragma once
 // Decides whether the stored scene may be used: the limits of the scene
-// model (one game layer, five text layers, fonts and sizes from the fixed
-// lists, texts of at most 30 characters, resource pictures unless user
-// pictures are allowed), then the application's keyword filter for every
-// text. GUI thread.
+// model (one game layer, five text layers, font sizes from the fixed list,
+// texts of at most 30 characters, resource pictures unless user pictures
+// are allowed), then the application's keyword filter for every text. A
+// font family never sets a scene aside: whatever the machine has, a text
+// is drawn (scenetext::storedFontFamily). GUI thread.
 
 #include <QObject>
 #include <QSet>

@@ -11,6 +11,7 @@
 #include "scenedocument.h"
 #include "scenegeometry.h"
 #include "scenemixtuning.h"
+#include "scenetextrules.h"
 #include "settings.h"
 
 #include <QFile>
@@ -206,7 +207,13 @@ void PreviewSetting::loadLayersToContainer()
             if (!fullScene)
                 break;
             QFont font;
-            font.setFamily(value("fontfamily"));
+            const QString stored = value("fontfamily");
+            const QString family = scenetext::storedFontFamily(stored);
+            if (family != stored)
+                logWarning("PreviewSetting::_loadLayersToContainer text layer %u names no family (%d characters); "
+                           "drawn in %s",
+                           i, static_cast<int>(stored.size()), qUtf8Printable(family));
+            font.setFamily(family);
             if (const unsigned size = value("fontsize").toUInt(); size > 0)
                 font.setPointSize(static_cast<int>(std::min(size, scenemix::tuning::kMaxFontPointSize)));
             font.setBold(value("fontblod").toUInt() != 0);

@@ -1,24 +1,31 @@
 #include "picturefile.h"
 
 #include "logger.h"
+#include "picturedecodecost.h"
 #include "regularfile.h"
 #include "scenegeometry.h"
 #include "scenemixtuning.h"
+#include "stoppabledevice.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <optional>
+
 namespace {
 
-// A reader of the picture at `path`; false when there is none to read.
-bool openPicture(const QString& path, QFile& file, QImageReader& reader)
+constexpr double kBytesPerMiB = 1024.0 * 1024.0;
+
+// The file of the picture at `path`, open for reading; false when there is
+// none to read.
+bool openPicture(const QString& path, QFile& file)
 {
     if (path.isEmpty())
         return false;
     if (path.startsWith(QLatin1Char(':'))) {
-        reader.setFileName(path);
-        return true;
+        file.setFileName(path);
+        return file.open(QIODevice::ReadOnly);
     }
     kxplat::UniqueFd fd;
     const kxplat::RegularFileStatus status = kxplat::openRegularFile(QFile::encodeName(path).toStdString(), fd);
@@ -32,50 +39,84 @@ bool openPicture(const QString& path, QFile& file, QImageReader& reader)
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return false;
     fd.release();
-    // The content decides, as for a picture opened by name; the suffix only
-    // helps formats without a signature.
-    reader.setDevice(&file);
-    reader.setFormat(QFileInfo(path).suffix().toLatin1());
-    reader.setDecideFormatFromContent(true);
     return true;
 }
 
-// The size in the reader's header when the engine takes a picture of it;
-// else an empty size, a picture too large for it logged.
-QSize headerSize(QImageReader& reader, const QString& path)
+// Reads from `device`: the content decides, as for a picture opened by
+// name; the suffix only helps formats without a signature.
+void readFrom(QImageReader& reader, QIODevice& device, const QString& path)
 {
+    reader.setDevice(&device);
+    reader.setFormat(QFileInfo(path).suffix().toLatin1());
+    reader.setDecideFormatFromContent(true);
+}
+
+QSize sceneSizeOf(const QSize& size)
+{
+    const QSize bound(scenemix::tuning::kMaxPictureWidth, scenemix::tuning::kMaxPictureHeight);
+    return size.width() > bound.width() || size.height() > bound.height() ? scenegeometry::fitWithin(size, bound)
+                                                                          : size;
+}
+
+// The header's verdict on the picture that `reader` reads, a picture too
+// large for the engine logged.
+PictureHeader judge(QImageReader& reader, const PictureLayout& layout, const QString& path)
+{
+    PictureHeader header;
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
-        return {};
-    if (int64_t(size.width()) * size.height() > scenemix::tuning::kMaxPicturePixels) {
-        logWarning("readPictureFile picture refused, %d x %d is more than %lld pixels path=%s", size.width(),
-                   size.height(), static_cast<long long>(scenemix::tuning::kMaxPicturePixels), qUtf8Printable(path));
-        return {};
+        return header;
+    header.size = size;
+    const double held = pictureDecodeBytes(layout, size, sceneSizeOf(size));
+    if (held > scenemix::tuning::kMaxPictureDecodeMiB * kBytesPerMiB) {
+        logWarning("readPictureFile picture refused, %d x %d would hold %.0f MiB to decode, more than %d MiB path=%s",
+                   size.width(), size.height(), held / kBytesPerMiB, scenemix::tuning::kMaxPictureDecodeMiB,
+                   qUtf8Printable(path));
+        header.verdict = PictureHeader::Verdict::TooLarge;
+        return header;
     }
-    return size;
+    header.verdict = PictureHeader::Verdict::Taken;
+    return header;
 }
 
 } // namespace
 
-QSize readPictureSize(const QString& path)
+PictureHeader readPictureHeader(const QString& path)
 {
     QFile file;
+    if (!openPicture(path, file))
+        return {};
+    const PictureLayout layout = readPictureLayout(file);
     QImageReader reader;
-    return openPicture(path, file, reader) ? headerSize(reader, path) : QSize();
+    readFrom(reader, file, path);
+    return judge(reader, layout, path);
 }
 
-QImage readPictureFile(const QString& path)
+QSize readPictureSize(const QString& path)
+{
+    const PictureHeader header = readPictureHeader(path);
+    return header.verdict == PictureHeader::Verdict::Taken ? header.size : QSize();
+}
+
+QImage readPictureFile(const QString& path, const std::atomic<bool>* stop)
 {
     QFile file;
+    if (!openPicture(path, file))
+        return {};
+    const PictureLayout layout = readPictureLayout(file);
+    std::optional<StoppableDevice> stoppable;
+    if (stop)
+        stoppable.emplace(file, *stop);
+    QIODevice& device = stoppable ? static_cast<QIODevice&>(*stoppable) : file;
     QImageReader reader;
-    if (!openPicture(path, file, reader))
+    readFrom(reader, device, path);
+    const PictureHeader header = judge(reader, layout, path);
+    if (header.verdict != PictureHeader::Verdict::Taken)
         return {};
-    const QSize size = headerSize(reader, path);
-    if (size.isEmpty())
-        return {};
+    // Qt's own bound on what the reader allocates, beside the estimate.
     reader.setAllocationLimit(scenemix::tuning::kMaxPictureDecodeMiB);
-    const QSize bound(scenemix::tuning::kMaxPictureWidth, scenemix::tuning::kMaxPictureHeight);
-    if (size.width() > bound.width() || size.height() > bound.height())
-        reader.setScaledSize(scenegeometry::fitWithin(size, bound));
+    const QSize scaled = sceneSizeOf(header.size);
+    if (scaled != header.size)
+        reader.setScaledSize(scaled);
     return reader.read();
 }

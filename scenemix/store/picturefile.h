@@ -3,16 +3,28 @@
 // a regular file. Anything else at a path is refused with a log line before
 // a decoder opens it: a named pipe (or whatever never answers a read) would
 // hold the thread for ever, and a folder or a device holds no picture. A
-// picture of more pixels than the engine takes is refused from its header,
-// before anything is decoded; a picture is decoded no larger than a scene
-// keeps it (1280 x 720, its aspect kept), never at its own larger size.
+// picture is decoded no larger than a scene keeps it (1280 x 720, its aspect
+// kept), never at its own larger size; one whose decode would still hold
+// more memory than the engine allows (picturedecodecost.h) is refused from
+// its header, before anything is decoded.
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 
-// The picture's own size from its header alone (cheap enough for the GUI
-// thread); an empty size when the path names no picture the engine takes.
+#include <atomic>
+
+// What a picture's header says, and whether the engine takes the picture.
+struct PictureHeader {
+    enum class Verdict { NoPicture, TooLarge, Taken };
+    Verdict verdict = Verdict::NoPicture;
+    QSize size;  // the picture's own, when the header was read
+};
+
+// From the header alone (cheap enough for the GUI thread).
+PictureHeader readPictureHeader(const QString& path);
+// The picture's own size when the engine takes it, else an empty size.
 QSize readPictureSize(const QString& path);
-// The decoded picture, at most 1280 x 720, or a null image.
-QImage readPictureFile(const QString& path);
+// The decoded picture, at most 1280 x 720, or a null image: also when
+// `stop` (if given) is set while it decodes.
+QImage readPictureFile(const QString& path, const std::atomic<bool>* stop = nullptr);

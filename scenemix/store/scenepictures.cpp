@@ -30,6 +30,7 @@ ScenePictures::ScenePictures(QObject* parent) : QObject(parent) {}
 
 ScenePictures::~ScenePictures()
 {
+    m_stopDecoding.store(true);
     {
         auto work = m_work.lock();
         work->stopping = true;
@@ -101,8 +102,8 @@ void ScenePictures::work(const std::shared_ptr<std::atomic<bool>>& ended)
             picture = std::move(state->waiting.front());
             state->waiting.pop_front();
         }
-        QImage image = drawable(readPictureFile(picture->path()));
-        if (image.isNull())
+        QImage image = drawable(readPictureFile(picture->path(), &m_stopDecoding));
+        if (image.isNull() && !m_stopDecoding.load())
             logWarning("ScenePictures::decode picture not loaded path=%s", qUtf8Printable(picture->path()));
         picture->setDecoded(std::move(image));
         // The destructor joins this thread first, so the receiver is there.

@@ -35,14 +35,21 @@ public:
     // Null until decoded, and when the file does not decode; else
     // Format_RGB32, or Format_ARGB32_Premultiplied where it has alpha.
     QImage image() const { return *m_image.lock(); }
+    // Whether its decoding has ended, with an image or without one.
+    bool isDecoded() const { return m_decoded.load(std::memory_order_acquire); }
 
 private:
     friend class ScenePictures;
-    void setDecoded(QImage image) { *m_image.lock() = std::move(image); }
+    void setDecoded(QImage image)
+    {
+        *m_image.lock() = std::move(image);
+        m_decoded.store(true, std::memory_order_release);
+    }
 
     const QString m_path;
     const QSize m_fileSize;
     Locked<QImage> m_image;
+    std::atomic<bool> m_decoded{false};
 };
 
 // The decoding threads, at most kPictureDecodeThreads, are started when a
@@ -51,7 +58,8 @@ class ScenePictures : public QObject {
     Q_OBJECT
 public:
     explicit ScenePictures(QObject* parent = nullptr);
-    // Drops the decodes not begun and waits for those running.
+    // Drops the decodes not begun and stops those running, which end
+    // within one read of their file.
     ~ScenePictures() override;
 
     // The picture at `path`: the one every caller gets while something holds
@@ -94,4 +102,5 @@ private:
     // Shared with the decoding threads.
     Locked<Work> m_work;
     std::condition_variable m_wake;
+    std::atomic<bool> m_stopDecoding{false};  // read by the decoders' files
 };

@@ -12,6 +12,7 @@
 #include "previewcombinelogic.h"
 #include "previewlogic.h"
 #include "scenedocument.h"
+#include "scenefiletestsupport.h"
 #include "scenemix.h"
 #include "scenepictures.h"
 #include "scenetestsupport.h"
@@ -99,6 +100,8 @@ class ComposeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Each test from the default scene, not from what the last one saved.
+        writeSceneFile(nullptr);
         engine = std::make_unique<Scenemix>();
         collector = std::make_unique<FrameCollector>(*engine);
     }

@@ -19,6 +19,7 @@
 #include "screenshot.h"
 #include "tempdir.h"
 #include "uibuttoncontrol.h"
+#include "uilabelcontrol.h"
 #include "uilineeditcontrol.h"
 #include "uislidercontrol.h"
 
@@ -77,10 +78,17 @@ protected:
         ASSERT_NE(container, nullptr);
         picture = qobject_cast<PicLayer*>(container->layers()[1]);
         ASSERT_NE(picture, nullptr);
+        openWindow();
+        ASSERT_NE(window, nullptr);
+    }
+    // The picture layer's settings, as its menu's edit opens them.
+    void openWindow()
+    {
+        input.reset();
         container->on_editLayer(picture);
         window = shownWindow<ImageSettingWindow>();
-        ASSERT_NE(window, nullptr);
-        input = std::make_unique<SceneInput>(*window->scene());
+        if (window)
+            input = std::make_unique<SceneInput>(*window->scene());
     }
     void TearDown() override
     {
@@ -146,9 +154,74 @@ TEST_F(ImageSettingTest, ATypedPathReachesTheLayerOnlyWhenItNamesAPicture)
 
     path->setText(blue);
     click("okButton");
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    // Once the layer's decode has ended.
+    EXPECT_TRUE(testsupport::waitFor([&] { return window.isNull() || !window->isVisible(); }, kDialogWaitMs));
     EXPECT_EQ(composedPath(), blue);
+}
+
+// The tip's line of text.
+QString tipText(TipMessageWindow* tip)
+{
+    auto* line = tip ? tip->findChild<UILabelControl*>(QStringLiteral("text11")) : nullptr;
+    return line ? line->text() : QString();
+}
+
+// OK takes a picture once it has decoded: phones' photos of 108 and 48
+// megapixels are taken at the scene's size; a picture whose header is good
+// but whose pixels are cut short, and one whose decode would hold too much
+// memory, are refused with the reason, and the window stays open.
+TEST_F(ImageSettingTest, OkDecodesThePictureAndSaysWhyOneIsRefused)
+{
+    const QString whole = writePhoto(dir.path(), "whole.png", QSize(640, 480));
+    ASSERT_FALSE(whole.isEmpty()) << "ffmpeg made no picture";
+    const QString cut = QString::fromStdString(dir.file("cut.png"));
+    const std::string bytes = testsupport::readFile(whole.toStdString());
+    testsupport::writeFile(cut.toStdString(), bytes.substr(0, bytes.size() / 2));
+    const struct {
+        const char* name;
+        QString path;
+        const char* refusal;  // null: taken
+    } cases[] = {
+        {"a phone's photo", writePhoto(dir.path(), "phone.jpg", QSize(12000, 9000)), nullptr},
+        {"a large PNG", writePhoto(dir.path(), "large.png", QSize(8000, 6000)), nullptr},
+        {"cut short", cut, "图片无法读取（文件损坏或不完整），请换一张图片"},
+        {"too much to decode", writePhoto(dir.path(), "deep.png", QSize(8000, 6000), "rgb48be"),
+         "图片太大（8000×6000），请换一张较小的图片"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.path.isEmpty()) << "ffmpeg made no picture";
+        if (!window)
+            openWindow();
+        ASSERT_NE(window, nullptr);
+        QSignalSpy confirmed(window.data(), &ImageSettingWindow::confirmed);
+        child<UILineEditControl>("folderPath")->setText(c.path);
+        click("okButton");
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return !confirmed.isEmpty() || (window->tipWindow() && window->tipWindow()->isVisible()); },
+            kDialogWaitMs));
+        if (!c.refusal) {
+            EXPECT_EQ(confirmed.count(), 1);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(window.isNull() || !window->isVisible());
+            EXPECT_EQ(composedPath(), c.path);
+            EXPECT_EQ(picture->path(), c.path);
+            EXPECT_TRUE(
+                testsupport::waitFor([&] { return picture->pictureSize() == QSize(960, 720); }, kDialogWaitMs));
+            continue;
+        }
+        EXPECT_TRUE(confirmed.isEmpty());
+        EXPECT_EQ(tipText(window->tipWindow()), QString::fromUtf8(c.refusal));
+        EXPECT_TRUE(window->isVisible());
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            testsupport::runEventsFor(200);
+            // The tip is as wide as its text: the two windows together.
+            viewkittest::saveScreenshot(
+                viewkittest::aroundWindow(window).united(viewkittest::aroundWindow(window->tipWindow())),
+                QStringLiteral("imagesetting-refused-%1.png").arg(QFileInfo(c.path).baseName()));
+        }
+        window->tipWindow()->hide();
+    }
 }
 
 TEST_F(ImageSettingTest, TheSliderShowsAtOnceAndCancelRestoresTheLayer)

@@ -1,10 +1,12 @@
 // The text layer's font families: the scene model's five come first and keep
 // their names, each drawn in an installed face of its kind (or the nearest)
 // on machines with different fonts; the families that cover Chinese follow.
-// On this machine's fonts, as fontconfig gives them (run again under a
-// fontconfig of fewer fonts): choosing another family draws another face
-// wherever the two are drawn in different faces, in the composed frame and
-// in the preview, and the scene file keeps the name chosen.
+// Any other family that is not installed is drawn the same way. On this
+// machine's fonts, as fontconfig gives them (run again under a fontconfig of
+// fewer fonts): choosing another family draws another face wherever the two
+// are drawn in different faces, in the composed frame and in the preview,
+// the scene file keeps the name chosen, and a scene made where other fonts
+// were installed keeps every layer and draws every text.
 #include "cmtextlayer.h"
 #include "fontinfoconfig.h"
 #include "framecanvas.h"
@@ -15,13 +17,16 @@
 #include "scenefiletestsupport.h"
 #include "scenefontfamilies.h"
 #include "scenemix.h"
+#include "scenetestsupport.h"
 #include "scenetextrules.h"
 #include "textlayer.h"
 
+#include "qtwait.h"
 #include "tempdir.h"
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFile>
 #include <QFontInfo>
 #include <QGraphicsScene>
 #include <QImage>
@@ -32,6 +37,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace scenetest;
@@ -44,12 +50,15 @@ const QString kHeiti = QStringLiteral("黑体");
 const QString kSong = QStringLiteral("宋体");
 const QString kKai = QStringLiteral("楷体");
 const QString kSample = QStringLiteral("直播间欢迎你");
+// What a system draws a text in when no family fits.
+const QString kDefaultFace = QStringLiteral("DejaVu Sans");
 
 struct Machine {
     const char* name;
     QStringList others;   // installed, covering no Chinese
     QStringList chinese;  // installed, covering Chinese
-    // The face of 微软雅黑, 华文细黑, 黑体, 宋体, 楷体, and a new text's family.
+    // The face of 微软雅黑, 华文细黑, 黑体, 宋体, 楷体 (and so of any sans,
+    // Ming or Kai family not installed), and a new text's family.
     QStringList faces;
     QString newText;
     // Offered after the five: one family a typeface.
@@ -70,36 +79,47 @@ TEST(SceneFontFamilies, EachSceneFamilyIsDrawnInAnInstalledFaceOfItsKind)
     const QString notoMono = QStringLiteral("Noto Sans Mono CJK SC");
     const Machine machines[] = {
         {"a Debian desktop with the three free faces", latin, {kaiHk, kai, mingTw, ming, wqy, wqyMono},
-         {wqy, wqy, wqy, ming, kai}, wqy, {kai, ming, wqy, wqyMono}},
-        {"a sans alone", latin, {wqy, wqyMono}, {wqy, wqy, wqy, wqy, wqy}, wqy, {wqy, wqyMono}},
+         {wqy, wqy, wqy, ming, kai}, kXihei, {kai, ming, wqy, wqyMono}},
+        {"a sans alone", latin, {wqy, wqyMono}, {wqy, wqy, wqy, wqy, wqy}, kXihei, {wqy, wqyMono}},
         {"Noto's sans and serif, no Kai",
          latin,
          {QStringLiteral("Noto Sans CJK JP"), notoSans, QStringLiteral("Noto Sans CJK TC"), notoMono, notoSerif,
           QStringLiteral("Noto Serif CJK TC")},
          {notoSans, notoSans, notoSans, notoSerif, notoSerif},
-         notoSans,
+         kXihei,
          {notoSans, notoMono, notoSerif}},
-        {"a Kai face alone", latin, {kaiHk, kai}, {kai, kai, kai, kai, kai}, kai, {kai}},
-        {"a region's face alone", latin, {kaiHk}, {kaiHk, kaiHk, kaiHk, kaiHk, kaiHk}, kaiHk, {kaiHk}},
+        {"a Kai face alone", latin, {kaiHk, kai}, {kai, kai, kai, kai, kai}, kXihei, {kai}},
+        {"a region's face alone", latin, {kaiHk}, {kaiHk, kaiHk, kaiHk, kaiHk, kaiHk}, kXihei, {kaiHk}},
         {"Windows' own sans and Song beside another sans", latin, {kHei, kSong, wqy},
          {kHei, kHei, kHei, kSong, kSong}, kHei, {wqy}},
         {"the second family installed", latin, {kXihei, wqy}, {kXihei, kXihei, kXihei, kXihei, kXihei}, kXihei,
          {wqy}},
-        {"nothing that covers Chinese", latin, {}, {kHei, kXihei, kHeiti, kSong, kKai}, kXihei, {}},
+        {"nothing that covers Chinese",
+         latin,
+         {},
+         {kDefaultFace, kDefaultFace, kDefaultFace, kDefaultFace, kDefaultFace},
+         kXihei,
+         {}},
     };
     for (const Machine& machine : machines) {
         SCOPED_TRACE(machine.name);
-        const SceneFontFamilies families(machine.others + machine.chinese, machine.chinese);
+        const SceneFontFamilies families(machine.others + machine.chinese, machine.chinese, kDefaultFace);
         QStringList faces;
         for (const QString& family : SceneFontFamilies::sceneFamilies())
             faces << families.faceOf(family);
         EXPECT_EQ(faces, machine.faces);
         EXPECT_EQ(families.defaultFamily(), machine.newText);
         EXPECT_EQ(families.offered(), SceneFontFamilies::sceneFamilies() + machine.offered);
-        // Any other name is drawn in itself.
-        EXPECT_EQ(families.faceOf(QStringLiteral("Comic Neue")), QStringLiteral("Comic Neue"));
-        for (const QString& family : machine.chinese)
+        // Families of another machine: a sans, a Ming and a Kai face, in
+        // the face of their kind here.
+        EXPECT_EQ(families.faceOf(QStringLiteral("Comic Neue")), machine.faces[2]);
+        EXPECT_EQ(families.faceOf(QStringLiteral("Source Han Serif SC")), machine.faces[3]);
+        EXPECT_EQ(families.faceOf(QStringLiteral("AR PL KaitiM GB")), machine.faces[4]);
+        // An installed family is drawn in itself, whatever the case of its name.
+        for (const QString& family : machine.chinese + machine.others) {
             EXPECT_EQ(families.faceOf(family), family);
+            EXPECT_EQ(families.faceOf(family.toLower()), family.toLower());
+        }
     }
 }
 
@@ -112,7 +132,7 @@ TEST(SceneFontFamilies, AMachineOfManyFamiliesOffersABoundedList)
         chinese << QStringLiteral("Family %1 Hei").arg(i, 3, 10, QLatin1Char('0'));
     const QString ming = QStringLiteral("Zebra Ming CN");
     chinese << ming;
-    const SceneFontFamilies families(chinese, chinese);
+    const SceneFontFamilies families(chinese, chinese, kDefaultFace);
     EXPECT_EQ(families.offered().size(), SceneFontFamilies::sceneFamilies().size() + 40);
     EXPECT_EQ(families.faceOf(kSong), ming);
 }
@@ -120,7 +140,7 @@ TEST(SceneFontFamilies, AMachineOfManyFamiliesOffersABoundedList)
 TEST(SceneFontFamilies, AFontKeepsTheFamilyChosenWithItsFaceBehindIt)
 {
     const QString kai = QStringLiteral("AR PL UKai CN");
-    const SceneFontFamilies families({kai}, {kai});
+    const SceneFontFamilies families({kai}, {kai}, kDefaultFace);
     QFont chosen(kKai);
     chosen.setPointSize(28);
     chosen.setBold(true);
@@ -251,14 +271,17 @@ TEST(SystemFonts, DifferentChoicesDrawDifferentFacesWhereTheyExist)
     }
 }
 
-// A new text is in an installed family; the scene file keeps the family
-// chosen, and a stored scene may name any family offered, not others.
+// A new text is in one of the scene's own families, drawn in an installed
+// face; the scene file keeps the family chosen, and a stored scene may name
+// any family.
 TEST(SystemFonts, TheSceneKeepsTheNameChosen)
 {
     const SceneFontFamilies& system = SceneFontFamilies::system();
     const QString newText = system.defaultFamily();
+    EXPECT_TRUE(newText == kHei || newText == kXihei) << newText.toStdString();
     if (system.offered().size() > SceneFontFamilies::sceneFamilies().size()) {
-        EXPECT_TRUE(QFontDatabase::families().contains(newText)) << newText.toStdString();
+        const QString face = QFontInfo(FontInfoConfig(QFont(newText), Qt::black).font()).family();
+        EXPECT_TRUE(QFontDatabase::families().contains(face)) << face.toStdString();
     }
 
     writeSceneFile(nullptr);
@@ -278,23 +301,113 @@ TEST(SystemFonts, TheSceneKeepsTheNameChosen)
     EXPECT_NE(saved.find("<fontfamily>楷体</fontfamily>"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<fontfamily>" + newText.toStdString() + "</fontfamily>"), std::string::npos) << saved;
 
-    struct Stored {
-        QString family;
-        bool usable;
-    };
-    std::vector<Stored> stored = {{kSong, true}, {newText, true}, {QStringLiteral("Comic Neue"), false}};
-    for (const QString& family : system.offered())
-        stored.push_back({family, true});
-    for (const Stored& c : stored) {
-        SCOPED_TRACE(c.family.toStdString());
-        writeSceneFile(("<config><layers><layer0><type>2</type><fontfamily>" + c.family.toStdString() +
+    QStringList stored = {kSong, newText, QStringLiteral("Comic Neue"), QStringLiteral("Source Han Serif SC")};
+    stored += system.offered();
+    for (const QString& family : stored) {
+        SCOPED_TRACE(family.toStdString());
+        writeSceneFile(("<config><layers><layer0><type>2</type><fontfamily>" + family.toStdString() +
                         "</fontfamily><fontsize>28</fontsize><text>t</text><pos>1,1</pos><combine>1</combine>"
                         "</layer0><layersnum>1</layersnum></layers></config>")
                            .c_str());
         Scenemix engine;
         PreviewConfigCheck check(engine.logic()->scene());
-        EXPECT_EQ(check.checkConfigValid(), c.usable ? PreviewConfigCheck::Pending : PreviewConfigCheck::Unusable);
+        EXPECT_EQ(check.checkConfigValid(), PreviewConfigCheck::Pending);
     }
+}
+
+bool coversChinese(const QString& family)
+{
+    return QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese);
+}
+
+// Red pixels of a frame in a band of rows.
+int redPixels(const QImage& frame, int top, int bottom)
+{
+    int red = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, frame.height()); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb pixel = frame.pixel(x, y);
+            red += qRed(pixel) > 160 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
+        }
+    return red;
+}
+
+// A scene made where other fonts were installed (or before a font package
+// was removed): every layer is built, every text is drawn in an installed
+// face that covers Chinese, nothing is set aside, and the file keeps the
+// families that name one.
+TEST(SystemFonts, ASceneInFamiliesNotInstalledKeepsItsLayersAndDrawsItsTexts)
+{
+    struct Stored {
+        std::string family;
+        std::string saved;  // what the file keeps
+    };
+    const std::string tooLong(200, 'x');
+    const std::vector<Stored> texts = {
+        {"AR PL UMing CN", "AR PL UMing CN"},  // installed here, not under the fewer fonts
+        {"Source Han Serif SC", "Source Han Serif SC"},
+        {"Comic Neue", "Comic Neue"},
+        {"", SceneFontFamilies::system().defaultFamily().toStdString()},
+        {tooLong, SceneFontFamilies::system().defaultFamily().toStdString()},
+    };
+    // Each text in a band of its own; the preview is 746 x 420 of a
+    // 1280 x 720 canvas.
+    const int bandPreview = 80;
+    std::string layers = "<layer0><type>4</type><alpha>100</alpha><pos>0,0</pos><size>746,420</size>"
+                         "<combine>1</combine><name>desktop</name></layer0>"
+                         "<layer1><type>1</type><path>:/theme/preview/no_camera_data.png</path><alpha>100</alpha>"
+                         "<caneditsize>1</caneditsize><pos>600,10</pos><size>100,60</size><combine>1</combine>"
+                         "<name>logo</name></layer1>";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string index = std::to_string(i + 2);
+        layers += "<layer" + index + "><type>2</type><fontfamily>" + texts[i].family +
+                  "</fontfamily><fontsize>28</fontsize><fontcolor>255,0,0</fontcolor><text>直播间</text><pos>10," +
+                  std::to_string(10 + bandPreview * int(i)) + "</pos><combine>1</combine><name>text " + index +
+                  "</name></layer" + index + ">";
+    }
+    writeSceneFile(("<config><layers>" + layers + "<layersnum>" + std::to_string(texts.size() + 2) +
+                    "</layersnum></layers></config>")
+                       .c_str());
+    {
+        Scenemix engine;
+        KeywordFilter filter(engine, [](const std::wstring&) { return true; });
+        FrameCollector collector(engine);
+        engine.init(25);
+        engine.setOutputSize(1280, 720);
+        std::vector<int> types;
+        std::vector<const CMTextLayer*> shown;
+        for (CMLayer* layer : engine.logic()->scene()->layers()) {
+            types.push_back(layer->layerType());
+            if (auto* text = dynamic_cast<const CMTextLayer*>(layer))
+                shown.push_back(text);
+        }
+        EXPECT_EQ(types, std::vector<int>({4, 1, 2, 2, 2, 2, 2}));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(sceneFile() + ".broken")));
+        for (const CMTextLayer* text : shown) {
+            const QString face = QFontInfo(text->fontInfo().font()).family();
+            SCOPED_TRACE((text->fontInfo().font().family().left(40) + QStringLiteral(" in ") + face).toStdString());
+            EXPECT_TRUE(QFontDatabase::families().contains(face));
+            EXPECT_TRUE(coversChinese(face));
+        }
+
+        const std::vector<char> desktop = solidFrame(1280, 720, 0xFF204060);
+        std::thread sender([&] { engine.pushDesktopFrame(desktop.data(), unsigned(desktop.size()), 1280, 720, 1); });
+        sender.join();
+        ASSERT_TRUE(collector.waitForFrames(1, 5000));
+        const QImage frame = collector.frames().front().image;
+        const double scale = 720.0 / 420.0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE("text " + std::to_string(i + 2));
+            const int top = int((10 + bandPreview * int(i)) * scale);
+            EXPECT_GT(redPixels(frame, top, top + int(bandPreview * scale)), 200) << "no text in the composed frame";
+        }
+        engine.uninit();
+    }
+    const std::string saved = readSceneFile();
+    for (const Stored& text : texts)
+        EXPECT_NE(saved.find("<fontfamily>" + text.saved + "</fontfamily>"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(tooLong), std::string::npos);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(sceneFile() + ".broken")));
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // scene check, the composition and the preview's item together, and not on
 // the GUI thread, which reads headers only; every layer and item that shows
 // a file shares one decoded picture, no larger than the scene keeps it; a
-// picture of more pixels than the engine takes is refused from its header.
-// Offscreen, with the real engine and preview.
+// picture whose decode would hold more than the engine allows is refused
+// from its header, however many pixels the others have; a decode still
+// running stops when the pictures go. Offscreen, with the real engine and
+// preview.
 #include "cmpiclayer.h"
 #include "logtail.h"
 #include "piclayer.h"
@@ -19,22 +21,27 @@
 #include "scenetestsupport.h"
 
 #include "qtwait.h"
+#include "polluntil.h"
 #include "tempdir.h"
 #include "threadnames.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace scenetest;
 
@@ -203,66 +210,214 @@ void appendBigEndian(QByteArray& bytes, uint32_t value)
         bytes.append(static_cast<char>((value >> shift) & 0xFF));
 }
 
-uint32_t crc32Of(const QByteArray& bytes)
+void appendBigEndian16(QByteArray& bytes, uint32_t value)
 {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= static_cast<uint8_t>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    bytes.append(static_cast<char>((value >> 8) & 0xFF));
+    bytes.append(static_cast<char>(value & 0xFF));
 }
 
 void appendChunk(QByteArray& png, const QByteArray& typeAndData)
 {
     appendBigEndian(png, static_cast<uint32_t>(typeAndData.size() - 4));
     png += typeAndData;
-    appendBigEndian(png, crc32Of(typeAndData));
+    appendBigEndian(png, static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(typeAndData.constData()),
+                                                       static_cast<uInt>(typeAndData.size()))));
 }
 
-// A PNG whose header says it is `width` x `height` and whose pixels are the
-// start of a compressed stream and no more.
-QByteArray pngHeaderOnly(uint32_t width, uint32_t height)
+struct PngHeader {
+    uint32_t width;
+    uint32_t height;
+    char depth = 8;
+    char colourType = 2;  // RGB
+    char interlace = 0;
+};
+
+QByteArray pngStart(const PngHeader& header)
 {
-    QByteArray header("IHDR");
-    appendBigEndian(header, width);
-    appendBigEndian(header, height);
-    header.append("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+    QByteArray ihdr("IHDR");
+    appendBigEndian(ihdr, header.width);
+    appendBigEndian(ihdr, header.height);
+    ihdr.append(header.depth).append(header.colourType).append('\0').append('\0').append(header.interlace);
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    appendChunk(png, header);
+    appendChunk(png, ihdr);
+    return png;
+}
+
+// A PNG whose header says what `header` says and whose pixels are the start
+// of a compressed stream and no more.
+QByteArray pngHeaderOnly(const PngHeader& header)
+{
+    QByteArray png = pngStart(header);
+    if (header.colourType == 3)
+        appendChunk(png, QByteArray("PLTE") + QByteArray(3, '\x7f'));
     appendChunk(png, QByteArray("IDAT\x78\x9c", 6));
     appendChunk(png, QByteArray("IEND"));
     return png;
 }
 
-// A picture whose header says it has more pixels than the engine takes is
-// refused before anything decodes it, with a log line; one within the
-// bound whose pixels do not decode leaves its layer empty, told as well.
-TEST(ScenePictures, APictureOfTooManyPixelsIsRefusedFromItsHeader)
+// A JPEG's headers up to its first scan, without tables or pixels: the
+// frame of `marker` (0xC0 baseline, 0xC2 progressive) with three components
+// of 4:2:0, and a first scan of `scanComponents` of them.
+QByteArray jpegHeaderOnly(uint16_t width, uint16_t height, uint8_t marker, int scanComponents = 3)
+{
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg.append('\xFF').append(static_cast<char>(marker));
+    appendBigEndian16(jpeg, 8 + 3 * 3);
+    jpeg.append('\x08');
+    appendBigEndian16(jpeg, height);
+    appendBigEndian16(jpeg, width);
+    jpeg.append('\x03');
+    jpeg.append("\x01\x22\x00\x02\x11\x01\x03\x11\x01", 9);
+    jpeg.append("\xFF\xDA", 2);
+    appendBigEndian16(jpeg, static_cast<uint32_t>(6 + 2 * scanComponents));
+    jpeg.append(static_cast<char>(scanComponents));
+    for (int i = 0; i < scanComponents; ++i)
+        jpeg.append(static_cast<char>(i + 1)).append('\0');
+    jpeg.append("\x00\x3F\x00", 3);
+    return jpeg + QByteArray(16, '\0') + QByteArray("\xFF\xD9", 2);
+}
+
+// Pictures are bounded by what their decode at the scene's size holds, read
+// from their headers: a JPEG and a PNG of 8-bit colour decode scaled however
+// many pixels they have, a picture decoded whole or one that keeps its whole
+// coefficients is refused once that is too much, with a log line. One within
+// the bound whose pixels do not decode leaves its layer empty, told as well.
+TEST(ScenePictures, APictureWhoseDecodeHoldsTooMuchIsRefusedFromItsHeader)
 {
     testsupport::TempDir dir;
     const LogTail log;
-    const auto write = [&](const char* name, const QByteArray& bytes) {
-        const QString path = QString::fromStdString(dir.file(name));
-        testsupport::writeFile(path.toStdString(), bytes.toStdString());
-        return path;
+    using Verdict = PictureHeader::Verdict;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        Verdict verdict;
+    } cases[] = {
+        {"rgb-60000.png", pngHeaderOnly({60000, 60000}), Verdict::Taken},
+        {"rgba-8000.png", pngHeaderOnly({8000, 6000, 8, 6}), Verdict::Taken},
+        {"deep-8000.png", pngHeaderOnly({8000, 6000, 16, 2}), Verdict::TooLarge},
+        {"palette-5000.png", pngHeaderOnly({5000, 5000, 8, 3}), Verdict::Taken},
+        {"palette-6000.png", pngHeaderOnly({6000, 6000, 8, 3}), Verdict::TooLarge},
+        {"grey-8000.png", pngHeaderOnly({8000, 6000, 8, 0}), Verdict::TooLarge},
+        {"interlaced-8000.png", pngHeaderOnly({8000, 6000, 8, 2, 1}), Verdict::TooLarge},
+        {"baseline-12000.jpg", jpegHeaderOnly(12000, 9000, 0xC0), Verdict::Taken},
+        {"baseline-65500.jpg", jpegHeaderOnly(65500, 65500, 0xC0), Verdict::TooLarge},
+        {"progressive-8000.jpg", jpegHeaderOnly(8000, 6000, 0xC2), Verdict::Taken},
+        {"progressive-12000.jpg", jpegHeaderOnly(12000, 9000, 0xC2), Verdict::TooLarge},
+        {"scans-12000.jpg", jpegHeaderOnly(12000, 9000, 0xC0, 1), Verdict::TooLarge},
     };
-    const QString huge = write("huge.png", pngHeaderOnly(6000, 6000));
-    const QString empty = write("empty.png", pngHeaderOnly(4000, 4000));
-    EXPECT_TRUE(readPictureSize(huge).isEmpty());
-    EXPECT_NE(log.text().find("readPictureFile picture refused, 6000 x 6000 is more than 33554432 pixels"),
-              std::string::npos)
-        << log.text();
-    EXPECT_EQ(readPictureSize(empty), QSize(4000, 4000));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        testsupport::writeFile(path, c.bytes.toStdString());
+        const PictureHeader header = readPictureHeader(QString::fromStdString(path));
+        EXPECT_EQ(header.verdict, c.verdict);
+        EXPECT_FALSE(header.size.isEmpty());
+        const std::string refused = "readPictureFile picture refused, " + std::to_string(header.size.width()) +
+                                    " x " + std::to_string(header.size.height()) + " would hold";
+        const bool logged = log.count(refused) > 0 && log.count("MiB path=" + path) == 1;
+        EXPECT_EQ(logged, c.verdict == Verdict::TooLarge) << log.text();
+    }
 
     ScenePictures pictures;
-    EXPECT_EQ(pictures.picture(huge), nullptr);
+    EXPECT_EQ(pictures.picture(QString::fromStdString(dir.file("deep-8000.png"))), nullptr);
+    const QString empty = QString::fromStdString(dir.file("rgba-8000.png"));
     CMPicLayer layer(pictures);
     layer.setPath(empty);
     ASSERT_TRUE(waitForPictures(pictures));
     EXPECT_FALSE(layer.hasPicture());
     EXPECT_EQ(log.count("ScenePictures::decode picture not loaded path=" + empty.toStdString()), 1);
+}
+
+// The colour of the composed frame at a point of a layer's canvas rectangle,
+// given as fractions of it.
+QRgb colourAt(const QImage& frame, const QRectF& rect, double x, double y)
+{
+    return frame.pixel(int(rect.x() + rect.width() * x), int(rect.y() + rect.height() * y));
+}
+
+// A phone's photo of 108 megapixels (JPEG) and a 48-megapixel PNG are
+// taken and kept at the scene's size, in the composition and in the preview.
+TEST(ScenePictures, PhonePhotosBecomePictureLayersDrawnAtDisplaySize)
+{
+    testsupport::TempDir dir;
+    const struct {
+        const char* name;
+        QSize size;
+    } photos[] = {{"phone.jpg", QSize(12000, 9000)}, {"large.png", QSize(8000, 6000)}};
+    for (const auto& photo : photos) {
+        SCOPED_TRACE(photo.name);
+        const QString path = writePhoto(dir.path(), photo.name, photo.size);
+        ASSERT_FALSE(path.isEmpty()) << "ffmpeg made no picture";
+        writeSceneFile(sceneWithPicture(path).c_str());
+        Scenemix engine;
+        FrameCollector collector(engine);
+        PreviewHostWindow host;
+        ASSERT_TRUE(startAndShow(engine, host));
+        CMPicLayer* composed = composedPicture(engine);
+        EXPECT_EQ(composed->pictureSize(), QSize(960, 720));
+        EXPECT_EQ(pictureItem(engine)->pictureSize(), QSize(960, 720));
+
+        const std::vector<char> desktop = solidFrame(1280, 720, 0xFF000000);
+        std::thread sender([&] { engine.pushDesktopFrame(desktop.data(), unsigned(desktop.size()), 1280, 720, 1); });
+        sender.join();
+        ASSERT_TRUE(collector.waitForFrames(1, kWaitMs));
+        const QImage frame = collector.frames().front().image;
+        const QRectF rect = composed->canvasRect();
+        EXPECT_LE(colorDistance(colourAt(frame, rect, 0.25, 0.5), qRgb(255, 0, 0)), 24);
+        EXPECT_LE(colorDistance(colourAt(frame, rect, 0.75, 0.5), qRgb(0, 0, 255)), 24);
+        engine.uninit();
+    }
+}
+
+// A PNG of 40000 x 40000 of 8-bit colour: taken, as it decodes row by row,
+// and some seconds of decoding. Its pixels are one block of zeros
+// compressed once and repeated: each block ends with a full flush, after
+// which the next compresses alike.
+QByteArray hugePng()
+{
+    constexpr uint32_t kSide = 40000;
+    QByteArray png = pngStart({kSide, kSide});
+    const std::vector<Bytef> zeros(16 * 1024 * 1024, 0);
+    std::vector<Bytef> block(deflateBound(nullptr, zeros.size()) + 64);
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    stream.next_in = const_cast<Bytef*>(zeros.data());
+    stream.avail_in = static_cast<uInt>(zeros.size());
+    stream.next_out = block.data();
+    stream.avail_out = static_cast<uInt>(block.size());
+    EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
+    const QByteArray compressed(reinterpret_cast<const char*>(block.data()),
+                                static_cast<qsizetype>(block.size() - stream.avail_out));
+    deflateEnd(&stream);
+    const uint64_t raw = uint64_t(kSide) * (1 + 3 * uint64_t(kSide));
+    QByteArray idat = QByteArray("IDAT") + QByteArray("\x78\xda", 2);
+    for (uint64_t done = 0; done < raw; done += zeros.size())
+        idat += compressed;
+    appendChunk(png, idat);
+    appendChunk(png, QByteArray("IEND"));
+    return png;
+}
+
+// The scene's pictures go at once, a large picture still decoding: its
+// decode ends within a read of its file rather than at its last row.
+TEST(ScenePictures, GoingStopsADecodeBegun)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("huge.png");
+    testsupport::writeFile(path, hugePng().toStdString());
+    auto pictures = std::make_unique<ScenePictures>();
+    const uint64_t readBefore = bytesReadByTheProcess();
+    const std::shared_ptr<const ScenePicture> picture = pictures->picture(QString::fromStdString(path));
+    ASSERT_NE(picture, nullptr);
+    // Begun: the decoding thread reads the file.
+    ASSERT_TRUE(testsupport::pollUntil([&] { return bytesReadByTheProcess() - readBefore > 1024 * 1024; }, kWaitMs));
+    QElapsedTimer going;
+    going.start();
+    pictures.reset();
+    EXPECT_LT(going.elapsed(), 5000);
+    std::cout << "the pictures went in " << going.elapsed() << " ms\n";
+    EXPECT_TRUE(picture->isDecoded());
+    EXPECT_TRUE(picture->image().isNull());
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "scenetestsupport.h"
 
 #include "polluntil.h"
+#include "runprogram.h"
 #include "scenepictures.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -175,6 +178,22 @@ bool waitForPictures(ScenePictures& pictures, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
+}
+
+QString writePhoto(const std::string& folder, const char* name, const QSize& size, const char* pngPixels)
+{
+    const QString path = QDir(QString::fromStdString(folder)).filePath(QString::fromLatin1(name));
+    const std::string halves = "color=c=red:s=" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                               ",drawbox=x=" + std::to_string(size.width() / 2) + ":y=0:w=" +
+                               std::to_string(size.width() - size.width() / 2) + ":h=" +
+                               std::to_string(size.height()) + ":color=blue:t=fill";
+    std::vector<std::string> command = {"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", halves, "-frames:v", "1"};
+    if (QFileInfo(path).suffix() == QLatin1String("png"))
+        command.insert(command.end(), {"-pix_fmt", pngPixels});
+    else
+        command.insert(command.end(), {"-q:v", "3"});
+    command.push_back(path.toStdString());
+    return testsupport::runProgram(command) == 0 ? path : QString();
 }
 
 } // namespace scenetest

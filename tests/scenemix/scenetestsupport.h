@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QObject>
 #include <QRectF>
+#include <QSize>
+#include <QString>
 
 #include <condition_variable>
 #include <cstdint>
@@ -159,5 +161,11 @@ int colorDistance(QRgb a, QRgb b);
 // Runs the event loop until every picture asked of `pictures` is decoded
 // and told; false when that takes longer than `timeoutMs`.
 bool waitForPictures(ScenePictures& pictures, int timeoutMs = 10000);
+
+// A picture file as a camera or a phone writes it, made by ffmpeg: `size`,
+// its left half red and its right half blue; a ".jpg" is a baseline JPEG
+// (4:2:0), a ".png" one of 8-bit colour unless ffmpeg's `pngPixels` say
+// otherwise ("rgb48be": 16-bit). Empty when ffmpeg failed.
+QString writePhoto(const std::string& folder, const char* name, const QSize& size, const char* pngPixels = "rgb24");
 
 } // namespace scenetest

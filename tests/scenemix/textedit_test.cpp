@@ -19,6 +19,7 @@
 #include "texteditwindow.h"
 #include "uibuttoncontrol.h"
 #include "uicomboboxcontrol.h"
+#include "uicomboboxlistwindow.h"
 #include "uilabelcontrol.h"
 #include "uitexteditcontrol.h"
 
@@ -114,12 +115,12 @@ private:
     std::unique_ptr<ServerEvent> m_events;
 };
 
-std::string sceneXml(int x, int y)
+std::string sceneXml(int x, int y, const std::string& family)
 {
     return "<config><layers>"
            "<layer0><type>4</type><alpha>100</alpha><pos>0,0</pos><size>746,420</size><combine>1</combine>"
            "<name>gamepic</name></layer0>"
-           "<layer1><type>2</type><fontfamily>宋体</fontfamily><fontsize>28</fontsize>"
+           "<layer1><type>2</type><fontfamily>" + family + "</fontfamily><fontsize>28</fontsize>"
            "<fontcolor>255,255,0</fontcolor><fontblod>0</fontblod><fontitalic>0</fontitalic>"
            "<fontunderline>0</fontunderline><text>Velvane</text><pos>" +
            std::to_string(x) + "," + std::to_string(y) +
@@ -138,9 +139,9 @@ protected:
 
     // The scene on a canvas of that size, its text layer at (x, y) of the
     // preview, and the text settings open for it.
-    void open(int canvasWidth, int canvasHeight, int x = 300, int y = 60)
+    void open(int canvasWidth, int canvasHeight, int x = 300, int y = 60, const std::string& family = "宋体")
     {
-        writeSceneFile(sceneXml(x, y).c_str());
+        writeSceneFile(sceneXml(x, y, family).c_str());
         engine = std::make_unique<Scenemix>();
         filter = std::make_unique<PlatformKeywordFilter>(*engine);
         ASSERT_TRUE(filter->ok);
@@ -335,6 +336,35 @@ TEST_F(TextEditTest, OkConfirmsOnlyWhatThePlatformsKeywordFilterAccepts)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull() || !window->isVisible());
     EXPECT_EQ(text->text(), QStringLiteral("good evening"));
+}
+
+// A text stored in a family this machine does not have (the scene was made
+// where other fonts were installed) is there, drawn in an installed face,
+// and its settings show the family it keeps, at the end of the list: it can
+// be chosen again after another.
+TEST_F(TextEditTest, AFamilyThisMachineLacksIsShownAsTheTextKeepsIt)
+{
+    const QString stored = QStringLiteral("Source Han Serif SC");
+    open(1280, 720, 300, 60, stored.toStdString());
+    ASSERT_NE(window, nullptr);
+    auto* families = child<UIComboBoxControl>("fontNamesCombobox");
+    EXPECT_EQ(families->currentText(), stored);
+    EXPECT_EQ(families->currentIndex(), families->listDataCount() - 1);
+    EXPECT_EQ(window->config().font().family(), stored);
+    if (onRealDisplay()) {
+        input->click(SceneInput::centreOf(families));
+        ASSERT_TRUE(testsupport::waitFor([&] { return families->listWindow()->isVisible(); }, 5000));
+        testsupport::runEventsFor(200);
+        viewkittest::saveScreenshot(
+            viewkittest::aroundWindow(window).united(viewkittest::aroundWindow(families->listWindow())),
+            QStringLiteral("textedit-stored-family.png"));
+        families->listWindow()->hide();
+    }
+    chooseInList(families, 0);
+    EXPECT_EQ(text->fontInfo().font().family(), QStringLiteral("微软雅黑"));
+    chooseInList(families, families->listDataCount() - 1);
+    EXPECT_EQ(text->fontInfo().font().family(), stored);
+    EXPECT_EQ(error(), QString());
 }
 
 TEST_F(TextEditTest, CancelRestoresTheLayerAndAnswersOnce)

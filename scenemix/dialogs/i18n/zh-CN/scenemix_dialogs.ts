@@ -115,6 +115,14 @@
         <translation>图片路径无效</translation>
     </message>
     <message>
+        <source>picture too large (%1×%2), choose a smaller picture</source>
+        <translation>图片太大（%1×%2），请换一张较小的图片</translation>
+    </message>
+    <message>
+        <source>the picture cannot be read (damaged or incomplete), choose another picture</source>
+        <translation>图片无法读取（文件损坏或不完整），请换一张图片</translation>
+    </message>
+    <message>
         <source>live tip</source>
         <translation>直播提示</translation>
     </message>
