@@ -223,9 +223,7 @@ void TcpConnection::adoptSocket(int fd, const QHostAddress& address)
 
 void TcpConnection::connectFailed(QAbstractSocket::SocketError socketError, const QString& why)
 {
-    // The clock tries again at the next interval.
-    qDebug().noquote() << "TcpConnection::connectFailed no connection to" << m_d->host << "port =" << m_d->port << ":"
-                       << why;
+    // The clock tries again at the next interval; the error's line says why.
     setSocketError(socketError);
     setErrorString(why);
     enterState(QAbstractSocket::UnconnectedState);
@@ -277,7 +275,8 @@ void TcpConnection::on_tcp_disconnected()
 
 void TcpConnection::on_tcp_error(QAbstractSocket::SocketError socketError)
 {
-    qDebug(" error = %d", static_cast<int>(socketError));
+    // With its reason: for a failed connect, each address with its own.
+    qDebug(" error = %d (%s)", static_cast<int>(socketError), qPrintable(errorString()));
 }
 
 void TcpConnection::on_tcp_readyRead()
