@@ -1,13 +1,20 @@
 #include "tcpconnection.h"
 
+#include "tcpconnector.h"
 #include "wirekittuning.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QTimer>
 #include <QtDebug>
 
 #include <algorithm>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +31,23 @@ int intervalsFor(int ms)
     return (ms + interval - 1) / interval;
 }
 
+// What the kernel watches on every link: keep-alive probes on a link on
+// which nothing is sent, and TCP's user time-out on what is sent, so that a
+// peer that vanished is noticed without its help. Whether they all took.
+bool watchLinkInKernel(int fd)
+{
+    const int on = 1;
+    const int idleS = wirekit::tuning::kTcpKeepAliveIdleS;
+    const int intervalS = wirekit::tuning::kTcpKeepAliveIntervalS;
+    const int probes = wirekit::tuning::kTcpKeepAliveProbes;
+    const unsigned int userTimeoutMs = wirekit::tuning::kTcpUserTimeoutMs;
+    return ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0
+           && ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleS, sizeof idleS) == 0
+           && ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalS, sizeof intervalS) == 0
+           && ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) == 0
+           && ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs) == 0;
+}
+
 } // namespace
 
 class TcpConnectionPrivate {
@@ -38,7 +62,12 @@ public:
 
     // Every retry and every check of the link waits one interval.
     void startRetrying() { checkConnectionTimer->start(wirekit::tuning::kReconnectDelayMs); }
-    bool watchesIdleLink() const { return idleTimeoutMs > 0; }
+    bool watchesMessages() const { return messageTimeoutMs > 0; }
+    void forgetUnfinishedMessage()
+    {
+        unfinishedFrom = -1;
+        unfinishedIntervals = 0;
+    }
 
     TcpConnection* owner;
     bool stopReconnecting = false;
@@ -46,6 +75,7 @@ public:
     unsigned int port = 0;
     QList<QByteArray> sendQueue;
     std::unique_ptr<ReconnectClock> checkConnectionTimer;
+    TcpConnector connector;
     // Reads what is left of a flood in the next turn of the event loop, or
     // once the read rate allows.
     QTimer* nextTurnTimer;
@@ -53,10 +83,13 @@ public:
     qint64 readInWindow = 0;
     // Intervals the attempt under way has taken.
     int connectIntervals = 0;
-    // Intervals since something last arrived, and how long makes a link
-    // dead (0: a quiet link is never judged).
-    int idleIntervals = 0;
-    int idleTimeoutMs = 0;
+    // How long a message may stay unfinished (0: not judged); the bytes
+    // handed on over this link; where the unfinished message began in them
+    // (-1: none), and the intervals it has been waiting.
+    int messageTimeoutMs = 0;
+    qint64 handedOnBytes = 0;
+    qint64 unfinishedFrom = -1;
+    int unfinishedIntervals = 0;
 };
 
 TcpConnection::TcpConnection(QObject* parent, std::unique_ptr<ReconnectClock> clock)
@@ -70,6 +103,12 @@ TcpConnection::TcpConnection(QObject* parent, std::unique_ptr<ReconnectClock> cl
     connect(this, &QAbstractSocket::connected, this, &TcpConnection::on_tcp_connected);
     connect(this, &QIODevice::readyRead, this, &TcpConnection::on_tcp_readyRead);
     connect(m_d->nextTurnTimer, &QTimer::timeout, this, &TcpConnection::readOneTurn);
+    // However the socket was closed (an abort() of a caller too), a connect
+    // under way ends with it.
+    connect(this, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState socketState) {
+        if (socketState == QAbstractSocket::UnconnectedState)
+            m_d->connector.cancel();
+    });
     m_d->checkConnectionTimer->setTick([this] { on_checkConnectionTimer_timeout(); });
 }
 
@@ -78,6 +117,7 @@ TcpConnection::~TcpConnection()
     m_d->stopReconnecting = true;
     m_d->checkConnectionTimer->stop();
     m_d->nextTurnTimer->stop();
+    m_d->connector.cancel();
     abort();
 }
 
@@ -94,6 +134,7 @@ void TcpConnection::tcp_disconnect(bool stopReconnecting)
     if (stopReconnecting)
         m_d->checkConnectionTimer->stop();
     m_d->nextTurnTimer->stop();
+    m_d->connector.cancel();
     abort();
     if (!stopReconnecting)
         m_d->startRetrying();
@@ -115,12 +156,25 @@ bool TcpConnection::tcp_isConnected() const
     return state() == QAbstractSocket::ConnectedState;
 }
 
-void TcpConnection::tcp_setIdleTimeout(int idleTimeoutMs)
+void TcpConnection::tcp_setMessageTimeout(int messageTimeoutMs)
 {
-    m_d->idleTimeoutMs = std::max(0, idleTimeoutMs);
-    m_d->idleIntervals = 0;
-    if (m_d->watchesIdleLink() && tcp_isConnected() && !m_d->checkConnectionTimer->isRunning())
+    m_d->messageTimeoutMs = std::max(0, messageTimeoutMs);
+    m_d->unfinishedIntervals = 0;
+    if (m_d->watchesMessages() && tcp_isConnected() && !m_d->checkConnectionTimer->isRunning())
         m_d->startRetrying();
+}
+
+void TcpConnection::tcp_setUnfinishedBytes(qint64 bytes)
+{
+    if (bytes <= 0) {
+        m_d->forgetUnfinishedMessage();
+        return;
+    }
+    const qint64 from = std::max<qint64>(0, m_d->handedOnBytes - bytes);
+    if (from == m_d->unfinishedFrom)
+        return;
+    m_d->unfinishedFrom = from;
+    m_d->unfinishedIntervals = 0;
 }
 
 int TcpConnection::queuedPacketCount() const
@@ -139,7 +193,49 @@ void TcpConnection::_connect()
     qDebug().noquote() << "TcpConnection::_connect connect to server ip =" << m_d->host << "port =" << m_d->port;
     m_d->startRetrying();
     m_d->connectIntervals = 0;
-    connectToHost(m_d->host, static_cast<quint16>(m_d->port), QIODevice::ReadWrite);
+    setPeerName(m_d->host);
+    enterState(QAbstractSocket::HostLookupState);
+    m_d->connector.start(
+        m_d->host, static_cast<quint16>(m_d->port), [this] { enterState(QAbstractSocket::ConnectingState); },
+        [this](TcpConnector::Outcome outcome) {
+            if (outcome.socket)
+                adoptSocket(outcome.socket.release(), outcome.address);
+            else
+                connectFailed(outcome.error, outcome.errorText);
+        });
+}
+
+void TcpConnection::adoptSocket(int fd, const QHostAddress& address)
+{
+    if (!watchLinkInKernel(fd))
+        qWarning("TcpConnection::adoptSocket the kernel does not watch the link to %s:%u (%s): a peer that vanishes "
+                 "may go unnoticed",
+                 qPrintable(m_d->host), m_d->port, qPrintable(qt_error_string(errno)));
+    if (!setSocketDescriptor(fd, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        connectFailed(error(), errorString());
+        return;
+    }
+    setPeerName(m_d->host);
+    qDebug().noquote() << "TcpConnection::adoptSocket connected to" << m_d->host << "at" << address.toString();
+    Q_EMIT connected();
+}
+
+void TcpConnection::connectFailed(QAbstractSocket::SocketError socketError, const QString& why)
+{
+    // The clock tries again at the next interval; the error's line says why.
+    setSocketError(socketError);
+    setErrorString(why);
+    enterState(QAbstractSocket::UnconnectedState);
+    Q_EMIT errorOccurred(socketError);
+}
+
+void TcpConnection::enterState(QAbstractSocket::SocketState socketState)
+{
+    if (state() == socketState)
+        return;
+    setSocketState(socketState);
+    Q_EMIT stateChanged(socketState);
 }
 
 void TcpConnection::_send()
@@ -150,9 +246,10 @@ void TcpConnection::_send()
 
 void TcpConnection::on_tcp_connected()
 {
-    m_d->idleIntervals = 0;
+    m_d->handedOnBytes = 0;
+    m_d->forgetUnfinishedMessage();
     // The clock goes on checking the link, or rests until the next drop.
-    if (m_d->watchesIdleLink())
+    if (m_d->watchesMessages())
         m_d->startRetrying();
     else
         m_d->checkConnectionTimer->stop();
@@ -178,12 +275,12 @@ void TcpConnection::on_tcp_disconnected()
 
 void TcpConnection::on_tcp_error(QAbstractSocket::SocketError socketError)
 {
-    qDebug(" error = %d", static_cast<int>(socketError));
+    // With its reason: for a failed connect, each address with its own.
+    qDebug(" error = %d (%s)", static_cast<int>(socketError), qPrintable(errorString()));
 }
 
 void TcpConnection::on_tcp_readyRead()
 {
-    m_d->idleIntervals = 0;
     // The turn already asked for reads this too.
     if (!m_d->nextTurnTimer->isActive())
         readOneTurn();
@@ -198,7 +295,7 @@ void TcpConnection::readOneTurn()
     const qint64 allowed = std::min(wirekit::tuning::kMaxReadBytesPerTurn, kReadWindowBytes - m_d->readInWindow);
     const QByteArray data = allowed > 0 ? read(allowed) : QByteArray();
     if (!data.isEmpty()) {
-        m_d->idleIntervals = 0;
+        m_d->handedOnBytes += data.size();
         m_d->readInWindow += data.size();
         Q_EMIT dataArrived(data);
     }
@@ -223,17 +320,19 @@ void TcpConnection::on_checkConnectionTimer_timeout()
         qWarning("TcpConnection::on_checkConnectionTimer_timeout the connect to %s:%u did not complete within %d ms: "
                  "it is given up and tried again",
                  qPrintable(m_d->host), m_d->port, wirekit::tuning::kConnectTimeoutMs);
+        m_d->connector.cancel();
         abort();
         _connect();
         break;
     case QAbstractSocket::ConnectedState:
-        // One interval more than the time-out: the last arrival may have
-        // come just before the interval that counts it ended.
-        if (!m_d->watchesIdleLink() || ++m_d->idleIntervals <= intervalsFor(m_d->idleTimeoutMs))
+        // One interval more than the time-out: the message may have begun
+        // just before the interval that counts it ended.
+        if (!m_d->watchesMessages() || m_d->unfinishedFrom < 0
+            || ++m_d->unfinishedIntervals <= intervalsFor(m_d->messageTimeoutMs))
             break;
-        qWarning("TcpConnection::on_checkConnectionTimer_timeout nothing arrived from %s:%u for %d ms: the link is "
-                 "taken for dead, closed and made again",
-                 qPrintable(m_d->host), m_d->port, m_d->idleTimeoutMs);
+        qWarning("TcpConnection::on_checkConnectionTimer_timeout a message from %s:%u begun at byte %lld of the link "
+                 "was not finished within %d ms: the link is taken for stalled, closed and made again",
+                 qPrintable(m_d->host), m_d->port, static_cast<long long>(m_d->unfinishedFrom), m_d->messageTimeoutMs);
         m_d->nextTurnTimer->stop();
         abort();
         break;

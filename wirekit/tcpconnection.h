@@ -18,13 +18,21 @@ class TcpConnectionPrivate;
 // link is down; on (re)connect they all leave in order. Incoming bytes are
 // handed on as they arrive, without framing. Event driven on its thread.
 //
-// A link is alive only while something comes back. The same clock that
-// paces the retries checks the link while one is wanted: a connect that has
-// not completed within kConnectTimeoutMs is given up and tried again, and a
-// link on which nothing at all arrived for the idle time-out (when one is
-// set) is closed and made again on the usual schedule, each with one log
-// line. Both are counted in the clock's intervals, so a thread held up by
-// other work never judges a link it did not read.
+// The connect looks the name up off this thread and races the host's
+// addresses (TcpConnector), so a route where one family's packets vanish
+// costs a few hundred ms; a connect that has not completed within
+// kConnectTimeoutMs is given up and tried again.
+//
+// A link is judged by its own transport, never by whether the peer talks: the
+// kernel drops it once what we send has gone unacknowledged for
+// kTcpUserTimeoutMs (TCP_USER_TIMEOUT), and probes a link on which nothing is
+// sent (TCP keep-alive), so a peer that vanished is noticed and a quiet one
+// is kept. A receiver that frames its messages also says how much it holds
+// of one not finished yet: a message begun and not finished within the
+// message time-out is a stalled link, closed and made again. The connect and
+// message bounds are counted in the clock's intervals, so a thread held up
+// by other work never judges a link it did not read. Each judgement writes
+// one log line.
 //
 // A flood cannot hold the thread: one turn of the event loop hands on at
 // most kMaxReadBytesPerTurn, the rest in the turns after it, at most
@@ -52,9 +60,14 @@ public:
     // connected, writes everything queued, oldest first.
     void tcp_send(const QByteArray& packet);
     bool tcp_isConnected() const;
-    // A connected link on which nothing arrives for this long is taken for
-    // dead and made again; 0 (the default) never judges a quiet link.
-    void tcp_setIdleTimeout(int idleTimeoutMs);
+    // A message begun and not finished within this is a stalled link, closed
+    // and made again; 0 (the default) never judges one.
+    void tcp_setMessageTimeout(int messageTimeoutMs);
+    // Called by the receiver of dataArrived once it has taken what came: how
+    // many of the bytes handed on so far belong to a message it has not
+    // finished (0: none). A message that later bytes only continue keeps its
+    // start; one begun after another ended starts its own time.
+    void tcp_setUnfinishedBytes(qint64 bytes);
 
     // Packets waiting for the link.
     int queuedPacketCount() const;
@@ -73,6 +86,13 @@ private slots:
 private:
     void _connect();
     void _send();
+    // The connected socket `fd` the connector made becomes the link (it is
+    // closed when it cannot).
+    void adoptSocket(int fd, const QHostAddress& address);
+    void connectFailed(QAbstractSocket::SocketError socketError, const QString& why);
+    // The state of a connect that the connector runs, which QTcpSocket
+    // does not see.
+    void enterState(QAbstractSocket::SocketState socketState);
     void on_checkConnectionTimer_timeout();
     // Hands on one turn's share of what the socket holds, and asks for the
     // next turn when more is left.

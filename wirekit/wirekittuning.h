@@ -57,7 +57,32 @@ constexpr int kMaxQueuedPackets = 2000;
 // the next interval past it, 10.5 s): a connect takes milliseconds on a LAN
 // and well under a second across the world, while one to a server that
 // drops our handshake would otherwise stay in its connecting state for good.
+// It bounds the name lookup and every address of the host together.
 constexpr int kConnectTimeoutMs = 10000;
+
+// The addresses of a host are raced: each next one starts this long after
+// the one before unless that one failed sooner, the delay happy eyeballs
+// recommends (RFC 8305). A connect that answers at all answers well within
+// it on most routes, and one whose packets vanish (a dead IPv6 route) costs
+// no more than this before the next address is tried.
+constexpr int kConnectAttemptDelayMs = 250;
+
+// What we send (the chat's keep-alives every 30 s) that goes unacknowledged
+// this long drops the link in the kernel (TCP_USER_TIMEOUT): a peer that
+// vanished, whose route is gone, is noticed within this plus one keep-alive
+// period, without the peer answering anything; a live one acknowledges in
+// milliseconds, and a route that loses packets for a minute still recovers.
+constexpr unsigned int kTcpUserTimeoutMs = 90000;
+
+// A link on which we send nothing is probed by the kernel once nothing came
+// for kTcpKeepAliveIdleS, then every kTcpKeepAliveIntervalS; a live peer's
+// kernel answers the probes, a vanished one is dropped by the user time-out
+// above (or after kTcpKeepAliveProbes unanswered probes, where the kernel
+// has no user time-out). So a link is watched even before the application
+// sends anything.
+constexpr int kTcpKeepAliveIdleS = 30;
+constexpr int kTcpKeepAliveIntervalS = 10;
+constexpr int kTcpKeepAliveProbes = 6;
 
 // One turn of the event loop hands on at most this much of what arrived, the
 // rest in the next turns, so a flood never holds the thread for long: the

@@ -6,8 +6,6 @@
 #include "endpointsettings.h"
 #include "servercommu.h"
 
-#include <string>
-
 namespace hostshellbench {
 
 namespace {
@@ -29,18 +27,12 @@ bool BenchPlatform::start(benchmark::State& state)
     return false;
 }
 
-void BenchPlatform::useConfig(unsigned short chatPort)
+void BenchPlatform::useConfig(unsigned short chatPort, const char* chatHost)
 {
-    if (chatPort == 0) {
+    if (chatPort == 0)
         m_fake.writeClientConfig(m_install.path());
-    } else {
-        // Written whole: of two equal keys the first counts.
-        const std::string api = "127.0.0.1:" + std::to_string(m_fake.apiPort());
-        const std::string chat = "127.0.0.1:" + std::to_string(chatPort);
-        testsupport::writeFile(m_install.file("config.ini"), "[Url]\nurl_livetavix=" + api + "|" + api
-                                                                 + "\nurl_chattavix=" + chat + "|" + chat
-                                                                 + "\nurl_accountlogin=" + api + "|" + api + "\n");
-    }
+    else
+        m_fake.writeClientConfig(m_install.path(), chatHost, chatPort);
     resetEndpointSettingsForTesting(QString::fromStdString(m_install.path()));
 }
 

@@ -23,8 +23,9 @@ public:
     // False, with the case skipped for the reason, when it does not come up.
     bool start(benchmark::State& state);
     // config.ini names the platform for every endpoint; the chat one at
-    // `chatPort` when given (a relay in front of the chat server).
-    void useConfig(unsigned short chatPort = 0);
+    // chatHost:chatPort when a port is given (a relay in front of the chat
+    // server, a host name).
+    void useConfig(unsigned short chatPort = 0, const char* chatHost = "127.0.0.1");
     testsupport::FakePlatform& fake() { return m_fake; }
 
 private:

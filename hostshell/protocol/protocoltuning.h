@@ -41,6 +41,12 @@ constexpr size_t kMaxReplyBodyBytes = 4u * 1024u * 1024u;
 // A chat frame announcing more than this is impossible: the stream is out of
 // step, and the connection is closed rather than read as garbage.
 constexpr uint32_t kMaxChatFrameBytes = 1024u * 1024u;
+// A chat frame begun and not finished within this is a stalled link, made
+// again: a frame of a few hundred bytes arrives whole in milliseconds, and
+// even one of the largest size needs only 35 KB/s, while a server that sends
+// half a frame and then hangs would otherwise leave the chat deaf for good
+// (a quiet room, where no frame is begun, is never judged).
+constexpr int kChatFrameTimeoutMs = 30000;
 // A compressed chat body may inflate to what a plain frame may carry, no
 // more (a chat message is a few hundred bytes): a gzip bomb is refused as
 // soon as its output passes this, having cost no more than that.

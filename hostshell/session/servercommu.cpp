@@ -18,6 +18,7 @@
 #include "keywordlistsettingpackets.h"
 #include "liveinfopackets.h"
 #include "normalloginpackets.h"
+#include "protocoltuning.h"
 #include "querykeywordlistpackets.h"
 #include "querykeywordswitchpackets.h"
 #include "querystreaminfopackets.h"
@@ -102,12 +103,12 @@ public:
     QString pendingLoginTaskId;
 };
 
-ServerCommu::ServerCommu(DataCenter* dataCenter, QObject* parent, int keepAliveIntervalMs, int chatLinkIdleMs,
+ServerCommu::ServerCommu(DataCenter* dataCenter, QObject* parent, int keepAliveIntervalMs,
                          std::unique_ptr<ReconnectClock> chatLinkClock)
     : QObject(parent), m_d(std::make_unique<ServerCommuPrivate>(this, dataCenter, std::move(chatLinkClock)))
 {
     m_d->danmuKeepLiveTimer->setInterval(keepAliveIntervalMs);
-    m_d->danmuTcpConnection->tcp_setIdleTimeout(chatLinkIdleMs);
+    m_d->danmuTcpConnection->tcp_setMessageTimeout(protocol::tuning::kChatFrameTimeoutMs);
     connect(m_d->danmuKeepLiveTimer, &QTimer::timeout, this, &ServerCommu::on_danmuKeepLiveTimer_timeout);
 }
 
@@ -511,8 +512,13 @@ TcpConnection* ServerCommu::danmuConnection() const { return m_d->danmuTcpConnec
 
 void ServerCommu::on_danmuTcpConnection_dataArrived(QByteArray data)
 {
-    if (!m_d->serverEvent || m_d->serverEvent->parseDanMuData(data))
+    if (!m_d->serverEvent)
         return;
+    if (m_d->serverEvent->parseDanMuData(data)) {
+        // The link times the frame it has begun, if any.
+        m_d->danmuTcpConnection->tcp_setUnfinishedBytes(m_d->serverEvent->unfinishedDanMuBytes());
+        return;
+    }
     // The stream is out of step: start over on a new connection.
     logError("ServerCommu::on_danmuTcpConnection_dataArrived the chat stream is out of step, reconnecting");
     m_d->danmuTcpConnection->tcp_disconnect(false);

@@ -13,8 +13,10 @@
 // Chat login state: 0 on every connect and disconnect, 1 once the login is
 // sent, 2 when the server acknowledges it (ServerEvent), which starts the
 // keep-alive. Chat lines and keep-alives leave while the state is not 0.
-// The link is made again when nothing at all arrived on it for
-// kDanMuLinkIdleMs, and when a connect hangs (TcpConnection).
+// The link is made again when a chat frame begun is not finished within
+// kChatFrameTimeoutMs, when a connect hangs, and when the kernel finds that
+// what we send (the keep-alives) goes unacknowledged (TcpConnection); a
+// quiet room, whose server sends nothing, stays connected.
 
 #include "sessiontuning.h"
 
@@ -45,7 +47,6 @@ public:
     // this thread when not given); tests tick their own.
     ServerCommu(DataCenter* dataCenter, QObject* parent = nullptr,
                 int keepAliveIntervalMs = session::tuning::kDanMuKeepAliveMs,
-                int chatLinkIdleMs = session::tuning::kDanMuLinkIdleMs,
                 std::unique_ptr<ReconnectClock> chatLinkClock = {});
     ~ServerCommu() override;
 

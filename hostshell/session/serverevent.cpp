@@ -575,6 +575,8 @@ void ServerEvent::resetDanMuData()
     m_d->danMuTraffic.flush();
 }
 
+qsizetype ServerEvent::unfinishedDanMuBytes() const { return m_d->danMuFrames.bufferedBytes(); }
+
 void ServerEvent::dispatchDanMuMessage(const protocol::DanMuMessageBody& message)
 {
     switch (message.statusCodeValue()) {

@@ -54,6 +54,8 @@ public:
     bool parseDanMuData(const QByteArray& data);
     // Forgets a partly received frame (the connection was made or lost).
     void resetDanMuData();
+    // The bytes of a frame begun and not finished yet (0: none).
+    qsizetype unfinishedDanMuBytes() const;
 
 signals:
     void sigQueryKeyWordSwitchResp();

@@ -5,14 +5,10 @@ namespace session::tuning {
 
 // The chat server drops a room connection that stays silent for about a
 // minute: one keep-alive every 30 s keeps it with a margin for a lost one.
+// The server does not answer them, but TCP acknowledges them, so they also
+// let the kernel notice a server that vanished (wirekit's
+// kTcpUserTimeoutMs), at most this long after it went.
 constexpr int kDanMuKeepAliveMs = 30000;
-
-// The chat server answers keep-alives, so a link on which nothing at all
-// arrived for three keep-alive periods is dead (a stalled server, a half
-// frame and then silence, a lost route): it is closed and made again. A
-// quiet room still hears an answer every period, and one or two lost
-// answers are not taken for a dead link.
-constexpr int kDanMuLinkIdleMs = 3 * kDanMuKeepAliveMs;
 
 // At shutdown the chat logout is given this long to leave before the socket
 // is closed: enough for any live link, short enough not to hold up quitting.

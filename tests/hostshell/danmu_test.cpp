@@ -398,15 +398,14 @@ TEST(DanMuSessionTest, LoginAcknowledgementPushesAndReconnectsAgainstTheFakePlat
     EXPECT_TRUE(received[0].toObject().value("ok").toBool())
         << QJsonDocument(received[0].toObject().value("errors").toArray()).toJson().constData();
 
-    // A keep-alive, which the platform answers, and a chat line, which it
-    // relays back.
+    // A keep-alive, which goes to the platform unanswered, and a chat line,
+    // which it relays back: the line is the only message that comes.
     client.send(protocol::DanMuKeepAlive);
     client.send(protocol::DanMuChat, QStringLiteral("hello \"all\" /o/"));
-    ASSERT_TRUE(waitFor([&] { return client.messages.size() == 3; }, kWaitMs));
-    EXPECT_EQ(client.messages[1]->msgType, 4u);
+    ASSERT_TRUE(waitFor([&] { return client.messages.size() == 2; }, kWaitMs));
+    EXPECT_EQ(client.messages[1]->msgType, 3u);
     EXPECT_EQ(client.messages[1]->statusCodeValue(), protocol::kDanMuMessageStatus);
-    EXPECT_EQ(client.messages[2]->msgType, 3u);
-    EXPECT_EQ(client.messages[2]->content, QStringLiteral("hello \"all\" /o/"));
+    EXPECT_EQ(client.messages[1]->content, QStringLiteral("hello \"all\" /o/"));
     received = fake.chatState().value("received").toArray();
     ASSERT_EQ(received.size(), 3);
     for (const QJsonValue& record : received)

@@ -19,8 +19,7 @@ void SessionFixture::SetUp()
     m_fake->writeClientConfig(m_install.path());
     resetEndpointSettingsForTesting(QString::fromStdString(m_install.path()));
     dataCenter = std::make_unique<DataCenter>();
-    serverCommu = std::make_unique<ServerCommu>(dataCenter.get(), nullptr, kKeepAliveMs,
-                                                session::tuning::kDanMuLinkIdleMs, makeChatLinkClock());
+    serverCommu = std::make_unique<ServerCommu>(dataCenter.get(), nullptr, keepAliveIntervalMs(), makeChatLinkClock());
     serverEvent = std::make_unique<ServerEvent>(dataCenter.get(), serverCommu.get(), nullptr, kAnchorRetryFirstMs,
                                                 kAnchorRetryMaxMs);
     serverCommu->init(serverEvent.get());

@@ -38,6 +38,8 @@ protected:
     void TearDown() override;
     // The chat link's clock: null for a timer of its own.
     virtual std::unique_ptr<ReconnectClock> makeChatLinkClock() { return {}; }
+    // The chat keep-alive period: short, so that tests see keep-alives soon.
+    virtual int keepAliveIntervalMs() const { return kKeepAliveMs; }
 
     testsupport::FakePlatform& fake() { return *m_fake; }
 

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <iterator>
 #include <vector>
 
 namespace testsupport {
@@ -35,10 +37,20 @@ void smallBuffers(int fd)
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketBufferBytes, sizeof kSocketBufferBytes);
 }
 
+// What arrives for `fd` is dropped before TCP takes it in: no data, no
+// acknowledgement, no answer to a probe, as if the packets were lost.
+bool dropEverythingArriving(int fd)
+{
+    sock_filter dropAll[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
+    const sock_fprog program{static_cast<unsigned short>(std::size(dropAll)), dropAll};
+    return ::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
+
 struct Pair {
     int client = -1;
     int server = -1;
     size_t fromClient = 0;
+    bool vanished = false;
 };
 
 void closePair(Pair& pair)
@@ -93,6 +105,14 @@ bool TcpRelay::holdConnects()
     wake();
     pollUntil([this] { return m_hold != Hold::Open; }, kHoldChangeTimeout);
     return m_hold == Hold::Holding;
+}
+
+bool TcpRelay::vanishLinks()
+{
+    const int request = ++m_vanishWanted;
+    wake();
+    pollUntil([&] { return m_vanishDone >= request; }, kHoldChangeTimeout);
+    return m_vanishDone >= request && !m_vanishFailed;
 }
 
 void TcpRelay::releaseConnects()
@@ -175,6 +195,16 @@ void TcpRelay::run()
                 closePair(pair);
             pairs.clear();
         }
+        if (const int wanted = m_vanishWanted; m_vanishDone < wanted) {
+            bool allVanished = true;
+            for (Pair& pair : pairs) {
+                if (!pair.vanished)
+                    allVanished = dropEverythingArriving(pair.client) && allVanished;
+                pair.vanished = true;
+            }
+            m_vanishFailed = !allVanished;
+            m_vanishDone = wanted;
+        }
         if (m_holdWanted && m_hold == Hold::Open) {
             m_hold = fillAcceptQueue() ? Hold::Holding : Hold::Failed;
         } else if (!m_holdWanted && m_hold != Hold::Open) {
@@ -186,8 +216,10 @@ void TcpRelay::run()
         std::vector<pollfd> fds{{m_listenFd, static_cast<short>(accepting ? POLLIN : 0), 0},
                                 {m_wakeFds[0], POLLIN, 0}};
         for (const Pair& pair : pairs) {
-            fds.push_back({pair.client, static_cast<short>(m_paused ? 0 : POLLIN), 0});
-            fds.push_back({pair.server, POLLIN, 0});
+            // A negative descriptor is not polled: a vanished link's hang-up
+            // must not wake the relay for ever.
+            fds.push_back({pair.vanished ? -1 : pair.client, static_cast<short>(m_paused ? 0 : POLLIN), 0});
+            fds.push_back({pair.vanished ? -1 : pair.server, POLLIN, 0});
         }
         if (::poll(fds.data(), fds.size(), 20) < 0)
             continue;
@@ -203,6 +235,8 @@ void TcpRelay::run()
                 relayTo(client);
         }
         for (size_t i = 0; i < polled; ++i) {
+            if (pairs[i].vanished)
+                continue;
             const pollfd& client = fds[2 + 2 * i];
             const pollfd& server = fds[3 + 2 * i];
             bool alive = true;

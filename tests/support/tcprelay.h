@@ -7,7 +7,8 @@
 // further handshake and a client's connect hangs in its connecting state, as
 // one to a black-holed server does. And it can drop each link once its
 // client has sent a set number of bytes, as an ingest that takes every
-// link and closes it soon after.
+// link and closes it soon after. Or it can make its links vanish, as over a
+// route whose packets are lost: nothing sent on them is answered any more.
 
 #include <atomic>
 #include <cstddef>
@@ -38,6 +39,13 @@ public:
     // (0: never); droppedLinks() counts those closed so.
     void dropEachLinkAfter(size_t bytes) { m_dropAfterBytes = bytes; }
     int droppedLinks() const { return m_dropped.load(); }
+    // From the return on, the links made so far vanish: the relay's end of
+    // each drops whatever arrives before TCP sees it (a socket filter), so
+    // not even the kernel acknowledges it, and is neither read nor written
+    // again; it stays open until the relay ends, so no close is seen
+    // either. Links made later are relayed as usual. False when a link
+    // could not be made so.
+    bool vanishLinks();
 
 private:
     void run();
@@ -56,6 +64,11 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<size_t> m_dropAfterBytes{0};
     std::atomic<int> m_dropped{0};
+    // Asked for by the test (a count of requests), then done by the relay's
+    // thread, which counts the requests it has handled.
+    std::atomic<int> m_vanishWanted{0};
+    std::atomic<int> m_vanishDone{0};
+    std::atomic<bool> m_vanishFailed{false};
     // Asked for by the test, then made so by the relay's thread.
     enum class Hold { Open, Holding, Failed };
     std::atomic<bool> m_holdWanted{false};

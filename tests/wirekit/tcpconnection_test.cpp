@@ -1,10 +1,12 @@
 // The reconnecting TCP connection against a server on loopback that accepts,
-// drops and refuses connections, a relay that holds connects and servers
-// that flood or fall silent. Its retries and checks of the link are paced
-// by a clock the tests tick themselves.
+// drops and refuses connections, a relay that holds connects, servers that
+// flood or stop in the middle of a message, and a host whose first address
+// hangs (in the private network of the test). Its retries and checks of the
+// link are paced by a clock the tests tick themselves.
 
 #include "tcpconnection.h"
 
+#include "dualstackhost.h"
 #include "loopback.h"
 #include "qtmessagecapture.h"
 #include "qtwait.h"
@@ -14,12 +16,15 @@
 #include "wirekittuning.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,6 +40,9 @@ using testsupport::waitFor;
 namespace {
 
 constexpr int kWaitMs = 8000;
+// A connect to a host that has an address that answers takes this long at
+// most, even when its first address does not answer.
+constexpr int kConnectWithinMs = 5000;
 const QString kLoopback = QStringLiteral("127.0.0.1");
 
 using ScriptedClock = testsupport::ScriptedReconnectClock;
@@ -357,50 +365,113 @@ TEST(TcpConnectionTest, AConnectThatHangsIsGivenUpAfterItsBoundAndTriedAgain)
     ASSERT_TRUE(waitFor([&] { return server.received() == "hello;"; }, kWaitMs)) << server.received().constData();
 }
 
-// A link on which nothing arrives is alive until its idle time-out, counted
-// from the last arrival; then it is closed and made again on the schedule.
-TEST(TcpConnectionTest, ALinkOnWhichNothingArrivesIsMadeAgainAfterItsIdleTimeout)
+// A receiver that frames its messages (here each ends with ';') says after
+// every read how much it holds of one not finished. A message begun and not
+// finished within the message time-out is a stalled link: closed and made
+// again on the schedule. Bytes that only continue it keep its start; one
+// begun after another ended has a time of its own; a quiet link, with no
+// message begun, is never judged.
+TEST(TcpConnectionTest, AMessageBegunAndNotFinishedWithinItsTimeOutIsAStalledLinkMadeAgain)
 {
     TcpTestServer server;
     ASSERT_TRUE(server.listen());
     QtMessageCapture messages;
     Rig rig;
-    const int idleIntervals = 3;
-    rig.connection.tcp_setIdleTimeout(idleIntervals * wirekit::tuning::kReconnectDelayMs);
+    const int boundIntervals = 3;
+    rig.connection.tcp_setMessageTimeout(boundIntervals * wirekit::tuning::kReconnectDelayMs);
     QByteArray arrived;
-    QObject::connect(&rig.connection, &TcpConnection::dataArrived, [&](const QByteArray& data) { arrived += data; });
+    QObject::connect(&rig.connection, &TcpConnection::dataArrived, [&](const QByteArray& data) {
+        arrived += data;
+        rig.connection.tcp_setUnfinishedBytes(arrived.size() - (arrived.lastIndexOf(';') + 1));
+    });
     rig.connection.tcp_connect(kLoopback, server.port());
     ASSERT_TRUE(waitFor([&] { return rig.connection.tcp_isConnected(); }, kWaitMs));
     EXPECT_TRUE(rig.clock->isRunning());
+    const auto send = [&](const char* bytes) {
+        const qsizetype before = arrived.size();
+        server.sendToClients(bytes);
+        return waitFor([&] { return arrived.size() == before + qsizetype(qstrlen(bytes)); }, kWaitMs);
+    };
 
-    // Quiet for the whole time-out, then an arrival: it starts again.
-    for (int interval = 0; interval < idleIntervals; ++interval)
+    // Quiet, with no message begun, for as long as one likes.
+    for (int interval = 0; interval < 100; ++interval)
         rig.clock->tick();
     EXPECT_TRUE(rig.connection.tcp_isConnected());
-    server.sendToClients("keep-alive answered");
-    ASSERT_TRUE(waitFor([&] { return arrived == "keep-alive answered"; }, kWaitMs));
-    for (int interval = 0; interval < idleIntervals; ++interval)
-        rig.clock->tick();
-    EXPECT_TRUE(rig.connection.tcp_isConnected());
-    EXPECT_EQ(server.acceptedCount(), 1);
-    EXPECT_FALSE(messages.contains(QStringLiteral("nothing arrived")));
 
-    // One interval more with nothing: dead, closed, and made again at the next.
+    // "two" begins, and is finished within its time; "three" then begins
+    // its own time, which more of it does not start again.
+    ASSERT_TRUE(send("one;tw"));
+    for (int interval = 0; interval < boundIntervals; ++interval)
+        rig.clock->tick();
+    ASSERT_TRUE(send("o;thr"));
+    for (int interval = 0; interval < boundIntervals; ++interval)
+        rig.clock->tick();
+    ASSERT_TRUE(send("ee"));
+    EXPECT_TRUE(rig.connection.tcp_isConnected());
+    EXPECT_FALSE(messages.contains(QStringLiteral("taken for stalled")));
+
+    // One interval more than its time: stalled, closed, made again at the next.
     rig.clock->tick();
     EXPECT_FALSE(rig.connection.tcp_isConnected());
-    EXPECT_TRUE(messages.contains(QStringLiteral("nothing arrived from 127.0.0.1:%1 for 4500 ms: the link is taken "
-                                                 "for dead, closed and made again")
-                                      .arg(server.port())));
+    EXPECT_TRUE(messages.contains(QStringLiteral("a message from 127.0.0.1:%1 begun at byte 8 of the link was not "
+                                                 "finished within 4500 ms: the link is taken for stalled, closed "
+                                                 "and made again")
+                                      .arg(server.port())))
+        << messages.messages().join('\n').toStdString();
     EXPECT_TRUE(rig.clock->isRunning());
     rig.clock->tick();
     ASSERT_TRUE(waitFor([&] { return server.acceptedCount() == 2 && rig.connection.tcp_isConnected(); }, kWaitMs));
 
-    // Without a time-out a quiet link is never judged, and the clock rests.
-    rig.connection.tcp_setIdleTimeout(0);
+    // On the new link nothing is unfinished until a message begins; without
+    // a time-out none is judged.
+    arrived.clear();
+    for (int interval = 0; interval < 2 * boundIntervals; ++interval)
+        rig.clock->tick();
+    EXPECT_TRUE(rig.connection.tcp_isConnected());
+    ASSERT_TRUE(send("unfinished"));
+    rig.connection.tcp_setMessageTimeout(0);
     for (int interval = 0; interval < 100; ++interval)
         rig.clock->tick();
     EXPECT_TRUE(rig.connection.tcp_isConnected());
     EXPECT_EQ(server.acceptedCount(), 2);
+}
+
+// A host whose first address is IPv6 on a route where packets vanish, and
+// whose second is 127.0.0.1: the addresses are raced, so the link is made
+// through the second at once, and so again after a drop, each time without
+// waiting for the dead address's connect.
+TEST(TcpConnectionTest, AHostWhoseFirstAddressHangsIsReachedAtOnceThroughTheNextOneAndAgainAfterADrop)
+{
+    std::string whyNot;
+    if (!testsupport::inPrivateNetwork(&whyNot))
+        GTEST_SKIP() << whyNot;
+    TcpTestServer server;
+    ASSERT_TRUE(server.listen());
+    testsupport::HangingIpv6Port hang(server.port());
+    ASSERT_TRUE(hang.isHanging());
+    Rig rig;
+    rig.connection.tcp_send("hello;");
+    QElapsedTimer clock;
+    clock.start();
+    rig.connection.tcp_connect(QString::fromLatin1(testsupport::kDualStackHost), server.port());
+    ASSERT_TRUE(waitFor([&] { return rig.connection.tcp_isConnected(); }, kConnectWithinMs));
+    const qint64 firstMs = clock.elapsed();
+    EXPECT_EQ(rig.connection.peerAddress(), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(rig.connection.peerName(), QString::fromLatin1(testsupport::kDualStackHost));
+    ASSERT_TRUE(waitFor([&] { return server.received() == "hello;"; }, kWaitMs));
+
+    server.dropClients();
+    ASSERT_TRUE(waitFor([&] { return !rig.connection.tcp_isConnected(); }, kWaitMs));
+    clock.restart();
+    rig.clock->tick();
+    ASSERT_TRUE(waitFor([&] { return server.acceptedCount() == 2 && rig.connection.tcp_isConnected(); },
+                        kConnectWithinMs));
+    const qint64 againMs = clock.elapsed();
+    EXPECT_EQ(rig.attempts.count(), 2);
+    ::testing::Test::RecordProperty("connect_ms", static_cast<int>(firstMs));
+    ::testing::Test::RecordProperty("reconnect_ms", static_cast<int>(againMs));
+    std::printf("dead IPv6 first: connect %lld ms, reconnect %lld ms\n", static_cast<long long>(firstMs),
+                static_cast<long long>(againMs));
 }
 
 // A peer that writes faster than the thread reads: each turn of the event

@@ -77,8 +77,14 @@ bool FakePlatform::connectControl()
 
 void FakePlatform::writeClientConfig(const std::string& installFolder, const std::string& extraLines) const
 {
+    writeClientConfig(installFolder, "127.0.0.1", m_chatPort, extraLines);
+}
+
+void FakePlatform::writeClientConfig(const std::string& installFolder, const std::string& chatHost,
+                                     unsigned short chatPort, const std::string& extraLines) const
+{
     const std::string api = "127.0.0.1:" + std::to_string(m_apiPort);
-    const std::string chat = "127.0.0.1:" + std::to_string(m_chatPort);
+    const std::string chat = chatHost + ":" + std::to_string(chatPort);
     std::ostringstream ini;
     ini << "[Url]\n"
         << "url_livetavix=" << api << "|" << api << "\n"

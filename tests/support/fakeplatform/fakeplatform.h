@@ -34,6 +34,10 @@ public:
     // Writes the client's install-folder config.ini: every endpoint on this
     // server, test switch off, and `extraLines` appended as they are.
     void writeClientConfig(const std::string& installFolder, const std::string& extraLines = {}) const;
+    // The same with the chat endpoint at chatHost:chatPort (a relay in front
+    // of the chat server, a host name).
+    void writeClientConfig(const std::string& installFolder, const std::string& chatHost, unsigned short chatPort,
+                           const std::string& extraLines = {}) const;
 
     // One command of the control channel; the answer, or {"ok": false,
     // "error": ...} when the channel fails.

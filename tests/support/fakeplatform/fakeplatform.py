@@ -9,7 +9,9 @@ Written from the wire formats alone (it shares no code with the client):
   checked (common header, data fields of the action, compact form), recorded,
   and answered with a scrambled gzip of {"state":{"code","msg"},"data"}.
 * Chat: TCP frames of a 2-byte header, a 4-byte big-endian length and a JSON
-  body ending in a line feed.
+  body ending in a line feed. The server acknowledges a login and relays
+  chat lines; keep-alives (msgType 4) go to the server and get no answer,
+  so a quiet room sends nothing at all.
 * Control: TCP on another port, one JSON command per line, one JSON answer
   per line, through which a test scripts replies and reads what arrived.
 
@@ -30,9 +32,7 @@ Control commands ({"cmd": NAME, ...}; every answer carries "ok"):
   reset_replies; clear (recorded requests, chat frames and downloads)
   config {games, gifts, bans, games_total, bans_total (the total a list
       reply announces, null for the real count), filtered_words, keywords,
-      keyword_switch, chat_ack, chat_relay, chat_keepalive_answer (each
-      keep-alive is answered with one of msgType 4, as the platform's chat
-      server does; on by default), accounts ({name: password}: a
+      keyword_switch, chat_ack, chat_relay, accounts ({name: password}: a
       password login with another pair is refused with status 50065; null,
       the default, lets every login in), room_rules (see below)}
   requests: every API request as {path, ok, errors, document, data, client, id}
@@ -347,7 +347,6 @@ class Platform:
         self.chat_received = []
         self.chat_ack = True
         self.chat_relay = True
-        self.chat_keepalive_answer = True
         self.accounts = None
         self.room_rules = False
         # Under the room rules: kxid -> nickName of each banned viewer, in
@@ -741,14 +740,10 @@ class ChatHandler(socketserver.BaseRequestHandler):
         with platform.lock:
             platform.chat_received.append(record)
             ack, relay = platform.chat_ack, platform.chat_relay
-            keepalive_answer = platform.chat_keepalive_answer
         if not isinstance(message, dict):
             return
         if message.get("msgType") == 1 and ack:
             self.write(chat_frame({"status": "ok", "statusCode": "2000901", "msg": "", "data": {}}))
-        if message.get("msgType") == 4 and keepalive_answer:
-            self.write(chat_frame({"status": "ok", "statusCode": "2000900", "msg": "",
-                                   "data": {"msgType": 4, "roomId": message.get("roomId")}}))
         if message.get("msgType") == 3 and relay:
             self.write(chat_frame({"status": "ok", "statusCode": "2000900", "msg": "",
                                    "data": {"msgType": 3, "roomId": message.get("roomId"),
@@ -809,7 +804,7 @@ class ControlHandler(socketserver.StreamRequestHandler):
         if name == "config":
             with platform.lock:
                 for key in ("games", "gifts", "bans", "games_total", "bans_total", "filtered_words", "keywords",
-                            "keyword_switch", "chat_ack", "chat_relay", "chat_keepalive_answer", "accounts"):
+                            "keyword_switch", "chat_ack", "chat_relay", "accounts"):
                     if key in request:
                         setattr(platform, key, request[key])
                 if "room_rules" in request:
