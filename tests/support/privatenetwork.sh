@@ -34,6 +34,10 @@ fail() {
 
 ip link set lo up 2>/dev/null || fail "loopback could not be brought up" "$@"
 ip -6 addr add fd00:dead::1/128 dev lo nodad 2>/dev/null || fail "no IPv6 address on loopback" "$@"
+# An IPv4 address beside 127.0.0.1, as a user's machine has: a lookup that
+# asks only for the families with an address configured (AI_ADDRCONFIG, as
+# Qt's does) counts no loopback address, and would find no IPv4 here.
+ip addr add 198.18.0.1/32 dev lo 2>/dev/null || fail "no second IPv4 address on loopback" "$@"
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/privatenetwork.XXXXXX") || fail "no folder for the name files" "$@"
 cat >"$dir/hosts" <<HOSTS

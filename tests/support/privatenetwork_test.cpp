@@ -54,6 +54,25 @@ TEST_F(PrivateNetworkTest, HostNameGivesTheDeadIpv6AddressFirstThenLoopback)
               (std::vector<std::string>{testsupport::kDeadIpv6Address, "127.0.0.1"}));
 }
 
+TEST_F(PrivateNetworkTest, LookupOfConfiguredFamiliesFindsBoth)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_ADDRCONFIG;
+    addrinfo* found = nullptr;
+    ASSERT_EQ(::getaddrinfo(testsupport::kDualStackHost, "80", &hints, &found), 0);
+    bool ipv4 = false;
+    bool ipv6 = false;
+    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+        ipv4 = ipv4 || entry->ai_family == AF_INET;
+        ipv6 = ipv6 || entry->ai_family == AF_INET6;
+    }
+    ::freeaddrinfo(found);
+    EXPECT_TRUE(ipv4);
+    EXPECT_TRUE(ipv6);
+}
+
 TEST_F(PrivateNetworkTest, HangingPortTakesNoConnectWhileLoopbackAnswersOnTheSamePort)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
