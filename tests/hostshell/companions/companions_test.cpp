@@ -39,7 +39,10 @@
 #include "uitexteditcontrol.h"
 #include "uitexteditcontrolex.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QJsonArray>
+#include <QTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -203,6 +206,56 @@ TEST_F(CompanionsTest, ALongRecordingFolderIsCutInItsMiddleAndStoredWhole)
         EXPECT_EQ(QString::fromStdWString(window->shownSettings().recordSaveFolder), folder);
         windowtest::click(window.get(), child<UIButtonControl>(window.get(), "okButton"));
         EXPECT_EQ(QString::fromStdWString(stored(sdk).recordSaveFolder), folder);
+    });
+}
+
+// 浏览 opens the folder dialog in the recording folder, wherever the program
+// was started from; a folder not made yet (no recording so far) opens the
+// nearest folder above it that exists. The folder chosen is shown.
+TEST_F(CompanionsTest, TheRecordingFoldersDialogOpensInIt)
+{
+    const testsupport::TempDir folders;
+    const QString existing = QString::fromStdString(folders.file("Video Record"));
+    const QString chosen = QString::fromStdString(folders.file("chosen"));
+    ASSERT_TRUE(QDir().mkpath(existing));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    struct Case {
+        const char* what;
+        QString recordFolder;
+        QString opensIn;
+    };
+    const Case cases[] = {
+        {"the folder exists", existing, existing},
+        {"not made yet", existing + QStringLiteral("/2026/evening"), existing},
+    };
+    run([&](Sdk& sdk) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            KxVelvane::LiveSettings settings = settingsOf(800, 16, 0);
+            settings.recordSaveFolder = c.recordFolder.toStdWString();
+            sdk.castkitProxy()->setConfig(settings);
+            WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
+            ASSERT_TRUE(window.get());
+            // The dialog is modal: it is looked at from its own loop.
+            QString openedIn;
+            QTimer lookForDialog;
+            QObject::connect(&lookForDialog, &QTimer::timeout, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog || !dialog->isVisible())
+                    return;
+                lookForDialog.stop();
+                openedIn = dialog->directory().absolutePath();
+                dialog->selectFile(chosen);
+                // QFileDialog's own accept, as its 选择 button calls it.
+                static_cast<QDialog*>(dialog)->accept();
+            });
+            lookForDialog.start(20);
+            windowtest::click(window.get(), child<UIButtonControl>(window.get(), "selectDirButton"));
+            EXPECT_TRUE(waitFor([&] { return !openedIn.isEmpty(); }, kWaitMs)) << "no folder dialog";
+            EXPECT_EQ(openedIn, c.opensIn);
+            EXPECT_EQ(QString::fromStdWString(window->shownSettings().recordSaveFolder), chosen);
+            windowtest::click(window.get(), child<UIButtonControl>(window.get(), "cancelButton"));
+        }
     });
 }
 
