@@ -14,6 +14,7 @@
 #include "videosettingwindow.h"
 
 #include "castkitproxy.h"
+#include "loginlogic.h"
 #include "sdk.h"
 
 #include "datacenter.h"
@@ -48,6 +49,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <csignal>
 #include <string>
 
 using companions::tuning::kNetTestCloseSeconds;
@@ -257,6 +259,34 @@ TEST_F(CompanionsTest, TheRecordingFoldersDialogOpensInIt)
             windowtest::click(window.get(), child<UIButtonControl>(window.get(), "cancelButton"));
         }
     });
+}
+
+// A desktop's logout (SIGTERM) while the folder dialog waits for the
+// anchor in its own loop: the program quits all the same, with 0.
+TEST_F(CompanionsTest, ALogoutWhileTheFolderDialogIsOpenQuits)
+{
+    std::signal(SIGTERM, SIG_DFL);
+    bool dialogSeen = false;
+    const int exitCode = run([&](Sdk& sdk) {
+        bool exitAsked = false;
+        QObject::connect(sdk.loginLogic(), &LoginLogic::sigExitRequested, [&] { exitAsked = true; });
+        WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
+        ASSERT_TRUE(window.get());
+        QTimer lookForDialog;
+        QObject::connect(&lookForDialog, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            lookForDialog.stop();
+            dialogSeen = true;
+            ::raise(SIGTERM);
+        });
+        lookForDialog.start(20);
+        windowtest::click(window.get(), child<UIButtonControl>(window.get(), "selectDirButton"));
+        EXPECT_TRUE(waitFor([&] { return exitAsked; }, kWaitMs));
+    });
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(exitCode, 0);
 }
 
 TEST_F(CompanionsTest, VideoSettingsOkStoresWhatTheWindowShows)

@@ -297,6 +297,22 @@ public:
             std::vector<std::string>{"DISPLAY=" + m_xvfb.display(), "QT_QPA_PLATFORM=xcb"});
     }
     testsupport::ChildProcess& program() { return *m_program; }
+    // The program's own process under the sandbox (what a desktop signals
+    // at logout); -1 when none runs.
+    pid_t programProcess() const
+    {
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::canonical(m_install.file("velvaneapp"), error);
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::error_code unreadable;
+            if (std::filesystem::read_symlink(entry.path() / "exe", unreadable) == program)
+                return static_cast<pid_t>(std::stol(name));
+        }
+        return -1;
+    }
 
     // The sandbox and the program started (startProgram), then the demo
     // anchor logged in through the login window (logIn, its photographs in
