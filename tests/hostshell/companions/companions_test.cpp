@@ -43,7 +43,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QJsonArray>
-#include <QTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -238,22 +237,15 @@ TEST_F(CompanionsTest, TheRecordingFoldersDialogOpensInIt)
             sdk.castkitProxy()->setConfig(settings);
             WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
             ASSERT_TRUE(window.get());
-            // The dialog is modal: it is looked at from its own loop.
             QString openedIn;
-            QTimer lookForDialog;
-            QObject::connect(&lookForDialog, &QTimer::timeout, [&] {
-                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                if (!dialog || !dialog->isVisible())
-                    return;
-                lookForDialog.stop();
+            const windowtest::FileDialogWatch watch([&](QFileDialog* dialog) {
                 openedIn = dialog->directory().absolutePath();
                 dialog->selectFile(chosen);
                 // QFileDialog's own accept, as its 选择 button calls it.
                 static_cast<QDialog*>(dialog)->accept();
             });
-            lookForDialog.start(20);
             windowtest::click(window.get(), child<UIButtonControl>(window.get(), "selectDirButton"));
-            EXPECT_TRUE(waitFor([&] { return !openedIn.isEmpty(); }, kWaitMs)) << "no folder dialog";
+            EXPECT_TRUE(waitFor([&] { return watch.seen(); }, kWaitMs)) << "no folder dialog";
             EXPECT_EQ(openedIn, c.opensIn);
             EXPECT_EQ(QString::fromStdWString(window->shownSettings().recordSaveFolder), chosen);
             windowtest::click(window.get(), child<UIButtonControl>(window.get(), "cancelButton"));
@@ -272,18 +264,10 @@ TEST_F(CompanionsTest, ALogoutWhileTheFolderDialogIsOpenQuits)
         QObject::connect(sdk.loginLogic(), &LoginLogic::sigExitRequested, [&] { exitAsked = true; });
         WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
         ASSERT_TRUE(window.get());
-        QTimer lookForDialog;
-        QObject::connect(&lookForDialog, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            lookForDialog.stop();
-            dialogSeen = true;
-            ::raise(SIGTERM);
-        });
-        lookForDialog.start(20);
+        const windowtest::FileDialogWatch watch([](QFileDialog*) { ::raise(SIGTERM); });
         windowtest::click(window.get(), child<UIButtonControl>(window.get(), "selectDirButton"));
         EXPECT_TRUE(waitFor([&] { return exitAsked; }, kWaitMs));
+        dialogSeen = watch.seen();
     });
     EXPECT_TRUE(dialogSeen);
     EXPECT_EQ(exitCode, 0);

@@ -338,13 +338,9 @@ TEST(ProgramDesktopLive, KeepsTheStatusWindowsOffTheChatWindow)
     ASSERT_NE(desk.waitForWindow(kPickerTitle, kLogWait), 0u) << rig.diagnose();
     const QRect region(QPoint(mainArea.center().x() < screen.center().x() ? 560 : 120, 230), QSize(400, 225));
     dragInSteps(desk, region.topLeft(), region.bottomRight());
-    const unsigned long toolbar = desk.waitForWindowOfSize(kRegionToolbar, kLogWait);
-    ASSERT_NE(toolbar, 0u) << "no tool bar\n" << rig.diagnose();
-    desk.restPointer();
-    EXPECT_TRUE(pressPlay(desk, toolbar, photos));
+    const unsigned long toolbar = playOnTheToolBar(rig, photos);
+    ASSERT_NE(toolbar, 0u);
     const QRect toolbarArea = restingGeometry(desk, toolbar);
-    ASSERT_NE(waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4"), std::string::npos)
-        << rig.diagnose();
 
     // The chat window, dragged by its title bar to just below the box,
     // where the recording indicator goes.

@@ -75,14 +75,9 @@ Live goLiveFromARegion(ProgramRig& rig, const QString& photos)
     desk.moveTo(press);
     desk.waitUntilStill(QRect(QPoint(0, 0), desk.screenSize()), 5s);
     desk.drag(press, {press + QPoint(400, 225)});
-    const unsigned long toolbar = desk.waitForWindowOfSize(kRegionToolbar, kLogWait);
-    EXPECT_NE(toolbar, 0u) << "no tool bar\n" << rig.diagnose();
-    if (!toolbar)
-        return live;
-    live.toolbar = toolbar;
-    EXPECT_TRUE(pressPlay(desk, toolbar, photos));
-    live.started = waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4");
-    EXPECT_NE(live.started, std::string::npos) << rig.diagnose();
+    live.toolbar = playOnTheToolBar(rig, photos);
+    if (live.toolbar)
+        live.started = waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4");
     desk.restPointer();
     return live;
 }

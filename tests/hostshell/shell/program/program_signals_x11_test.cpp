@@ -83,13 +83,9 @@ TEST(ProgramSignals, ALogoutWhileLiveAndRecordingStopsTheLiveOnThePlatformAndClo
     ASSERT_NE(desk.waitForWindow(kPickerTitle, kLogWait), 0u) << rig.diagnose();
     const QRect region(QPoint(mainArea.center().x() < screen.center().x() ? 560 : 120, 230), QSize(400, 225));
     desk.drag(region.topLeft(), {region.bottomRight()});
-    const unsigned long toolbar = desk.waitForWindowOfSize(kRegionToolbar, kLogWait);
-    ASSERT_NE(toolbar, 0u) << "no tool bar\n" << rig.diagnose();
-    desk.restPointer();
-    ASSERT_TRUE(pressPlay(desk, toolbar, photos));
+    const unsigned long toolbar = playOnTheToolBar(rig, photos);
+    ASSERT_NE(toolbar, 0u);
     const QRect toolbarArea = restingGeometry(desk, toolbar);
-    ASSERT_NE(waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4"), std::string::npos)
-        << rig.diagnose();
 
     // A local recording, some seconds of it.
     const size_t facadeFrom = castkitLog().size();

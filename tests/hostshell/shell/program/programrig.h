@@ -488,6 +488,24 @@ inline bool pressPlay(X11Desk& desk, unsigned long toolbar, const QString& photo
     return false;
 }
 
+// The tool bar of a region just picked, once it shows, then play on it and
+// the live's start in the application log; the tool bar, or 0 with what
+// did not come told.
+inline unsigned long playOnTheToolBar(ProgramRig& rig, const QString& photos)
+{
+    X11Desk& desk = rig.desk();
+    const unsigned long toolbar = desk.waitForWindowOfSize(kRegionToolbar, kLogWait);
+    EXPECT_NE(toolbar, 0u) << "no tool bar\n" << rig.diagnose();
+    if (!toolbar)
+        return 0;
+    desk.restPointer();
+    EXPECT_TRUE(pressPlay(desk, toolbar, photos));
+    const bool live =
+        waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4") != std::string::npos;
+    EXPECT_TRUE(live) << "the live did not start\n" << rig.diagnose();
+    return live ? toolbar : 0;
+}
+
 // The dialog that a window's button opens (a file or folder dialog titled
 // `title`), photographed as `name` and closed with Escape; false when it
 // did not open, with the failure told when it stays open.
