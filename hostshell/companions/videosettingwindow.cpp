@@ -31,6 +31,8 @@
 #include "logger.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -383,9 +385,28 @@ void VideoSettingWindow::on_settingTab_selectChanged(int index)
         m_settingStackedControl->setCurrentIndex(index);
 }
 
+namespace {
+
+// Where the folder dialog opens: the recording folder, or, before the first
+// recording made it, the nearest folder above it; the home folder when the
+// setting names no folder at all. Never the folder the program was started
+// from, which Qt takes otherwise.
+QString dialogStartFolder(const QString& recordFolder)
+{
+    if (recordFolder.isEmpty() || QDir::isRelativePath(recordFolder))
+        return QDir::homePath();
+    QFileInfo folder(QDir::cleanPath(recordFolder));
+    while (!folder.isDir() && !folder.isRoot())
+        folder = QFileInfo(folder.absolutePath());
+    return folder.isDir() ? folder.absoluteFilePath() : QDir::homePath();
+}
+
+} // namespace
+
 void VideoSettingWindow::on_selectDirButton_clicked()
 {
     QFileDialog dialog(this);
+    dialog.setDirectory(dialogStartFolder(m_recordFolder->path()));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -51,5 +51,10 @@ constexpr int kLoginCheckMs = 6000;
 constexpr int kAnchorRefreshMs = 30000;
 // How often a volume tip looks whether the cursor has left it.
 constexpr int kVolumeTipHideCheckMs = 200;
+// A quit asked by a signal (a desktop's logout) waits this long for the
+// platform's answer to the stop of the live: a platform that answers does
+// so well within it, and the quit after it must still end within the 5 s a
+// desktop gives before it kills.
+constexpr int kQuitStopReplyWaitMs = 2000;
 
 } // namespace shell::tuning

@@ -173,7 +173,14 @@ void DesktopVelvaneBarWindow::on_cam_btn_clicked()
 {
     DesktopVelvaneBarWindowPrivate* d = d_func();
     d->camState = d->camState == 1 ? 0 : 1;
-    Q_EMIT sigCamBtnClicked(d->camState == 1);
+    const bool add = d->camState == 1;
+    // A camera is added in the preview, where its settings open (they say
+    // so when there is no camera): without the preview the request would
+    // come to nothing. The preview opens first, as the main window's camera
+    // button opens it.
+    if (add && d->preview.button && d->preview.state == 0)
+        clickToggle(d->preview, &DesktopVelvaneBarWindow::sigPreviewBtnClicked);
+    Q_EMIT sigCamBtnClicked(add);
 }
 
 void DesktopVelvaneBarWindow::on_record_btn_clicked()

@@ -47,6 +47,8 @@ public:
     QPointer<UITextEditControlEx> titleEdit;
     QPointer<UIComboBoxControl> gameCombo;
     QPointer<UILabelControl> errTipLabel;
+    // The error shown is the one of an empty title.
+    bool emptyTitleShown = false;
     WindowSearch* search = nullptr;
     bool notifyOnClose = true;
 };
@@ -80,8 +82,10 @@ void StartLiveSettingsWindow::ui_setup()
     d->titleEdit = findRequiredChild<UITextEditControlEx>(this, QStringLiteral("gameIntroTextEdit"));
     d->gameCombo = findRequiredChild<UIComboBoxControl>(this, QStringLiteral("gameNameComboBox"));
     d->errTipLabel = findRequiredChild<UILabelControl>(this, QStringLiteral("errTipLabel"));
-    if (d->titleEdit)
+    if (d->titleEdit) {
         d->titleEdit->setMaxLength(screengrab::tuning::kLiveTitleMaxLength);
+        connect(d->titleEdit, &UITextEditControl::textChanged, this, &StartLiveSettingsWindow::onTitleChanged);
+    }
     if (auto* ok = findRequiredChild<UIButtonControl>(this, QStringLiteral("okButton")))
         connect(ok, &UIButtonControl::clicked, this, &StartLiveSettingsWindow::on_okButton_clicked);
     if (auto* cancel = findRequiredChild<UIButtonControl>(this, QStringLiteral("cancelButton")))
@@ -218,10 +222,23 @@ void StartLiveSettingsWindow::on_okButton_clicked()
         error = tr("please input live title is empty");
     if (!error.isEmpty()) {
         showError(error);
+        d->emptyTitleShown = title.isEmpty();
         return;
     }
     // The window stays open until the platform answers.
     Q_EMIT sigRequestSetLiveInfo(title, currentGameId());
+}
+
+void StartLiveSettingsWindow::onTitleChanged()
+{
+    StartLiveSettingsWindowPrivate* d = m_d.get();
+    // The other errors are about the choice or the platform's answer: they
+    // wait for the next OK.
+    if (!d->emptyTitleShown || !d->titleEdit || d->titleEdit->plainText().trimmed().isEmpty())
+        return;
+    d->emptyTitleShown = false;
+    if (d->errTipLabel)
+        d->errTipLabel->hide();
 }
 
 void StartLiveSettingsWindow::onSetLiveInfoResult(int code)
@@ -268,6 +285,7 @@ void StartLiveSettingsWindow::setNotifyOnClose(bool notify)
 
 void StartLiveSettingsWindow::showError(const QString& text)
 {
+    m_d->emptyTitleShown = false;
     if (!m_d->errTipLabel)
         return;
     m_d->errTipLabel->setText(text);

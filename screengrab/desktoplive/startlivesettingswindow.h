@@ -69,6 +69,8 @@ protected:
 
 private slots:
     void onWindowFound(quint64 window, const QString& text);
+    // The empty-title error goes once a title is typed.
+    void onTitleChanged();
 
 private:
     void showError(const QString& text);

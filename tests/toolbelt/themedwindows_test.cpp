@@ -161,6 +161,9 @@ TEST(TipMessageWindow, SizedToItsTextWithOneOrTwoButtons)
         ASSERT_TRUE(ok && cancel);
         EXPECT_EQ(ok->text(), QStringLiteral("确定"));
         EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+        // OK in white, Cancel in the grey of a secondary button.
+        EXPECT_EQ(ok->textColor().name().toStdString(), QColor(255, 255, 255).name().toStdString()) << name;
+        EXPECT_EQ(cancel->textColor().name().toStdString(), QColor(153, 153, 153).name().toStdString()) << name;
         EXPECT_EQ(ok->size().width(), 100) << name;
         EXPECT_EQ(cancel->isVisible(), c.twoButtons) << name;
         const qreal okX = ok->mapToScene(QPointF(0, 0)).x();

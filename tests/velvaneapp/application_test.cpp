@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -64,6 +67,31 @@ TEST(Application, TheGateRunsTheApplicationLibraryBesideIt)
                                                 "LoginLogic::start autoLogin = 1",
                                             }))
         << launch.log();
+}
+
+// SIGTERM (a desktop's logout or shutdown), SIGINT (Ctrl-C) and SIGHUP
+// (the terminal closed) end the program as its own quit does, not at once:
+// the application stops, the program writes its last line and ends with 0,
+// within the 5 s a desktop waits before it kills.
+TEST(Application, ASignalEndsTheProgramAsItsQuitDoes)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        // The program inherits what this process ignores: a desktop ignores none.
+        std::signal(signalNumber, SIG_DFL);
+        Launch launch(AppLibrary::Real);
+        auto child = launch.start();
+        ASSERT_TRUE(waitForText([&] { return launch.log(); }, "LoginLogic::start autoLogin = 1")) << launch.log();
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(child->pid(), signalNumber), 0);
+        ASSERT_TRUE(child->wait(30s)) << launch.log();
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 5s);
+        EXPECT_TRUE(child->exited()) << "ended by the signal";
+        EXPECT_EQ(child->exitCode(), 0);
+        EXPECT_TRUE(logHasInOrder(launch.log(), {"Application::quitExe errorCode = 0", "Sdk::stop",
+                                                 "mainEntry retCode = 0", "velvaneapp.exe end with retCode = 0"}))
+            << launch.log();
+    }
 }
 
 TEST(Application, OneInstancePerUser)

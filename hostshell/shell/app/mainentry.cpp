@@ -3,11 +3,13 @@
 #include "application.h"
 #include "qtmessagelog.h"
 #include "hostshellclasses.h"
+#include "loginlogic.h"
 #include "sdk.h"
 #include "shelloptions.h"
 #include "shelltuning.h"
 #include "shellwindows.h"
 #include "singleinstanceguard.h"
+#include "terminationsignals.h"
 
 #include "logger.h"
 #include "pubfunc.h"
@@ -97,6 +99,13 @@ int runApplication(int argc, char** argv, const ShellOptions& options)
     }
 
     logInfo("Application::start littleEndian = %d", pubfunc::isLittleEndian() ? 1 : 0);
+    // A desktop's logout or shutdown (SIGTERM), Ctrl-C and a closed terminal
+    // take the program's own quit; they go before the application does.
+    TerminationSignals quitSignals;
+    LoginLogic* loginLogic = sdk->loginLogic();
+    QObject::connect(&quitSignals, &TerminationSignals::sigQuitRequested, loginLogic, [loginLogic](int signalNumber) {
+        loginLogic->quitOnSignal(TerminationSignals::nameOf(signalNumber));
+    });
     sdk->start();
     const int retCode = QApplication::exec();
     if (retCode == shell::tuning::kLogoutExitCode) {

@@ -13,6 +13,10 @@
 //                                         and the program is started once
 //                                         more with "-code:100"
 //
+// While the event loop runs, SIGTERM, SIGINT and SIGHUP quit with 0 once a
+// running live has ended (TerminationSignals, LoginLogic::quitOnSignal); a
+// second one ends the process at once.
+//
 // Returns the event loop's exit code (0 when the application did not start).
 
 struct ShellOptions;

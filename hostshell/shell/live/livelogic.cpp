@@ -12,6 +12,7 @@
 
 #include "logger.h"
 
+#include <QTimer>
 #include <QUuid>
 
 class LiveLogicPrivate {
@@ -24,6 +25,8 @@ public:
     QString taskId;
     // The main window opens with the change to logged in.
     bool logined = false;
+    // A quit asked from outside waits for the platform's answer to its stop.
+    bool quitWaitsForStop = false;
 
     DataCenter* dataCenter() const { return core.dataCenter; }
     ServerCommu* serverCommu() const { return core.serverCommu; }
@@ -47,6 +50,8 @@ void LiveLogic::init()
     connect(loginLogic, &LoginLogic::sigLogout, this, &LiveLogic::on_sigLogout);
     connect(loginLogic, &LoginLogic::sigQuit, this, &LiveLogic::on_sigQuit);
     connect(loginLogic, &LoginLogic::sigShowAboutWindow, this, &LiveLogic::on_sigShowAboutWindow);
+    connect(loginLogic, &LoginLogic::sigEndLiveToQuit, this, &LiveLogic::on_sigEndLiveToQuit);
+    connect(this, &LiveLogic::sigLiveEndedToQuit, loginLogic, &LoginLogic::on_sigLiveEndedToQuit);
 
     DataCenter* dataCenter = m_d->dataCenter();
     connect(dataCenter, &DataCenter::sigLiveStateChanged, this, &LiveLogic::on_sigLiveStateChanged);
@@ -199,6 +204,8 @@ void LiveLogic::on_sigRequestStopLive()
 void LiveLogic::on_sigStopLive(bool bSucc)
 {
     logInfo("LiveLogic::on_sigStopLive bSucc = %d", bSucc ? 1 : 0);
+    if (m_d->quitWaitsForStop)
+        finishQuitWait(true);
 }
 
 void LiveLogic::on_sigSetLiveInfoCancel()
@@ -207,15 +214,47 @@ void LiveLogic::on_sigSetLiveInfoCancel()
     setLiveState(DataCenter::kLiveIdle);
 }
 
-void LiveLogic::stopLive()
+bool LiveLogic::endLive()
 {
     const int state = m_d->dataCenter()->liveState();
-    logInfo("LiveLogic::stopLive liveState = %d", state);
     setLiveState(DataCenter::kLiveIdle);
-    m_d->castkitProxy()->stopLive();
-    // From state 4 on the platform may hold the live: it is told as well.
-    if (state >= DataCenter::kLiveStartSent)
+    // From state 4 on the platform may hold the live: it is told as well,
+    // first, so that its answer is on its way while the facade stops.
+    const bool tellPlatform = state >= DataCenter::kLiveStartSent;
+    if (tellPlatform)
         m_d->serverCommu()->reqStopLive(m_d->uid());
+    m_d->castkitProxy()->stopLive();
+    return tellPlatform;
+}
+
+void LiveLogic::stopLive()
+{
+    logInfo("LiveLogic::stopLive liveState = %d", m_d->dataCenter()->liveState());
+    endLive();
+}
+
+void LiveLogic::on_sigEndLiveToQuit()
+{
+    const int state = m_d->dataCenter()->liveState();
+    logInfo("LiveLogic::on_sigEndLiveToQuit liveState = %d", state);
+    if (state == DataCenter::kLiveIdle || !endLive()) {
+        Q_EMIT sigLiveEndedToQuit();
+        return;
+    }
+    m_d->quitWaitsForStop = true;
+    QTimer::singleShot(shell::tuning::kQuitStopReplyWaitMs, this, [this] {
+        if (m_d->quitWaitsForStop)
+            finishQuitWait(false);
+    });
+}
+
+void LiveLogic::finishQuitWait(bool answered)
+{
+    m_d->quitWaitsForStop = false;
+    if (!answered)
+        logWarning("LiveLogic::finishQuitWait the platform did not answer the stop within %d ms; the program quits",
+                   shell::tuning::kQuitStopReplyWaitMs);
+    Q_EMIT sigLiveEndedToQuit();
 }
 
 void LiveLogic::on_sigLiveStateChanged()

@@ -16,8 +16,10 @@
 // anyway is stopped there again. Leaving a live the platform may hold
 // (states 4 and 5) tells the platform.
 //
-// Only state 5 vetoes quit and logout; the living tip says why. GUI thread
-// only.
+// Only state 5 vetoes quit and logout; the living tip says why. A quit
+// asked from outside (a signal) is not vetoed: the live ends first as the
+// tool bar's stop ends it, and the program quits once the platform has
+// answered that stop, or after kQuitStopReplyWaitMs. GUI thread only.
 
 #include "windowtype.h"
 
@@ -78,8 +80,17 @@ public slots:
     void on_sigStopLive(bool bSucc);
     void on_sigSetLiveInfoCancel();
     void on_sigStartDeskCapture();
+    // A quit asked from outside: sigLiveEndedToQuit once the live has ended
+    // (at once when none runs or the platform need not be told).
+    void on_sigEndLiveToQuit();
+
+signals:
+    void sigLiveEndedToQuit();
 
 private:
+    // Ends the live here and in the facade; true when the platform was told.
+    bool endLive();
+    void finishQuitWait(bool answered);
     void vetoWhileLiving(bool& bEnable);
     void showCompanionWindow(Data::WindowType type, bool show);
     void setLiveState(int state);

@@ -106,6 +106,18 @@ void LoginLogic::on_logout_triggered(bool)
         Q_EMIT sigExitRequested(shell::tuning::kLogoutExitCode);
 }
 
+void LoginLogic::quitOnSignal(const char* signalName)
+{
+    logInfo("LoginLogic::quitOnSignal signal = %s", signalName);
+    Q_EMIT sigEndLiveToQuit();
+}
+
+void LoginLogic::on_sigLiveEndedToQuit()
+{
+    logInfo("LoginLogic::on_sigLiveEndedToQuit");
+    Q_EMIT sigExitRequested(0);
+}
+
 void LoginLogic::on_about_triggered(bool)
 {
     Q_EMIT sigShowAboutWindow();

@@ -8,7 +8,8 @@
 //
 // Automatic login is left out after a logout: the restarted program
 // carries the option "-code:100". Closing the login window before any
-// login quits. GUI thread only.
+// login quits, and so does a signal that asks the program to end, once the
+// live logic has ended a running live. GUI thread only.
 
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -39,6 +40,12 @@ public:
     // Whether this process may log in by itself: not after a logout.
     static bool isAutoLoginAllowed(const QStringList& arguments);
 
+    // A quit asked from outside (SIGTERM at a desktop's logout or shutdown,
+    // SIGINT, SIGHUP; `signalName` for the log), which nothing vetoes: a
+    // running live ends first (sigEndLiveToQuit), then the program quits as
+    // from the tray.
+    void quitOnSignal(const char* signalName);
+
 signals:
     void sigOpenMainWindow();
     // Delivered directly: a receiver clears the flag to veto.
@@ -48,6 +55,8 @@ signals:
     // Quit (0) or logout (100) allowed, or the login window closed before a
     // login (0): the application ends its event loop with `exitCode`.
     void sigExitRequested(int exitCode);
+    // The live logic ends the live and answers with on_sigLiveEndedToQuit.
+    void sigEndLiveToQuit();
 
 public slots:
     void on_quit_triggered(bool checked = false);
@@ -57,6 +66,7 @@ public slots:
     void on_trayActivated(QSystemTrayIcon::ActivationReason reason);
     void on_loginWindow_aboutToWindow();
     void on_sigLoginCacheChanged();
+    void on_sigLiveEndedToQuit();
 
 private:
     void setTrayIcon(bool logined);

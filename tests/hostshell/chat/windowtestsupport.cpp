@@ -3,7 +3,9 @@
 #include "uibasewindow.h"
 #include "uicontrol.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -17,6 +19,19 @@ void click(UIBaseWindow* window, const UIControl* control)
     QCoreApplication::processEvents();
     const QPoint at = window->mapFromScene(control->mapToScene(control->rect().center()));
     QTest::mouseClick(window->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+FileDialogWatch::FileDialogWatch(std::function<void(QFileDialog*)> act) : m_act(std::move(act))
+{
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        m_timer.stop();
+        m_seen = true;
+        m_act(dialog);
+    });
+    m_timer.start(20);
 }
 
 QString tr(const char* context, const char* text)

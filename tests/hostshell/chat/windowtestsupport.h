@@ -7,7 +7,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <functional>
+
+class QFileDialog;
 class QTextDocument;
 class UIBaseWindow;
 class UIControl;
@@ -28,6 +32,20 @@ QStringList lines(const QTextDocument* document);
 // server pushes them.
 QJsonObject chatMessage(quint32 uid, const QString& nickname, const QString& content, quint32 roomId = 777);
 QJsonObject giftMessage(quint32 uid, const QString& nickname, quint32 giftId, quint32 giftNum, quint32 roomId = 777);
+
+// A file dialog a button opens modally is looked at from the dialog's own
+// loop: `act` is called once with it as soon as it shows, while the watch
+// lives.
+class FileDialogWatch {
+public:
+    explicit FileDialogWatch(std::function<void(QFileDialog*)> act);
+    bool seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    std::function<void(QFileDialog*)> m_act;
+    bool m_seen = false;
+};
 
 // Deletes a window that is still there when the scope ends.
 template <typename Window>

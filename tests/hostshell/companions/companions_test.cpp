@@ -14,6 +14,7 @@
 #include "videosettingwindow.h"
 
 #include "castkitproxy.h"
+#include "loginlogic.h"
 #include "sdk.h"
 
 #include "datacenter.h"
@@ -39,12 +40,15 @@
 #include "uitexteditcontrol.h"
 #include "uitexteditcontrolex.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 
+#include <csignal>
 #include <string>
 
 using companions::tuning::kNetTestCloseSeconds;
@@ -204,6 +208,69 @@ TEST_F(CompanionsTest, ALongRecordingFolderIsCutInItsMiddleAndStoredWhole)
         windowtest::click(window.get(), child<UIButtonControl>(window.get(), "okButton"));
         EXPECT_EQ(QString::fromStdWString(stored(sdk).recordSaveFolder), folder);
     });
+}
+
+// 浏览 opens the folder dialog in the recording folder, wherever the program
+// was started from; a folder not made yet (no recording so far) opens the
+// nearest folder above it that exists. The folder chosen is shown.
+TEST_F(CompanionsTest, TheRecordingFoldersDialogOpensInIt)
+{
+    const testsupport::TempDir folders;
+    const QString existing = QString::fromStdString(folders.file("Video Record"));
+    const QString chosen = QString::fromStdString(folders.file("chosen"));
+    ASSERT_TRUE(QDir().mkpath(existing));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    struct Case {
+        const char* what;
+        QString recordFolder;
+        QString opensIn;
+    };
+    const Case cases[] = {
+        {"the folder exists", existing, existing},
+        {"not made yet", existing + QStringLiteral("/2026/evening"), existing},
+    };
+    run([&](Sdk& sdk) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            KxVelvane::LiveSettings settings = settingsOf(800, 16, 0);
+            settings.recordSaveFolder = c.recordFolder.toStdWString();
+            sdk.castkitProxy()->setConfig(settings);
+            WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
+            ASSERT_TRUE(window.get());
+            QString openedIn;
+            const windowtest::FileDialogWatch watch([&](QFileDialog* dialog) {
+                openedIn = dialog->directory().absolutePath();
+                dialog->selectFile(chosen);
+                // QFileDialog's own accept, as its 选择 button calls it.
+                static_cast<QDialog*>(dialog)->accept();
+            });
+            windowtest::click(window.get(), child<UIButtonControl>(window.get(), "selectDirButton"));
+            EXPECT_TRUE(waitFor([&] { return watch.seen(); }, kWaitMs)) << "no folder dialog";
+            EXPECT_EQ(openedIn, c.opensIn);
+            EXPECT_EQ(QString::fromStdWString(window->shownSettings().recordSaveFolder), chosen);
+            windowtest::click(window.get(), child<UIButtonControl>(window.get(), "cancelButton"));
+        }
+    });
+}
+
+// A desktop's logout (SIGTERM) while the folder dialog waits for the
+// anchor in its own loop: the program quits all the same, with 0.
+TEST_F(CompanionsTest, ALogoutWhileTheFolderDialogIsOpenQuits)
+{
+    std::signal(SIGTERM, SIG_DFL);
+    bool dialogSeen = false;
+    const int exitCode = run([&](Sdk& sdk) {
+        bool exitAsked = false;
+        QObject::connect(sdk.loginLogic(), &LoginLogic::sigExitRequested, [&] { exitAsked = true; });
+        WindowGuard<VideoSettingWindow> window(openVideoSettings(sdk));
+        ASSERT_TRUE(window.get());
+        const windowtest::FileDialogWatch watch([](QFileDialog*) { ::raise(SIGTERM); });
+        windowtest::click(window.get(), child<UIButtonControl>(window.get(), "selectDirButton"));
+        EXPECT_TRUE(waitFor([&] { return exitAsked; }, kWaitMs));
+        dialogSeen = watch.seen();
+    });
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(exitCode, 0);
 }
 
 TEST_F(CompanionsTest, VideoSettingsOkStoresWhatTheWindowShows)

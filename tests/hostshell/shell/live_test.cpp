@@ -17,9 +17,11 @@
 
 #include "qtwait.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -333,4 +335,64 @@ TEST_F(LiveTest, TheToolBarStopEndsTheLiveOnThePlatform)
                   EXPECT_TRUE(quit);
               }),
               kScenarioDidNotQuit);
+}
+
+// SIGTERM (what a desktop sends at logout or shutdown), SIGINT and SIGHUP
+// while live: the live ends as the tool bar's stop ends it, the platform is
+// told, and the program quits as from the tray (the chat logout, the
+// windows, the facade), well within the 5 s a desktop gives. The platform's
+// answer is waited for, but not for ever.
+TEST_F(LiveTest, ASignalWhileLiveEndsTheLiveOnThePlatformAndQuits)
+{
+    struct Case {
+        const char* name;
+        int signal;
+        int stopReplyDelayMs;  // 0: the platform answers at once
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, 0},
+        {"SIGINT", SIGINT, 0},
+        {"SIGHUP, the platform does not answer the stop", SIGHUP, 30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // As a desktop session starts it: no signal ignored.
+        std::signal(c.signal, SIG_DFL);
+        ASSERT_TRUE(fake().clear());
+        FakeJournal::instance().clear();
+        const size_t logStart = shelltest::applicationLog().size();
+        qint64 quitMs = -1;
+        const int exitCode = run([&](Sdk& sdk) {
+            goLive(sdk);
+            if (c.stopReplyDelayMs > 0) {
+                ASSERT_TRUE(fake().setReply(kLiveSetting, {{"delay_ms", c.stopReplyDelayMs}, {"times", 1}}));
+            }
+            bool exitAsked = false;
+            QObject::connect(sdk.loginLogic(), &LoginLogic::sigExitRequested, [&] { exitAsked = true; });
+            QElapsedTimer clock;
+            clock.start();
+            ::raise(c.signal);
+            EXPECT_TRUE(waitFor([&] { return exitAsked; }, kWaitMs)) << "the program does not quit";
+            quitMs = clock.elapsed();
+        });
+        ASSERT_TRUE(fake().resetReplies());
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_GE(quitMs, 0);
+        EXPECT_LT(quitMs, 5000);
+        // The stale stop, the start, and the stop: the platform no longer
+        // counts the room as live.
+        ASSERT_TRUE(waitForRequests(kLiveSetting, 3));
+        EXPECT_EQ(fieldOf(kLiveSetting, "status"), (QJsonArray{0, 1, 0}));
+        // The live stopped first, then the windows closed and the facade
+        // went (its release stops what still runs once more).
+        EXPECT_EQ(journalOf({"soundgrab.stopCapture", "ui.close", "soundgrab.release"}),
+                  (std::vector<std::string>{"soundgrab.stopCapture", "ui.closeMainWindow chat=0",
+                                            "ui.closeChatWindow", "soundgrab.stopCapture", "soundgrab.release"}));
+        int logouts = 0;
+        for (const QJsonValue& frame : fake().chatState().value("received").toArray())
+            logouts += frame.toObject().value("msgType").toInt() == 2 ? 1 : 0;
+        EXPECT_EQ(logouts, 1);
+        const std::string log = shelltest::applicationLog().substr(logStart);
+        EXPECT_NE(log.find("Application::quitExe errorCode = 0"), std::string::npos) << log;
+    }
 }

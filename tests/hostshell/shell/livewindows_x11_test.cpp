@@ -27,13 +27,13 @@
 #include "qtwait.h"
 #include "screenshot.h"
 #include "uicontrol.h"
+#include "windowtestsupport.h"
 #include "x11input.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QRegion>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 #include <dlfcn.h>
@@ -144,20 +144,12 @@ protected:
     static void lookAtFileDialog(XInput& input, QWidget* window, const char* opener, const char* what,
                                  const char* screenshot)
     {
-        bool seen = false;
-        QTimer lookForDialog;
-        QObject::connect(&lookForDialog, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            lookForDialog.stop();
-            seen = true;
+        const windowtest::FileDialogWatch watch([&](QFileDialog* dialog) {
             expectClear(dialog, what, screenshot);
             dialog->reject();
         });
-        lookForDialog.start(50);
         input.click(centreOf(window->findChild<UIControl*>(QLatin1String(opener))));
-        EXPECT_TRUE(waitFor([&] { return seen; }, kWaitMs)) << "no " << what;
+        EXPECT_TRUE(waitFor([&] { return watch.seen(); }, kWaitMs)) << "no " << what;
     }
 
     // The desktop engine the facade loaded (its factory gives the one engine).

@@ -175,6 +175,48 @@ TEST_F(ManagerTest, SettingsAskThePlatformOnlyWithACompleteChoice)
     EXPECT_TRUE(settings()->isVisible()) << "it waits for the answer";
 }
 
+// The empty-title error goes as soon as the anchor types a title (spaces
+// are no title); the other errors wait for the next OK.
+TEST_F(ManagerTest, TheEmptyTitleErrorGoesOnceATitleIsTyped)
+{
+    m_engine->startCapture(desktopStartInfo(5));
+    ASSERT_NE(settings(), nullptr);
+    QTextEdit* editor = settings()->findChild<QTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    const auto type = [&](const QString& text) {
+        editor->setFocus();
+        for (const QChar c : text) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor, &key);
+        }
+    };
+    auto* windowButton = settings()->findChild<UIRadioButtonControl*>(QStringLiteral("windowSelBtn"));
+    auto* regionButton = settings()->findChild<UIRadioButtonControl*>(QStringLiteral("regionSelBtn"));
+    ASSERT_TRUE(windowButton && regionButton);
+    const struct {
+        const char* what;
+        bool windowMode;
+        const char* before;  // the title at OK
+        const char* error;
+        bool goesWithATitle;
+    } cases[] = {
+        {"no title", false, "", "please input live title is empty", true},
+        {"spaces only", false, "  ", "please input live title is empty", true},
+        {"no window chosen", true, "Go", "Select a window!", false},
+    };
+    for (const auto& c : cases) {
+        desktoplivetest::click(c.windowMode ? windowButton : regionButton);
+        setTitle(QString::fromUtf8(c.before));
+        pressOk();
+        ASSERT_TRUE(settings()->isErrorShown()) << c.what;
+        ASSERT_EQ(settings()->errorText(), StartLiveSettingsWindow::tr(c.error)) << c.what;
+        type(QStringLiteral(" "));
+        EXPECT_TRUE(settings()->isErrorShown()) << c.what << ": a space is no title";
+        type(QStringLiteral("今晚"));
+        EXPECT_EQ(settings()->isErrorShown(), !c.goesWithATitle) << c.what;
+    }
+}
+
 TEST_F(ManagerTest, ThePlatformsAnswerToTheSettings)
 {
     m_engine->startCapture(desktopStartInfo(42));

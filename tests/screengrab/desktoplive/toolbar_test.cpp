@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -133,14 +135,23 @@ TEST_F(ToolbarTest, RecordOnlyWhileLiveAndOneRequestAtATime)
 TEST_F(ToolbarTest, CameraFullScreenAndWindowToggles)
 {
     init(false);
-    QSignalSpy camera(m_toolbar.get(), &DesktopVelvaneBarWindow::sigCamBtnClicked);
+    // A camera is added in the preview, where its settings open: asked for
+    // while the preview is closed, the preview opens first.
+    std::vector<std::string> asked;
+    QObject::connect(m_toolbar.get(), &DesktopVelvaneBarWindow::sigCamBtnClicked, m_toolbar.get(),
+            [&](bool on) { asked.push_back(on ? "camera" : "no camera"); });
+    QObject::connect(m_toolbar.get(), &DesktopVelvaneBarWindow::sigPreviewBtnClicked, m_toolbar.get(),
+            [&](bool on) { asked.push_back(on ? "preview" : "no preview"); });
     click(button("cam_btn"));
     click(button("cam_btn"));
-    ASSERT_EQ(camera.count(), 2);
-    EXPECT_TRUE(camera.at(0).at(0).toBool());
-    EXPECT_FALSE(camera.at(1).at(0).toBool());
+    EXPECT_EQ(asked, (std::vector<std::string>{"preview", "camera", "no camera"}));
+    EXPECT_EQ(m_toolbar->previewState(), 1);
+    asked.clear();
+    click(button("cam_btn"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"camera"})) << "the preview is open already";
     m_toolbar->setCameraOpened(true);
     EXPECT_EQ(button("cam_btn")->toolTip(), tr("delete camera"));
+    m_toolbar->setPreviewWindowShown(false);
 
     QSignalSpy fullScreen(m_toolbar.get(), &DesktopVelvaneBarWindow::sigFullscreenBtnClicked);
     click(button("fullscreen_btn"));

@@ -11,8 +11,9 @@
 //   which still moves the window; the band's texts apart; a local
 //   recording; the window closed by its close box ends the live, and the
 //   anchor is told, with where the recording went;
-// - a live of a region with the chat window put where the recording
-//   indicator and then a tip would go: they keep off it.
+// - a live of a region, whose settings say that the title is missing until
+//   one is typed, with the chat window put where the recording indicator
+//   and then a tip would go: they keep off it.
 
 #include "programrig.h"
 
@@ -40,6 +41,8 @@ constexpr QSize kRecordingIndicator(125, 22);
 // live time and the upload rate dark brown.
 constexpr QRgb kBandLight = 0xF2F9FF;
 constexpr QRgb kBandDark = 0x9B4203;
+// The settings' error line.
+constexpr QRgb kErrorRed = 0xFF0000;
 // A window's close box in openbox's title bar, from the frame's top right.
 constexpr int kCloseBoxFromRight = 10;
 
@@ -319,19 +322,25 @@ TEST(ProgramDesktopLive, KeepsTheStatusWindowsOffTheChatWindow)
     const unsigned long settings = startLive(desk, mainArea);
     ASSERT_NE(settings, 0u) << rig.diagnose();
     const QRect settingsArea = restingGeometry(desk, settings);
+    // OK without a title: the error in red, until a title is typed.
+    const auto errorRed = [&] {
+        desk.waitUntilStill(settingsArea, 2s);
+        return pixelsNear(desk.grab(settingsArea), QRect(QPoint(0, 0), settingsArea.size()), kErrorRed, 40);
+    };
+    desk.click(at(settingsArea, kOkButton));
+    EXPECT_TRUE(waitUntil([&] { return errorRed() > 20; })) << "no word that the title is missing";
+    EXPECT_TRUE(photograph(desk, settings, photos, QStringLiteral("settings-no-title.png")));
     desk.click(at(settingsArea, kTitleEdit));
     desk.type("Beside the chat");
+    EXPECT_TRUE(waitUntil([&] { return errorRed() == 0; })) << "the error stays while the title is typed";
+    EXPECT_TRUE(photograph(desk, settings, photos, QStringLiteral("settings-titled.png")));
     desk.click(at(settingsArea, kOkButton));
     ASSERT_NE(desk.waitForWindow(kPickerTitle, kLogWait), 0u) << rig.diagnose();
     const QRect region(QPoint(mainArea.center().x() < screen.center().x() ? 560 : 120, 230), QSize(400, 225));
     dragInSteps(desk, region.topLeft(), region.bottomRight());
-    const unsigned long toolbar = desk.waitForWindowOfSize(kRegionToolbar, kLogWait);
-    ASSERT_NE(toolbar, 0u) << "no tool bar\n" << rig.diagnose();
-    desk.restPointer();
-    EXPECT_TRUE(pressPlay(desk, toolbar, photos));
+    const unsigned long toolbar = playOnTheToolBar(rig, photos);
+    ASSERT_NE(toolbar, 0u);
     const QRect toolbarArea = restingGeometry(desk, toolbar);
-    ASSERT_NE(waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4"), std::string::npos)
-        << rig.diagnose();
 
     // The chat window, dragged by its title bar to just below the box,
     // where the recording indicator goes.

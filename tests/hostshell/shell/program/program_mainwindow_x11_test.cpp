@@ -28,6 +28,8 @@ TEST(Program, BeforeALiveTheSceneButtonsSayWhyAndTheRecordingFolderKeepsItsName)
     ASSERT_TRUE(rig.failure().empty()) << rig.failure();
     X11Desk& desk = rig.desk();
     const QString photos = outputDir("mainwindow");
+    // A user who has recorded before: the folder dialog opens in the recordings' folder.
+    std::filesystem::create_directories(std::string(std::getenv("HOME")) + "/Documents/KX Files/Video Record");
 
     const LoginResult login = rig.startAndLogIn(kQuietRoomIntervalMs, photos);
     ASSERT_TRUE(login.failure.empty()) << login.failure;
@@ -58,7 +60,7 @@ TEST(Program, BeforeALiveTheSceneButtonsSayWhyAndTheRecordingFolderKeepsItsName)
     const QRect videoSettingsArea = restingGeometry(desk, videoSettings);
     desk.restPointer();
     EXPECT_TRUE(photograph(desk, videoSettings, photos, QStringLiteral("video-settings-folder.png")));
-    // The folder dialog behind 浏览, its list's columns whole.
+    // The folder dialog behind 浏览, in the recordings' folder, its list's columns whole.
     ASSERT_TRUE(visitDialog(desk, videoSettingsArea, kRecordFolderBrowse, kFolderDialogTitle, photos,
                             QStringLiteral("video-settings-folder-dialog.png")))
         << rig.diagnose();

@@ -46,6 +46,7 @@ constexpr int kFirstMenuItemFromTop = 18;
 // window, started from the main window and played from the tool bar.
 struct Live {
     QRect mainArea;
+    unsigned long toolbar = 0;
     size_t started = std::string::npos;  // where the live's start is in the application log
 };
 
@@ -74,13 +75,9 @@ Live goLiveFromARegion(ProgramRig& rig, const QString& photos)
     desk.moveTo(press);
     desk.waitUntilStill(QRect(QPoint(0, 0), desk.screenSize()), 5s);
     desk.drag(press, {press + QPoint(400, 225)});
-    const unsigned long toolbar = desk.waitForWindowOfSize(kRegionToolbar, kLogWait);
-    EXPECT_NE(toolbar, 0u) << "no tool bar\n" << rig.diagnose();
-    if (!toolbar)
-        return live;
-    EXPECT_TRUE(pressPlay(desk, toolbar, photos));
-    live.started = waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4");
-    EXPECT_NE(live.started, std::string::npos) << rig.diagnose();
+    live.toolbar = playOnTheToolBar(rig, photos);
+    if (live.toolbar)
+        live.started = waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4");
     desk.restPointer();
     return live;
 }
@@ -365,34 +362,57 @@ TEST_F(ProgramScene, TextFamiliesDrawTheirOwnFacesInThePreviewAndTheStream)
     }
 }
 
-// While live on a desktop without a camera, 添加摄像头: the camera settings
-// say that there is no camera, and their 确定 leaves no camera layer in the
-// preview, in its layer manager or in the scene.
+// While live on a desktop without a camera, 添加摄像头, first on the tool bar
+// (the preview not open yet), then in the main window: each time the
+// preview shows and the camera settings say that there is no camera, and
+// their 确定 leaves no camera layer in the preview, in its layer manager or
+// in the scene.
 TEST_F(ProgramScene, WithoutACameraTheCameraSettingsSaySoAndAddNoLayer)
 {
     ASSERT_NO_FATAL_FAILURE(goLive("no-camera"));
     X11Desk& desk = rig.desk();
+    ASSERT_NE(live.toolbar, 0u);
 
-    desk.click(at(live.mainArea, kCameraButton));
-    const unsigned long preview = desk.waitForWindow(kPreviewTitle, kLogWait);
-    ASSERT_NE(preview, 0u) << rig.diagnose();
-    const unsigned long cameraSettings = desk.waitForWindow(kCameraSettingsTitle, kLogWait);
-    ASSERT_NE(cameraSettings, 0u) << rig.diagnose();
-    const QRect cameraArea = restingGeometry(desk, cameraSettings);
-    EXPECT_TRUE(photograph(desk, cameraSettings, photos, QStringLiteral("camera-settings.png")));
-    EXPECT_GT(pixelsNear(desk.grab(kCameraRow.translated(cameraArea.topLeft())), QRect(QPoint(0, 0), kCameraRow.size()),
-                         kNoteRed, 40),
-              40)
-        << "no note that there is no camera";
-    EXPECT_TRUE(photograph(desk, preview, photos, QStringLiteral("preview-camera-asked.png")));
+    // 添加摄像头 at `button`: the preview and the camera settings with the
+    // note; 确定 closes them and leaves no layer. The preview, or 0.
+    const auto askForACamera = [&](const QPoint& button, const QString& name) -> unsigned long {
+        desk.click(button);
+        desk.restPointer();
+        const unsigned long preview = desk.waitForWindow(kPreviewTitle, kLogWait);
+        EXPECT_NE(preview, 0u) << rig.diagnose();
+        const unsigned long cameraSettings = desk.waitForWindow(kCameraSettingsTitle, kLogWait);
+        EXPECT_NE(cameraSettings, 0u) << "no word that there is no camera\n" << rig.diagnose();
+        if (!preview || !cameraSettings)
+            return 0;
+        const QRect cameraArea = restingGeometry(desk, cameraSettings);
+        EXPECT_TRUE(photograph(desk, cameraSettings, photos, QStringLiteral("camera-settings%1.png").arg(name)));
+        EXPECT_GT(pixelsNear(desk.grab(kCameraRow.translated(cameraArea.topLeft())),
+                             QRect(QPoint(0, 0), kCameraRow.size()), kNoteRed, 40),
+                  40)
+            << "no note that there is no camera";
+        EXPECT_TRUE(photograph(desk, preview, photos, QStringLiteral("preview-camera-asked%1.png").arg(name)));
 
-    desk.click(at(cameraArea, kCameraOk));
-    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(cameraSettings); })) << "the camera settings stay open";
-    desk.restPointer();
-    EXPECT_TRUE(photograph(desk, preview, photos, QStringLiteral("preview-after-ok.png")));
+        desk.click(at(cameraArea, kCameraOk));
+        EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(cameraSettings); })) << "the camera settings stay open";
+        desk.restPointer();
+        EXPECT_TRUE(photograph(desk, preview, photos, QStringLiteral("preview-after-ok%1.png").arg(name)));
+        const QRect previewArea = desk.geometry(preview);
+        EXPECT_EQ(pixelsNear(desk.grab(previewArea), QRect(QPoint(0, 0), previewArea.size()), kCameraGrey, 3), 0)
+            << "a camera layer without a picture in the preview";
+        return preview;
+    };
+
+    // The tool bar's, then the preview closed by its close box.
+    const unsigned long firstPreview =
+        askForACamera(toolbarButton(restingGeometry(desk, live.toolbar), Camera), QStringLiteral("-tool-bar"));
+    ASSERT_NE(firstPreview, 0u);
+    const QRect firstPreviewArea = restingGeometry(desk, firstPreview);
+    desk.click(at(firstPreviewArea, closeBox(firstPreviewArea)));
+    ASSERT_TRUE(waitUntil([&] { return !desk.isViewable(firstPreview); })) << "the preview stays open";
+    // The main window's.
+    const unsigned long preview = askForACamera(at(live.mainArea, kCameraButton), QString());
+    ASSERT_NE(preview, 0u);
     const QRect previewArea = desk.geometry(preview);
-    EXPECT_EQ(pixelsNear(desk.grab(previewArea), QRect(QPoint(0, 0), previewArea.size()), kCameraGrey, 3), 0)
-        << "a camera layer without a picture in the preview";
 
     // The layer manager, from the desktop layer's menu: the desktop alone.
     ASSERT_NO_FATAL_FAILURE(visitLayerManager(rig, preview, previewArea, photos));

@@ -297,6 +297,22 @@ public:
             std::vector<std::string>{"DISPLAY=" + m_xvfb.display(), "QT_QPA_PLATFORM=xcb"});
     }
     testsupport::ChildProcess& program() { return *m_program; }
+    // The program's own process under the sandbox (what a desktop signals
+    // at logout); -1 when none runs.
+    pid_t programProcess() const
+    {
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::canonical(m_install.file("velvaneapp"), error);
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::error_code unreadable;
+            if (std::filesystem::read_symlink(entry.path() / "exe", unreadable) == program)
+                return static_cast<pid_t>(std::stol(name));
+        }
+        return -1;
+    }
 
     // The sandbox and the program started (startProgram), then the demo
     // anchor logged in through the login window (logIn, its photographs in
@@ -470,6 +486,24 @@ inline bool pressPlay(X11Desk& desk, unsigned long toolbar, const QString& photo
         desk.save(QRect(QPoint(0, 0), desk.screenSize()), photos + "/play-missed.png");
     }
     return false;
+}
+
+// The tool bar of a region just picked, once it shows, then play on it and
+// the live's start in the application log; the tool bar, or 0 with what
+// did not come told.
+inline unsigned long playOnTheToolBar(ProgramRig& rig, const QString& photos)
+{
+    X11Desk& desk = rig.desk();
+    const unsigned long toolbar = desk.waitForWindowOfSize(kRegionToolbar, kLogWait);
+    EXPECT_NE(toolbar, 0u) << "no tool bar\n" << rig.diagnose();
+    if (!toolbar)
+        return 0;
+    desk.restPointer();
+    EXPECT_TRUE(pressPlay(desk, toolbar, photos));
+    const bool live =
+        waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4") != std::string::npos;
+    EXPECT_TRUE(live) << "the live did not start\n" << rig.diagnose();
+    return live ? toolbar : 0;
 }
 
 // The dialog that a window's button opens (a file or folder dialog titled

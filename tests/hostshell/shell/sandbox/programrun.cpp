@@ -104,10 +104,16 @@ std::vector<pid_t> childrenOf(pid_t parent)
     return children;
 }
 
-void signalChildren(int signal)
+// SIGTERM once to each child not asked yet (a program asked twice ends at
+// once, without its own quit); SIGKILL to all when `killing`.
+void stopChildren(bool killing, std::set<pid_t>& asked)
 {
-    for (pid_t child : childrenOf(::getpid()))
-        ::kill(child, signal);
+    for (pid_t child : childrenOf(::getpid())) {
+        if (killing)
+            ::kill(child, SIGKILL);
+        else if (asked.insert(child).second)
+            ::kill(child, SIGTERM);
+    }
 }
 
 // Whether one of the followed processes has ended and waits to be reaped.
@@ -135,7 +141,10 @@ bool followedHasEnded(const std::set<pid_t>& followed)
     for (int signal : {SIGTERM, SIGCHLD, SIGALRM})
         sigaddset(&taken, signal);
     ::sigprocmask(SIG_BLOCK, &taken, &before);
-    // Ctrl-C reaches the terminal's whole group: the sandbox decides.
+    // Ctrl-C and a closed terminal reach the terminal's whole group: the
+    // sandbox decides, and the program hears one SIGTERM from here. They stay
+    // ignored in the program too, which keeps them so: a second signal would
+    // end it at once, without its own quit.
     ::signal(SIGINT, SIG_IGN);
     ::signal(SIGHUP, SIG_IGN);
     if (::getppid() != sandbox)
@@ -161,8 +170,6 @@ bool followedHasEnded(const std::set<pid_t>& followed)
     }
     if (program == 0) {
         ::sigprocmask(SIG_SETMASK, &before, nullptr);
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGHUP, SIG_DFL);
         ::execv(args[0], args.data());
         std::fprintf(stderr, "velvane sandbox: cannot start %s: %s\n", args[0], std::strerror(errno));
         ::_exit(127);
@@ -171,6 +178,7 @@ bool followedHasEnded(const std::set<pid_t>& followed)
     const std::string executable = realPath(argv.front());
     std::set<pid_t> followed{program}; // the program's processes not reaped yet
     std::set<pid_t> known{program};    // every process looked at
+    std::set<pid_t> asked;             // every process sent SIGTERM
     int lastStatus = 0;
     bool stopping = false;
     bool killing = false;
@@ -185,7 +193,7 @@ bool followedHasEnded(const std::set<pid_t>& followed)
         }
         // Also those adopted since the last signal.
         if (stopping)
-            signalChildren(killing ? SIGKILL : SIGTERM);
+            stopChildren(killing, asked);
 
         // A logout: the program started itself again before it ended, and
         // the new process is ours now. Looked at before anything is reaped,

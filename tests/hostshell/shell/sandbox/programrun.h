@@ -6,7 +6,9 @@
 // output; as the child subreaper of all it starts it adopts every process
 // the program leaves behind, and it ends only when the last has ended. A
 // stop request (Ctrl-C, SIGTERM, or the end of the sandbox itself, even by
-// SIGKILL) ends them with SIGTERM and after a grace period SIGKILL.
+// SIGKILL) ends them with SIGTERM, once each, which the program takes as its
+// own quit, and after a grace period SIGKILL. The program runs with Ctrl-C
+// and the terminal's hangup ignored: they are the sandbox's.
 
 #include <chrono>
 #include <functional>

@@ -99,6 +99,18 @@ void SandboxPlatform::tick()
     }
 }
 
+SandboxPlatform::RoomLive SandboxPlatform::roomLive()
+{
+    // A live switch starts (status 1) or stops (0) the room's live.
+    RoomLive live = RoomLive::NoLive;
+    for (const QJsonValue& request : m_fake.requests()) {
+        const QJsonObject record = request.toObject();
+        if (record.value("path").toString() == QLatin1String("LivePcApiController/liveSetting"))
+            live = record.value("data").toObject().value("status").toInt() == 1 ? RoomLive::Live : RoomLive::Stopped;
+    }
+    return live;
+}
+
 bool SandboxPlatform::viewerSays(int uid, const QString& nickname, const QString& content)
 {
     return push({{"msgType", 3}, {"roomId", kRoomId}, {"uid", uid}, {"nickname", nickname}, {"content", content}}) == 0;

@@ -34,6 +34,11 @@ public:
     // One viewer's message when its time has come and the anchor's chat is open.
     void tick();
 
+    // What the platform holds of the room's live, after the anchor's last
+    // live switch: NoLive before any.
+    enum class RoomLive { NoLive, Live, Stopped };
+    RoomLive roomLive();
+
     // A viewer's chat line to the anchor's chat connection, as the
     // platform's chat server sends it: false when there is none or the
     // room's rules dropped the line.

@@ -120,5 +120,16 @@ int main(int argc, char** argv)
 
     const int exitCode = programRun.run([&] { platform.tick(); }, std::chrono::milliseconds(100));
     say("the program ended with exit code " + std::to_string(exitCode) + "; the servers stop");
+    switch (platform.roomLive()) {
+    case SandboxPlatform::RoomLive::Live:
+        say("the platform still counts room " + std::to_string(SandboxPlatform::kRoomId) +
+            " as live: the program did not stop its live there");
+        break;
+    case SandboxPlatform::RoomLive::Stopped:
+        say("the live of room " + std::to_string(SandboxPlatform::kRoomId) + " was stopped on the platform");
+        break;
+    case SandboxPlatform::RoomLive::NoLive:
+        break;
+    }
     return exitCode < 0 ? 1 : exitCode;
 }
