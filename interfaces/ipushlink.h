@@ -52,9 +52,11 @@ public:
     virtual void disconnect() = 0;
     // Slot 5: true while the connection takes the header and frames.
     virtual bool isReady() = 0;
-    // Slot 6: AVCDecoderConfigurationRecord and stream parameters; precedes
-    // the first video frame, may change mid-stream, and the latest one opens
-    // every later connection and recording.
+    // Slot 6: AVCDecoderConfigurationRecord and stream parameters of the
+    // frames sent after it; precedes the first video frame and may change
+    // mid-stream. Each output (a connection, a recording) opens with the
+    // header of its first frame, one that changes while it runs goes out in
+    // front of the next frame, and the latest is kept for outputs to come.
     virtual void setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height) = 0;
     // Slot 7: NAL units each prefixed by a 4-byte big-endian length; ms stamps.
     // True when the connection took it (the recording takes it regardless).

@@ -150,19 +150,32 @@ std::optional<StreamWriter::OutputStreams> StreamWriter::streamsToStart(const Sh
     OutputStreams streams;
     bool videoData = false;
     bool audioData = false;
+    // Each stream's header is the one of its first packet: the last one
+    // queued before it. One queued earlier (the header an output is handed
+    // as it opens, kept from an encoder that has closed since) goes with no
+    // packet of this output, so it is not the one its header names.
     for (size_t i = 0; i < shared.queue.size(); ++i) {
         const MediaPacket& packet = shared.queue.at(i);
         switch (packet.kind) {
         case PacketKind::VideoConfig:
-            if (!streams.useVideo) {
-                streams.video.avcHeader.assign(packet.bytes.begin(), packet.bytes.end());
-                streams.video.params = packet.params;
-                streams.useVideo = streams.video.valid();
+            if (!videoData) {
+                VideoConfig video;
+                video.avcHeader.assign(packet.bytes.begin(), packet.bytes.end());
+                video.params = packet.params;
+                if (video.valid()) {
+                    streams.video = std::move(video);
+                    streams.useVideo = true;
+                }
             }
             break;
         case PacketKind::AudioConfig:
-            if (!streams.useAudio)
-                streams.useAudio = parseAudioSpecificConfig(packet.bytes.data(), packet.bytes.size(), streams.audio);
+            if (!audioData) {
+                AudioConfig audio;
+                if (parseAudioSpecificConfig(packet.bytes.data(), packet.bytes.size(), audio)) {
+                    streams.audio = std::move(audio);
+                    streams.useAudio = true;
+                }
+            }
             break;
         case PacketKind::Video: videoData = true; break;
         case PacketKind::Audio: audioData = true; break;
@@ -217,9 +230,9 @@ StreamWriter::OutputStart StreamWriter::startOutput()
         return OutputStart::Started;
     }
     if (streams.useVideo)
-        m_video = streams.video;
+        m_video = m_nextVideo = streams.video;
     if (streams.useAudio)
-        m_audio = streams.audio;
+        m_audio = m_nextAudio = streams.audio;
     logInfo("StreamWriter::startOutput %s video=%d (%dx%d) audio=%d (%d Hz, %d ch)", m_options.name.c_str(),
             streams.useVideo ? 1 : 0, streams.video.params.width, streams.video.params.height,
             streams.useAudio ? 1 : 0, streams.audio.sampleRate, streams.audio.channels);
@@ -251,25 +264,21 @@ void StreamWriter::writeCurrent()
 void StreamWriter::writePacket(MediaPacket& packet)
 {
     switch (packet.kind) {
+    // A header goes out with the next packet of its stream, in front of it:
+    // one that no packet follows, or that the next one replaces first, never
+    // goes out.
     case PacketKind::VideoConfig: {
-        if (!m_muxer->hasVideo())
-            return;
         std::string header(packet.bytes.begin(), packet.bytes.end());
-        if (header != m_video.avcHeader && isAvcDecoderConfigurationRecord(header)) {
-            m_pendingVideoExtradata = header;
-            m_video.avcHeader = std::move(header);
-            m_video.params = packet.params;
+        if (isAvcDecoderConfigurationRecord(header)) {
+            m_nextVideo.avcHeader = std::move(header);
+            m_nextVideo.params = packet.params;
         }
         return;
     }
     case PacketKind::AudioConfig: {
-        if (!m_muxer->hasAudio())
-            return;
         AudioConfig audio;
-        if (parseAudioSpecificConfig(packet.bytes.data(), packet.bytes.size(), audio) && audio.asc != m_audio.asc) {
-            m_pendingAudioExtradata = audio.asc;
-            m_audio = std::move(audio);
-        }
+        if (parseAudioSpecificConfig(packet.bytes.data(), packet.bytes.size(), audio))
+            m_nextAudio = std::move(audio);
         return;
     }
     case PacketKind::Video:
@@ -290,13 +299,16 @@ void StreamWriter::writePacket(MediaPacket& packet)
     const int64_t compositionMs = packet.ptsMs - packet.dtsMs;
     const int64_t dts = std::max(m_shared.lock()->rebaser.rebase(packet.dtsMs), lastDts + 1);
     lastDts = dts;
-    std::string& pending = video ? m_pendingVideoExtradata : m_pendingAudioExtradata;
+    // The stream's header, when it changed since the output last sent one.
+    const std::string& sentHeader = video ? m_video.avcHeader : m_audio.asc;
+    const std::string& header = video ? m_nextVideo.avcHeader : m_nextAudio.asc;
+    const bool newHeader = !header.empty() && header != sentHeader;
 
     // A stop bounds the write further through the muxer's write limit.
     const uint64_t started = nowNs();
     m_writeStartedNs.store(started, std::memory_order_relaxed);
     const bool ok = m_muxer->write(packet.kind, packet.bytes.data(), packet.bytes.size(), dts, dts + compositionMs,
-                                   packet.key, pending.empty() ? nullptr : &pending, m_options.sendTimeoutMs);
+                                   packet.key, newHeader ? &header : nullptr, m_options.sendTimeoutMs);
     const uint64_t tookNs = nowNs() - started;
     m_writeStartedNs.store(0, std::memory_order_relaxed);
     if (tookNs >= uint64_t(pushlink::tuning::kSlowWriteMs) * kNsPerMs) {
@@ -314,7 +326,10 @@ void StreamWriter::writePacket(MediaPacket& packet)
         fail();
         return;
     }
-    pending.clear();
+    if (newHeader && video)
+        m_video = m_nextVideo;
+    else if (newHeader)
+        m_audio = m_nextAudio;
     m_bytesSent.store(m_muxer->bytesWritten(), std::memory_order_relaxed);
 }
 

@@ -132,10 +132,12 @@ private:
     // Writer thread only.
     std::thread m_thread;
     MediaPacket m_current;
+    // The header each stream last sent, and the one its next packet goes
+    // with.
     VideoConfig m_video;
     AudioConfig m_audio;
-    std::string m_pendingVideoExtradata;
-    std::string m_pendingAudioExtradata;
+    VideoConfig m_nextVideo;
+    AudioConfig m_nextAudio;
     int64_t m_lastVideoDts = -1;
     int64_t m_lastAudioDts = -1;
     // With both streams an output opens on its first picture: sound before

@@ -81,12 +81,21 @@ protected:
         spec.height = 360;
         spec.seconds = 4;
         s_media = std::make_unique<testsupport::SuiteMedia>(spec);
+        // The next live's encoder, at another picture size.
+        spec.width = 320;
+        spec.height = 180;
+        s_otherSize = std::make_unique<testsupport::SuiteMedia>(spec);
     }
-    static void TearDownTestSuite() { s_media.reset(); }
+    static void TearDownTestSuite()
+    {
+        s_media.reset();
+        s_otherSize.reset();
+    }
 
     void SetUp() override
     {
         ASSERT_TRUE(s_media->ready) << "ffmpeg could not make the test media";
+        ASSERT_TRUE(s_otherSize->ready) << "ffmpeg could not make the test media";
         createPublisher();
         ASSERT_NE(m_publisher, nullptr) << ::dlerror();
         m_server = std::make_unique<testsupport::NginxRtmpServer>(m_work.file("nginx"));
@@ -135,11 +144,16 @@ protected:
     // audio thread, as the engines do, shifted by `offsetMs` on their clock.
     void pushRealTime(uint32_t offsetMs, uint32_t fromMs = 0, size_t paddingBytes = 0)
     {
+        pushRealTime(*s_media, offsetMs, fromMs, paddingBytes);
+    }
+    void pushRealTime(const testsupport::EncodedMedia& media, uint32_t offsetMs, uint32_t fromMs = 0,
+                      size_t paddingBytes = 0)
+    {
         const auto start = Clock::now();
         auto feed = [&](bool video) {
             bool headerSent = false;
             std::string padded;
-            for (const testsupport::EncodedPacket& p : s_media->packets) {
+            for (const testsupport::EncodedPacket& p : media.packets) {
                 if (p.video != video)
                     continue;
                 if (p.dtsMs < fromMs)
@@ -147,8 +161,8 @@ protected:
                 std::this_thread::sleep_until(start + std::chrono::milliseconds(p.dtsMs - fromMs));
                 if (video) {
                     if (!headerSent)
-                        m_publisher->setAVConfigInfo(s_media->avcHeader, 30, 1000, s_media->spec.width,
-                                                     s_media->spec.height);
+                        m_publisher->setAVConfigInfo(media.avcHeader, 30, 1000, media.spec.width,
+                                                     media.spec.height);
                     headerSent = true;
                     padded = p.data;
                     if (paddingBytes > 0) {
@@ -164,7 +178,7 @@ protected:
                                                 static_cast<unsigned>(padded.size()), p.ptsMs + offsetMs,
                                                 p.dtsMs + offsetMs, p.key, 0, 0);
                 } else {
-                    m_publisher->sendAudioFrame(s_media->aacHeader, p.data.data(),
+                    m_publisher->sendAudioFrame(media.aacHeader, p.data.data(),
                                                 static_cast<unsigned>(p.data.size()), p.ptsMs + offsetMs);
                 }
             }
@@ -176,6 +190,7 @@ protected:
     }
 
     static std::unique_ptr<testsupport::SuiteMedia> s_media;
+    static std::unique_ptr<testsupport::SuiteMedia> s_otherSize;
 
     testsupport::TempDir m_work;
     void* m_library = nullptr;
@@ -185,6 +200,7 @@ protected:
 };
 
 std::unique_ptr<testsupport::SuiteMedia> PushlinkRtmpTest::s_media;
+std::unique_ptr<testsupport::SuiteMedia> PushlinkRtmpTest::s_otherSize;
 
 std::string castkitLog()
 {
@@ -253,6 +269,30 @@ TEST_F(PushlinkRtmpTest, ServerGoneGivesOneLinkBrokenAndReconnectStartsAtAKeyFra
     EXPECT_TRUE(testsupport::decodesFromAKeyFrame(testsupport::probeMedia(files.back())));
     EXPECT_EQ(m_signals.linkBroken.load(), 1);
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
+}
+
+// The next live, at another picture size, on a publisher that kept the
+// last live's header: the server records the first header it gets, so the
+// new connection must start with the header of its own frames.
+TEST_F(PushlinkRtmpTest, TheNextLiveAtAnotherSizeGoesOutWithItsOwnHeader)
+{
+    const std::string nextCode = std::string(kPushCode) + "Next";
+    ASSERT_TRUE(m_publisher->connect(m_server->applicationUrl(), kPushCode));
+    pushRealTime(*s_media, 0, 3000);
+    m_publisher->disconnect();
+
+    ASSERT_TRUE(m_publisher->connect(m_server->applicationUrl(), nextCode));
+    pushRealTime(*s_otherSize, 500000, 2000);
+    m_publisher->disconnect();
+    m_server->stop();
+
+    const auto files = m_server->recordings(nextCode);
+    ASSERT_EQ(files.size(), 1u);
+    const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
+    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(probe));
+    EXPECT_EQ(probe.width, s_otherSize->spec.width);
+    EXPECT_EQ(probe.height, s_otherSize->spec.height);
+    EXPECT_EQ(testsupport::decodeErrors(files[0]).substr(0, 300), "");
 }
 
 // How long the connect takes is the benchmark's figure (pushlink_bounds_bench).

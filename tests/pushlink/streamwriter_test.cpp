@@ -6,6 +6,7 @@
 #include "streamwriter.h"
 
 #include "encodedmedia.h"
+#include "flvtags.h"
 #include "mediaprobe.h"
 #include "polluntil.h"
 #include "tempdir.h"
@@ -37,9 +38,37 @@ protected:
         spec.seconds = 3;
         spec.bframes = 2;
         s_media = std::make_unique<testsupport::SuiteMedia>(spec);
+        // The same stream at another picture size: an encoder of another
+        // live, or one reopened at a new size.
+        spec.width = 320;
+        spec.height = 180;
+        s_otherSize = std::make_unique<testsupport::SuiteMedia>(spec);
     }
-    static void TearDownTestSuite() { s_media.reset(); }
-    void SetUp() override { ASSERT_TRUE(s_media->ready) << "ffmpeg could not make the test media"; }
+    static void TearDownTestSuite()
+    {
+        s_media.reset();
+        s_otherSize.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_media->ready) << "ffmpeg could not make the test media";
+        ASSERT_TRUE(s_otherSize->ready) << "ffmpeg could not make the test media";
+    }
+
+    static VideoConfig videoConfigOf(const EncodedMedia& media)
+    {
+        VideoConfig config;
+        config.avcHeader = media.avcHeader;
+        config.params = VideoParams{media.spec.fps, media.spec.videoBitrateKbps, media.spec.width, media.spec.height};
+        return config;
+    }
+    static AudioConfig audioConfigOf(const EncodedMedia& media)
+    {
+        AudioConfig config;
+        parseAudioSpecificConfig(reinterpret_cast<const uint8_t*>(media.aacHeader.data()) + 2,
+                                 media.aacHeader.size() - 2, config);
+        return config;
+    }
 
     std::unique_ptr<StreamWriter> openFile(const std::string& path, StreamWriterCallbacks callbacks = {})
     {
@@ -72,9 +101,11 @@ protected:
     }
 
     static std::unique_ptr<testsupport::SuiteMedia> s_media;
+    static std::unique_ptr<testsupport::SuiteMedia> s_otherSize;
 };
 
 std::unique_ptr<testsupport::SuiteMedia> StreamWriterTest::s_media;
+std::unique_ptr<testsupport::SuiteMedia> StreamWriterTest::s_otherSize;
 
 TEST_F(StreamWriterTest, StampsStartAtZeroAcrossTheClockWrap)
 {
@@ -205,6 +236,52 @@ TEST_F(StreamWriterTest, DeclaredSoundThatComesLateIsCarried)
     EXPECT_EQ(probe.audioPackets, lateSound);
     EXPECT_NEAR(probe.firstAudioSeconds, 2.0, 0.05);
     EXPECT_NEAR(probe.lastVideoSeconds, 3.0, 0.15);
+}
+
+// An output opens with the header of its first picture, whatever headers
+// came before it: a publisher hands each new output the header it kept, and
+// the encoder of the next live at another size brings its own just before
+// its first frame. A file that names the kept one in its header reads as
+// that size and breaks every slice of a player (a server that records
+// only the first header it got) that does not take a second one.
+TEST_F(StreamWriterTest, OutputOpensWithTheHeaderOfItsFirstPicture)
+{
+    const EncodedMedia& kept = *s_media;
+    const EncodedMedia& media = *s_otherSize;
+    ASSERT_NE(kept.avcHeader, media.avcHeader);
+    const std::string path = s_media->dir.file("first-header.flv");
+    auto writer = openFile(path);
+    writer->pushVideoConfig(videoConfigOf(kept));
+    writer->pushAudioConfig(audioConfigOf(media));
+    const auto* asc = reinterpret_cast<const uint8_t*>(media.aacHeader.data()) + 2;
+    bool headerGiven = false;
+    for (const testsupport::EncodedPacket& p : media.packets) {
+        const auto* data = reinterpret_cast<const uint8_t*>(p.data.data());
+        if (!p.video) {
+            writer->pushAudio(asc, media.aacHeader.size() - 2, data + 2, p.data.size() - 2, p.ptsMs);
+            continue;
+        }
+        if (!headerGiven)
+            writer->pushVideoConfig(videoConfigOf(media));
+        headerGiven = true;
+        writer->pushVideo(data, p.data.size(), p.ptsMs, p.dtsMs, p.key);
+    }
+    writer->stop(10000);
+    EXPECT_FALSE(writer->failed());
+
+    const MediaProbe probe = testsupport::probeMedia(path);
+    EXPECT_EQ(probe.width, media.spec.width);
+    EXPECT_EQ(probe.height, media.spec.height);
+    EXPECT_EQ(testsupport::decodeErrors(path), "");
+    // The kept header never goes out: nothing was sent with it.
+    const testsupport::FlvTags file = testsupport::readFlvTags(path);
+    ASSERT_TRUE(file.ok);
+    std::vector<std::string> videoHeaders;
+    for (const testsupport::FlvTag& tag : file.tags) {
+        if (tag.kind == testsupport::FlvTag::Kind::Video && tag.isHeader)
+            videoHeaders.push_back(tag.header);
+    }
+    EXPECT_EQ(videoHeaders, std::vector<std::string>{media.avcHeader});
 }
 
 TEST_F(StreamWriterTest, FailedWriteIsReportedOnce)
