@@ -115,6 +115,13 @@ inline const QPoint kTestNetButton(68, 113);
 inline const QRect kTestNetTip(122, 110, 160, 20);
 constexpr QRgb kTipRed = 0xF03C3C;
 inline const QPoint kVideoSettingsCancel(129, 601);
+inline const QPoint kVideoSettingsOk(274, 601);
+// The main window's settings button, between preview and room manager
+// (window coordinates, from its layout).
+inline const QPoint kSettingButton(140, 282);
+// The video settings' resolution 1920*1080, the last of its row (window
+// coordinates, from the layout).
+inline const QPoint kResolution1080p(300, 423);
 // The chat window's view of all messages (window coordinates, from its
 // layout): the rows it shows and the track of its scroll bar.
 // A menu's last item, from the menu's bottom edge.
