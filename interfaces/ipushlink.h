@@ -2,8 +2,11 @@
 // The RTMP publisher's interface: one connection to a push address, fed with
 // the AVC stream header, H.264 frames and AAC packets, plus a local FLV
 // recording of the same packets, which takes every packet whether a
-// connection is up or not. Every call may come from the GUI, output or audio
-// thread, concurrently; sending never waits for the network.
+// connection is up or not. Each output writes the two streams in the order
+// of their stamps: a packet waits for the other stream to reach its stamp
+// (sound may come a second after its picture), up to a bound past which it
+// goes out alone. Every call may come from the GUI, output or audio thread,
+// concurrently; sending never waits for the network.
 
 #include "sigslot.h"
 

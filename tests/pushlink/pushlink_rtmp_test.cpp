@@ -4,6 +4,7 @@
 #include "ipushlink.h"
 
 #include "encodedmedia.h"
+#include "flvtags.h"
 #include "loopback.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
@@ -24,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -158,7 +160,7 @@ protected:
                     continue;
                 if (p.dtsMs < fromMs)
                     continue;
-                std::this_thread::sleep_until(start + std::chrono::milliseconds(p.dtsMs - fromMs));
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(arrivalMs(p) - fromMs));
                 if (video) {
                     if (!headerSent)
                         m_publisher->setAVConfigInfo(media.avcHeader, 30, 1000, media.spec.width,
@@ -189,9 +191,21 @@ protected:
         audio.join();
     }
 
+    // When a packet reaches the publisher: a picture at its stamp, the sound
+    // `m_soundLateMs` after the end of its piece of `m_soundPieceMs` (or of
+    // itself), as a microphone the mixer waits for hands it over.
+    uint32_t arrivalMs(const testsupport::EncodedPacket& p) const
+    {
+        if (p.video)
+            return p.dtsMs;
+        return (m_soundPieceMs ? (p.dtsMs / m_soundPieceMs + 1) * m_soundPieceMs : p.dtsMs) + m_soundLateMs;
+    }
+
     static std::unique_ptr<testsupport::SuiteMedia> s_media;
     static std::unique_ptr<testsupport::SuiteMedia> s_otherSize;
 
+    uint32_t m_soundLateMs = 0;
+    uint32_t m_soundPieceMs = 0;
     testsupport::TempDir m_work;
     void* m_library = nullptr;
     KxVelvane::IPushlink* m_publisher = nullptr;
@@ -201,6 +215,15 @@ protected:
 
 std::unique_ptr<testsupport::SuiteMedia> PushlinkRtmpTest::s_media;
 std::unique_ptr<testsupport::SuiteMedia> PushlinkRtmpTest::s_otherSize;
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        files.push_back(entry.path().string());
+    return files;
+}
 
 std::string castkitLog()
 {
@@ -293,6 +316,55 @@ TEST_F(PushlinkRtmpTest, TheNextLiveAtAnotherSizeGoesOutWithItsOwnHeader)
     EXPECT_EQ(probe.width, s_otherSize->spec.width);
     EXPECT_EQ(probe.height, s_otherSize->spec.height);
     EXPECT_EQ(testsupport::decodeErrors(files[0]).substr(0, 300), "");
+}
+
+// The sound comes half a second to a second after its picture, in pieces of
+// half a second (a microphone the mixer waits for): the server's file and
+// the local recording go forward in time across both streams, and hold
+// every packet from the first picture on.
+TEST_F(PushlinkRtmpTest, LateSoundGoesOutInTimeOrderInTheServersFileAndTheRecording)
+{
+    m_soundLateMs = 500;
+    m_soundPieceMs = 500;
+    const std::string folder = m_work.file("records");
+    m_publisher->setAudioConfigInfo(s_media->aacHeader);
+    m_publisher->startRecord(std::wstring(folder.begin(), folder.end()));
+    ASSERT_TRUE(m_publisher->connect(m_server->applicationUrl(), kPushCode));
+    pushRealTime(0);
+    m_publisher->disconnect();
+    m_publisher->stopRecord();
+    m_server->stop();
+
+    // Each output opens on its first picture: the sound from then on.
+    const auto firstPicture = std::find_if(s_media->packets.begin(), s_media->packets.end(),
+                                           [](const testsupport::EncodedPacket& p) { return p.video; });
+    ASSERT_NE(firstPicture, s_media->packets.end());
+    int pictures = 0;
+    int sound = 0;
+    for (const testsupport::EncodedPacket& p : s_media->packets) {
+        pictures += p.video ? 1 : 0;
+        sound += !p.video && p.ptsMs >= firstPicture->ptsMs ? 1 : 0;
+    }
+    const auto server = m_server->recordings(kPushCode);
+    ASSERT_EQ(server.size(), 1u);
+    const std::vector<std::string> local = filesIn(folder);
+    ASSERT_EQ(local.size(), 1u);
+    for (const std::string& path : {server[0], local[0]}) {
+        SCOPED_TRACE(path);
+        const testsupport::FlvTags file = testsupport::readFlvTags(path);
+        ASSERT_TRUE(file.ok);
+        const int backInTime = file.firstOutOfOrderFrame();
+        EXPECT_EQ(backInTime, -1) << "tag " << backInTime << " at "
+                                  << (backInTime >= 0 ? file.tags[size_t(backInTime)].timestampMs : 0) << " ms";
+        int videoFrames = 0;
+        int audioFrames = 0;
+        for (const testsupport::FlvTag* tag : file.frames()) {
+            videoFrames += tag->kind == testsupport::FlvTag::Kind::Video ? 1 : 0;
+            audioFrames += tag->kind == testsupport::FlvTag::Kind::Audio ? 1 : 0;
+        }
+        EXPECT_EQ(videoFrames, pictures);
+        EXPECT_EQ(audioFrames, sound);
+    }
 }
 
 // How long the connect takes is the benchmark's figure (pushlink_bounds_bench).

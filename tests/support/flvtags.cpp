@@ -16,6 +16,8 @@ constexpr size_t kTagHeaderBytes = 11;
 constexpr size_t kPreviousTagSizeBytes = 4;
 constexpr uint8_t kAvcCodec = 7;
 constexpr uint8_t kKeyFrameType = 1;
+constexpr char kAvcHeaderPacket = 0;
+constexpr char kAvcEndPacket = 2;
 
 uint32_t bigEndian(const std::string& bytes, size_t at, size_t count)
 {
@@ -69,9 +71,11 @@ FlvTags readFlvTags(const std::string& path)
         if (type == kVideoTag && !body.empty()) {
             tag.kind = FlvTag::Kind::Video;
             tag.key = (static_cast<uint8_t>(body[0]) >> 4) == kKeyFrameType;
-            if ((static_cast<uint8_t>(body[0]) & 0x0F) == kAvcCodec && body.size() >= 5 && body[1] == 0) {
-                tag.isHeader = true;
-                tag.header = body.substr(5);
+            if ((static_cast<uint8_t>(body[0]) & 0x0F) == kAvcCodec && body.size() >= 5) {
+                tag.isHeader = body[1] == kAvcHeaderPacket;
+                tag.isEnd = body[1] == kAvcEndPacket;
+                if (tag.isHeader)
+                    tag.header = body.substr(5);
             }
         } else if (type == kAudioTag && body.size() >= 2) {
             tag.kind = FlvTag::Kind::Audio;

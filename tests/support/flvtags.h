@@ -18,8 +18,10 @@ struct FlvTag {
     // or an AAC one (the AudioSpecificConfig).
     bool isHeader = false;
     std::string header;
+    // The AVC end of sequence a file's trailer writes.
+    bool isEnd = false;
 
-    bool isFrame() const { return kind != Kind::Script && !isHeader; }
+    bool isFrame() const { return kind != Kind::Script && !isHeader && !isEnd; }
 };
 
 struct FlvTags {
