@@ -5,6 +5,7 @@
 // file whose header is not the one of its frames reads as the header's size
 // and decodes with a broken slice in every picture.
 
+#include "answeringapplication.h"
 #include "desktopliverig.h"
 #include "liverecordings.h"
 
@@ -17,7 +18,6 @@
 #include "unicode.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -83,33 +83,6 @@ testing::AssertionResult carriesTheHeaderOfItsFrames(const std::string& file, co
         return testing::AssertionFailure() << file << " does not decode cleanly: " << errors.substr(0, 400);
     return testing::AssertionSuccess();
 }
-
-// The application's side of a reconnection: every request for a new push
-// address is answered with `code` once the event loop runs again, as a reply
-// of the platform would come.
-class AnsweringApplication : public sigslot::has_slots {
-public:
-    AnsweringApplication(KxVelvane::ICastkit& castkit, std::string url, std::string code)
-        : m_castkit(castkit), m_url(std::move(url)), m_code(std::move(code))
-    {
-        castkit.sigRequestNewPublishCode.connect(this, &AnsweringApplication::onRequestNewPublishCode);
-    }
-    ~AnsweringApplication() override { disconnect_all(); }
-    int requests() const { return m_requests; }
-
-private:
-    void onRequestNewPublishCode()
-    {
-        ++m_requests;
-        QTimer::singleShot(0, &m_context, [this] { m_castkit.setPublishInfo(m_url, m_code); });
-    }
-
-    QObject m_context;
-    KxVelvane::ICastkit& m_castkit;
-    std::string m_url;
-    std::string m_code;
-    int m_requests = 0;
-};
 
 class CastkitHeaderTest : public testing::Test {
 protected:

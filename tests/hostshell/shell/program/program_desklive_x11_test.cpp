@@ -117,6 +117,12 @@ private:
     std::string m_folder;
 };
 
+// A region in the screen's middle, on the side away from the main window.
+QRect regionBesideTheMainWindow(const QRect& screen, const QRect& mainArea)
+{
+    return QRect(QPoint(mainArea.center().x() < screen.center().x() ? 560 : 120, 230), QSize(400, 225));
+}
+
 // A live of `region` with that title, from the main window: the
 // start-live settings, the region picked by a drag, play on the tool bar
 // until the application says it is live. The tool bar, or 0.
@@ -360,8 +366,7 @@ TEST(ProgramDesktopLive, KeepsTheStatusWindowsOffTheChatWindow)
     ASSERT_TRUE(login.failure.empty()) << login.failure;
     const QRect mainArea = restingGeometry(desk, login.mainWindow);
 
-    // A region in the screen's middle, on the side away from the main window.
-    const QRect region(QPoint(mainArea.center().x() < screen.center().x() ? 560 : 120, 230), QSize(400, 225));
+    const QRect region = regionBesideTheMainWindow(screen, mainArea);
     const unsigned long toolbar = liveOfARegion(rig, mainArea, region, "Beside the chat", photos);
     ASSERT_NE(toolbar, 0u);
     const QRect toolbarArea = restingGeometry(desk, toolbar);
@@ -453,7 +458,7 @@ TEST(ProgramDesktopLive, ALiveAfterAChangeOfResolutionGoesOutWithItsOwnHeader)
     const LoginResult login = rig.startAndLogIn(kQuietRoomIntervalMs, photos);
     ASSERT_TRUE(login.failure.empty()) << login.failure;
     const QRect mainArea = restingGeometry(desk, login.mainWindow);
-    const QRect region(QPoint(mainArea.center().x() < screen.center().x() ? 560 : 120, 230), QSize(400, 225));
+    const QRect region = regionBesideTheMainWindow(screen, mainArea);
 
     // A live at the first resolution the program offers, 1280*720.
     unsigned long toolbar = liveOfARegion(rig, mainArea, region, "At 720", photos);
