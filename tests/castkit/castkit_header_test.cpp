@@ -17,8 +17,6 @@
 #include "tempdir.h"
 #include "unicode.h"
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -102,15 +100,8 @@ protected:
 
     void TearDown() override
     {
-        if (!m_castkit)
-            return;
-        // A failed case leaves no live running, nor anything of it waiting
-        // in the event queue.
-        m_castkit->stopLive();
-        QCoreApplication::sendPostedEvents();
-        m_castkit->release();
-        m_castkit = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DesktopLiveRig::releaseFacade(m_castkit);
+        // A case that failed while its server was away leaves it running.
         if (!s_rig->rtmp().isRunning()) {
             EXPECT_TRUE(s_rig->rtmp().start()) << s_rig->rtmp().errorLog();
         }

@@ -173,18 +173,7 @@ protected:
         DesktopLiveRig::configure(*m_castkit, kVideoRatio, kFps, kBitrateKbps);
     }
 
-    void TearDown() override
-    {
-        if (!m_castkit)
-            return;
-        // A failed case leaves no live running for the next one, nor
-        // anything of it waiting in the event queue.
-        m_castkit->stopLive();
-        QCoreApplication::sendPostedEvents();
-        m_castkit->release();
-        m_castkit = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void TearDown() override { DesktopLiveRig::releaseFacade(m_castkit); }
 
     // Desktop capture, then a live with that push code for `seconds`.
     double live(const std::string& code, double seconds)
