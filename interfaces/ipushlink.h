@@ -2,8 +2,11 @@
 // The RTMP publisher's interface: one connection to a push address, fed with
 // the AVC stream header, H.264 frames and AAC packets, plus a local FLV
 // recording of the same packets, which takes every packet whether a
-// connection is up or not. Every call may come from the GUI, output or audio
-// thread, concurrently; sending never waits for the network.
+// connection is up or not. Each output writes the two streams in the order
+// of their stamps: a packet waits for the other stream to reach its stamp
+// (sound may come a second after its picture), up to a bound past which it
+// goes out alone. Every call may come from the GUI, output or audio thread,
+// concurrently; sending never waits for the network.
 
 #include "sigslot.h"
 
@@ -52,9 +55,11 @@ public:
     virtual void disconnect() = 0;
     // Slot 5: true while the connection takes the header and frames.
     virtual bool isReady() = 0;
-    // Slot 6: AVCDecoderConfigurationRecord and stream parameters; precedes
-    // the first video frame, may change mid-stream, and the latest one opens
-    // every later connection and recording.
+    // Slot 6: AVCDecoderConfigurationRecord and stream parameters of the
+    // frames sent after it; precedes the first video frame and may change
+    // mid-stream. Each output (a connection, a recording) opens with the
+    // header of its first frame, one that changes while it runs goes out in
+    // front of the next frame, and the latest is kept for outputs to come.
     virtual void setAVConfigInfo(const std::string& avcHeader, int fps, int bitrateKbps, int width, int height) = 0;
     // Slot 7: NAL units each prefixed by a 4-byte big-endian length; ms stamps.
     // True when the connection took it (the recording takes it regardless).

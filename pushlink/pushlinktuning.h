@@ -21,6 +21,16 @@ constexpr int kCongestionClearPercent = 50;
 // The FLV header names its streams once; when only one stream has shown up
 // this long after the first packet, the connection starts with that one.
 constexpr int kStreamWaitMs = 1500;
+// A packet of one stream waits at most this long for the other to reach its
+// stamp, so an output goes forward in time: the sound comes up to a second
+// after its picture when the mixer waits for a microphone that hands over
+// half a second at a time, the picture after the encoder's delay; a loaded
+// machine adds some. Past it the packet goes out alone: a stream later than
+// this is missing, not late, and the live must not fall further behind.
+constexpr int kInterleaveHoldMs = 1500;
+// A stream that keeps falling behind past the hold is logged at most this
+// often, with the count of the times in between.
+constexpr int kHoldLimitLogIntervalMs = 10000;
 // The writer wakes at least this often for its once-a-second figures and the
 // stream wait.
 constexpr int kWriterPollMs = 50;

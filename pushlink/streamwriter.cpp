@@ -150,25 +150,42 @@ std::optional<StreamWriter::OutputStreams> StreamWriter::streamsToStart(const Sh
     OutputStreams streams;
     bool videoData = false;
     bool audioData = false;
+    // Each stream's header is the one of its first packet: the last one
+    // queued before it. One queued earlier (the header an output is handed
+    // as it opens, kept from an encoder that has closed since) goes with no
+    // packet of this output, so it is not the one its header names.
     for (size_t i = 0; i < shared.queue.size(); ++i) {
         const MediaPacket& packet = shared.queue.at(i);
         switch (packet.kind) {
         case PacketKind::VideoConfig:
-            if (!streams.useVideo) {
-                streams.video.avcHeader.assign(packet.bytes.begin(), packet.bytes.end());
-                streams.video.params = packet.params;
-                streams.useVideo = streams.video.valid();
+            if (!videoData) {
+                VideoConfig video;
+                video.avcHeader.assign(packet.bytes.begin(), packet.bytes.end());
+                video.params = packet.params;
+                if (video.valid()) {
+                    streams.video = std::move(video);
+                    streams.useVideo = true;
+                }
             }
             break;
         case PacketKind::AudioConfig:
-            if (!streams.useAudio)
-                streams.useAudio = parseAudioSpecificConfig(packet.bytes.data(), packet.bytes.size(), streams.audio);
+            if (!audioData) {
+                AudioConfig audio;
+                if (parseAudioSpecificConfig(packet.bytes.data(), packet.bytes.size(), audio)) {
+                    streams.audio = std::move(audio);
+                    streams.useAudio = true;
+                }
+            }
             break;
         case PacketKind::Video: videoData = true; break;
         case PacketKind::Audio: audioData = true; break;
         }
     }
-    if (streams.useVideo && streams.useAudio && videoData && audioData)
+    // Both streams named (the sound declared before its first packet): the
+    // output opens on its first picture, and the sound joins it in the
+    // interleaver as it comes, however late, so that none of this waits in
+    // the queue, where it would count as a link falling behind.
+    if (streams.useVideo && streams.useAudio && videoData)
         return streams;
     // One stream alone starts once the other had its chance.
     const bool waited =
@@ -201,8 +218,7 @@ StreamWriter::OutputStart StreamWriter::startOutput()
                 first = &packet;
             if (streams.useVideo && streams.useAudio && packet.kind == PacketKind::Video) {
                 first = &packet;
-                m_audioFromMs = packet.ptsMs;
-                m_waitingForPicture = true;
+                m_soundFromMs = packet.ptsMs;
                 break;
             }
         }
@@ -217,59 +233,91 @@ StreamWriter::OutputStart StreamWriter::startOutput()
         return OutputStart::Started;
     }
     if (streams.useVideo)
-        m_video = streams.video;
+        m_video = m_nextVideo = streams.video;
     if (streams.useAudio)
-        m_audio = streams.audio;
+        m_audio = m_nextAudio = streams.audio;
+    m_interleaver.setStreams(streams.useVideo, streams.useAudio);
     logInfo("StreamWriter::startOutput %s video=%d (%dx%d) audio=%d (%d Hz, %d ch)", m_options.name.c_str(),
             streams.useVideo ? 1 : 0, streams.video.params.width, streams.video.params.height,
             streams.useAudio ? 1 : 0, streams.audio.sampleRate, streams.audio.channels);
     return OutputStart::Started;
 }
 
-void StreamWriter::writeCurrent()
+void StreamWriter::takeIn(MediaPacket& packet, uint64_t nowNs)
 {
-    MediaPacket& packet = m_current;
-    if (m_waitingForPicture && packet.isData()) {
-        if (packet.kind == PacketKind::Audio) {
-            // Sound of the first picture's time comes in ahead of it (the
-            // encoder's delay): held, so the picture is the output's first
-            // packet, as FLV wants.
-            if (packet.dtsMs >= m_audioFromMs)
-                m_heldSound.push_back(std::move(packet));
-            return;
-        }
-        m_waitingForPicture = false;
+    // The output opened on its first picture: sound captured before it is
+    // left out, so both start together.
+    if (packet.kind == PacketKind::Audio && m_soundFromMs && packet.dtsMs < *m_soundFromMs)
+        return;
+    // A stream the output does not carry waits for nothing: left out at
+    // once, and said so.
+    if (packet.isData() && !(packet.kind == PacketKind::Video ? m_muxer->hasVideo() : m_muxer->hasAudio())) {
         writePacket(packet);
-        for (MediaPacket& sound : m_heldSound)
-            writePacket(sound);
-        m_heldSound.clear();
         return;
     }
+    m_interleaver.take(packet, nowNs);
+}
+
+void StreamWriter::writeOut(MediaPacket& packet, const Interleaver::Release& release, uint64_t nowNs)
+{
+    if (packet.isData()) {
+        const bool video = packet.kind == PacketKind::Video;
+        WaitFigures& figures = video ? m_videoWaits : m_audioWaits;
+        if (release.waited) {
+            figures.count.fetch_add(1, std::memory_order_relaxed);
+            figures.totalMs.fetch_add(static_cast<uint32_t>(release.heldMs), std::memory_order_relaxed);
+            if (static_cast<uint32_t>(release.heldMs) > figures.longestMs.load(std::memory_order_relaxed))
+                figures.longestMs.store(static_cast<uint32_t>(release.heldMs), std::memory_order_relaxed);
+        }
+        noteHoldLimit(video, release.pastLimit, nowNs);
+    }
     writePacket(packet);
+}
+
+void StreamWriter::noteHoldLimit(bool video, bool pastLimit, uint64_t nowNs)
+{
+    bool& behind = video ? m_soundBehind : m_pictureBehind;
+    if (!pastLimit) {
+        behind = false;
+        return;
+    }
+    if (behind)
+        return;
+    // One line for each time the other stream falls behind, at most one a
+    // while: a source that keeps coming and going does not flood the log.
+    behind = true;
+    ++m_limitEvents;
+    const uint64_t intervalNs = uint64_t(pushlink::tuning::kHoldLimitLogIntervalMs) * kNsPerMs;
+    if (m_limitLoggedNs != 0 && nowNs - m_limitLoggedNs < intervalNs)
+        return;
+    const std::string since =
+        m_limitEvents > 1 ? " (" + std::to_string(m_limitEvents) + " times since the last line)" : std::string();
+    logWarning("StreamWriter::writeOut %s the %s is more than %d ms behind the %s: the %s goes out without waiting "
+               "for it any longer%s",
+               m_options.name.c_str(), video ? "sound" : "picture", pushlink::tuning::kInterleaveHoldMs,
+               video ? "picture" : "sound", video ? "picture" : "sound", since.c_str());
+    m_limitLoggedNs = nowNs;
+    m_limitEvents = 0;
 }
 
 void StreamWriter::writePacket(MediaPacket& packet)
 {
     switch (packet.kind) {
+    // A header goes out with the next packet of its stream, in front of it:
+    // one that no packet follows, or that the next one replaces first, never
+    // goes out.
     case PacketKind::VideoConfig: {
-        if (!m_muxer->hasVideo())
-            return;
         std::string header(packet.bytes.begin(), packet.bytes.end());
-        if (header != m_video.avcHeader && isAvcDecoderConfigurationRecord(header)) {
-            m_pendingVideoExtradata = header;
-            m_video.avcHeader = std::move(header);
-            m_video.params = packet.params;
+        if (isAvcDecoderConfigurationRecord(header)) {
+            m_nextVideo.avcHeader = std::move(header);
+            m_nextVideo.params = packet.params;
         }
         return;
     }
     case PacketKind::AudioConfig: {
-        if (!m_muxer->hasAudio())
-            return;
         AudioConfig audio;
-        if (parseAudioSpecificConfig(packet.bytes.data(), packet.bytes.size(), audio) && audio.asc != m_audio.asc) {
-            m_pendingAudioExtradata = audio.asc;
-            m_audio = std::move(audio);
-        }
+        if (parseAudioSpecificConfig(packet.bytes.data(), packet.bytes.size(), audio))
+            m_nextAudio = std::move(audio);
         return;
     }
     case PacketKind::Video:
@@ -290,13 +338,16 @@ void StreamWriter::writePacket(MediaPacket& packet)
     const int64_t compositionMs = packet.ptsMs - packet.dtsMs;
     const int64_t dts = std::max(m_shared.lock()->rebaser.rebase(packet.dtsMs), lastDts + 1);
     lastDts = dts;
-    std::string& pending = video ? m_pendingVideoExtradata : m_pendingAudioExtradata;
+    // The stream's header, when it changed since the output last sent one.
+    const std::string& sentHeader = video ? m_video.avcHeader : m_audio.asc;
+    const std::string& header = video ? m_nextVideo.avcHeader : m_nextAudio.asc;
+    const bool newHeader = !header.empty() && header != sentHeader;
 
     // A stop bounds the write further through the muxer's write limit.
     const uint64_t started = nowNs();
     m_writeStartedNs.store(started, std::memory_order_relaxed);
     const bool ok = m_muxer->write(packet.kind, packet.bytes.data(), packet.bytes.size(), dts, dts + compositionMs,
-                                   packet.key, pending.empty() ? nullptr : &pending, m_options.sendTimeoutMs);
+                                   packet.key, newHeader ? &header : nullptr, m_options.sendTimeoutMs);
     const uint64_t tookNs = nowNs() - started;
     m_writeStartedNs.store(0, std::memory_order_relaxed);
     if (tookNs >= uint64_t(pushlink::tuning::kSlowWriteMs) * kNsPerMs) {
@@ -314,7 +365,10 @@ void StreamWriter::writePacket(MediaPacket& packet)
         fail();
         return;
     }
-    pending.clear();
+    if (newHeader && video)
+        m_video = m_nextVideo;
+    else if (newHeader)
+        m_audio = m_nextAudio;
     m_bytesSent.store(m_muxer->bytesWritten(), std::memory_order_relaxed);
 }
 
@@ -334,6 +388,20 @@ void StreamWriter::fail()
         m_callbacks.failed(failure);
 }
 
+void StreamWriter::logWaits() const
+{
+    const auto line = [this](const char* what, const char* forWhat, const WaitFigures& figures) {
+        const uint32_t count = figures.count.load(std::memory_order_relaxed);
+        if (count == 0)
+            return;
+        logInfo("StreamWriter::run %s %u %s waited for their %s: %u ms on average, %u ms at most",
+                m_options.name.c_str(), count, what, forWhat, figures.totalMs.load(std::memory_order_relaxed) / count,
+                figures.longestMs.load(std::memory_order_relaxed));
+    };
+    line("pictures", "sound", m_videoWaits);
+    line("sound packets", "picture", m_audioWaits);
+}
+
 StreamStats StreamWriter::sample() const
 {
     StreamStats stats;
@@ -346,6 +414,10 @@ StreamStats StreamWriter::sample() const
     stats.bytesSent = m_bytesSent.load(std::memory_order_relaxed);
     stats.slowWrites = m_slowWrites.load(std::memory_order_relaxed);
     stats.slowWriteMs = m_slowWriteMs.load(std::memory_order_relaxed);
+    stats.waitedVideoFrames = m_videoWaits.count.load(std::memory_order_relaxed);
+    stats.longestVideoWaitMs = m_videoWaits.longestMs.load(std::memory_order_relaxed);
+    stats.waitedAudioPackets = m_audioWaits.count.load(std::memory_order_relaxed);
+    stats.longestAudioWaitMs = m_audioWaits.longestMs.load(std::memory_order_relaxed);
     // A write that is stuck right now counts already.
     const uint64_t started = m_writeStartedNs.load(std::memory_order_relaxed);
     const uint64_t now = nowNs();
@@ -360,22 +432,46 @@ void StreamWriter::run()
 {
     if (!m_options.threadName.empty())
         ::pthread_setname_np(::pthread_self(), m_options.threadName.c_str());
-    const auto poll = std::chrono::milliseconds(pushlink::tuning::kWriterPollMs);
+    const uint64_t pollNs = uint64_t(pushlink::tuning::kWriterPollMs) * kNsPerMs;
+    // Stopping, and everything queued taken in: nothing held waits longer.
+    bool flush = false;
     for (;;) {
-        const uint64_t now = nowNs();
-        bool haveWork = false;
-        {
-            auto shared = m_shared.lock();
-            if (shared->stopping && (failed() || shared->queue.empty() || now >= shared->drainDeadlineNs))
-                break;
-            if (!failed() && m_muxer->headerWritten())
-                haveWork = shared->queue.pop(m_current);
-            else if (!failed())
-                haveWork = !shared->queue.empty();
-            if (!haveWork) {
-                m_wake.wait_for(shared.lock(), poll);
+        // What may go out now goes first; only then is the queue taken in,
+        // so the queue, not the lines, holds what a slow link leaves behind.
+        if (m_muxer->headerWritten() && !failed()) {
+            Interleaver::Release release;
+            const uint64_t now = nowNs();
+            if (m_interleaver.next(m_current, now, flush, &release)) {
+                writeOut(m_current, release, now);
                 continue;
             }
+        }
+        bool taken = false;
+        {
+            auto shared = m_shared.lock();
+            const uint64_t now = nowNs();
+            if (shared->stopping &&
+                (failed() || (shared->queue.empty() && m_interleaver.empty()) || now >= shared->drainDeadlineNs))
+                break;
+            if (failed() || (!m_muxer->headerWritten() && shared->queue.empty())) {
+                m_wake.wait_for(shared.lock(), std::chrono::nanoseconds(pollNs));
+                continue;
+            }
+            if (m_muxer->headerWritten()) {
+                taken = shared->queue.pop(m_current);
+                flush = shared->stopping && !taken;
+                if (!taken && !flush) {
+                    // Until a packet comes, or the one held longest may go.
+                    const uint64_t limit = m_interleaver.limitReachedNs();
+                    const uint64_t waitNs =
+                        limit == 0 ? pollNs : limit > now ? std::min(limit - now, pollNs) : kNsPerMs;
+                    m_wake.wait_for(shared.lock(), std::chrono::nanoseconds(waitNs));
+                }
+            }
+        }
+        if (taken) {
+            takeIn(m_current, nowNs());
+            continue;
         }
         if (!m_muxer->headerWritten()) {
             const OutputStart start = startOutput();
@@ -385,12 +481,11 @@ void StreamWriter::run()
             if (start == OutputStart::NotYet) {
                 auto shared = m_shared.lock();
                 if (!shared->stopping)
-                    m_wake.wait_for(shared.lock(), poll);
+                    m_wake.wait_for(shared.lock(), std::chrono::nanoseconds(pollNs));
             }
-            continue;
         }
-        writeCurrent();
     }
+    logWaits();
     // A file whose trailer or close fails lacks its end: that is a failure
     // too, not a clean stop.
     if (!m_muxer->close(pushlink::tuning::kCloseTimeoutMs) && !failed()) {

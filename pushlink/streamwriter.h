@@ -1,13 +1,16 @@
 #pragma once
 // One output fed from a queue by its own writer thread: callers copy packets
 // in and return at once; the thread writes the FLV header once the streams
-// are known, rebases the stamps so the output starts at 0 and writes the
-// packets, with every write bounded in time.
+// are known, puts the packets of both streams in the order of their stamps
+// (the interleaver), rebases the stamps so the output starts at 0 and
+// writes the packets, with every write bounded in time.
 
 #include "flvmuxer.h"
+#include "interleaver.h"
 #include "locked.h"
 #include "mediapacket.h"
 #include "packetqueue.h"
+#include "pushlinktuning.h"
 #include "streamconfig.h"
 #include "timestamprebaser.h"
 
@@ -19,7 +22,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 // The writer's running figures, sampled from any thread.
 struct StreamStats {
@@ -29,6 +31,12 @@ struct StreamStats {
     uint32_t slowWrites = 0;         // writes slower than the slow-write mark
     uint32_t slowWriteMs = 0;        // their total time
     bool congested = false;
+    // Packets that waited for the other stream before they went out, and
+    // the longest such wait.
+    uint32_t waitedVideoFrames = 0;
+    uint32_t longestVideoWaitMs = 0;
+    uint32_t waitedAudioPackets = 0;
+    uint32_t longestAudioWaitMs = 0;
 };
 
 // What ends the output when a write fails.
@@ -115,10 +123,16 @@ private:
     std::optional<OutputStreams> streamsToStart(const Shared& shared) const;
     enum class OutputStart { Started, NotYet, Never };
     OutputStart startOutput();
-    // The packet just taken from the queue: written, or held or left out
-    // while the output waits for its first picture.
-    void writeCurrent();
+    // A packet taken from the queue: into the interleaver, or left out when
+    // it comes before the output's start.
+    void takeIn(MediaPacket& packet, uint64_t nowNs);
+    // A packet the interleaver gave out: its wait counted, then written.
+    void writeOut(MediaPacket& packet, const Interleaver::Release& release, uint64_t nowNs);
+    // A packet that went out without the other stream: logged once each
+    // time that stream falls behind, at most once a while.
+    void noteHoldLimit(bool video, bool pastLimit, uint64_t nowNs);
     void writePacket(MediaPacket& packet);
+    void logWaits() const;
     // The muxer's last error ends the output.
     void fail();
 
@@ -132,17 +146,23 @@ private:
     // Writer thread only.
     std::thread m_thread;
     MediaPacket m_current;
+    // The header each stream last sent, and the one its next packet goes
+    // with.
     VideoConfig m_video;
     AudioConfig m_audio;
-    std::string m_pendingVideoExtradata;
-    std::string m_pendingAudioExtradata;
+    VideoConfig m_nextVideo;
+    AudioConfig m_nextAudio;
     int64_t m_lastVideoDts = -1;
     int64_t m_lastAudioDts = -1;
-    // With both streams an output opens on its first picture: sound before
-    // it (caller clock) is left out, sound that comes in ahead of it waits.
-    bool m_waitingForPicture = false;
-    int64_t m_audioFromMs = 0;
-    std::vector<MediaPacket> m_heldSound;
+    // With both streams an output opens on its first picture: sound from
+    // before its presentation time (caller clock) is left out.
+    std::optional<int64_t> m_soundFromMs;
+    Interleaver m_interleaver{pushlink::tuning::kInterleaveHoldMs};
+    // Each stream went out without the other, which is behind.
+    bool m_soundBehind = false;
+    bool m_pictureBehind = false;
+    uint32_t m_limitEvents = 0;     // since the last line about it
+    uint64_t m_limitLoggedNs = 0;
     bool m_droppedLateStreamLogged = false;
 
     // Written by the writer thread, sampled by anyone.
@@ -151,4 +171,11 @@ private:
     std::atomic<uint32_t> m_slowWrites{0};
     std::atomic<uint32_t> m_slowWriteMs{0};
     std::atomic<uint64_t> m_writeStartedNs{0};  // 0 while no write runs
+    struct WaitFigures {
+        std::atomic<uint32_t> count{0};
+        std::atomic<uint32_t> totalMs{0};
+        std::atomic<uint32_t> longestMs{0};
+    };
+    WaitFigures m_videoWaits;
+    WaitFigures m_audioWaits;
 };

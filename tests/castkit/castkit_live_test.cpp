@@ -3,6 +3,7 @@
 // pattern on a private X display, takes the tone of a private PulseAudio,
 // and publishes to a local nginx RTMP server that records what arrived.
 
+#include "answeringapplication.h"
 #include "desktopliverig.h"
 #include "liverecordings.h"
 
@@ -16,7 +17,6 @@
 #include "unicode.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -173,18 +173,7 @@ protected:
         DesktopLiveRig::configure(*m_castkit, kVideoRatio, kFps, kBitrateKbps);
     }
 
-    void TearDown() override
-    {
-        if (!m_castkit)
-            return;
-        // A failed case leaves no live running for the next one, nor
-        // anything of it waiting in the event queue.
-        m_castkit->stopLive();
-        QCoreApplication::sendPostedEvents();
-        m_castkit->release();
-        m_castkit = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void TearDown() override { DesktopLiveRig::releaseFacade(m_castkit); }
 
     // Desktop capture, then a live with that push code for `seconds`.
     double live(const std::string& code, double seconds)
@@ -330,34 +319,6 @@ constexpr int kNextTryConnectedMs =
 // The server records a publish it accepted at once; on a loaded machine
 // that may take a while.
 constexpr int kServerRecordsMs = 5000;
-
-// The application's side of a reconnection: every request for a new push
-// address is answered with `code` once the event loop runs again, as a reply
-// of the platform would come; an answer still queued when the application
-// goes is never given.
-class AnsweringApplication : public sigslot::has_slots {
-public:
-    AnsweringApplication(KxVelvane::ICastkit& castkit, std::string url, std::string code)
-        : m_castkit(castkit), m_url(std::move(url)), m_code(std::move(code))
-    {
-        castkit.sigRequestNewPublishCode.connect(this, &AnsweringApplication::onRequestNewPublishCode);
-    }
-    ~AnsweringApplication() override { disconnect_all(); }
-    int requests() const { return m_requests; }
-
-private:
-    void onRequestNewPublishCode()
-    {
-        ++m_requests;
-        QTimer::singleShot(0, &m_context, [this] { m_castkit.setPublishInfo(m_url, m_code); });
-    }
-
-    QObject m_context;
-    KxVelvane::ICastkit& m_castkit;
-    std::string m_url;
-    std::string m_code;
-    int m_requests = 0;
-};
 
 // What a listener hears of the 440 Hz tone: when it starts, and how many
 // 10 ms stretches after that are silent (the last 300 ms, where the encoder

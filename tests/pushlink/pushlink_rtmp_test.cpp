@@ -4,6 +4,7 @@
 #include "ipushlink.h"
 
 #include "encodedmedia.h"
+#include "flvtags.h"
 #include "loopback.h"
 #include "mediaprobe.h"
 #include "nginxrtmp.h"
@@ -24,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -81,12 +83,21 @@ protected:
         spec.height = 360;
         spec.seconds = 4;
         s_media = std::make_unique<testsupport::SuiteMedia>(spec);
+        // The next live's encoder, at another picture size.
+        spec.width = 320;
+        spec.height = 180;
+        s_otherSize = std::make_unique<testsupport::SuiteMedia>(spec);
     }
-    static void TearDownTestSuite() { s_media.reset(); }
+    static void TearDownTestSuite()
+    {
+        s_media.reset();
+        s_otherSize.reset();
+    }
 
     void SetUp() override
     {
         ASSERT_TRUE(s_media->ready) << "ffmpeg could not make the test media";
+        ASSERT_TRUE(s_otherSize->ready) << "ffmpeg could not make the test media";
         createPublisher();
         ASSERT_NE(m_publisher, nullptr) << ::dlerror();
         m_server = std::make_unique<testsupport::NginxRtmpServer>(m_work.file("nginx"));
@@ -135,20 +146,25 @@ protected:
     // audio thread, as the engines do, shifted by `offsetMs` on their clock.
     void pushRealTime(uint32_t offsetMs, uint32_t fromMs = 0, size_t paddingBytes = 0)
     {
+        pushRealTime(*s_media, offsetMs, fromMs, paddingBytes);
+    }
+    void pushRealTime(const testsupport::EncodedMedia& media, uint32_t offsetMs, uint32_t fromMs = 0,
+                      size_t paddingBytes = 0)
+    {
         const auto start = Clock::now();
         auto feed = [&](bool video) {
             bool headerSent = false;
             std::string padded;
-            for (const testsupport::EncodedPacket& p : s_media->packets) {
+            for (const testsupport::EncodedPacket& p : media.packets) {
                 if (p.video != video)
                     continue;
                 if (p.dtsMs < fromMs)
                     continue;
-                std::this_thread::sleep_until(start + std::chrono::milliseconds(p.dtsMs - fromMs));
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(arrivalMs(p) - fromMs));
                 if (video) {
                     if (!headerSent)
-                        m_publisher->setAVConfigInfo(s_media->avcHeader, 30, 1000, s_media->spec.width,
-                                                     s_media->spec.height);
+                        m_publisher->setAVConfigInfo(media.avcHeader, 30, 1000, media.spec.width,
+                                                     media.spec.height);
                     headerSent = true;
                     padded = p.data;
                     if (paddingBytes > 0) {
@@ -164,7 +180,7 @@ protected:
                                                 static_cast<unsigned>(padded.size()), p.ptsMs + offsetMs,
                                                 p.dtsMs + offsetMs, p.key, 0, 0);
                 } else {
-                    m_publisher->sendAudioFrame(s_media->aacHeader, p.data.data(),
+                    m_publisher->sendAudioFrame(media.aacHeader, p.data.data(),
                                                 static_cast<unsigned>(p.data.size()), p.ptsMs + offsetMs);
                 }
             }
@@ -175,8 +191,21 @@ protected:
         audio.join();
     }
 
-    static std::unique_ptr<testsupport::SuiteMedia> s_media;
+    // When a packet reaches the publisher: a picture at its stamp, the sound
+    // `m_soundLateMs` after the end of its piece of `m_soundPieceMs` (or of
+    // itself), as a microphone the mixer waits for hands it over.
+    uint32_t arrivalMs(const testsupport::EncodedPacket& p) const
+    {
+        if (p.video)
+            return p.dtsMs;
+        return (m_soundPieceMs ? (p.dtsMs / m_soundPieceMs + 1) * m_soundPieceMs : p.dtsMs) + m_soundLateMs;
+    }
 
+    static std::unique_ptr<testsupport::SuiteMedia> s_media;
+    static std::unique_ptr<testsupport::SuiteMedia> s_otherSize;
+
+    uint32_t m_soundLateMs = 0;
+    uint32_t m_soundPieceMs = 0;
     testsupport::TempDir m_work;
     void* m_library = nullptr;
     KxVelvane::IPushlink* m_publisher = nullptr;
@@ -185,6 +214,16 @@ protected:
 };
 
 std::unique_ptr<testsupport::SuiteMedia> PushlinkRtmpTest::s_media;
+std::unique_ptr<testsupport::SuiteMedia> PushlinkRtmpTest::s_otherSize;
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        files.push_back(entry.path().string());
+    return files;
+}
 
 std::string castkitLog()
 {
@@ -253,6 +292,79 @@ TEST_F(PushlinkRtmpTest, ServerGoneGivesOneLinkBrokenAndReconnectStartsAtAKeyFra
     EXPECT_TRUE(testsupport::decodesFromAKeyFrame(testsupport::probeMedia(files.back())));
     EXPECT_EQ(m_signals.linkBroken.load(), 1);
     EXPECT_EQ(castkitLog().find(kPushCode), std::string::npos);
+}
+
+// The next live, at another picture size, on a publisher that kept the
+// last live's header: the server records the first header it gets, so the
+// new connection must start with the header of its own frames.
+TEST_F(PushlinkRtmpTest, TheNextLiveAtAnotherSizeGoesOutWithItsOwnHeader)
+{
+    const std::string nextCode = std::string(kPushCode) + "Next";
+    ASSERT_TRUE(m_publisher->connect(m_server->applicationUrl(), kPushCode));
+    pushRealTime(*s_media, 0, 3000);
+    m_publisher->disconnect();
+
+    ASSERT_TRUE(m_publisher->connect(m_server->applicationUrl(), nextCode));
+    pushRealTime(*s_otherSize, 500000, 2000);
+    m_publisher->disconnect();
+    m_server->stop();
+
+    const auto files = m_server->recordings(nextCode);
+    ASSERT_EQ(files.size(), 1u);
+    const testsupport::MediaProbe probe = testsupport::probeMedia(files[0]);
+    EXPECT_TRUE(testsupport::decodesFromAKeyFrame(probe));
+    EXPECT_EQ(probe.width, s_otherSize->spec.width);
+    EXPECT_EQ(probe.height, s_otherSize->spec.height);
+    EXPECT_EQ(testsupport::decodeErrors(files[0]).substr(0, 300), "");
+}
+
+// The sound comes half a second to a second after its picture, in pieces of
+// half a second (a microphone the mixer waits for): the server's file and
+// the local recording go forward in time across both streams, and hold
+// every packet from the first picture on.
+TEST_F(PushlinkRtmpTest, LateSoundGoesOutInTimeOrderInTheServersFileAndTheRecording)
+{
+    m_soundLateMs = 500;
+    m_soundPieceMs = 500;
+    const std::string folder = m_work.file("records");
+    m_publisher->setAudioConfigInfo(s_media->aacHeader);
+    m_publisher->startRecord(std::wstring(folder.begin(), folder.end()));
+    ASSERT_TRUE(m_publisher->connect(m_server->applicationUrl(), kPushCode));
+    pushRealTime(0);
+    m_publisher->disconnect();
+    m_publisher->stopRecord();
+    m_server->stop();
+
+    // Each output opens on its first picture: the sound from then on.
+    const auto firstPicture = std::find_if(s_media->packets.begin(), s_media->packets.end(),
+                                           [](const testsupport::EncodedPacket& p) { return p.video; });
+    ASSERT_NE(firstPicture, s_media->packets.end());
+    int pictures = 0;
+    int sound = 0;
+    for (const testsupport::EncodedPacket& p : s_media->packets) {
+        pictures += p.video ? 1 : 0;
+        sound += !p.video && p.ptsMs >= firstPicture->ptsMs ? 1 : 0;
+    }
+    const auto server = m_server->recordings(kPushCode);
+    ASSERT_EQ(server.size(), 1u);
+    const std::vector<std::string> local = filesIn(folder);
+    ASSERT_EQ(local.size(), 1u);
+    for (const std::string& path : {server[0], local[0]}) {
+        SCOPED_TRACE(path);
+        const testsupport::FlvTags file = testsupport::readFlvTags(path);
+        ASSERT_TRUE(file.ok);
+        const int backInTime = file.firstOutOfOrderFrame();
+        EXPECT_EQ(backInTime, -1) << "tag " << backInTime << " at "
+                                  << (backInTime >= 0 ? file.tags[size_t(backInTime)].timestampMs : 0) << " ms";
+        int videoFrames = 0;
+        int audioFrames = 0;
+        for (const testsupport::FlvTag* tag : file.frames()) {
+            videoFrames += tag->kind == testsupport::FlvTag::Kind::Video ? 1 : 0;
+            audioFrames += tag->kind == testsupport::FlvTag::Kind::Audio ? 1 : 0;
+        }
+        EXPECT_EQ(videoFrames, pictures);
+        EXPECT_EQ(audioFrames, sound);
+    }
 }
 
 // How long the connect takes is the benchmark's figure (pushlink_bounds_bench).

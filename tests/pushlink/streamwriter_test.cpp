@@ -6,8 +6,10 @@
 #include "streamwriter.h"
 
 #include "encodedmedia.h"
+#include "flvtags.h"
 #include "mediaprobe.h"
 #include "polluntil.h"
+#include "pushlinktuning.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +20,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,18 +42,48 @@ protected:
         spec.seconds = 3;
         spec.bframes = 2;
         s_media = std::make_unique<testsupport::SuiteMedia>(spec);
+        // The same stream at another picture size: an encoder of another
+        // live, or one reopened at a new size.
+        spec.width = 320;
+        spec.height = 180;
+        s_otherSize = std::make_unique<testsupport::SuiteMedia>(spec);
     }
-    static void TearDownTestSuite() { s_media.reset(); }
-    void SetUp() override { ASSERT_TRUE(s_media->ready) << "ffmpeg could not make the test media"; }
+    static void TearDownTestSuite()
+    {
+        s_media.reset();
+        s_otherSize.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_media->ready) << "ffmpeg could not make the test media";
+        ASSERT_TRUE(s_otherSize->ready) << "ffmpeg could not make the test media";
+    }
 
-    std::unique_ptr<StreamWriter> openFile(const std::string& path, StreamWriterCallbacks callbacks = {})
+    static VideoConfig videoConfigOf(const EncodedMedia& media)
+    {
+        VideoConfig config;
+        config.avcHeader = media.avcHeader;
+        config.params = VideoParams{media.spec.fps, media.spec.videoBitrateKbps, media.spec.width, media.spec.height};
+        return config;
+    }
+    static AudioConfig audioConfigOf(const EncodedMedia& media)
+    {
+        AudioConfig config;
+        parseAudioSpecificConfig(reinterpret_cast<const uint8_t*>(media.aacHeader.data()) + 2,
+                                 media.aacHeader.size() - 2, config);
+        return config;
+    }
+
+    // By default far above what pushing 3 s at once queues: nothing is
+    // dropped.
+    std::unique_ptr<StreamWriter> openFile(const std::string& path, StreamWriterCallbacks callbacks = {},
+                                           int queueLimitMs = 600000)
     {
         auto muxer = std::make_unique<FlvMuxer>();
         std::string error;
         EXPECT_TRUE(muxer->open("file:" + path, FlvMuxer::Target::File, 0, error)) << error;
-        // Far above what pushing 3 s at once queues: nothing is dropped here.
         auto writer = std::make_unique<StreamWriter>(
-            std::move(muxer), StreamWriterOptions{"test", 600000, 0, "velvane-test"}, std::move(callbacks));
+            std::move(muxer), StreamWriterOptions{"test", queueLimitMs, 0, "velvane-test"}, std::move(callbacks));
         writer->start();
         return writer;
     }
@@ -72,9 +107,11 @@ protected:
     }
 
     static std::unique_ptr<testsupport::SuiteMedia> s_media;
+    static std::unique_ptr<testsupport::SuiteMedia> s_otherSize;
 };
 
 std::unique_ptr<testsupport::SuiteMedia> StreamWriterTest::s_media;
+std::unique_ptr<testsupport::SuiteMedia> StreamWriterTest::s_otherSize;
 
 TEST_F(StreamWriterTest, StampsStartAtZeroAcrossTheClockWrap)
 {
@@ -205,6 +242,277 @@ TEST_F(StreamWriterTest, DeclaredSoundThatComesLateIsCarried)
     EXPECT_EQ(probe.audioPackets, lateSound);
     EXPECT_NEAR(probe.firstAudioSeconds, 2.0, 0.05);
     EXPECT_NEAR(probe.lastVideoSeconds, 3.0, 0.15);
+}
+
+// An output opens with the header of its first picture, whatever headers
+// came before it: a publisher hands each new output the header it kept, and
+// the encoder of the next live at another size brings its own just before
+// its first frame. A file that names the kept one in its header reads as
+// that size and breaks every slice of a player (a server that records
+// only the first header it got) that does not take a second one.
+TEST_F(StreamWriterTest, OutputOpensWithTheHeaderOfItsFirstPicture)
+{
+    const EncodedMedia& kept = *s_media;
+    const EncodedMedia& media = *s_otherSize;
+    ASSERT_NE(kept.avcHeader, media.avcHeader);
+    const std::string path = s_media->dir.file("first-header.flv");
+    auto writer = openFile(path);
+    writer->pushVideoConfig(videoConfigOf(kept));
+    writer->pushAudioConfig(audioConfigOf(media));
+    const auto* asc = reinterpret_cast<const uint8_t*>(media.aacHeader.data()) + 2;
+    bool headerGiven = false;
+    for (const testsupport::EncodedPacket& p : media.packets) {
+        const auto* data = reinterpret_cast<const uint8_t*>(p.data.data());
+        if (!p.video) {
+            writer->pushAudio(asc, media.aacHeader.size() - 2, data + 2, p.data.size() - 2, p.ptsMs);
+            continue;
+        }
+        if (!headerGiven)
+            writer->pushVideoConfig(videoConfigOf(media));
+        headerGiven = true;
+        writer->pushVideo(data, p.data.size(), p.ptsMs, p.dtsMs, p.key);
+    }
+    writer->stop(10000);
+    EXPECT_FALSE(writer->failed());
+
+    const MediaProbe probe = testsupport::probeMedia(path);
+    EXPECT_EQ(probe.width, media.spec.width);
+    EXPECT_EQ(probe.height, media.spec.height);
+    EXPECT_EQ(testsupport::decodeErrors(path), "");
+    // The kept header never goes out: nothing was sent with it.
+    const testsupport::FlvTags file = testsupport::readFlvTags(path);
+    ASSERT_TRUE(file.ok);
+    std::vector<std::string> videoHeaders;
+    for (const testsupport::FlvTag& tag : file.tags) {
+        if (tag.kind == testsupport::FlvTag::Kind::Video && tag.isHeader)
+            videoHeaders.push_back(tag.header);
+    }
+    EXPECT_EQ(videoHeaders, std::vector<std::string>{media.avcHeader});
+}
+
+// When each packet of a stream reaches the output, in ms from the start.
+struct Arrival {
+    const EncodedMedia* media;
+    const testsupport::EncodedPacket* packet;
+    uint32_t atMs;
+};
+
+// The sound as a late microphone makes it: handed over `lateMs` after it
+// was heard, or in pieces of `pieceMs` that each come `lateMs` after their
+// end; the pictures as they are encoded.
+struct SoundDelay {
+    const char* name;
+    uint32_t lateMs;
+    uint32_t pieceMs;
+};
+
+uint32_t soundArrivesMs(const testsupport::EncodedPacket& p, const SoundDelay& delay)
+{
+    if (delay.pieceMs == 0)
+        return p.ptsMs + delay.lateMs;
+    return (p.ptsMs / delay.pieceMs + 1) * delay.pieceMs + delay.lateMs;
+}
+
+std::vector<Arrival> arrivalsOf(const EncodedMedia& media, const SoundDelay& delay, uint32_t fromMs = 0,
+                                uint32_t toMs = UINT32_MAX)
+{
+    std::vector<Arrival> arrivals;
+    for (const testsupport::EncodedPacket& p : media.packets) {
+        if (p.dtsMs < fromMs || p.dtsMs >= toMs)
+            continue;
+        arrivals.push_back({&media, &p, p.video ? p.dtsMs : soundArrivesMs(p, delay)});
+    }
+    return arrivals;
+}
+
+// Hands the packets over in real time as they arrive, each picture after the
+// header of its media, on one thread as a queue of the engines' would.
+void feedInRealTime(StreamWriter& writer, std::vector<Arrival> arrivals)
+{
+    std::stable_sort(arrivals.begin(), arrivals.end(),
+                     [](const Arrival& a, const Arrival& b) { return a.atMs < b.atMs; });
+    const auto start = std::chrono::steady_clock::now();
+    const EncodedMedia* headerOf = nullptr;
+    for (const Arrival& a : arrivals) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(a.atMs));
+        const testsupport::EncodedPacket& p = *a.packet;
+        const auto* data = reinterpret_cast<const uint8_t*>(p.data.data());
+        if (p.video) {
+            if (headerOf != a.media) {
+                VideoConfig config;
+                config.avcHeader = a.media->avcHeader;
+                config.params = VideoParams{a.media->spec.fps, a.media->spec.videoBitrateKbps, a.media->spec.width,
+                                            a.media->spec.height};
+                writer.pushVideoConfig(config);
+                headerOf = a.media;
+            }
+            writer.pushVideo(data, p.data.size(), p.ptsMs, p.dtsMs, p.key);
+        } else {
+            const std::string& header = a.media->aacHeader;
+            writer.pushAudio(reinterpret_cast<const uint8_t*>(header.data()) + 2, header.size() - 2, data + 2,
+                             p.data.size() - 2, p.ptsMs);
+        }
+    }
+}
+
+// The sound packets an output opened on its first picture carries: those
+// from the picture's presentation time on.
+int soundFromTheFirstPicture(const std::vector<Arrival>& arrivals)
+{
+    uint32_t firstPictureMs = UINT32_MAX;
+    for (const Arrival& a : arrivals) {
+        if (a.packet->video && a.packet->ptsMs < firstPictureMs && a.packet->dtsMs == 0)
+            firstPictureMs = a.packet->ptsMs;
+    }
+    int count = 0;
+    for (const Arrival& a : arrivals)
+        count += !a.packet->video && a.packet->ptsMs >= firstPictureMs ? 1 : 0;
+    return count;
+}
+
+int framesOf(const testsupport::FlvTags& file, testsupport::FlvTag::Kind kind)
+{
+    int count = 0;
+    for (const testsupport::FlvTag* tag : file.frames())
+        count += tag->kind == kind ? 1 : 0;
+    return count;
+}
+
+class StreamWriterLateSoundTest : public StreamWriterTest, public testing::WithParamInterface<SoundDelay> {};
+
+// The sound comes half a second to a second after its picture (the mixer
+// waits that long for a microphone), also in bursts: the file goes forward in
+// time across both streams, and holds every packet. The pictures that wait
+// do not count as a queue the output falls behind with: a queue limit
+// shorter than the wait drops none of them.
+TEST_P(StreamWriterLateSoundTest, FileGoesForwardInTimeWithEveryPacket)
+{
+    constexpr int kQueueLimitMs = 800;
+    const SoundDelay& delay = GetParam();
+    const EncodedMedia& media = *s_media;
+    const std::string path = s_media->dir.file(std::string("late-") + delay.name + ".flv");
+    auto writer = openFile(path, {}, kQueueLimitMs);
+    writer->pushAudioConfig(audioConfigOf(media));
+    const std::vector<Arrival> arrivals = arrivalsOf(media, delay);
+    feedInRealTime(*writer, arrivals);
+    writer->stop(10000);
+    EXPECT_FALSE(writer->failed());
+
+    const testsupport::FlvTags file = testsupport::readFlvTags(path);
+    ASSERT_TRUE(file.ok);
+    const int backInTime = file.firstOutOfOrderFrame();
+    EXPECT_EQ(backInTime, -1) << "tag " << backInTime << " at "
+                              << (backInTime >= 0 ? file.tags[size_t(backInTime)].timestampMs : 0) << " ms";
+    int pictures = 0;
+    for (const Arrival& a : arrivals)
+        pictures += a.packet->video ? 1 : 0;
+    EXPECT_EQ(framesOf(file, testsupport::FlvTag::Kind::Video), pictures);
+    EXPECT_EQ(framesOf(file, testsupport::FlvTag::Kind::Audio), soundFromTheFirstPicture(arrivals));
+    // The pictures waited for their sound, none as long as the hold.
+    const StreamStats stats = writer->sample();
+    EXPECT_GT(stats.waitedVideoFrames, 0u);
+    EXPECT_LT(stats.longestVideoWaitMs, uint32_t(pushlink::tuning::kInterleaveHoldMs));
+    EXPECT_EQ(stats.droppedVideoFrames, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, StreamWriterLateSoundTest,
+                         testing::Values(SoundDelay{"HalfASecond", 500, 0}, SoundDelay{"ASecond", 1000, 0},
+                                         SoundDelay{"InHalfSecondPieces", 450, 500}),
+                         [](const testing::TestParamInfo<SoundDelay>& param) { return std::string(param.param.name); });
+
+// With no sound in the output, no picture waits for any.
+TEST_F(StreamWriterTest, WithoutSoundNoPictureWaits)
+{
+    const std::string path = s_media->dir.file("pictures-alone.flv");
+    auto writer = openFile(path);
+    pushAll(*writer, 0, true, false);
+    writer->stop(10000);
+    const testsupport::FlvTags file = testsupport::readFlvTags(path);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.firstOutOfOrderFrame(), -1);
+    EXPECT_EQ(writer->sample().waitedVideoFrames, 0u);
+}
+
+std::string writerLog()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return testsupport::readFile(std::string(data ? data : "") + "/kx/zolive/log/pushlink_writer_test-castkit.log");
+}
+
+// The sound stops coming (its device is gone): each picture goes out once
+// it has waited the hold, and the log says so once, not for every picture.
+TEST_F(StreamWriterTest, PicturesGoOutAfterTheHoldWhenTheSoundStaysAway)
+{
+    constexpr uint32_t kSoundUntilMs = 300;
+    const EncodedMedia& media = *s_media;
+    const std::string path = s_media->dir.file("sound-away.flv");
+    const size_t logFrom = writerLog().size();
+    auto writer = openFile(path);
+    writer->pushAudioConfig(audioConfigOf(media));
+    std::vector<Arrival> arrivals;
+    for (const Arrival& a : arrivalsOf(media, SoundDelay{"Prompt", 0, 0})) {
+        if (a.packet->video || a.packet->ptsMs < kSoundUntilMs)
+            arrivals.push_back(a);
+    }
+    feedInRealTime(*writer, arrivals);
+    ASSERT_TRUE(testsupport::pollUntil(
+        [&] { return writer->sample().longestVideoWaitMs >= uint32_t(pushlink::tuning::kInterleaveHoldMs); }, 10000));
+    writer->stop(10000);
+
+    const std::string log = writerLog().substr(logFrom);
+    const std::string line = "the sound is more than " + std::to_string(pushlink::tuning::kInterleaveHoldMs) +
+                             " ms behind the picture";
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+    const testsupport::FlvTags file = testsupport::readFlvTags(path);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.firstOutOfOrderFrame(), -1);
+    int pictures = 0;
+    for (const Arrival& a : arrivals)
+        pictures += a.packet->video ? 1 : 0;
+    EXPECT_EQ(framesOf(file, testsupport::FlvTag::Kind::Video), pictures);
+}
+
+// The encoder reopens at another size while the pictures wait for a
+// second-late sound: the new header stays just in front of the first picture
+// of the new size, and the file decodes throughout.
+TEST_F(StreamWriterTest, HeaderStaysInFrontOfItsPictureWhileTheyWaitForTheSound)
+{
+    constexpr uint32_t kSwitchMs = 2000;  // a key frame of both
+    const SoundDelay delay{"ASecond", 1000, 0};
+    std::vector<Arrival> arrivals = arrivalsOf(*s_media, delay, 0, kSwitchMs);
+    for (const Arrival& a : arrivalsOf(*s_otherSize, delay, kSwitchMs)) {
+        if (a.packet->video)
+            arrivals.push_back(a);
+    }
+    const std::string path = s_media->dir.file("new-size-while-waiting.flv");
+    auto writer = openFile(path);
+    writer->pushAudioConfig(audioConfigOf(*s_media));
+    feedInRealTime(*writer, arrivals);
+    writer->stop(10000);
+    EXPECT_FALSE(writer->failed());
+
+    const testsupport::FlvTags file = testsupport::readFlvTags(path);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.firstOutOfOrderFrame(), -1);
+    // The tags of video in the file: the first header, pictures of the first
+    // size, the new header, pictures of the new size.
+    std::string videoTags;
+    for (const testsupport::FlvTag& tag : file.tags) {
+        if (tag.kind != testsupport::FlvTag::Kind::Video)
+            continue;
+        if (tag.isHeader)
+            videoTags += tag.header == s_media->avcHeader ? 'H' : tag.header == s_otherSize->avcHeader ? 'N' : '?';
+        else
+            videoTags += tag.timestampMs < kSwitchMs ? 'a' : 'b';
+    }
+    const size_t newHeader = videoTags.find('N');
+    ASSERT_NE(newHeader, std::string::npos) << videoTags;
+    EXPECT_EQ(videoTags.rfind('H', 0), 0u) << videoTags;
+    EXPECT_EQ(videoTags.find_first_not_of('a', 1), newHeader) << videoTags;
+    EXPECT_EQ(videoTags.find_first_not_of('b', newHeader + 1), std::string::npos) << videoTags;
+    EXPECT_EQ(testsupport::decodeErrors(path).substr(0, 300), "");
 }
 
 TEST_F(StreamWriterTest, FailedWriteIsReportedOnce)

@@ -1,6 +1,8 @@
 #include "mediaprobe.h"
 
+#include "childprocess.h"
 #include "runprogram.h"
+#include "tempdir.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -86,6 +88,22 @@ MediaProbe probeMedia(const std::string& path)
         }
     }
     return probe;
+}
+
+std::string decodeErrors(const std::string& path)
+{
+    // A minute decodes many times a test's recording on a loaded machine.
+    constexpr std::chrono::seconds kDecodeLimit{60};
+    TempDir output;
+    ChildProcess ffmpeg({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"}, output.path());
+    if (!ffmpeg.started())
+        return "ffmpeg did not start";
+    if (!ffmpeg.wait(kDecodeLimit))
+        return "ffmpeg did not finish decoding within " + std::to_string(kDecodeLimit.count()) + " s";
+    std::string errors = ffmpeg.standardError();
+    if (errors.empty() && (!ffmpeg.exited() || ffmpeg.exitCode() != 0))
+        errors = "ffmpeg failed with status " + std::to_string(ffmpeg.status());
+    return errors;
 }
 
 testing::AssertionResult decodesFromAKeyFrame(const MediaProbe& probe)

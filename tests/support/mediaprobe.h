@@ -37,6 +37,11 @@ struct MediaProbe {
 // Runs ffprobe on the file (streams, format and every packet).
 MediaProbe probeMedia(const std::string& path);
 
+// What `ffmpeg -v error` says while it decodes every packet of the file:
+// empty when each one decodes cleanly (a stream header that does not fit its
+// frames gives a line per broken slice).
+std::string decodeErrors(const std::string& path);
+
 // A recording a player can start: ffprobe read it, it holds H.264 video and
 // AAC audio, and its video begins with a key frame.
 testing::AssertionResult decodesFromAKeyFrame(const MediaProbe& probe);

@@ -3,6 +3,8 @@
 #include "paths.h"
 #include "polluntil.h"
 
+#include <QCoreApplication>
+
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -148,6 +150,17 @@ KxVelvane::ICastkit* DesktopLiveRig::createFacade()
         }
     }
     return castkit;
+}
+
+void DesktopLiveRig::releaseFacade(KxVelvane::ICastkit*& castkit)
+{
+    if (!castkit)
+        return;
+    castkit->stopLive();
+    QCoreApplication::sendPostedEvents();
+    castkit->release();
+    castkit = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void DesktopLiveRig::configure(KxVelvane::ICastkit& castkit, int videoRatio, int fps, int bitrateKbps)

@@ -45,6 +45,10 @@ public:
     bool showPattern(int width, int height);
     // createCastkit of the installed libcastkit.so.
     KxVelvane::ICastkit* createFacade();
+    // Stops the live the facade may still run, handles what it posted and
+    // releases it: a failed case leaves nothing of its live behind for the
+    // next one, nor waiting in the event queue. Null afterwards.
+    static void releaseFacade(KxVelvane::ICastkit*& castkit);
     // The settings of a live at that picture size (videoRatio), frame rate
     // and bitrate; system sound of the default device, no microphone.
     static void configure(KxVelvane::ICastkit& castkit, int videoRatio, int fps, int bitrateKbps);

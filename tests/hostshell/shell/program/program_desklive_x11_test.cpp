@@ -5,7 +5,7 @@
 // tip that tells why a live ended. The test presses, drags and types
 // through XTEST and photographs every window it meets.
 //
-// Two runs of the program, each with a user of its own:
+// Three runs of the program, each with a user of its own:
 // - a live of a narrow window of another program (300 pixels wide, with
 //   openbox's title bar): the band and the tool bar above the title bar,
 //   which still moves the window; the band's texts apart; a local
@@ -13,7 +13,10 @@
 //   anchor is told, with where the recording went;
 // - a live of a region, whose settings say that the title is missing until
 //   one is typed, with the chat window put where the recording indicator
-//   and then a tip would go: they keep off it.
+//   and then a tip would go: they keep off it;
+// - two lives of a region, the resolution changed between them in the
+//   video settings: the RTMP server's recordings hold the header of their
+//   own frames.
 
 #include "programrig.h"
 
@@ -116,6 +119,46 @@ public:
 private:
     std::string m_folder;
 };
+
+// A region in the screen's middle, on the side away from the main window.
+QRect regionBesideTheMainWindow(const QRect& screen, const QRect& mainArea)
+{
+    return QRect(QPoint(mainArea.center().x() < screen.center().x() ? 560 : 120, 230), QSize(400, 225));
+}
+
+// A live of `region` with that title, from the main window: the
+// start-live settings, the region picked by a drag, play on the tool bar
+// until the application says it is live. The tool bar, or 0.
+unsigned long liveOfARegion(ProgramRig& rig, const QRect& mainArea, const QRect& region, const char* title,
+                            const QString& photos)
+{
+    X11Desk& desk = rig.desk();
+    const size_t appFrom = applicationLog().size();
+    const unsigned long settings = startLive(desk, mainArea);
+    EXPECT_NE(settings, 0u) << rig.diagnose();
+    if (!settings)
+        return 0;
+    const QRect settingsArea = restingGeometry(desk, settings);
+    desk.click(at(settingsArea, kTitleEdit));
+    desk.type(title);
+    desk.click(at(settingsArea, kOkButton));
+    EXPECT_NE(desk.waitForWindow(kPickerTitle, kLogWait), 0u) << rig.diagnose();
+    dragInSteps(desk, region.topLeft(), region.bottomRight());
+    return playOnTheToolBar(rig, photos, appFrom);
+}
+
+// Stops the live at the tool bar's play button and its question, until the
+// tool bar has gone.
+void stopAtTheToolbar(ProgramRig& rig, unsigned long toolbar, const QString& photos, const QString& questionPhoto)
+{
+    X11Desk& desk = rig.desk();
+    const size_t beforeStop = applicationLog().size();
+    desk.click(toolbarButton(restingGeometry(desk, toolbar), Play));
+    EXPECT_TRUE(programtest::confirm(desk, photos, questionPhoto)) << rig.diagnose();
+    EXPECT_NE(waitForText(applicationLog, "LiveLogic::on_sigRequestStopLive", beforeStop), std::string::npos)
+        << rig.diagnose();
+    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(toolbar); })) << "the tool bar stays after the live";
+}
 
 std::string describe(const std::vector<QPoint>& points)
 {
@@ -318,7 +361,6 @@ TEST(ProgramDesktopLive, KeepsTheStatusWindowsOffTheChatWindow)
     ASSERT_TRUE(login.failure.empty()) << login.failure;
     const QRect mainArea = restingGeometry(desk, login.mainWindow);
 
-    // A region in the screen's middle, on the side away from the main window.
     const unsigned long settings = startLive(desk, mainArea);
     ASSERT_NE(settings, 0u) << rig.diagnose();
     const QRect settingsArea = restingGeometry(desk, settings);
@@ -336,7 +378,7 @@ TEST(ProgramDesktopLive, KeepsTheStatusWindowsOffTheChatWindow)
     EXPECT_TRUE(photograph(desk, settings, photos, QStringLiteral("settings-titled.png")));
     desk.click(at(settingsArea, kOkButton));
     ASSERT_NE(desk.waitForWindow(kPickerTitle, kLogWait), 0u) << rig.diagnose();
-    const QRect region(QPoint(mainArea.center().x() < screen.center().x() ? 560 : 120, 230), QSize(400, 225));
+    const QRect region = regionBesideTheMainWindow(screen, mainArea);
     dragInSteps(desk, region.topLeft(), region.bottomRight());
     const unsigned long toolbar = playOnTheToolBar(rig, photos);
     ASSERT_NE(toolbar, 0u);
@@ -408,11 +450,68 @@ TEST(ProgramDesktopLive, KeepsTheStatusWindowsOffTheChatWindow)
 
     // Stop from the tool bar (the chat window lies over the main window's
     // button now), and quit through the tray.
-    const size_t beforeStop = applicationLog().size();
-    desk.click(toolbarButton(toolbarArea, Play));
-    EXPECT_TRUE(programtest::confirm(desk, photos, QStringLiteral("stop-live-question.png"))) << rig.diagnose();
-    ASSERT_NE(waitForText(applicationLog, "LiveLogic::on_sigRequestStopLive", beforeStop), std::string::npos)
-        << rig.diagnose();
-    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(toolbar); })) << "the tool bar stays after the live";
+    stopAtTheToolbar(rig, toolbar, photos, QStringLiteral("stop-live-question.png"));
     rig.quitThroughTheTray();
+}
+
+// The anchor changes the resolution between two lives (设置 → 视频设置,
+// 1920*1080, 确定): the next live goes out at the new size. The RTMP
+// server's recording of each live names its frames' size in its stream
+// header and decodes without an error: one that carried the last live's
+// header reads as the old size and breaks in every picture.
+TEST(ProgramDesktopLive, ALiveAfterAChangeOfResolutionGoesOutWithItsOwnHeader)
+{
+    ProgramRig rig;
+    ASSERT_TRUE(rig.failure().empty()) << rig.failure();
+    X11Desk& desk = rig.desk();
+    const QString photos = outputDir("resolution");
+    const KeptLogs logs(photos);
+    const QRect screen(QPoint(0, 0), desk.screenSize());
+
+    const LoginResult login = rig.startAndLogIn(kQuietRoomIntervalMs, photos);
+    ASSERT_TRUE(login.failure.empty()) << login.failure;
+    const QRect mainArea = restingGeometry(desk, login.mainWindow);
+    const QRect region = regionBesideTheMainWindow(screen, mainArea);
+
+    // A live at the first resolution the program offers, 1280*720.
+    unsigned long toolbar = liveOfARegion(rig, mainArea, region, "At 720", photos);
+    ASSERT_NE(toolbar, 0u);
+    desk.restPointer();
+    ASSERT_FALSE(waitForServerRecording(rig, 0, 3.0).empty()) << rig.diagnose();
+    stopAtTheToolbar(rig, toolbar, photos, QStringLiteral("stop-first-live.png"));
+
+    // The video settings: 1920*1080, 确定.
+    desk.click(at(mainArea, kSettingButton));
+    const unsigned long videoSettings = desk.waitForWindow(kVideoSettingsTitle, kLogWait);
+    ASSERT_NE(videoSettings, 0u) << rig.diagnose();
+    const QRect videoSettingsArea = restingGeometry(desk, videoSettings);
+    desk.click(at(videoSettingsArea, kResolution1080p));
+    desk.restPointer();
+    EXPECT_TRUE(photograph(desk, videoSettings, photos, QStringLiteral("video-settings-1080p.png")));
+    desk.click(at(videoSettingsArea, kVideoSettingsOk));
+    EXPECT_TRUE(waitUntil([&] { return !desk.isViewable(videoSettings); })) << "the video settings stay open";
+    EXPECT_TRUE(waitUntil([] {
+        return testsupport::readFile(dataFolder() + "/configure/config.ini").find("videoRatio=3") != std::string::npos;
+    })) << "the settings keep another resolution";
+
+    // The next live, at the new size.
+    toolbar = liveOfARegion(rig, mainArea, region, "At 1080", photos);
+    ASSERT_NE(toolbar, 0u);
+    desk.restPointer();
+    ASSERT_FALSE(waitForServerRecording(rig, 1, 3.0).empty()) << rig.diagnose();
+    stopAtTheToolbar(rig, toolbar, photos, QStringLiteral("stop-second-live.png"));
+    rig.quitThroughTheTray();
+
+    // The sandbox's server closed its recordings as it ended.
+    const std::vector<std::string> recordings = rig.serverRecordings();
+    ASSERT_EQ(recordings.size(), 2u) << rig.diagnose();
+    const QSize sizes[] = {QSize(1280, 720), QSize(1920, 1080)};
+    for (size_t i = 0; i < recordings.size(); ++i) {
+        SCOPED_TRACE(recordings[i]);
+        const testsupport::MediaProbe probe = testsupport::probeMedia(recordings[i]);
+        EXPECT_EQ(probe.width, sizes[i].width());
+        EXPECT_EQ(probe.height, sizes[i].height());
+        EXPECT_GT(probe.videoPackets, 30);
+        EXPECT_EQ(testsupport::decodeErrors(recordings[i]).substr(0, 400), "");
+    }
 }

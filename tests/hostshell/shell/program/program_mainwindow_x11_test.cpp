@@ -8,9 +8,6 @@ using namespace programtest;
 
 namespace {
 
-// The main window's settings button (window coordinates, from its layout),
-// between preview and room manager.
-const QPoint kSettingButton(140, 282);
 // The video settings' 浏览 beside the recording folder, and the title Qt
 // gives the folder dialog it opens.
 const QPoint kRecordFolderBrowse(365, 492);

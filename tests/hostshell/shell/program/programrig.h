@@ -115,6 +115,13 @@ inline const QPoint kTestNetButton(68, 113);
 inline const QRect kTestNetTip(122, 110, 160, 20);
 constexpr QRgb kTipRed = 0xF03C3C;
 inline const QPoint kVideoSettingsCancel(129, 601);
+inline const QPoint kVideoSettingsOk(274, 601);
+// The main window's settings button, between preview and room manager
+// (window coordinates, from its layout).
+inline const QPoint kSettingButton(140, 282);
+// The video settings' resolution 1920*1080, the last of its row (window
+// coordinates, from the layout).
+inline const QPoint kResolution1080p(300, 423);
 // The chat window's view of all messages (window coordinates, from its
 // layout): the rows it shows and the track of its scroll bar.
 // A menu's last item, from the menu's bottom edge.
@@ -489,9 +496,9 @@ inline bool pressPlay(X11Desk& desk, unsigned long toolbar, const QString& photo
 }
 
 // The tool bar of a region just picked, once it shows, then play on it and
-// the live's start in the application log; the tool bar, or 0 with what
-// did not come told.
-inline unsigned long playOnTheToolBar(ProgramRig& rig, const QString& photos)
+// the live's start in the application log after `appLogFrom`; the tool
+// bar, or 0 with what did not come told.
+inline unsigned long playOnTheToolBar(ProgramRig& rig, const QString& photos, size_t appLogFrom = 0)
 {
     X11Desk& desk = rig.desk();
     const unsigned long toolbar = desk.waitForWindowOfSize(kRegionToolbar, kLogWait);
@@ -501,7 +508,8 @@ inline unsigned long playOnTheToolBar(ProgramRig& rig, const QString& photos)
     desk.restPointer();
     EXPECT_TRUE(pressPlay(desk, toolbar, photos));
     const bool live =
-        waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4") != std::string::npos;
+        waitForText(applicationLog, "LiveLogic::on_sigStartLive bSucc = 1, liveState = 4", appLogFrom) !=
+        std::string::npos;
     EXPECT_TRUE(live) << "the live did not start\n" << rig.diagnose();
     return live ? toolbar : 0;
 }
