@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Readable texts in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -38,6 +39,11 @@ protected:
     void TearDown() override;
     // The chat link's clock: null for a timer of its own.
     virtual std::unique_ptr<ReconnectClock> makeChatLinkClock() { return {}; }
+    // The fake platform's own arguments (its TLS certificate, for example).
+    virtual std::vector<std::string> fakePlatformArguments() { return {}; }
+    // The client's config.ini in m_install: every endpoint on the fake
+    // platform's loopback address.
+    virtual void writeClientConfig() { m_fake->writeClientConfig(m_install.path()); }
 
     testsupport::FakePlatform& fake() { return *m_fake; }
 

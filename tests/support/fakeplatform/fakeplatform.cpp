@@ -75,9 +75,10 @@ bool FakePlatform::connectControl()
     return true;
 }
 
-void FakePlatform::writeClientConfig(const std::string& installFolder, const std::string& extraLines) const
+void FakePlatform::writeClientConfig(const std::string& installFolder, const std::string& extraLines,
+                                     const std::string& apiHost) const
 {
-    const std::string api = "127.0.0.1:" + std::to_string(m_apiPort);
+    const std::string api = apiHost + ":" + std::to_string(m_apiPort);
     const std::string chat = "127.0.0.1:" + std::to_string(m_chatPort);
     std::ostringstream ini;
     ini << "[Url]\n"

@@ -32,8 +32,11 @@ public:
     unsigned short chatPort() const { return m_chatPort; }
 
     // Writes the client's install-folder config.ini: every endpoint on this
-    // server, test switch off, and `extraLines` appended as they are.
-    void writeClientConfig(const std::string& installFolder, const std::string& extraLines = {}) const;
+    // server, test switch off, and `extraLines` appended as they are. The API
+    // and the account login are named `apiHost` (a name the test resolves to
+    // this server), the chat server 127.0.0.1.
+    void writeClientConfig(const std::string& installFolder, const std::string& extraLines = {},
+                           const std::string& apiHost = "127.0.0.1") const;
 
     // One command of the control channel; the answer, or {"ok": false,
     // "error": ...} when the channel fails.
