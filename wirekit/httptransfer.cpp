@@ -16,6 +16,32 @@ namespace wirekit {
 
 namespace {
 
+HttpTransfer::Failure failureOf(HttpReplyReader::Refusal refusal)
+{
+    switch (refusal) {
+    case HttpReplyReader::Refusal::None: return HttpTransfer::Failure::None;
+    case HttpReplyReader::Refusal::HeaderTooLarge: return HttpTransfer::Failure::HeaderTooLarge;
+    case HttpReplyReader::Refusal::BodyTooLarge: return HttpTransfer::Failure::BodyTooLarge;
+    case HttpReplyReader::Refusal::Malformed: return HttpTransfer::Failure::Malformed;
+    case HttpReplyReader::Refusal::CutShort: return HttpTransfer::Failure::Connection;
+    }
+    return HttpTransfer::Failure::Connection;
+}
+
+HttpTransfer::Failure failureOf(CURLcode code, bool headersDone)
+{
+    switch (code) {
+    case CURLE_OK: return HttpTransfer::Failure::None;
+    case CURLE_OPERATION_TIMEDOUT: return HttpTransfer::Failure::TimedOut;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING: return HttpTransfer::Failure::Malformed;
+    case CURLE_OUT_OF_MEMORY:
+        return headersDone ? HttpTransfer::Failure::Connection : HttpTransfer::Failure::HeaderTooLarge;
+    default: return HttpTransfer::Failure::Connection;
+    }
+}
+
 const char* refusalText(HttpReplyReader::Refusal refusal)
 {
     switch (refusal) {
@@ -83,7 +109,7 @@ public:
     void start(const HttpTransferRequest& request);
     bool configure();
     void stop();
-    void fail(const QString& why);
+    void fail(HttpTransfer::Failure why, const QString& text);
     void transferDone(CURLcode result) override;
     void finish(CURLcode result);
 
@@ -109,6 +135,7 @@ public:
     quint64 serial = 0;
 
     bool succeeded = false;
+    HttpTransfer::Failure failure = HttpTransfer::Failure::None;
     int status = 0;
     QByteArray body;
     QString failureText;
@@ -120,6 +147,7 @@ void HttpTransferPrivate::start(const HttpTransferRequest& what)
     request = what;
     reader = HttpReplyReader(request.limits);
     succeeded = false;
+    failure = HttpTransfer::Failure::None;
     status = 0;
     body.clear();
     failureText.clear();
@@ -129,14 +157,14 @@ void HttpTransferPrivate::start(const HttpTransferRequest& what)
     running = true;
     clock.start();
     if (!request.url.isValid() || request.url.host().isEmpty() || !hasScheme(request.url, request.schemes)) {
-        fail(QStringLiteral("unusable url"));
+        fail(HttpTransfer::Failure::UnusableUrl, QStringLiteral("unusable url"));
         return;
     }
     multi = CurlMulti::instance();
     easy.reset(curl_easy_init());
     if (!multi || !easy || !configure() || !multi->add(easy.get(), this)) {
         easy.reset();
-        fail(QStringLiteral("the request could not be made"));
+        fail(HttpTransfer::Failure::Connection, QStringLiteral("the request could not be made"));
     }
 }
 
@@ -222,9 +250,10 @@ void HttpTransferPrivate::stop()
     easy.reset();
 }
 
-void HttpTransferPrivate::fail(const QString& why)
+void HttpTransferPrivate::fail(HttpTransfer::Failure why, const QString& text)
 {
-    failureText = why;
+    failure = why;
+    failureText = text;
     // Reported from the event loop: whoever started the request may still be setting it up.
     QTimer::singleShot(0, owner, [this, expected = serial] {
         if (expected != serial || !running)
@@ -304,10 +333,13 @@ void HttpTransferPrivate::finish(CURLcode result)
     status = reader.status();
     body = reader.takeBody();
     succeeded = result == CURLE_OK && reader.result() == HttpReplyReader::Result::Complete;
-    if (reader.result() == HttpReplyReader::Result::Refused)
+    if (reader.result() == HttpReplyReader::Result::Refused) {
+        failure = failureOf(reader.refusal());
         failureText = QString::fromLatin1(refusalText(reader.refusal()));
-    else
+    } else {
+        failure = failureOf(result, reader.hasHeaders());
         failureText = curlFailureText(result, proxyStatus, reader.hasHeaders());
+    }
     Q_EMIT owner->finished();
 }
 
@@ -324,6 +356,7 @@ bool HttpTransfer::isRunning() const { return m_d->running; }
 bool HttpTransfer::succeeded() const { return m_d->succeeded; }
 int HttpTransfer::status() const { return m_d->status; }
 QByteArray HttpTransfer::takeBody() { return std::exchange(m_d->body, QByteArray()); }
+HttpTransfer::Failure HttpTransfer::failure() const { return m_d->failure; }
 QString HttpTransfer::failureText() const { return m_d->failureText; }
 
 } // namespace wirekit

@@ -47,6 +47,17 @@ class HttpTransferPrivate;
 class WIREKIT_EXPORT HttpTransfer : public QObject {
     Q_OBJECT
 public:
+    // What ended a transfer that failed.
+    enum class Failure {
+        None = 0,
+        UnusableUrl,     // not sent: no host, or a scheme not allowed
+        TimedOut,        // not done within the request's time-out
+        HeaderTooLarge,  // the reply's framing passed its bound
+        BodyTooLarge,    // the body passed, or announced more than, its bound
+        Malformed,       // no HTTP/1.x reply
+        Connection,      // no connection, no verified TLS, or it ended too soon
+    };
+
     explicit HttpTransfer(QObject* parent = nullptr);
     // Stops a running request at once; no finished().
     ~HttpTransfer() override;
@@ -65,6 +76,7 @@ public:
     int status() const;
     // The body that arrived, also on failure; taken out by the call.
     QByteArray takeBody();
+    Failure failure() const;
     // Why the transfer failed, without the URL: "time-out", "unusable url",
     // "reply header too large", "reply too large", "malformed reply", or the
     // connection's reason (HostNotFoundError, ConnectionRefusedError,
