@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace hostshellbench {
@@ -31,6 +32,20 @@ bool spinUntil(const std::function<bool()>& done, qint64 limitMs)
     poll.start();
     loop.exec();
     return done();
+}
+
+LoopGapClock::LoopGapClock()
+{
+    m_heartbeat.setTimerType(Qt::PreciseTimer);
+    m_heartbeat.setInterval(1);
+    QObject::connect(&m_heartbeat, &QTimer::timeout,
+                     [this] { m_longestMs = std::max(m_longestMs, m_sinceBeat.restart()); });
+}
+
+void LoopGapClock::start()
+{
+    m_sinceBeat.start();
+    m_heartbeat.start();
 }
 
 } // namespace hostshellbench
