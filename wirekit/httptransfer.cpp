@@ -214,6 +214,12 @@ bool HttpTransferPrivate::configure()
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    // The system's authorities are looked up in their folder as a handshake
+    // needs them, as Qt does; their bundle file would be parsed whole, on
+    // this thread, for every connection (some 50 ms).
+    char* systemAuthorities = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_CAPATH, &systemAuthorities) == CURLE_OK && systemAuthorities)
+        curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
     const QByteArray addedAuthorities = addedCertificateAuthoritiesPem();
     if (!addedAuthorities.isEmpty()) {
         curl_blob blob{const_cast<char*>(addedAuthorities.constData()), size_t(addedAuthorities.size()),

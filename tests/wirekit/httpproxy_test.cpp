@@ -37,7 +37,8 @@ enum class Route {
 
 struct ProxyCase {
     const char* name;
-    std::vector<const char*> variables;  // set to the proxy's address
+    // Each set to its value, or to the proxy's address where none is given.
+    std::vector<std::pair<const char*, const char*>> variables;
     bool https;
     bool viaHiddenName;  // else the server's address, 127.0.0.1
     Route route;
@@ -88,21 +89,25 @@ std::unique_ptr<testsupport::ServerIdentity> HttpProxyTest::identity;
 TEST_F(HttpProxyTest, ThePlatformIsReachedAsTheProxyVariablesSay)
 {
     const std::vector<ProxyCase> cases = {
-        {"http_proxy: plain http is a proxied request", {"http_proxy"}, false, true, Route::Proxied},
-        {"all_proxy: plain http", {"all_proxy"}, false, true, Route::Proxied},
-        {"ALL_PROXY: plain http", {"ALL_PROXY"}, false, true, Route::Proxied},
-        {"https_proxy: https through a tunnel", {"https_proxy"}, true, true, Route::Tunnel},
-        {"HTTPS_PROXY: https", {"HTTPS_PROXY"}, true, true, Route::Tunnel},
-        {"all_proxy: https", {"all_proxy"}, true, true, Route::Tunnel},
-        {"https_proxy alone: plain http is sent directly", {"https_proxy"}, false, true, Route::Nowhere},
+        {"http_proxy: plain http is a proxied request", {{"http_proxy", nullptr}}, false, true, Route::Proxied},
+        {"all_proxy: plain http", {{"all_proxy", nullptr}}, false, true, Route::Proxied},
+        {"ALL_PROXY: plain http", {{"ALL_PROXY", nullptr}}, false, true, Route::Proxied},
+        {"https_proxy: https through a tunnel", {{"https_proxy", nullptr}}, true, true, Route::Tunnel},
+        {"HTTPS_PROXY: https", {{"HTTPS_PROXY", nullptr}}, true, true, Route::Tunnel},
+        {"all_proxy: https", {{"all_proxy", nullptr}}, true, true, Route::Tunnel},
+        {"https_proxy alone: plain http is sent directly", {{"https_proxy", nullptr}}, false, true, Route::Nowhere},
         // As curl does: a CGI environment could set it from a request header.
-        {"HTTP_PROXY in capitals is not read", {"HTTP_PROXY"}, false, true, Route::Nowhere},
+        {"HTTP_PROXY in capitals is not read", {{"HTTP_PROXY", nullptr}}, false, true, Route::Nowhere},
+        {"no_proxy names the host: http directly", {{"http_proxy", nullptr}, {"no_proxy", "127.0.0.1"}}, false,
+         false, Route::Direct},
+        {"NO_PROXY names the host: https directly", {{"https_proxy", nullptr}, {"NO_PROXY", "127.0.0.1"}}, true,
+         false, Route::Direct},
     };
     for (const ProxyCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedProxyEnvironment::Variables variables;
-        for (const char* name : c.variables)
-            variables.emplace_back(name, proxy.address());
+        for (const auto& [name, value] : c.variables)
+            variables.emplace_back(name, value ? std::string(value) : proxy.address());
         ScopedProxyEnvironment environment(variables);
         HttpTestServer& server = c.https ? *secure : plain;
         const int requestsBefore = server.requests().size();
@@ -113,7 +118,8 @@ TEST_F(HttpProxyTest, ThePlatformIsReachedAsTheProxyVariablesSay)
         Outcome outcome;
         auto* delegate = new HttpRequestDelegate;
         delegate->setUrl(QStringLiteral("%1://%2:%3/api/login?x=1")
-                             .arg(QLatin1String(c.https ? "https" : "http"), QLatin1String(kHiddenHost))
+                             .arg(QLatin1String(c.https ? "https" : "http"),
+                                  QLatin1String(c.viaHiddenName ? kHiddenHost : "127.0.0.1"))
                              .arg(server.port()));
         delegate->setPostData("user=anchor");
         watch(delegate, outcome);
@@ -134,26 +140,4 @@ TEST_F(HttpProxyTest, ThePlatformIsReachedAsTheProxyVariablesSay)
         EXPECT_EQ(proxy.tunnels() - tunnelsBefore, c.route == Route::Tunnel ? 1 : 0);
         EXPECT_EQ(proxy.proxiedRequests() - proxiedBefore, c.route == Route::Proxied ? 1 : 0);
     }
-}
-
-TEST_F(HttpProxyTest, NoProxyNamesHostsThatAreReachedDirectly)
-{
-    for (const char* noProxy : {"no_proxy", "NO_PROXY"}) {
-        SCOPED_TRACE(noProxy);
-        ScopedProxyEnvironment environment(
-            {{"http_proxy", proxy.address()}, {"https_proxy", proxy.address()}, {noProxy, "127.0.0.1"}});
-        HttpConnection pool(nullptr, 1);
-        Outcomes outcomes(2);
-        for (int i = 0; i < 2; ++i) {
-            auto* delegate = new HttpRequestDelegate;
-            delegate->setUrl((i == 0 ? plain : *secure).url(QStringLiteral("/direct")));
-            watch(delegate, outcomes[i]);
-            pool.request(delegate);
-        }
-        ASSERT_TRUE(waitFor([&] { return outcomes[0].calls == 1 && outcomes[1].calls == 1; }, kWaitMs));
-        EXPECT_TRUE(outcomes[0].ok) << outcomes[0].error.toStdString();
-        EXPECT_TRUE(outcomes[1].ok) << outcomes[1].error.toStdString();
-    }
-    EXPECT_EQ(proxy.tunnels(), 0);
-    EXPECT_EQ(proxy.proxiedRequests(), 0);
 }
