@@ -129,6 +129,8 @@ TEST_F(DeadIpv6LoginTest, TheLoginSucceedsPastADeadIpv6AddressWithinThreeSeconds
 {
     testsupport::HangingIpv6Port hang(fake().apiPort());
     ASSERT_TRUE(hang.isHanging());
+    // Connected to here, not by a proxy of the environment.
+    const testsupport::ScopedProxyEnvironment direct({});
     QElapsedTimer clock;
     clock.start();
     serverCommu->reqLogin(QStringLiteral("anchor"), QStringLiteral("pw-123456"), QString(), QString());

@@ -12,6 +12,7 @@
 #include "qtwait.h"
 #include "systemauthorities.h"
 #include "testcertificates.h"
+#include "testproxy.h"
 
 #include <QElapsedTimer>
 
@@ -43,6 +44,8 @@ TEST(HungNameLookup, ARequestEndsAtItsTimeOutAndStopsAtOnce)
         GTEST_SKIP() << why;
     testsupport::HangingNameServer dns;
     ASSERT_TRUE(dns.isHanging()) << dns.lastError();
+    // The name is looked up here, not by a proxy of the environment.
+    const testsupport::ScopedProxyEnvironment direct({});
 
     HttpTransfer timedOut;
     bool finished = false;
