@@ -5,6 +5,7 @@
 #include "datacenter.h"
 #include "endpointsettings.h"
 #include "servercommu.h"
+#include "serverevent.h"
 
 #include <string>
 
@@ -42,6 +43,24 @@ void BenchPlatform::useConfig(unsigned short chatPort)
                                                                  + "\nurl_accountlogin=" + api + "|" + api + "\n");
     }
     resetEndpointSettingsForTesting(QString::fromStdString(m_install.path()));
+}
+
+BenchSession::BenchSession()
+    : dataCenter(std::make_unique<DataCenter>()),
+      serverCommu(std::make_unique<ServerCommu>(dataCenter.get())),
+      serverEvent(std::make_unique<ServerEvent>(dataCenter.get(), serverCommu.get()))
+{
+    serverCommu->init(serverEvent.get());
+    serverEvent->initDanMuHandlers();
+    dataCenter->resetGameList();
+}
+
+BenchSession::~BenchSession()
+{
+    // The sender goes first: it drops its requests before their slots go.
+    serverCommu->disconnectDanmuServer();
+    serverCommu.reset();
+    serverEvent.reset();
 }
 
 bool logInAnchor(ServerCommu& serverCommu, const DataCenter& dataCenter)

@@ -1,8 +1,13 @@
 #include "benchrun.h"
 
+#include "logger.h"
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +19,17 @@ RunHome::RunHome()
     setenv("XDG_DATA_HOME", m_dir.path().c_str(), 1);
     setenv("HOME", m_dir.path().c_str(), 1);
     setenv("VELVANE_TEST_SOURCE_DIR", VELVANE_SOURCE_DIR, 0);
+}
+
+int runSessionBenchmarks(int argc, char** argv)
+{
+    const RunHome home;
+    QCoreApplication app(argc, argv);
+    initModuleLog(ModuleLog::Application);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 bool spinUntil(const std::function<bool()>& done, qint64 limitMs)

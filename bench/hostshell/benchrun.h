@@ -25,6 +25,11 @@ private:
     testsupport::TempDir m_dir;
 };
 
+// The main() of a benchmark of the session: a RunHome, a QCoreApplication
+// with the application's log open, and the benchmarks named on the command
+// line. The program must carry the log writer (velvane_use_logwriter).
+int runSessionBenchmarks(int argc, char** argv);
+
 // Runs the event loop until `done` holds or `limitMs` passed; whether it holds.
 bool spinUntil(const std::function<bool()>& done, qint64 limitMs);
 

@@ -31,9 +31,6 @@
 #include "testcertificates.h"
 #include "testproxy.h"
 
-#include "logger.h"
-
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
@@ -58,24 +55,6 @@ qint64 threadCpuMs()
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-struct Session {
-    Session()
-        : dataCenter(std::make_unique<DataCenter>()),
-          serverCommu(std::make_unique<ServerCommu>(dataCenter.get())),
-          serverEvent(std::make_unique<ServerEvent>(dataCenter.get(), serverCommu.get()))
-    {
-        serverCommu->init(serverEvent.get());
-    }
-    ~Session()
-    {
-        serverCommu.reset();
-        serverEvent.reset();
-    }
-    std::unique_ptr<DataCenter> dataCenter;
-    std::unique_ptr<ServerCommu> serverCommu;
-    std::unique_ptr<ServerEvent> serverEvent;
-};
-
 // A password login, measured until it came or failed.
 struct LoginRun {
     bool loggedIn = false;
@@ -86,7 +65,7 @@ struct LoginRun {
 
 LoginRun logIn()
 {
-    Session session;
+    hostshellbench::BenchSession session;
     LoopGapClock gaps;
     QElapsedTimer clock;
     const qint64 cpuBefore = threadCpuMs();
@@ -220,11 +199,5 @@ BENCHMARK(BM_LoginThroughProxy)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()-
 
 int main(int argc, char** argv)
 {
-    const hostshellbench::RunHome home;
-    QCoreApplication app(argc, argv);
-    initModuleLog(ModuleLog::Application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return hostshellbench::runSessionBenchmarks(argc, argv);
 }

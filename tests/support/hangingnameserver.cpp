@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,17 +36,12 @@ HangingNameServer::HangingNameServer()
     const std::string config = m_dir.file("resolv.conf");
     writeFile(config, "nameserver 127.0.0.1\noptions timeout:" + std::to_string(kHangingLookupSeconds)
                           + " attempts:1\n");
-    if (::mount(config.c_str(), kResolverConfig, nullptr, MS_BIND, nullptr) != 0) {
-        m_error = std::string("resolv.conf could not be replaced: ") + std::strerror(errno);
-        return;
-    }
-    m_mounted = true;
+    m_config = std::make_unique<ScopedBindMount>(config, kResolverConfig);
 }
 
 HangingNameServer::~HangingNameServer()
 {
-    if (m_mounted)
-        ::umount2(kResolverConfig, MNT_DETACH);
+    m_config.reset();
     if (m_socket >= 0)
         ::close(m_socket);
 }

@@ -10,8 +10,10 @@
 //     testsupport::HangingNameServer dns;
 //     ASSERT_TRUE(dns.isHanging()) << dns.lastError();
 
+#include "bindmount.h"
 #include "tempdir.h"
 
+#include <memory>
 #include <string>
 
 namespace testsupport {
@@ -26,13 +28,13 @@ public:
     HangingNameServer(const HangingNameServer&) = delete;
     HangingNameServer& operator=(const HangingNameServer&) = delete;
 
-    bool isHanging() const { return m_mounted; }
-    const std::string& lastError() const { return m_error; }
+    bool isHanging() const { return m_config && m_config->isMounted(); }
+    const std::string& lastError() const { return m_config ? m_config->lastError() : m_error; }
 
 private:
     TempDir m_dir;
     int m_socket = -1;
-    bool m_mounted = false;
+    std::unique_ptr<ScopedBindMount> m_config;
     std::string m_error;
 };
 

@@ -3,11 +3,6 @@
 #include "dualstackhost.h"
 #include "runprogram.h"
 
-#include <sys/mount.h>
-
-#include <cerrno>
-#include <cstring>
-
 namespace testsupport {
 
 namespace {
@@ -26,17 +21,9 @@ ScopedSystemAuthorities::ScopedSystemAuthorities(const std::vector<std::string>&
         m_error = "openssl rehash failed";
         return;
     }
-    if (::mount(m_dir.path().c_str(), kSystemAuthorities, nullptr, MS_BIND, nullptr) != 0) {
-        m_error = std::string("the certificate folder could not be replaced: ") + std::strerror(errno);
-        return;
-    }
-    m_mounted = true;
+    m_folder = std::make_unique<ScopedBindMount>(m_dir.path(), kSystemAuthorities);
 }
 
-ScopedSystemAuthorities::~ScopedSystemAuthorities()
-{
-    if (m_mounted)
-        ::umount2(kSystemAuthorities, MNT_DETACH);
-}
+ScopedSystemAuthorities::~ScopedSystemAuthorities() = default;
 
 } // namespace testsupport

@@ -6,8 +6,10 @@
 // their hashes as OpenSSL looks them up (openssl rehash). What a client
 // trusts without being told shows there.
 
+#include "bindmount.h"
 #include "tempdir.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,12 @@ public:
     ScopedSystemAuthorities(const ScopedSystemAuthorities&) = delete;
     ScopedSystemAuthorities& operator=(const ScopedSystemAuthorities&) = delete;
 
-    bool isInPlace() const { return m_mounted; }
-    const std::string& lastError() const { return m_error; }
+    bool isInPlace() const { return m_folder && m_folder->isMounted(); }
+    const std::string& lastError() const { return m_folder ? m_folder->lastError() : m_error; }
 
 private:
     TempDir m_dir;
-    bool m_mounted = false;
+    std::unique_ptr<ScopedBindMount> m_folder;
     std::string m_error;
 };
 
