@@ -16,9 +16,6 @@ constexpr int frameParseCacheCost = 256;
 // Web images are avatars and gift pictures; anything above this is not one.
 constexpr qint64 webImageMaxBodyBytes = 8 * 1024 * 1024;
 
-// Image hosts redirect to their CDN once or twice; more is a loop.
-constexpr int webImageMaxRedirects = 5;
-
 // An avatar that has not arrived whole in this time will not: the host
 // hangs or trickles, and the control keeps its default picture.
 constexpr int webImageTransferTimeoutMs = 30000;

@@ -60,6 +60,17 @@ void forEachToken(QByteArrayView value, Take take)
     }
 }
 
+// The line without its line break.
+QByteArray withoutLineBreak(const char* data, qint64 size)
+{
+    QByteArrayView line(data, size);
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line.toByteArray();
+}
+
 } // namespace
 
 HttpReplyReader::HttpReplyReader(Limits limits) : m_limits(limits) {}
@@ -69,114 +80,55 @@ QByteArray HttpReplyReader::takeBody()
     return std::exchange(m_body, QByteArray());
 }
 
-bool HttpReplyReader::keepsConnection() const
+bool HttpReplyReader::countFraming(qint64 size)
 {
-    return m_result == Result::Complete && !m_closeAsked && !m_bytesAfterReply && (!m_http10 || m_keepAliveAsked);
+    m_framingBytes += size;
+    if (m_framingBytes <= m_limits.maxHeaderBytes)
+        return true;
+    refuse(Refusal::HeaderTooLarge);
+    return false;
 }
 
-HttpReplyReader::Result HttpReplyReader::feed(const char* data, qint64 size)
-{
-    if (m_result != Result::NeedMore) {
-        if (m_result == Result::Complete && size > 0)
-            m_bytesAfterReply = true;
-        return m_result;
-    }
-    if (size > 0)
-        m_started = true;
-    qint64 pos = 0;
-    while (pos < size && m_result == Result::NeedMore) {
-        const char* at = data + pos;
-        const qint64 available = size - pos;
-        if (m_state == State::Body || m_state == State::ChunkData) {
-            const qint64 take = std::min(available, m_remaining);
-            if (!appendBody(at, take))
-                return m_result;
-            pos += take;
-            m_remaining -= take;
-            if (m_remaining == 0) {
-                if (m_state == State::Body)
-                    complete();
-                else
-                    m_state = State::ChunkEnd;
-            }
-            continue;
-        }
-        if (m_state == State::UntilClose) {
-            if (!appendBody(at, available))
-                return m_result;
-            pos = size;
-            continue;
-        }
-        // A line: taken up to its line feed, or all there is.
-        const void* newline = std::memchr(at, '\n', static_cast<size_t>(available));
-        const qint64 take = newline ? static_cast<const char*>(newline) - at + 1 : available;
-        if (isFramingLine()) {
-            m_framingBytes += take;
-            if (m_framingBytes > m_limits.maxHeaderBytes)
-                return refuse(Refusal::HeaderTooLarge);
-        } else if (m_line.size() + take > tuning::kMaxChunkLineBytes) {
-            return refuse(Refusal::Malformed);
-        }
-        m_line.append(at, static_cast<qsizetype>(take));
-        pos += take;
-        if (!newline)
-            continue;
-        m_line.chop(1);
-        if (m_line.endsWith('\r'))
-            m_line.chop(1);
-        takeLine(m_line);
-        m_line.resize(0);  // keeps its capacity for the next line
-    }
-    if (m_result == Result::Complete && pos < size)
-        m_bytesAfterReply = true;
-    return m_result;
-}
-
-HttpReplyReader::Result HttpReplyReader::finish()
+HttpReplyReader::Result HttpReplyReader::takeHeaderLine(const char* data, qint64 size)
 {
     if (m_result != Result::NeedMore)
         return m_result;
-    if (m_state == State::UntilClose) {
-        m_closeAsked = true;
-        complete();
+    if (size <= 0)
         return m_result;
-    }
-    return refuse(Refusal::CutShort);
-}
-
-bool HttpReplyReader::isFramingLine() const
-{
-    return m_state == State::StatusLine || m_state == State::Headers || m_state == State::Trailers;
-}
-
-void HttpReplyReader::takeLine(const QByteArray& line)
-{
+    m_started = true;
+    if (!countFraming(size))
+        return m_result;
+    const QByteArray line = withoutLineBreak(data, size);
     switch (m_state) {
-    case State::StatusLine: takeStatusLine(line); return;
-    case State::Headers: takeHeaderLine(line); return;
-    case State::ChunkSize: takeChunkSize(line); return;
-    case State::ChunkEnd:
-        if (!line.isEmpty())
+    case State::StatusLine: takeStatusLine(line); break;
+    case State::Headers: takeFieldLine(line); break;
+    default:
+        // A header block after a body: curl reads a new reply for the same
+        // request (it does so only before a byte of the first one counted).
+        if (line.startsWith("HTTP/")) {
+            startReply();
+            takeStatusLine(line);
+        } else {
             refuse(Refusal::Malformed);
-        else
-            m_state = State::ChunkSize;
-        return;
-    case State::Trailers:
-        if (line.isEmpty())
-            complete();
-        return;
-    case State::Body:
-    case State::ChunkData:
-    case State::UntilClose:
-    case State::Done: return;
+        }
+        break;
     }
+    return m_result;
+}
+
+void HttpReplyReader::startReply()
+{
+    m_state = State::StatusLine;
+    m_status = 0;
+    m_contentLength = -1;
+    m_chunked = false;
+    m_body.clear();
+    m_line.clear();
+    m_remaining = 0;
 }
 
 void HttpReplyReader::takeStatusLine(const QByteArray& line)
 {
-    // An empty line before the status line is allowed and skipped.
-    if (line.isEmpty())
-        return;
     // "HTTP/1.x NNN[ reason]"
     constexpr qsizetype kCodeAt = 9;
     if (line.size() < kCodeAt + 3 || !line.startsWith("HTTP/1.") || !isDigit(line[7]) || line[8] != ' ' ||
@@ -190,11 +142,10 @@ void HttpReplyReader::takeStatusLine(const QByteArray& line)
         refuse(Refusal::Malformed);
         return;
     }
-    m_http10 = line[7] == '0';
     m_state = State::Headers;
 }
 
-void HttpReplyReader::takeHeaderLine(const QByteArray& line)
+void HttpReplyReader::takeFieldLine(const QByteArray& line)
 {
     if (line.isEmpty()) {
         endHeaders();
@@ -214,20 +165,11 @@ void HttpReplyReader::takeHeaderLine(const QByteArray& line)
         }
         m_contentLength = length;
     } else if (equalsNoCase(name, "transfer-encoding")) {
-        // The last coding decides: chunked frames the body, any other leaves
-        // it running until the close.
+        // curl reads chunks wherever "chunked" stands in the list, and so
+        // hands them over: they are taken apart here.
         forEachToken(value, [this](QByteArrayView token) {
-            if (token.isEmpty())
-                return;
-            m_chunked = equalsNoCase(token, "chunked");
-            m_otherCoding = !m_chunked;
-        });
-    } else if (equalsNoCase(name, "connection")) {
-        forEachToken(value, [this](QByteArrayView token) {
-            if (equalsNoCase(token, "close"))
-                m_closeAsked = true;
-            else if (equalsNoCase(token, "keep-alive"))
-                m_keepAliveAsked = true;
+            if (equalsNoCase(token, "chunked"))
+                m_chunked = true;
         });
     }
 }
@@ -240,36 +182,95 @@ void HttpReplyReader::endHeaders()
     }
     if (m_status < 200) {
         // An interim reply; the final one follows, its framing counted with this one's.
-        m_status = 0;
-        m_contentLength = -1;
-        m_chunked = m_otherCoding = m_closeAsked = m_keepAliveAsked = false;
-        m_state = State::StatusLine;
+        startReply();
         return;
     }
     if (m_status == 204 || m_status == 304) {
-        complete();
+        m_chunked = false;  // no body, whatever the headers say
+        m_state = State::Done;
         return;
     }
-    if (m_chunked || m_otherCoding) {
-        // A length beside a transfer coding is ignored, and such a server is not trusted with another request.
-        if (m_contentLength >= 0)
-            m_closeAsked = true;
-        m_state = m_chunked ? State::ChunkSize : State::UntilClose;
-        return;
-    }
-    if (m_contentLength < 0) {
-        m_state = State::UntilClose;
-        return;
-    }
-    if (m_limits.maxBodyBytes > 0 && m_contentLength > m_limits.maxBodyBytes) {
+    // A length beside chunks frames nothing: curl reads the chunks.
+    if (!m_chunked && m_limits.maxBodyBytes > 0 && m_contentLength > m_limits.maxBodyBytes) {
         refuse(Refusal::BodyTooLarge);
         return;
     }
-    m_remaining = m_contentLength;
-    if (m_remaining == 0)
-        complete();
-    else
-        m_state = State::Body;
+    m_state = m_chunked ? State::ChunkSize : State::Body;
+}
+
+HttpReplyReader::Result HttpReplyReader::takeBody(const char* data, qint64 size)
+{
+    if (m_result != Result::NeedMore || size <= 0)
+        return m_result;
+    m_started = true;
+    if (m_state == State::Body) {
+        appendBody(data, size);
+        return m_result;
+    }
+    qint64 pos = 0;
+    while (pos < size && m_result == Result::NeedMore) {
+        const char* at = data + pos;
+        const qint64 available = size - pos;
+        switch (m_state) {
+        case State::ChunkData: {
+            const qint64 take = std::min(available, m_remaining);
+            if (!appendBody(at, take))
+                return m_result;
+            pos += take;
+            m_remaining -= take;
+            if (m_remaining == 0)
+                m_state = State::ChunkEnd;
+            continue;
+        }
+        case State::ChunkSize:
+        case State::ChunkEnd:
+        case State::Trailers: {
+            // A line: taken up to its line feed, or all there is.
+            const void* newline = std::memchr(at, '\n', static_cast<size_t>(available));
+            const qint64 take = newline ? static_cast<const char*>(newline) - at + 1 : available;
+            if (!countFraming(take))
+                return m_result;
+            if (m_state != State::Trailers && m_line.size() + take > tuning::kMaxChunkLineBytes)
+                return refuse(Refusal::Malformed);
+            pos += take;
+            // A trailer line is counted and dropped: its first bytes tell
+            // whether it is the empty line that ends the reply.
+            const qint64 kept = m_state == State::Trailers ? std::min<qint64>(take, 2 - m_line.size()) : take;
+            m_line.append(at, static_cast<qsizetype>(std::max<qint64>(kept, 0)));
+            if (!newline)
+                continue;
+            takeChunkLine(withoutLineBreak(m_line.constData(), m_line.size()));
+            m_line.resize(0);  // keeps its capacity for the next line
+            continue;
+        }
+        case State::Done:
+            // What curl read past the end of the reply is not part of it.
+            return m_result;
+        case State::StatusLine:
+        case State::Headers:
+        case State::Body:
+            return refuse(Refusal::Malformed);
+        }
+    }
+    return m_result;
+}
+
+void HttpReplyReader::takeChunkLine(const QByteArray& line)
+{
+    switch (m_state) {
+    case State::ChunkSize: takeChunkSize(line); return;
+    case State::ChunkEnd:
+        if (!line.isEmpty())
+            refuse(Refusal::Malformed);
+        else
+            m_state = State::ChunkSize;
+        return;
+    case State::Trailers:
+        if (line.isEmpty())
+            m_state = State::Done;
+        return;
+    default: return;
+    }
 }
 
 void HttpReplyReader::takeChunkSize(const QByteArray& line)
@@ -303,6 +304,17 @@ void HttpReplyReader::takeChunkSize(const QByteArray& line)
     m_state = State::ChunkData;
 }
 
+HttpReplyReader::Result HttpReplyReader::finish()
+{
+    if (m_result != Result::NeedMore)
+        return m_result;
+    if (!hasHeaders() || (m_chunked && m_state != State::Done))
+        return refuse(Refusal::CutShort);
+    m_state = State::Done;
+    m_result = Result::Complete;
+    return m_result;
+}
+
 bool HttpReplyReader::appendBody(const char* data, qint64 size)
 {
     if (m_limits.maxBodyBytes > 0 && m_body.size() + size > m_limits.maxBodyBytes) {
@@ -311,12 +323,6 @@ bool HttpReplyReader::appendBody(const char* data, qint64 size)
     }
     m_body.append(data, static_cast<qsizetype>(size));
     return true;
-}
-
-void HttpReplyReader::complete()
-{
-    m_state = State::Done;
-    m_result = Result::Complete;
 }
 
 HttpReplyReader::Result HttpReplyReader::refuse(Refusal why)

@@ -1,12 +1,17 @@
 #pragma once
-// One HTTP/1.x reply, read from the bytes of a connection as they come, cut
-// anywhere, within bounds. The framing (status line and header lines, those
-// of interim 1xx replies, a chunked body's trailers) may take at most
-// maxHeaderBytes together, and one chunk-size line kMaxChunkLineBytes: a
-// server that sends header lines for ever is refused as soon as it passes
-// the bound. The body, framed by Content-Length, by chunks or by the end of
-// the connection, may take at most maxBodyBytes when that is set. Only the
-// headers that frame the reply are kept; the others are read and dropped.
+// One HTTP/1.x reply as libcurl hands it over, held within bounds: the
+// header lines one by one (those of interim 1xx replies too), then the body
+// as it came off the connection, a chunked body with its chunk lines (curl
+// is told not to decode transfer codings, so that they can be counted).
+// The framing (status and header lines, chunk-size lines and the line breaks
+// after chunks, a chunked body's trailers) may take at most maxHeaderBytes
+// together, one chunk-size line kMaxChunkLineBytes: a server that sends
+// header lines or chunk extensions for ever is refused as soon as it passes
+// the bound. The body may take at most maxBodyBytes when that is set. curl
+// finds where the reply ends; the reader keeps only the headers that frame
+// the body and refuses what it cannot trust (a status line that is no
+// HTTP/1.x, a length that is no number or two lengths that differ, a switch
+// of protocols no request of ours asks for).
 
 #include "wirekit_global.h"
 #include "wirekittuning.h"
@@ -32,43 +37,43 @@ public:
         HeaderTooLarge,  // the framing passed maxHeaderBytes
         BodyTooLarge,    // the body passed, or announced more than, maxBodyBytes
         Malformed,       // no HTTP/1.x status line, a bad length or chunk line
-        CutShort,        // the connection ended before the reply did
+        CutShort,        // the connection ended before the headers or the chunks did
     };
     using Limits = HttpReplyLimits;
 
     explicit HttpReplyReader(Limits limits = Limits());
 
-    // Takes the next bytes of the connection. Once the result is not
-    // NeedMore it stays as it is and further bytes are not taken.
-    Result feed(const char* data, qint64 size);
-    // The server closed the connection: a body that runs until the close is
-    // complete now, any other unfinished reply is cut short.
+    // One header line with its line break, as curl's header callback gives it.
+    Result takeHeaderLine(const char* data, qint64 size);
+    // The next bytes of the body, as curl's write callback gives them.
+    Result takeBody(const char* data, qint64 size);
+    // curl read the reply to its end. It takes a connection closed in the
+    // middle of a header line for the end of the headers: the headers, and
+    // chunks, must have ended here too.
     Result finish();
 
     Result result() const { return m_result; }
     Refusal refusal() const { return m_refusal; }
     // Whether any byte of a reply arrived.
     bool hasStarted() const { return m_started; }
+    // Whether the header lines of the final reply have all arrived.
+    bool hasHeaders() const { return m_state != State::StatusLine && m_state != State::Headers; }
     // The final reply's status, 0 until its status line has been read.
     int status() const { return m_status; }
     const QByteArray& body() const { return m_body; }
     QByteArray takeBody();
-    // Whether the connection may carry another request: the reply is
-    // complete, was framed by its length or its chunks, the server did not
-    // ask to close, and nothing came after the reply.
-    bool keepsConnection() const;
 
 private:
-    enum class State { StatusLine, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, UntilClose, Done };
+    enum class State { StatusLine, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, Done };
 
-    bool isFramingLine() const;
-    void takeLine(const QByteArray& line);
+    bool countFraming(qint64 size);
     void takeStatusLine(const QByteArray& line);
-    void takeHeaderLine(const QByteArray& line);
+    void takeFieldLine(const QByteArray& line);
     void endHeaders();
+    void takeChunkLine(const QByteArray& line);
     void takeChunkSize(const QByteArray& line);
     bool appendBody(const char* data, qint64 size);
-    void complete();
+    void startReply();
     Result refuse(Refusal why);
 
     Limits m_limits;
@@ -77,18 +82,13 @@ private:
     Refusal m_refusal = Refusal::None;
     bool m_started = false;
     qint64 m_framingBytes = 0;
-    QByteArray m_line;
+    QByteArray m_line;  // a chunk line or trailer that is not complete yet
     QByteArray m_body;
-    qint64 m_remaining = 0;  // of the body or the current chunk
+    qint64 m_remaining = 0;  // of the current chunk
 
     int m_status = 0;
-    bool m_http10 = false;
     qint64 m_contentLength = -1;
     bool m_chunked = false;
-    bool m_otherCoding = false;  // a transfer coding other than chunked: the body runs until the close
-    bool m_closeAsked = false;
-    bool m_keepAliveAsked = false;
-    bool m_bytesAfterReply = false;
 };
 
 } // namespace wirekit

@@ -1,12 +1,10 @@
 #include "httpsconnection.h"
 
-#include "httplink.h"
 #include "httpsrequestdelegate.h"
+#include "httptransfer.h"
 #include "requesturl.h"
 
 #include <QList>
-#include <QPointer>
-#include <QTimer>
 #include <QtDebug>
 
 #include <atomic>
@@ -26,14 +24,11 @@ int nextSlotId()
     return static_cast<int>(next);
 }
 
-// One request at a time, each over a connection of its own, closed with it.
+// One request at a time.
 struct RequestSlot {
-    QPointer<wirekit::HttpLink> link;
+    wirekit::HttpTransfer* transfer = nullptr;
     HttpsRequestDelegate* delegate = nullptr;
     int id = 0;
-    // Ends a request that runs too long; with no link, reports a request
-    // that could not be sent.
-    QTimer* timer = nullptr;
 };
 
 } // namespace
@@ -43,7 +38,6 @@ public:
     explicit HttpsConnectionPrivate(HttpsConnection* owner) : owner(owner) {}
 
     void startRequest();
-    void releaseSlot(RequestSlot& slot);
 
     HttpsConnection* owner;
     QList<RequestSlot> requestSlots;
@@ -68,40 +62,44 @@ void HttpsConnectionPrivate::startRequest()
     RequestSlot& slot = requestSlots[index];
     HttpsRequestDelegate* delegate = queue.takeFirst();
     slot.delegate = delegate;
-    const QUrl url(delegate->url());
+    wirekit::HttpTransferRequest request;
+    request.url = QUrl(delegate->url());
     qDebug().noquote() << "HttpsConnectionPrivate::startRequest id =" << slot.id << "taskId =" << delegate->taskId()
-                       << "url =" << wirekit::urlForLog(url) << "port =" << delegate->port();
-
+                       << "url =" << wirekit::urlForLog(request.url) << "port =" << delegate->port();
     // Only https goes through here: the class promises an encrypted transfer.
-    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
-        || url.host().isEmpty()) {
-        qWarning().noquote() << "HttpsConnectionPrivate::startRequest refuses url =" << wirekit::urlForLog(url);
-        slot.timer->start(0);
-        return;
+    request.schemes = wirekit::HttpTransferRequest::Schemes::HttpsOnly;
+    if (delegate->isForcePost()) {
+        request.method = wirekit::HttpTransferRequest::Method::Post;
+        request.contentType = delegate->contentType().toUtf8();
+        request.body = delegate->postData();
     }
-
-    wirekit::HttpRequestHead head;
-    head.method = delegate->isForcePost() ? "POST" : "GET";
-    head.contentType = delegate->contentType().toUtf8();
-    head.body = delegate->postData();
-    head.keepAlive = false;
-    slot.link = new wirekit::HttpLink(url, owner);
-    QObject::connect(slot.link, &wirekit::HttpLink::finished, owner, &HttpsConnection::on_https_finished);
-    slot.link->send(wirekit::httpRequestBytes(url, head), wirekit::HttpReplyLimits());
-    slot.timer->start(requestTimeoutMs);
+    request.timeoutMs = requestTimeoutMs;
+    slot.transfer->start(request);
 }
 
-void HttpsConnectionPrivate::releaseSlot(RequestSlot& slot)
+void HttpsConnection::finishSlot(int slotIndex)
 {
-    slot.timer->stop();
-    if (wirekit::HttpLink* link = slot.link) {
-        QObject::disconnect(link, nullptr, owner, nullptr);
-        link->abort();
-        link->deleteLater();
+    QList<RequestSlot>& requestSlots = m_d->requestSlots;
+    RequestSlot& slot = requestSlots[slotIndex];
+    HttpsRequestDelegate* delegate = slot.delegate;
+    if (!delegate)
+        return;
+    wirekit::HttpTransfer& transfer = *slot.transfer;
+    const int status = transfer.status();
+    const bool ok = transfer.succeeded() && wirekit::isSuccessStatus(status);
+    QString errorText;
+    if (!ok) {
+        errorText = wirekit::failureText(transfer.failureText(), status);
+        qWarning("HttpsConnection::on_https_finished id = %d failed: %s, status = %d", slot.id,
+                 qUtf8Printable(errorText), status);
     }
-    slot.link = nullptr;
-    delete slot.delegate;
-    slot.delegate = nullptr;
+    delegate->setHttpStatus(status);
+    delegate->setErrorText(errorText);
+    delegate->onData(ok, transfer.takeBody());
+    // A receiver may have queued more requests; the slot list itself never changes.
+    delete requestSlots[slotIndex].delegate;
+    requestSlots[slotIndex].delegate = nullptr;
+    m_d->startRequest();
 }
 
 HttpsConnection::HttpsConnection(QObject* parent, unsigned int count)
@@ -110,18 +108,20 @@ HttpsConnection::HttpsConnection(QObject* parent, unsigned int count)
     for (unsigned int i = 0; i < count; ++i) {
         RequestSlot slot;
         slot.id = nextSlotId();
-        slot.timer = new QTimer(this);
-        slot.timer->setSingleShot(true);
-        const int index = static_cast<int>(i);
-        connect(slot.timer, &QTimer::timeout, this, [this, index] { onSlotTimeout(index); });
+        slot.transfer = new wirekit::HttpTransfer(this);
+        connect(slot.transfer, &wirekit::HttpTransfer::finished, this, &HttpsConnection::on_https_finished);
         m_d->requestSlots.append(slot);
     }
 }
 
 HttpsConnection::~HttpsConnection()
 {
-    for (RequestSlot& slot : m_d->requestSlots)
-        m_d->releaseSlot(slot);
+    for (RequestSlot& slot : m_d->requestSlots) {
+        disconnect(slot.transfer, nullptr, this, nullptr);
+        slot.transfer->stop();
+        delete slot.delegate;
+        slot.delegate = nullptr;
+    }
     qDeleteAll(m_d->queue);
     m_d->queue.clear();
 }
@@ -147,53 +147,11 @@ int HttpsConnection::requestTimeoutMs() const { return m_d->requestTimeoutMs; }
 
 void HttpsConnection::on_https_finished()
 {
-    auto* link = qobject_cast<wirekit::HttpLink*>(sender());
-    if (!link)
-        return;
+    auto* transfer = qobject_cast<wirekit::HttpTransfer*>(sender());
     for (int i = 0; i < m_d->requestSlots.size(); ++i) {
-        RequestSlot& slot = m_d->requestSlots[i];
-        if (slot.link != link)
-            continue;
-        const int status = link->reply().status();
-        const bool ok = link->succeeded() && wirekit::isSuccessStatus(status);
-        QString errorText;
-        if (!ok) {
-            errorText = wirekit::failureText(link->failureText(), status);
-            qWarning("HttpsConnection::on_https_finished id = %d failed: %s, status = %d", slot.id,
-                     qUtf8Printable(errorText), status);
+        if (transfer && m_d->requestSlots.at(i).transfer == transfer) {
+            finishSlot(i);
+            return;
         }
-        if (slot.delegate) {
-            slot.delegate->setHttpStatus(status);
-            slot.delegate->setErrorText(errorText);
-        }
-        finishSlot(i, ok, link->reply().takeBody());
-        return;
     }
-}
-
-void HttpsConnection::onSlotTimeout(int slotIndex)
-{
-    RequestSlot& slot = m_d->requestSlots[slotIndex];
-    if (!slot.delegate)
-        return;
-    if (wirekit::HttpLink* link = slot.link) {
-        const int status = link->reply().status();
-        qWarning("HttpsConnection::onSlotTimeout id = %d failed: time-out, status = %d", slot.id, status);
-        slot.delegate->setHttpStatus(status);
-        slot.delegate->setErrorText(QStringLiteral("time-out"));
-        finishSlot(slotIndex, false, link->reply().takeBody());
-        return;
-    }
-    // Refused before sending: an unusable address.
-    slot.delegate->setErrorText(QStringLiteral("unusable url"));
-    finishSlot(slotIndex, false, QByteArray());
-}
-
-void HttpsConnection::finishSlot(int slotIndex, bool ok, const QByteArray& body)
-{
-    if (HttpsRequestDelegate* delegate = m_d->requestSlots[slotIndex].delegate)
-        delegate->onData(ok, body);
-    // A receiver may have queued more requests; the slot list itself never changes.
-    m_d->releaseSlot(m_d->requestSlots[slotIndex]);
-    m_d->startRequest();
 }

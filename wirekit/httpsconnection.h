@@ -12,11 +12,10 @@
 class HttpsConnectionPrivate;
 class HttpsRequestDelegate;
 
-// Each slot runs one request at a time over a connection made for it and
-// closed with it (an HttpLink, with its bounds on the reply); the server's
-// certificate chain and name are verified. When a request ends, the
-// delegate's done() fires, the delegate is deleted and the next waiting
-// request starts.
+// Each slot runs one request at a time (an HttpTransfer, with its bounds on
+// the reply), over https only; the server's certificate chain and name are
+// verified. When a request ends, the delegate's done() fires, the delegate
+// is deleted and the next waiting request starts.
 class WIREKIT_EXPORT HttpsConnection : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +35,7 @@ protected slots:
     void on_https_finished();
 
 private:
-    void onSlotTimeout(int slotIndex);
-    void finishSlot(int slotIndex, bool ok, const QByteArray& body);
+    void finishSlot(int slotIndex);
 
     friend class HttpsConnectionPrivate;
     std::unique_ptr<HttpsConnectionPrivate> m_d;

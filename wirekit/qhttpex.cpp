@@ -1,13 +1,11 @@
 #include "qhttpex.h"
 
-#include "httplink.h"
 #include "httprequestdelegate.h"
+#include "httptransfer.h"
 #include "replyfile.h"
 #include "requesturl.h"
 #include "wirekittuning.h"
 
-#include <QPointer>
-#include <QTimer>
 #include <QtDebug>
 
 #include <atomic>
@@ -28,58 +26,35 @@ unsigned int nextWorkerId()
     return next;
 }
 
-// A kept connection that the server closed without a byte of answer, as
-// servers close connections they count as idle just when a request comes:
-// the request goes once more, over a fresh connection.
-bool isStaleKeptLink(const wirekit::HttpLink& link)
-{
-    const bool closed = link.socketError() == QAbstractSocket::RemoteHostClosedError ||
-                        link.reply().refusal() == wirekit::HttpReplyReader::Refusal::CutShort;
-    return link.wasKept() && !link.reply().hasStarted() && closed;
-}
-
 } // namespace
 
 class QHttpExPrivate {
 public:
-    explicit QHttpExPrivate(QHttpEx* owner) : owner(owner), id(nextWorkerId()), timeoutTimer(new QTimer(owner))
-    {
-        timeoutTimer->setSingleShot(true);
-        timeoutTimer->setInterval(wirekit::tuning::kDefaultRequestTimeoutMs);
-    }
+    explicit QHttpExPrivate(QHttpEx* owner) : owner(owner), id(nextWorkerId()), transfer(new wirekit::HttpTransfer(owner)) {}
 
     QHttpEx* owner;
     HttpRequestDelegate* delegate = nullptr;
     bool free = true;
     unsigned int id;
 
-    // The worker's connection; kept between requests while its replies end cleanly.
-    QPointer<wirekit::HttpLink> link;
-    QTimer* timeoutTimer;
+    wirekit::HttpTransfer* transfer;
     // The pool's time-out; a delegate may ask for its own.
     int poolTimeoutMs = wirekit::tuning::kDefaultRequestTimeoutMs;
-    QUrl target;
-    QByteArray request;
-    wirekit::HttpReplyReader::Limits limits;
-    bool retried = false;
-    bool reading = false;
     QByteArray body;
     int status = 0;
     QString errorText;
-    // Tells a late queued failure report from the current request.
-    quint64 serial = 0;
 };
 
 QHttpEx::QHttpEx(QObject* parent)
     : QObject(parent), m_d(std::make_unique<QHttpExPrivate>(this))
 {
-    connect(m_d->timeoutTimer, &QTimer::timeout, this, &QHttpEx::onTimeout);
+    connect(m_d->transfer, &wirekit::HttpTransfer::finished, this, &QHttpEx::onTransferFinished);
+    connect(m_d->transfer, &wirekit::HttpTransfer::receiving, this, [this] { Q_EMIT stateChanged(Reading); });
 }
 
 QHttpEx::~QHttpEx()
 {
     close();
-    dropLink();
 }
 
 unsigned int QHttpEx::id() const { return m_d->id; }
@@ -112,120 +87,47 @@ void QHttpEx::startRequest()
     m_d->body.clear();
     m_d->status = 0;
     m_d->errorText.clear();
-    m_d->reading = false;
-    m_d->retried = false;
     if (!m_d->delegate)
         return;
 
     const HttpRequestDelegate& delegate = *m_d->delegate;
-    m_d->target = wirekit::requestUrl(delegate.url(), delegate.hasExplicitPort() ? delegate.port() : 0);
-    if (!m_d->target.isValid()) {
+    wirekit::HttpTransferRequest request;
+    request.url = wirekit::requestUrl(delegate.url(), delegate.hasExplicitPort() ? delegate.port() : 0);
+    if (!request.url.isValid()) {
         qWarning().noquote() << "QHttpEx::startRequest httpId =" << m_d->id
                              << "cannot send to url =" << wirekit::urlForLog(delegate.url());
-        m_d->errorText = QStringLiteral("unusable url");
-        // Reported from the event loop: whoever queued the delegate may still use it.
-        QTimer::singleShot(0, this, [this, serial = m_d->serial] { finishWithoutReply(serial); });
-        return;
     }
-
-    wirekit::HttpRequestHead head;
     if (delegate.isForcePost()) {
-        head.method = "POST";
-        head.contentType = "application/x-www-form-urlencoded";
-        head.body = delegate.postData();
+        request.method = wirekit::HttpTransferRequest::Method::Post;
+        request.contentType = "application/x-www-form-urlencoded";
+        request.body = delegate.postData();
     }
-    m_d->request = wirekit::httpRequestBytes(m_d->target, head);
-    m_d->limits.maxBodyBytes = delegate.maxReplyBytes();
-    sendOverLink();
-    m_d->timeoutTimer->start(delegate.requestTimeoutMs() > 0 ? delegate.requestTimeoutMs() : m_d->poolTimeoutMs);
+    request.limits.maxBodyBytes = delegate.maxReplyBytes();
+    request.timeoutMs = delegate.requestTimeoutMs() > 0 ? delegate.requestTimeoutMs() : m_d->poolTimeoutMs;
+    m_d->transfer->start(request);
     Q_EMIT stateChanged(Sending);
-}
-
-void QHttpEx::sendOverLink()
-{
-    if (!m_d->link || !m_d->link->canCarry(m_d->target)) {
-        dropLink();
-        m_d->link = new wirekit::HttpLink(m_d->target, this);
-        connect(m_d->link, &wirekit::HttpLink::finished, this, &QHttpEx::onLinkFinished);
-        connect(m_d->link, &wirekit::HttpLink::receiving, this, [this] {
-            if (!m_d->reading) {
-                m_d->reading = true;
-                Q_EMIT stateChanged(Reading);
-            }
-        });
-    }
-    m_d->link->send(m_d->request, m_d->limits);
 }
 
 void QHttpEx::close()
 {
-    ++m_d->serial;
-    m_d->timeoutTimer->stop();
-    // A request given up leaves nothing on its connection for the next one.
-    if (m_d->link && !m_d->link->canCarry(m_d->target))
-        dropLink();
+    m_d->transfer->stop();
 }
 
-void QHttpEx::dropLink()
+void QHttpEx::onTransferFinished()
 {
-    if (wirekit::HttpLink* link = m_d->link) {
-        m_d->link = nullptr;
-        disconnect(link, nullptr, this, nullptr);
-        link->abort();
-        link->deleteLater();
-    }
-}
-
-void QHttpEx::onTimeout()
-{
-    if (!m_d->link)
-        return;
-    m_d->status = m_d->link->reply().status();
-    m_d->body = m_d->link->reply().takeBody();
-    dropLink();
-    m_d->errorText = QStringLiteral("time-out");
-    qWarning("QHttpEx::onTimeout httpId = %u failed: time-out, status = %d", m_d->id, m_d->status);
-    Q_EMIT stateChanged(Unconnected);
-    Q_EMIT done(true);
-}
-
-void QHttpEx::onLinkFinished()
-{
-    wirekit::HttpLink* link = m_d->link;
-    if (!link || sender() != link)
-        return;
-    if (!link->succeeded() && !m_d->retried && isStaleKeptLink(*link)) {
-        m_d->retried = true;
-        qDebug("QHttpEx::onLinkFinished httpId = %u: the kept connection was closed, sent again", m_d->id);
-        dropLink();
-        sendOverLink();
-        return;
-    }
-    m_d->timeoutTimer->stop();
-    m_d->status = link->reply().status();
-    m_d->body = link->reply().takeBody();
-    bool ok = link->succeeded() && wirekit::isSuccessStatus(m_d->status);
+    wirekit::HttpTransfer& transfer = *m_d->transfer;
+    m_d->status = transfer.status();
+    m_d->body = transfer.takeBody();
+    bool ok = transfer.succeeded() && wirekit::isSuccessStatus(m_d->status);
     if (!ok) {
-        m_d->errorText = wirekit::failureText(link->failureText(), m_d->status);
-        qWarning("QHttpEx::onLinkFinished httpId = %u failed: %s, status = %d", m_d->id,
+        m_d->errorText = wirekit::failureText(transfer.failureText(), m_d->status);
+        qWarning("QHttpEx::onTransferFinished httpId = %u failed: %s, status = %d", m_d->id,
                  qUtf8Printable(m_d->errorText), m_d->status);
     } else if (m_d->delegate && !m_d->delegate->targetFile().isEmpty()) {
         ok = wirekit::saveReplyToFile(m_d->delegate->targetFile(), m_d->body);
         if (!ok)
             m_d->errorText = QStringLiteral("the reply could not be stored");
     }
-    // A connection that did not end cleanly carries nothing more.
-    if (!link->canCarry(m_d->target))
-        dropLink();
     Q_EMIT stateChanged(Unconnected);
     Q_EMIT done(!ok);
-}
-
-void QHttpEx::finishWithoutReply(quint64 serial)
-{
-    if (serial != m_d->serial)
-        return;
-    qWarning("QHttpEx::finishWithoutReply httpId = %u failed: %s", m_d->id, qUtf8Printable(m_d->errorText));
-    Q_EMIT stateChanged(Unconnected);
-    Q_EMIT done(true);
 }

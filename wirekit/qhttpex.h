@@ -11,14 +11,12 @@
 class HttpRequestDelegate;
 class QHttpExPrivate;
 
-// Sends the request of the delegate it serves over a connection of its own
-// (an HttpLink), follows no redirects and asks for the body as it is stored
-// (no compression). A connection whose reply ended cleanly carries the
-// worker's next request to the same server; one that timed out, failed or
-// was refused is closed before the worker takes another request, which then
-// goes over a fresh connection. A kept connection that the server closed
-// meanwhile is tried once more on a fresh one. Every request ends with
-// done() within the time-out, never inside startRequest().
+// Sends the request of the delegate it serves as an HttpTransfer (libcurl on
+// the application's event loop): no redirect followed, the body as it is
+// stored (no compression), the environment's proxy. A GET may go over a
+// connection kept from an earlier request; a POST goes over one of its own
+// and is never sent twice. Every request ends with done() within the
+// time-out, never inside startRequest().
 class WIREKIT_EXPORT QHttpEx : public QObject {
     Q_OBJECT
 public:
@@ -56,11 +54,7 @@ signals:
     void stateChanged(int state);
 
 private:
-    void sendOverLink();
-    void onLinkFinished();
-    void onTimeout();
-    void finishWithoutReply(quint64 serial);
-    void dropLink();
+    void onTransferFinished();
 
     std::unique_ptr<QHttpExPrivate> m_d;
 };

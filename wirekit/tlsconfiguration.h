@@ -1,13 +1,14 @@
 #pragma once
-// The TLS settings of every encrypted request.
+// The trust of every encrypted request: the system's certificate
+// authorities (curl's own store) and those the process added to Qt's
+// default TLS configuration, the one trust list of the process.
 
-#include <QSslConfiguration>
+#include <QByteArray>
 
 namespace wirekit {
 
-// The process's default configuration with the peer's certificate chain and
-// host name verified and only the platform's secure protocol versions.
-// Certificate errors are never ignored.
-QSslConfiguration verifiedTlsConfiguration();
+// The certificate authorities added to Qt's default TLS configuration, in
+// PEM; empty when there are none beyond the system's.
+QByteArray addedCertificateAuthoritiesPem();
 
 } // namespace wirekit

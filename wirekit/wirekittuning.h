@@ -18,23 +18,25 @@ constexpr int kDefaultRequestTimeoutMs = 30000;
 constexpr qint64 kDefaultMaxDownloadBytes = 16 * 1024 * 1024;
 
 // A reply's status line and header lines, with those of any interim 1xx
-// reply and a chunked body's trailers: a platform reply needs well under
-// 2 KiB, and a server that sends header lines for ever is given up here
-// instead of being read until the time-out.
+// reply and a chunked body's chunk-size lines and trailers: a platform reply
+// needs well under 2 KiB, and a server that sends header lines or chunk
+// extensions for ever is given up here instead of being read until the
+// time-out. curl itself refuses one header line longer than 100 KiB
+// (CURL_MAX_HTTP_HEADER), which a line without end reaches first.
 constexpr qint64 kMaxReplyHeaderBytes = 64 * 1024;
 
 // One chunk-size line of a chunked body: a hexadecimal size and perhaps an
 // extension; a longer one is no HTTP.
 constexpr qsizetype kMaxChunkLineBytes = 4096;
 
-// What a connection takes in per turn of the event loop: a fast server
-// cannot hold the GUI thread with one huge read.
-constexpr qint64 kReadChunkBytes = 256 * 1024;
+// A kept-alive connection unused this long is closed rather than used again:
+// servers drop idle connections after about a minute, and one gone stale on
+// their side would cost the next request a failed try.
+constexpr long kIdleConnectionSeconds = 30;
 
-// A kept-alive connection unused this long is closed: servers drop idle
-// connections after about a minute, and one gone stale on their side would
-// cost the next request a failed try.
-constexpr int kIdleConnectionMs = 30000;
+// Connections kept for reuse beyond those in use: enough for the platform's
+// host and a picture host or two; curl closes the oldest beyond it.
+constexpr long kMaxKeptConnections = 8;
 
 // Task and worker ids of the plain-HTTP pool run 1 .. kHttpIdWrap + 1, then 1 again.
 constexpr unsigned int kHttpIdWrap = 100000;

@@ -5,6 +5,7 @@
 #include "datacenter.h"
 #include "endpointsettings.h"
 #include "servercommu.h"
+#include "serverevent.h"
 
 namespace hostshellbench {
 
@@ -34,6 +35,24 @@ void BenchPlatform::useConfig(unsigned short chatPort, const char* chatHost)
     else
         m_fake.writeClientConfig(m_install.path(), chatHost, chatPort);
     resetEndpointSettingsForTesting(QString::fromStdString(m_install.path()));
+}
+
+BenchSession::BenchSession()
+    : dataCenter(std::make_unique<DataCenter>()),
+      serverCommu(std::make_unique<ServerCommu>(dataCenter.get())),
+      serverEvent(std::make_unique<ServerEvent>(dataCenter.get(), serverCommu.get()))
+{
+    serverCommu->init(serverEvent.get());
+    serverEvent->initDanMuHandlers();
+    dataCenter->resetGameList();
+}
+
+BenchSession::~BenchSession()
+{
+    // The sender goes first: it drops its requests before their slots go.
+    serverCommu->disconnectDanmuServer();
+    serverCommu.reset();
+    serverEvent.reset();
 }
 
 bool logInAnchor(ServerCommu& serverCommu, const DataCenter& dataCenter)

@@ -8,8 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 class DataCenter;
 class ServerCommu;
+class ServerEvent;
 
 namespace hostshellbench {
 
@@ -31,6 +34,18 @@ public:
 private:
     testsupport::FakePlatform m_fake;
     testsupport::TempDir m_install;
+};
+
+// The session as the application wires it, with its own timers.
+struct BenchSession {
+    BenchSession();
+    ~BenchSession();
+    BenchSession(const BenchSession&) = delete;
+    BenchSession& operator=(const BenchSession&) = delete;
+
+    std::unique_ptr<DataCenter> dataCenter;
+    std::unique_ptr<ServerCommu> serverCommu;
+    std::unique_ptr<ServerEvent> serverEvent;
 };
 
 // The platform's anchor logged in and the anchor information asked for,

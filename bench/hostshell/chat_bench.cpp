@@ -70,10 +70,10 @@
 
 namespace {
 
+using hostshellbench::LoopGapClock;
 using hostshellbench::spinUntil;
 
 constexpr qsizetype kReadBytes = 64 * 1024;
-constexpr int kHeartbeatMs = 1;
 // A case that has not finished after this long is reported as it stands.
 constexpr qint64 kCaseLimitMs = 15 * 60 * 1000;
 
@@ -122,31 +122,6 @@ protected:
         longestMs = std::max(longestMs, clock.elapsed());
         return true;
     }
-};
-
-// The longest the event loop was held while it runs: the longest gap
-// between two beats of a heartbeat every kHeartbeatMs.
-class LoopGapClock {
-public:
-    LoopGapClock()
-    {
-        m_heartbeat.setTimerType(Qt::PreciseTimer);
-        m_heartbeat.setInterval(kHeartbeatMs);
-        QObject::connect(&m_heartbeat, &QTimer::timeout,
-                         [this] { m_longestMs = std::max(m_longestMs, m_sinceBeat.restart()); });
-    }
-    void start()
-    {
-        m_sinceBeat.start();
-        m_heartbeat.start();
-    }
-    void stop() { m_heartbeat.stop(); }
-    qint64 longestMs() const { return m_longestMs; }
-
-private:
-    QTimer m_heartbeat;
-    QElapsedTimer m_sinceBeat;
-    qint64 m_longestMs = 0;
 };
 
 // The session's dispatcher and a chat window, shown, as the live logic has them.

@@ -34,9 +34,6 @@
 #include "fakeplatform.h"
 #include "tcprelay.h"
 
-#include "logger.h"
-
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -58,27 +55,8 @@ qint64 giveUpAfterMs()
 }
 
 // The session as the application wires it, with its own timers.
-struct Session {
-    Session()
-        : dataCenter(std::make_unique<DataCenter>()),
-          serverCommu(std::make_unique<ServerCommu>(dataCenter.get())),
-          serverEvent(std::make_unique<ServerEvent>(dataCenter.get(), serverCommu.get()))
-    {
-        serverCommu->init(serverEvent.get());
-        serverEvent->initDanMuHandlers();
-        dataCenter->resetGameList();
-    }
-    ~Session()
-    {
-        serverCommu->disconnectDanmuServer();
-        serverCommu.reset();
-        serverEvent.reset();
-    }
+struct Session : hostshellbench::BenchSession {
     bool logIn() { return hostshellbench::logInAnchor(*serverCommu, *dataCenter); }
-
-    std::unique_ptr<DataCenter> dataCenter;
-    std::unique_ptr<ServerCommu> serverCommu;
-    std::unique_ptr<ServerEvent> serverEvent;
 };
 
 void report(benchmark::State& state, bool recovered, qint64 elapsedMs)
@@ -234,11 +212,5 @@ BENCHMARK(BM_DeadIpv6ChatServer)->Iterations(1)->UseManualTime()->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    const hostshellbench::RunHome home;
-    QCoreApplication app(argc, argv);
-    initModuleLog(ModuleLog::Application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return hostshellbench::runSessionBenchmarks(argc, argv);
 }

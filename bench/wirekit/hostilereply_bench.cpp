@@ -1,8 +1,10 @@
-// A request whose reply sends header lines for ever, then the next request
-// on the same worker (as the next login after such a reply): how long each
-// takes to end, whether the next one is answered, and what the process
-// spent meanwhile (CPU time, peak resident memory). The hostile server is
-// the tests' (hostilehttp.py on loopback); the pool's time-out is a login's.
+// A request whose reply sends header lines for ever (/0), or a chunked body
+// whose one-byte chunks carry 4000-byte extensions for ever (/1), then the
+// next request on the same worker (as the next login after such a reply):
+// how long each takes to end, whether the next one is answered, and what
+// the process spent meanwhile (CPU time, peak resident memory). The hostile
+// server is the tests' (hostilehttp.py on loopback); the request's body
+// bound is a platform reply's.
 
 #include "httpconnection.h"
 #include "httprequestdelegate.h"
@@ -23,6 +25,8 @@
 namespace {
 
 constexpr int kRequestTimeoutMs = 6000;
+// A platform reply's bound on its body.
+constexpr qint64 kMaxReplyBodyBytes = 4 * 1024 * 1024;
 constexpr int kWaitMs = 60000;
 
 struct Ended {
@@ -35,6 +39,7 @@ Ended send(HttpConnection& pool, const std::string& url)
     auto* delegate = new HttpRequestDelegate;
     delegate->setUrl(QString::fromStdString(url));
     delegate->setPostData("login=1");
+    delegate->setMaxReplyBytes(kMaxReplyBodyBytes);
     Ended ended;
     QEventLoop loop;
     QElapsedTimer clock;
@@ -57,8 +62,9 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void BM_NextRequestAfterEndlessHeaders(benchmark::State& state)
+void BM_NextRequestAfterEndlessFraming(benchmark::State& state)
 {
+    const char* const hostilePath = state.range(0) == 0 ? "/endless-headers/login" : "/chunk-extensions/login";
     testsupport::HostileHttpServer server;
     if (!server.start()) {
         state.SkipWithError("no hostile server");
@@ -68,7 +74,7 @@ void BM_NextRequestAfterEndlessHeaders(benchmark::State& state)
         HttpConnection pool(nullptr, 1);
         pool.setRequestTimeoutMs(kRequestTimeoutMs);
         const double cpuBefore = cpuSeconds();
-        const Ended endless = send(pool, server.url("/endless-headers/login"));
+        const Ended endless = send(pool, server.url(hostilePath));
         const Ended next = send(pool, server.url("/ok/login"));
         state.counters["endless_ms"] = double(endless.ms);
         state.counters["next_ms"] = double(next.ms);
@@ -80,7 +86,7 @@ void BM_NextRequestAfterEndlessHeaders(benchmark::State& state)
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_NextRequestAfterEndlessHeaders)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NextRequestAfterEndlessFraming)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

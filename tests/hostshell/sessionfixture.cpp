@@ -14,9 +14,9 @@ std::string applicationLog() { return testsupport::readFile(moduleLogPath(Module
 
 void SessionFixture::SetUp()
 {
-    m_fake = std::make_unique<testsupport::FakePlatform>();
+    m_fake = std::make_unique<testsupport::FakePlatform>(fakePlatformArguments());
     ASSERT_TRUE(m_fake->start()) << m_fake->lastError();
-    m_fake->writeClientConfig(m_install.path());
+    writeClientConfig();
     resetEndpointSettingsForTesting(QString::fromStdString(m_install.path()));
     dataCenter = std::make_unique<DataCenter>();
     serverCommu = std::make_unique<ServerCommu>(dataCenter.get(), nullptr, keepAliveIntervalMs(), makeChatLinkClock());

@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Readable texts in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -40,6 +41,11 @@ protected:
     virtual std::unique_ptr<ReconnectClock> makeChatLinkClock() { return {}; }
     // The chat keep-alive period: short, so that tests see keep-alives soon.
     virtual int keepAliveIntervalMs() const { return kKeepAliveMs; }
+    // The fake platform's own arguments (its TLS certificate, for example).
+    virtual std::vector<std::string> fakePlatformArguments() { return {}; }
+    // The client's config.ini in m_install: every endpoint on the fake
+    // platform's loopback address.
+    virtual void writeClientConfig() { m_fake->writeClientConfig(m_install.path()); }
 
     testsupport::FakePlatform& fake() { return *m_fake; }
 

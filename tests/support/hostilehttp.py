@@ -21,6 +21,19 @@ first):
   /long-header/N/...       one header line of N bytes, then an empty body
   /many-headers/N/...      N short header lines, then the body "many"
   /endless-status/...      a status line that never ends
+  /chunk-extensions/...    a chunked body whose chunks of one byte each
+                           carry a 4000-byte extension, for ever
+  /read-then-drop/...      the request is read and the connection closed
+                           without an answer, as by a server that fails
+                           after it took the request
+  /unasked/...             as /ok, and a moment later a second reply that
+                           nobody asked for on the idle connection; the
+                           path /unasked-sent is counted once it went out
+  /raw/NAME?piece=N&close=1
+                           the bytes of the file raw-NAME beside the ready
+                           file, as they stand, N bytes a write (all at
+                           once without N); then the connection is closed
+                           with close=1, else kept for the next request
 
 Three paths tell what happened (they are not counted themselves), on
 either port:
@@ -32,6 +45,8 @@ either port:
 
 import argparse
 import http.server
+import os
+import socket
 import ssl
 import threading
 import time
@@ -39,6 +54,10 @@ import time
 from scriptserver import LOOPBACK, Server, write_ready_file
 
 FILLER = b"X-Filler-%d: " + b"f" * 100 + b"\r\n"
+EXTENDED_CHUNK = b"1;" + b"e" * 4000 + b"\r\nx\r\n"
+UNASKED = b"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nbogus!"
+# The unasked reply comes once the client has surely read the asked one.
+UNASKED_DELAY_SECONDS = 0.2
 
 
 class State:
@@ -116,6 +135,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if kind == "drop-next":
                 self.drop_next = True
                 return self.answer(200, b"fine " + path.encode())
+            if kind == "read-then-drop":
+                self.close_connection = True
+                return None
+            if kind == "unasked":
+                self.answer(200, b"fine " + path.encode())
+                time.sleep(UNASKED_DELAY_SECONDS)
+                self.wfile.write(UNASKED)
+                state.count("/unasked-sent")
+                return None
+            if kind == "raw":
+                return self.raw(parts[1])
+            if kind == "chunk-extensions":
+                head = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                return self.stream(head, lambda n: EXTENDED_CHUNK, 0)
             if kind == "endless-headers":
                 return self.stream(b"HTTP/1.1 200 OK\r\n", lambda n: FILLER % n, 0)
             if kind == "slow-headers":
@@ -131,6 +164,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             return None
         return self.answer(404, b"", keep_alive=False)
+
+    def raw(self, name):
+        query = dict(item.split("=", 1) for item in self.path.partition("?")[2].split("&") if "=" in item)
+        file_name = "raw-" + "".join(c for c in name if c.isalnum() or c == "-")
+        with open(os.path.join(self.server.folder, file_name), "rb") as source:
+            data = source.read()
+        piece = int(query.get("piece", "0")) or max(1, len(data))
+        self.close_connection = query.get("close") == "1"
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        try:
+            for at in range(0, len(data), piece):
+                self.wfile.write(data[at:at + piece])
+        except OSError:
+            self.close_connection = True
 
     def stream(self, head, piece, pause_seconds):
         self.close_connection = True
@@ -161,6 +208,7 @@ def main():
     server = Server((LOOPBACK, 0), Handler)
     server.state = state
     server.control = False
+    server.folder = os.path.dirname(os.path.abspath(arguments.ready_file))
     control = Server((LOOPBACK, 0), Handler)
     control.state = state
     control.control = True

@@ -25,6 +25,11 @@ std::string HostileHttpServer::url(const std::string& path) const
     return (m_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port) + path;
 }
 
+void HostileHttpServer::setRawReply(const std::string& name, const std::string& bytes) const
+{
+    writeFile(m_server.folder().file("raw-" + name), bytes);
+}
+
 int HostileHttpServer::requestCount(const std::string& path) const
 {
     return askServerForNumber(m_controlPort, "/_count" + path);

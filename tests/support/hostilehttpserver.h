@@ -1,9 +1,10 @@
 #pragma once
-// An HTTP server that misbehaves in its reply headers on purpose
-// (hostilehttp.py): header lines for ever, fast or slow, a status line that
-// never ends, overlong and countless header lines. Started on loopback for
-// the lifetime of the object; the script's header lists the paths it
-// answers.
+// An HTTP server that misbehaves on purpose (hostilehttp.py): header lines
+// or chunk extensions for ever, fast or slow, a status line that never ends,
+// overlong and countless header lines, a connection dropped after the
+// request was read, a reply nobody asked for, and replies given byte for
+// byte by the test. Started on loopback for the lifetime of the object; the
+// script's header lists the paths it answers.
 
 #include "scriptserver.h"
 
@@ -26,6 +27,9 @@ public:
     int port() const { return m_port; }
     // "http://127.0.0.1:<port><path>" (https over TLS); path begins with "/".
     std::string url(const std::string& path) const;
+
+    // Makes /raw/<name> answer `bytes` as they stand (name: letters, digits and '-').
+    void setRawReply(const std::string& name, const std::string& bytes) const;
 
     // How many requests asked for `path` so far; -1 when the server does not answer.
     int requestCount(const std::string& path) const;

@@ -123,7 +123,7 @@ TEST_F(WebImageTest, FailuresAreReportedAndNeverAsDone)
         {"/page", "no image"},
         {"/big", "the body is larger than"},
         {"/huge.ppm", "the picture of 5000 x 5000 is larger than"},
-        {"/missing", "ContentNotFoundError"},
+        {"/missing", "HTTP status 404"},
     };
     for (const Case& c : cases) {
         UIWebImageControl control;
@@ -171,14 +171,19 @@ TEST_F(WebImageTest, HungHostTimesOutAndTheDefaultPictureStays)
     EXPECT_EQ(server.answeredCount(), 0);
 }
 
-TEST_F(WebImageTest, RedirectIsFollowedToTheImage)
+// No redirect is followed: the redirecting reply's body is taken as the
+// picture, and this one is none.
+TEST_F(WebImageTest, RedirectIsNotFollowed)
 {
     UIWebImageControl control;
     QSignalSpy done(&control, &UIWebImageControl::downloadDone);
+    QSignalSpy failed(&control, &UIWebImageControl::downloadFailed);
     control.setImageUrl(url("/moved"));
-    ASSERT_TRUE(done.wait(5000));
-    EXPECT_EQ(control.pixmap().size(), QSize(12, 8));
-    EXPECT_EQ(requestsFor(server, "/pic.png"), 1);
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("the body is no image"));
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_EQ(requestsFor(server, "/moved"), 1);
+    EXPECT_EQ(requestsFor(server, "/pic.png"), 0);
 }
 
 TEST_F(WebImageTest, LocalPathDuringADownloadWins)

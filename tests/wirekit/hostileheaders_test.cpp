@@ -1,7 +1,9 @@
-// Both pools against replies whose headers never end or break every bound,
-// plain and over TLS: the worker gives such a reply up, lets its connection
-// go for good (the server sees it closed), and serves the next request over
-// a fresh one.
+// Both pools against replies whose headers or chunk lines never end or break
+// every bound, plain and over TLS: the worker gives such a reply up, lets
+// its connection go for good (the server sees it closed), and serves the
+// next request over a fresh one. And kept connections that die or talk out
+// of turn: a POST is never sent twice, an unasked reply never taken for an
+// answer.
 
 #include "httpconnection.h"
 #include "httprequestdelegate.h"
@@ -30,12 +32,14 @@ constexpr int kWaitMs = 20000;
 // before this was given up for what it sent.
 constexpr int kLongTimeoutMs = 20000;
 
+enum class Method { Get, Post };
+
 template <typename Delegate>
-Delegate* makeDelegate(const std::string& url, Outcome& outcome)
+Delegate* makeDelegate(const std::string& url, Outcome& outcome, Method method = Method::Post)
 {
     auto* delegate = new Delegate;
     delegate->setUrl(QString::fromStdString(url));
-    delegate->setForcePost(true);
+    delegate->setForcePost(method == Method::Post);
     delegate->setPostData("login=1");
     watch(delegate, outcome);
     return delegate;
@@ -52,6 +56,7 @@ const HostileCase kCases[] = {
     {"header lines for ever", "/endless-headers/login", kLongTimeoutMs, "reply header too large"},
     {"a status line for ever", "/endless-status/login", kLongTimeoutMs, "reply header too large"},
     {"one header line over the bound", "/long-header/70000/login", kLongTimeoutMs, "reply header too large"},
+    {"chunk extensions for ever", "/chunk-extensions/login", kLongTimeoutMs, "reply header too large"},
     {"header lines for ever, slowly", "/slow-headers/login", 1500, "time-out"},
     {"one long header line within the bound", "/long-header/60000/login", kLongTimeoutMs, nullptr},
     {"many header lines within the bound", "/many-headers/2000/login", kLongTimeoutMs, nullptr},
@@ -105,25 +110,85 @@ TEST_F(HostileHeadersTest, TheWorkerGivesUpABrokenReplyAndServesTheNextRequest)
         runCase<HttpConnection, HttpRequestDelegate>(server, c);
 }
 
-TEST_F(HostileHeadersTest, AKeptConnectionCarriesTheNextRequestAndAStaleOneIsReplaced)
+TEST_F(HostileHeadersTest, AKeptConnectionCarriesTheNextGetAndAStaleOneIsReplaced)
 {
     HttpConnection pool(nullptr, 1);
     Outcomes outcomes(3);
     // Kept alive between two requests to the same server.
-    pool.request(makeDelegate<HttpRequestDelegate>(server.url("/ok/first"), outcomes[0]));
-    pool.request(makeDelegate<HttpRequestDelegate>(server.url("/drop-next/second"), outcomes[1]));
+    pool.request(makeDelegate<HttpRequestDelegate>(server.url("/ok/first"), outcomes[0], Method::Get));
+    pool.request(makeDelegate<HttpRequestDelegate>(server.url("/drop-next/second"), outcomes[1], Method::Get));
     ASSERT_TRUE(waitFor([&] { return outcomes[1].calls == 1; }, kWaitMs));
     EXPECT_TRUE(outcomes[0].ok);
     EXPECT_TRUE(outcomes[1].ok);
     EXPECT_EQ(server.acceptedConnections(), 1);
 
-    // The server drops the kept connection as the next request comes: it is
-    // sent once more, over a fresh connection, and answered there.
-    pool.request(makeDelegate<HttpRequestDelegate>(server.url("/ok/third"), outcomes[2]));
+    // The server drops the kept connection as the next request comes: a GET
+    // is sent once more, over a fresh connection, and answered there.
+    pool.request(makeDelegate<HttpRequestDelegate>(server.url("/ok/third"), outcomes[2], Method::Get));
     ASSERT_TRUE(waitFor([&] { return outcomes[2].calls == 1; }, kWaitMs));
     EXPECT_TRUE(outcomes[2].ok) << outcomes[2].error.toStdString();
     EXPECT_EQ(outcomes[2].body, "fine /ok/third");
     EXPECT_EQ(server.requestCount("/ok/third"), 2);
+    EXPECT_EQ(server.acceptedConnections(), 2);
+}
+
+// A kept connection is waiting when the POST comes; the server closes a
+// connection right after it read a request from it, without an answer.
+template <typename Pool, typename Delegate>
+void checkPostSentOnce(HostileHttpServer& server)
+{
+    struct Case {
+        const char* name;
+        const char* kept;  // the GET that leaves a connection kept
+        const char* post;
+        const char* error;  // nullptr: answered
+    };
+    const Case cases[] = {
+        {"the POST's connection dies after the server read it", "/ok/kept", "/read-then-drop/login",
+         "RemoteHostClosedError"},
+        {"the kept connection would die after the server read it", "/drop-next/kept", "/ok/login", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pool pool(nullptr, 1);
+        Outcome kept, post;
+        pool.request(makeDelegate<Delegate>(server.url(c.kept), kept, Method::Get));
+        ASSERT_TRUE(waitFor([&] { return kept.calls == 1; }, kWaitMs));
+        ASSERT_TRUE(kept.ok) << kept.error.toStdString();
+        const int connectionsBefore = server.acceptedConnections();
+        const int postsBefore = server.requestCount(c.post);
+        pool.request(makeDelegate<Delegate>(server.url(c.post), post));
+        ASSERT_TRUE(waitFor([&] { return post.calls == 1; }, kWaitMs));
+        EXPECT_EQ(post.ok, c.error == nullptr) << post.error.toStdString();
+        if (c.error) {
+            EXPECT_EQ(post.error.toStdString(), c.error);
+            EXPECT_EQ(post.status, 0);
+        }
+        // The POST went over a connection of its own.
+        EXPECT_EQ(server.acceptedConnections() - connectionsBefore, 1);
+        EXPECT_EQ(server.requestCount(c.post) - postsBefore, 1);
+    }
+}
+
+TEST_F(HostileHeadersTest, APostIsNeverSentTwice)
+{
+    checkPostSentOnce<HttpConnection, HttpRequestDelegate>(server);
+}
+
+TEST_F(HostileHeadersTest, AReplyNobodyAskedForIsNotTakenForTheNextAnswer)
+{
+    HttpConnection pool(nullptr, 1);
+    Outcome first, next;
+    pool.request(makeDelegate<HttpRequestDelegate>(server.url("/unasked/first"), first, Method::Get));
+    ASSERT_TRUE(waitFor([&] { return first.calls == 1; }, kWaitMs));
+    EXPECT_EQ(first.body, "fine /unasked/first");
+    // The second reply has reached the idle connection.
+    ASSERT_TRUE(waitFor([&] { return server.requestCount("/unasked-sent") == 1; }, kWaitMs));
+    pool.request(makeDelegate<HttpRequestDelegate>(server.url("/ok/next"), next, Method::Get));
+    ASSERT_TRUE(waitFor([&] { return next.calls == 1; }, kWaitMs));
+    EXPECT_TRUE(next.ok) << next.error.toStdString();
+    EXPECT_EQ(next.body, "fine /ok/next");
+    EXPECT_EQ(server.requestCount("/ok/next"), 1);
     EXPECT_EQ(server.acceptedConnections(), 2);
 }
 
@@ -164,10 +229,16 @@ std::unique_ptr<testsupport::ServerIdentity> HostileTlsHeadersTest::identity;
 
 TEST_F(HostileTlsHeadersTest, BothPoolsGiveUpABrokenReplyAndServeTheNextRequest)
 {
-    for (const HostileCase& c : {kCases[0], kCases[2], kCases[3]}) {
+    for (const HostileCase& c : {kCases[0], kCases[2], kCases[3], kCases[4]}) {
         runCase<HttpsConnection, HttpsRequestDelegate>(server, c);
         runCase<HttpConnection, HttpRequestDelegate>(server, c);
     }
+}
+
+TEST_F(HostileTlsHeadersTest, APostIsNeverSentTwice)
+{
+    checkPostSentOnce<HttpsConnection, HttpsRequestDelegate>(server);
+    checkPostSentOnce<HttpConnection, HttpRequestDelegate>(server);
 }
 
 } // namespace

@@ -99,12 +99,12 @@ TEST_F(HttpConnectionTest, OneWorkerServesRequestsInQueueOrder)
     HttpConnection connection(nullptr, 1);
     Outcomes outcomes(5);
     for (int i = 0; i < 5; ++i)
-        connection.request(makeDelegate(server.url(QStringLiteral("/order/%1").arg(i)), outcomes[i]));
+        connection.request(makeDelegate(server.url(QStringLiteral("/order/%1").arg(i)), outcomes[i], false));
     ASSERT_TRUE(waitFor([&] { return outcomes[4].calls == 1; }, kWaitMs));
     ASSERT_EQ(server.requests().size(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(server.requests()[i].target, "/order/" + QByteArray::number(i));
-    // Every request reused the worker's one connection.
+    // Every GET reused one connection.
     EXPECT_EQ(server.connectionCount(), 1);
 }
 

@@ -4,22 +4,17 @@
 #include "viewkitlog.h"
 #include "viewkittuning.h"
 
+#include "httptransfer.h"
+
 #include <QBuffer>
 #include <QImageReader>
-#include <QMetaEnum>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPixmap>
-#include <QPointer>
-#include <QTimer>
+#include <QUrl>
 
 class UIWebImageControlPrivate : public UIImageControlPrivate {
 public:
     QString imageUrl;
-    QNetworkAccessManager* network = nullptr;
-    QPointer<QNetworkReply> reply;
-    QTimer* deadline = nullptr;  // runs while a download does
+    wirekit::HttpTransfer* transfer = nullptr;  // runs while a download does
     int transferTimeoutMs = viewkit::tuning::webImageTransferTimeoutMs;
 };
 
@@ -34,16 +29,19 @@ bool hasWebScheme(const QString& url)
         || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
+bool isRedirect(int status)
+{
+    return status >= 300 && status <= 399;
+}
+
 } // namespace
 
 UIWebImageControl::UIWebImageControl(QGraphicsItem* parent)
     : UIImageControl(*new UIWebImageControlPrivate, parent)
 {
     UIWebImageControlPrivate* d = d_func();
-    d->network = new QNetworkAccessManager(this);
-    d->deadline = new QTimer(this);
-    d->deadline->setSingleShot(true);
-    connect(d->deadline, &QTimer::timeout, this, &UIWebImageControl::onTransferTimedOut);
+    d->transfer = new wirekit::HttpTransfer(this);
+    connect(d->transfer, &wirekit::HttpTransfer::finished, this, &UIWebImageControl::on_downloadDone);
 }
 
 UIWebImageControl::~UIWebImageControl()
@@ -64,14 +62,11 @@ void UIWebImageControl::setImageUrl(const QString& url)
     cancelDownload();
     d->imageUrl = hasWebScheme(url) ? url : QStringLiteral("http://") + url;
 
-    QNetworkRequest request{QUrl(d->imageUrl)};
-    // Image hosts redirect to their CDN; never from https down to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(viewkit::tuning::webImageMaxRedirects);
-    d->reply = d->network->get(request);
-    connect(d->reply, &QNetworkReply::finished, this, &UIWebImageControl::on_downloadDone);
-    connect(d->reply, &QNetworkReply::downloadProgress, this, &UIWebImageControl::onDownloadProgress);
-    d->deadline->start(d->transferTimeoutMs);
+    wirekit::HttpTransferRequest request;
+    request.url = QUrl(d->imageUrl);
+    request.limits.maxBodyBytes = viewkit::tuning::webImageMaxBodyBytes;
+    request.timeoutMs = d->transferTimeoutMs;
+    d->transfer->start(request);
 }
 
 QString UIWebImageControl::imageUrl() const
@@ -98,23 +93,29 @@ int UIWebImageControl::transferTimeoutMs() const
 void UIWebImageControl::on_downloadDone()
 {
     UIWebImageControlPrivate* d = d_func();
-    QNetworkReply* reply = d->reply;
-    if (!reply || sender() != reply)
+    if (sender() != d->transfer)
         return;
-    d->reply = nullptr;
-    d->deadline->stop();
-    reply->deleteLater();
-    disconnect(reply, nullptr, this, nullptr);
-
-    if (reply->error() != QNetworkReply::NoError) {
-        // Not errorString(): it repeats the whole address.
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        fail(QStringLiteral("network error %1 (HTTP status %2)")
-                 .arg(QLatin1String(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error())))
-                 .arg(status));
+    wirekit::HttpTransfer& transfer = *d->transfer;
+    using Failure = wirekit::HttpTransfer::Failure;
+    if (transfer.failure() == Failure::TimedOut) {
+        fail(QStringLiteral("no picture within %1 ms").arg(d->transferTimeoutMs));
         return;
     }
-    if (showPictureBytes(reply->readAll()))
+    if (transfer.failure() == Failure::BodyTooLarge) {
+        fail(QStringLiteral("the body is larger than %1 bytes").arg(viewkit::tuning::webImageMaxBodyBytes));
+        return;
+    }
+    if (!transfer.succeeded()) {
+        fail(transfer.failureText());
+        return;
+    }
+    // A redirecting reply's body is the picture, as a success's is.
+    const int status = transfer.status();
+    if ((status < 200 || status > 299) && !isRedirect(status)) {
+        fail(QStringLiteral("HTTP status %1").arg(status));
+        return;
+    }
+    if (showPictureBytes(transfer.takeBody()))
         Q_EMIT downloadDone();
 }
 
@@ -159,33 +160,9 @@ bool UIWebImageControl::showBody(const QByteArray& body, QString& reason)
     return true;
 }
 
-void UIWebImageControl::onDownloadProgress(qint64 received, qint64 total)
-{
-    if (received <= viewkit::tuning::webImageMaxBodyBytes && total <= viewkit::tuning::webImageMaxBodyBytes)
-        return;
-    cancelDownload();
-    fail(QStringLiteral("the body is larger than %1 bytes").arg(viewkit::tuning::webImageMaxBodyBytes));
-}
-
-void UIWebImageControl::onTransferTimedOut()
-{
-    if (!d_func()->reply)
-        return;
-    cancelDownload();
-    fail(QStringLiteral("no picture within %1 ms").arg(d_func()->deadline->interval()));
-}
-
 void UIWebImageControl::cancelDownload()
 {
-    UIWebImageControlPrivate* d = d_func();
-    d->deadline->stop();
-    QNetworkReply* reply = d->reply;
-    if (!reply)
-        return;
-    d->reply = nullptr;
-    disconnect(reply, nullptr, this, nullptr);
-    reply->abort();
-    reply->deleteLater();
+    d_func()->transfer->stop();
 }
 
 void UIWebImageControl::fail(const QString& reason)

@@ -1,6 +1,8 @@
 #pragma once
 // An image control whose picture comes from an http or https address, one
-// download at a time. A download that is not done within the transfer
+// download at a time, through the program's HTTP client (Wirekit's
+// HttpTransfer). No redirect is followed: a redirecting reply's body is
+// taken as the picture. A download that is not done within the transfer
 // time-out, a body above the size bound and a picture above the pixel bound
 // fail with a log line and leave the picture shown as it was; a picture
 // with a longer edge than the edge bound is scaled down while it is read
@@ -48,10 +50,6 @@ signals:
 
 public slots:
     void on_downloadDone();
-
-private slots:
-    void onDownloadProgress(qint64 received, qint64 total);
-    void onTransferTimedOut();
 
 private:
     UI_DECLARE_PRIVATE(UIWebImageControl)

@@ -75,15 +75,23 @@ bool FakePlatform::connectControl()
     return true;
 }
 
-void FakePlatform::writeClientConfig(const std::string& installFolder, const std::string& extraLines) const
+void FakePlatform::writeClientConfig(const std::string& installFolder, const std::string& extraLines,
+                                     const std::string& apiHost) const
 {
-    writeClientConfig(installFolder, "127.0.0.1", m_chatPort, extraLines);
+    writeEndpoints(installFolder, apiHost, "127.0.0.1", m_chatPort, extraLines);
 }
 
 void FakePlatform::writeClientConfig(const std::string& installFolder, const std::string& chatHost,
                                      unsigned short chatPort, const std::string& extraLines) const
 {
-    const std::string api = "127.0.0.1:" + std::to_string(m_apiPort);
+    writeEndpoints(installFolder, "127.0.0.1", chatHost, chatPort, extraLines);
+}
+
+void FakePlatform::writeEndpoints(const std::string& installFolder, const std::string& apiHost,
+                                  const std::string& chatHost, unsigned short chatPort,
+                                  const std::string& extraLines) const
+{
+    const std::string api = apiHost + ":" + std::to_string(m_apiPort);
     const std::string chat = chatHost + ":" + std::to_string(chatPort);
     std::ostringstream ini;
     ini << "[Url]\n"

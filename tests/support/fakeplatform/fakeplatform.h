@@ -32,10 +32,13 @@ public:
     unsigned short chatPort() const { return m_chatPort; }
 
     // Writes the client's install-folder config.ini: every endpoint on this
-    // server, test switch off, and `extraLines` appended as they are.
-    void writeClientConfig(const std::string& installFolder, const std::string& extraLines = {}) const;
-    // The same with the chat endpoint at chatHost:chatPort (a relay in front
-    // of the chat server, a host name).
+    // server, test switch off, and `extraLines` appended as they are. The API
+    // and the account login are named `apiHost` (a name the test resolves to
+    // this server), the chat server 127.0.0.1.
+    void writeClientConfig(const std::string& installFolder, const std::string& extraLines = {},
+                           const std::string& apiHost = "127.0.0.1") const;
+    // The same with the API on 127.0.0.1 and the chat endpoint at
+    // chatHost:chatPort (a relay in front of the chat server, a host name).
     void writeClientConfig(const std::string& installFolder, const std::string& chatHost, unsigned short chatPort,
                            const std::string& extraLines = {}) const;
 
@@ -58,6 +61,8 @@ public:
     bool chatDrop();
 
 private:
+    void writeEndpoints(const std::string& installFolder, const std::string& apiHost, const std::string& chatHost,
+                        unsigned short chatPort, const std::string& extraLines) const;
     bool connectControl();
 
     std::vector<std::string> m_extraArguments;

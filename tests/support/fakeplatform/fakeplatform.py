@@ -73,6 +73,7 @@ import os
 import random
 import socket
 import socketserver
+import ssl
 import struct
 import threading
 import time
@@ -914,6 +915,9 @@ def main():
     parser.add_argument("--response-key", default=DEFAULT_RESPONSE_KEY)
     parser.add_argument("--fallback-key", default=DEFAULT_FALLBACK_KEY)
     parser.add_argument("--addends", type=parse_addends, default=DEFAULT_ADDENDS)
+    # With a certificate and its key (PEM files) the API speaks https.
+    parser.add_argument("--cert-file")
+    parser.add_argument("--key-file")
     args = parser.parse_args()
 
     platform = Platform(args)
@@ -921,6 +925,11 @@ def main():
     ChatHandler.platform = platform
     ControlHandler.platform = platform
     api = ThreadingHttpServer((LOOPBACK, 0), ApiHandler)
+    if args.cert_file:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert_file, args.key_file)
+        # The handshake runs in the connection's own thread, at its first read.
+        api.socket = context.wrap_socket(api.socket, server_side=True, do_handshake_on_connect=False)
     chat = ThreadingServer((LOOPBACK, 0), ChatHandler)
     control = ThreadingServer((LOOPBACK, 0), ControlHandler)
     platform.api_port = api.server_address[1]
