@@ -14,7 +14,7 @@ namespace {
 
 // The product libraries a live loads (the runtime and the engines); the
 // desktop capture engine comes from the test library instead.
-const char* const kProductLibraries[] = {"toolbelt", "toolbeltwindows", "viewkit", "castkit", "soundgrab",
+const char* const kProductLibraries[] = {"toolbelt", "toolbeltwindows", "wirekit", "viewkit", "castkit", "soundgrab",
                                          "avcpress", "pushlink", "lensgrab", "scenemix"};
 const char* const kCaptureEngine = "libcastkit_screengrab_chooser.so";
 

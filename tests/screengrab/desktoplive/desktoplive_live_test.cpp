@@ -42,7 +42,7 @@ namespace {
 constexpr int kWaitMs = 8000;
 constexpr int kLiveMs = 6000;
 const std::string kPushCode = "d3sktopL1ve";
-const char* const kLibraries[] = {"toolbelt", "toolbeltwindows", "viewkit", "castkit", "soundgrab", "avcpress",
+const char* const kLibraries[] = {"toolbelt", "toolbeltwindows", "wirekit", "viewkit", "castkit", "soundgrab", "avcpress",
                                   "pushlink", "lensgrab", "scenemix", "screengrab"};
 
 QWidget* shownWindowOf(const char* className)
