@@ -76,9 +76,13 @@ TEST(SandboxProgram, LogsOutAndInAgainWithinOneRun)
     }
     testsupport::writeFile(install.file("config.ini"), kConfig);
 
+    // A developer's proxy in the environment (here one that refuses all)
+    // stands between the program and no server of the sandbox.
     testsupport::ChildProcess sandbox({testsupport::testBinDir() + "/velvane_sandbox", "--install", install.folder(),
                                        "--work", work.file("sandbox"), "--", install.file("velvaneapp")},
-                                      work.path(), {"DISPLAY=" + xvfb.display(), "QT_QPA_PLATFORM=xcb"});
+                                      work.path(),
+                                      {"DISPLAY=" + xvfb.display(), "QT_QPA_PLATFORM=xcb", "http_proxy=http://127.0.0.1:1",
+                                       "https_proxy=http://127.0.0.1:1", "no_proxy=", "NO_PROXY="});
     const auto diagnose = [&] {
         const std::string log = applicationLog();
         return "sandbox:\n" + sandbox.standardOutput() + sandbox.standardError() + "\napplication log:\n" +

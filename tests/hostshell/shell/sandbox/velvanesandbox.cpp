@@ -68,6 +68,17 @@ bool parse(int argc, char** argv, Arguments& arguments)
     return arguments.viewerInterval.count() > 0;
 }
 
+// Every server of the sandbox is on loopback: a proxy named in the
+// developer's environment must not stand between the program and them.
+void keepLoopbackOffTheProxy()
+{
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        const char* current = std::getenv(name);
+        const std::string before = current && *current ? std::string(current) + "," : std::string();
+        ::setenv(name, (before + "127.0.0.1,localhost,::1").c_str(), 1);
+    }
+}
+
 void say(const std::string& text)
 {
     std::printf("velvane sandbox: %s\n", text.c_str());
@@ -83,6 +94,7 @@ int main(int argc, char** argv)
         return 2;
     // The fake platform's script lies in the source tree.
     ::setenv("VELVANE_TEST_SOURCE_DIR", VELVANE_SANDBOX_SOURCE_DIR, 0);
+    keepLoopbackOffTheProxy();
     // The keeper of the program and the stop requests, before anything is started.
     ProgramRun programRun(arguments.program);
 
