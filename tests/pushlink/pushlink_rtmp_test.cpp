@@ -40,6 +40,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testsupport::SilentIngest;
+using testsupport::filesIn;
 
 constexpr const char* kPushCode = "s3cretPushCode42";
 
@@ -215,15 +216,6 @@ protected:
 
 std::unique_ptr<testsupport::SuiteMedia> PushlinkRtmpTest::s_media;
 std::unique_ptr<testsupport::SuiteMedia> PushlinkRtmpTest::s_otherSize;
-
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        files.push_back(entry.path().string());
-    return files;
-}
 
 std::string castkitLog()
 {

@@ -2,6 +2,7 @@
 // A temporary folder below $TMPDIR that is removed with everything in it.
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -35,5 +36,7 @@ private:
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
+// The paths of what a folder holds, in no order; none when it cannot be read.
+std::vector<std::string> filesIn(const std::string& folder);
 
 } // namespace testsupport

@@ -24,12 +24,3 @@ std::string finishedRecording(testsupport::NginxRtmpServer& rtmp, const std::str
         timeoutMs);
     return file;
 }
-
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        files.push_back(entry.path().string());
-    return files;
-}

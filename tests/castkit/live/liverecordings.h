@@ -4,6 +4,7 @@
 // folder. The waits run the event loop, where the facade ends its live.
 
 #include "nginxrtmp.h"
+#include "tempdir.h"
 
 #include <string>
 #include <vector>
@@ -11,5 +12,4 @@
 // The one recording of a stream, once nginx has closed it (its size holds
 // still); the last file seen when that does not come within timeoutMs.
 std::string finishedRecording(testsupport::NginxRtmpServer& rtmp, const std::string& stream, int timeoutMs);
-// The paths of what a folder holds, in no order; none when it cannot be read.
-std::vector<std::string> filesIn(const std::string& folder);
+using testsupport::filesIn;
