@@ -43,6 +43,8 @@ public:
 
 private:
     void mainAudioThread();
+    // Mixes, encodes and emits the block the mixer found ready.
+    void encodeNextBlock();
     void emitPacket(const EncodedPacket& packet, uint64_t stamp);
     // The microphone's endpoint for micDeviceId, or empty for none.
     static std::wstring resolveMicDevice(const std::wstring& micDeviceId);
@@ -65,10 +67,8 @@ private:
     // audio thread does not run.
     std::weak_ptr<PulseConnection> m_soundServer;
     std::shared_ptr<PulseConnection> soundServer();
-    // The system-sound source, or the silent clock that stands in for it.
+    // Either may be missing: the mix then goes on without it.
     std::unique_ptr<AudioSource> m_desktopSource;
-    // The silent clock for the times the system-sound device is lost.
-    std::unique_ptr<AudioSource> m_fallbackClock;
     std::unique_ptr<AudioSource> m_micSource;
     // Opened by prepareCapture, taken by startCapture; GUI thread only.
     PreparedSource m_preparedDesktop;

@@ -320,7 +320,7 @@ TEST_F(SoundgrabPulse, SourcesReadTheDevicesOwnFormat)
         // A little over a second of 10 ms blocks.
         const bool filled = testsupport::pollUntil(
             [&] {
-                while (source->PullAudio(1.0f, false)) {
+                while (source->PullAudio()) {
                 }
                 uint64_t stamp = 0;
                 while (taken && source->GetOldestStamp(stamp)) {
@@ -527,8 +527,8 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
     };
 
     const size_t lostBefore = countOf(logText(), "has been lost");
-    const size_t fallbackBefore = countOf(logText(), "is lost: silence clocks the mix");
-    const size_t backBefore = countOf(logText(), "is back: it clocks the mix again");
+    const size_t fallbackBefore = countOf(logText(), "is lost: the mix goes on without it");
+    const size_t backBefore = countOf(logText(), "is back: the mix waits for its sound again");
     m_engine->startCapture(L"headset", L"mic", 70);
     // A new null sink first renders a 2 s step ahead; wait for its tone.
     ASSERT_TRUE(collectUntil([&] { return recentlyHeard(&Levels::desktop); }, 10000));
@@ -539,7 +539,7 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
     // About two seconds more while the headset is gone: the microphone goes on.
     EXPECT_TRUE(collectUntil([&] { return packets.size() > atLoss + 90; }, 10000))
         << packets.size() - atLoss << " packets after the loss";
-    EXPECT_GT(countOf(logText(), "is lost: silence clocks the mix"), fallbackBefore);
+    EXPECT_GT(countOf(logText(), "is lost: the mix goes on without it"), fallbackBefore);
     // What the server had already taken from the headset may still arrive
     // for a while after the loss (longer on a loaded machine): judge the
     // packets after that.
@@ -549,11 +549,11 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
         EXPECT_NEAR(lost.mic, 0.5, 0.05);
     }
 
-    // Plugged in again: the headset clocks and is heard again.
+    // Plugged in again: the headset is heard again.
     headset = s_server->loadToneSink(headsetSink);
     ASSERT_TRUE(headset.ok());
     EXPECT_TRUE(collectUntil([&] { return recentlyHeard(&Levels::desktop); }, 15000));
-    EXPECT_GT(countOf(logText(), "is back: it clocks the mix again"), backBefore);
+    EXPECT_GT(countOf(logText(), "is back: the mix waits for its sound again"), backBefore);
     const size_t atReturn = packets.size();
     EXPECT_TRUE(collectUntil([&] { return packets.size() > atReturn + 40; }, 10000));
     m_engine->stopCapture();
@@ -571,8 +571,8 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
 
 TEST_F(SoundgrabPulse, AMicrophoneThatPostsSecondsAtATimeIsHeardThroughout)
 {
-    // A sine source posts up to two seconds of sound at once: more than the
-    // clock's look-ahead, so its sound is mixed later, and whole. Opened
+    // A sine source posts two seconds of sound at once, two seconds after
+    // the first of it: the mix waits for it, and it is heard whole. Opened
     // ahead of the capture or at its start alike.
     const int sine = s_server->loadModule("module-sine-source", "source_name=sinemic rate=48000 frequency=1000");
     ASSERT_GE(sine, 0);
@@ -591,6 +591,6 @@ TEST_F(SoundgrabPulse, AMicrophoneThatPostsSecondsAtATimeIsHeardThroughout)
             EXPECT_NEAR(levels.mic, 0.5, 0.06) << "second " << second;
         }
     }
-    EXPECT_NE(logText().find("'Sine source at 1000 Hz' comes"), std::string::npos);
+    EXPECT_EQ(logText().find("'Sine source at 1000 Hz' came too late"), std::string::npos);
     s_server->unloadModule(sine);
 }
