@@ -211,6 +211,7 @@ void Soundgrab::mainAudioThread()
     uint64_t stamp = 0;
     while (m_encoder->FlushPacket(packet, stamp))
         emitPacket(packet, stamp);
+    m_delays.flush(pubfunc::getQPCTimeMS());
 }
 
 void Soundgrab::encodeNextBlock()
@@ -226,6 +227,7 @@ void Soundgrab::encodeNextBlock()
 
 void Soundgrab::emitPacket(const EncodedPacket& packet, uint64_t stamp)
 {
+    m_delays.packetSent(stamp, pubfunc::getQPCTimeMS());
     KxCSAutoLocker lock(&m_emitLock);
     KxVelvane::AudioFrameInfo info;
     info.header = m_headerBytes;

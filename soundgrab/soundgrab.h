@@ -11,6 +11,7 @@
 
 #include "isoundgrab.h"
 #include "kxcriticalsection.h"
+#include "sounddelaystats.h"
 
 #include <atomic>
 #include <memory>
@@ -84,6 +85,8 @@ private:
 
     std::thread m_thread;
     KxCriticalSection m_emitLock;
+    // Audio thread only, between start and stop.
+    SoundDelayStats m_delays;
     bool m_started = false;
     std::atomic<bool> m_running{false};
 };

@@ -31,6 +31,8 @@ constexpr unsigned kSegmentQueueCapacity = static_cast<unsigned>((kMaxSourceWait
 // A source that loses sound tells the log at most this often; what is lost
 // in between is summed into the next line.
 constexpr uint64_t kLossLogIntervalMs = 10000;
+// How long after it was heard the sound goes out is logged this often.
+constexpr uint64_t kSoundDelayLogIntervalMs = 30000;
 // The volume changes a lagging mix still has to apply: one per block over
 // the longest wait and a second beyond.
 constexpr unsigned kGainScheduleCapacity = static_cast<unsigned>((kMaxSourceWaitMs + 1000) / kBlockMs);
