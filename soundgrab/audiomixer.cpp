@@ -50,8 +50,10 @@ void AudioMixer::reset(uint64_t nowNs)
 bool AudioMixer::isBlockReady(float desktopGain, float micGain, uint64_t nowNs, LateSources late)
 {
     m_nowNs = nowNs;
-    read(m_inputs[Desktop], desktopGain, nowNs);
-    read(m_inputs[Mic], micGain, nowNs);
+    // Sound that has not come by the end of the capture is not late.
+    const bool countLate = late == LateSources::Wait;
+    read(m_inputs[Desktop], desktopGain, nowNs, countLate);
+    read(m_inputs[Mic], micGain, nowNs, countLate);
     m_ready = false;
     const uint64_t blockEndNs = (m_nextStamp + kBlockMs) * kNsPerMs;
     if (nowNs < blockEndNs)
@@ -66,7 +68,7 @@ bool AudioMixer::isBlockReady(float desktopGain, float micGain, uint64_t nowNs, 
     return true;
 }
 
-void AudioMixer::read(Source& input, float gain, uint64_t nowNs)
+void AudioMixer::read(Source& input, float gain, uint64_t nowNs, bool countLate)
 {
     AudioSource* const source = input.source;
     if (!source)
@@ -77,7 +79,8 @@ void AudioMixer::read(Source& input, float gain, uint64_t nowNs)
     // Sound from before the capture started is not the live's; sound for a
     // block already mixed came too late.
     source->DropOlderThan(m_startStamp);
-    if (const unsigned late = source->DropOlderThan(m_nextStamp))
+    const unsigned late = source->DropOlderThan(m_nextStamp);
+    if (late > 0 && countLate)
         input.losses.dropped(late * kBlockMs, nowNs / kNsPerMs);
     noteState(input, nowNs);
 }
@@ -87,11 +90,14 @@ void AudioMixer::noteState(Source& input, uint64_t nowNs)
     const bool lost = input.source->isLost();
     if (lost != input.lost) {
         input.lost = lost;
-        if (lost)
+        if (lost) {
             logWarning("AudioMixer::isBlockReady '%s' is lost: the mix goes on without it until it is back",
                        input.name.c_str());
-        else
+        } else {
             logInfo("AudioMixer::isBlockReady '%s' is back: the mix waits for its sound again", input.name.c_str());
+            // Its new stream's first sound may take a while, as at the start.
+            input.lastSoundNs = nowNs;
+        }
     }
     const bool silent = !lost && nowNs > input.lastSoundNs + kSilentNs;
     if (silent != input.silent) {

@@ -73,7 +73,7 @@ private:
         bool lost = false;    // reported as lost
     };
 
-    void read(Source& input, float gain, uint64_t nowNs);
+    void read(Source& input, float gain, uint64_t nowNs, bool countLate);
     // Tells the log when a source stops or starts being waited for.
     void noteState(Source& input, uint64_t nowNs);
     bool isWaitedFor(const Source& input, uint64_t nowNs) const;

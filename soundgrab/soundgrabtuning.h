@@ -39,7 +39,9 @@ constexpr unsigned kGainScheduleCapacity = static_cast<unsigned>((kMaxSourceWait
 
 // The device clock model. It follows each window's least delayed read: a
 // second holds a hundred reads of a prompt device, and two of one that hands
-// over half a second at a time...
+// over half a second at a time, one of which comes as its piece is done
+// (what a new stream gives is held for its first window, before the model
+// can stamp it)...
 constexpr unsigned kClockWindowMs = 1000;
 // ...with older windows fading by this each: a memory of about a hundred
 // windows, over which the jitter of one window moves the line by hardly a

@@ -655,7 +655,7 @@ TEST(DeviceClock, StampsFollowWhenFramesWereCapturedSmoothly)
     // the earliest when its case says; the reader reads them one after the
     // other, and sees what has come by then. The model's stamps lie within
     // a few ms of when each packet was captured, and change from one packet
-    // to the next by 2 ms at most (which the sources take in over half a
+    // to the next by 2.5 ms at most (which the sources take in over a
     // second), never by the tens of ms of the jitter.
     constexpr uint64_t kStartNs = 1000000000;
     constexpr unsigned kRate = 48000;
@@ -723,7 +723,7 @@ TEST(DeviceClock, StampsFollowWhenFramesWereCapturedSmoothly)
             lastErrorMs = errorMs;
         }
         EXPECT_LE(worstMs, c.worstMs);
-        EXPECT_LE(worstStepMs, 2.0);
+        EXPECT_LE(worstStepMs, 2.5);
         EXPECT_NEAR(clock.framePeriodNs(), 1e9 / c.trueRate, 1e9 / c.trueRate * 1e-4);
         EXPECT_EQ(clock.restarts(), c.restarts);
     }

@@ -353,8 +353,8 @@ TEST_F(SoundgrabPulse, SourcesReadTheDevicesOwnFormat)
 
 TEST_F(SoundgrabPulse, PacketsCarryBothTones)
 {
-    const std::vector<Packet> packets = capture(L"Default", L"Default", 2 * kPacketsPerSecond + 20);
-    ASSERT_GT(packets.size(), 80u);
+    const std::vector<Packet> packets = capture(L"Default", L"Default", 3 * kPacketsPerSecond);
+    ASSERT_GT(packets.size(), 120u);
     for (const Packet& packet : packets) {
         ASSERT_EQ(packet.header, std::string("\xAF\x00\x12\x10", 4));
         ASSERT_GT(packet.data.size(), 2u);
@@ -366,9 +366,12 @@ TEST_F(SoundgrabPulse, PacketsCarryBothTones)
     }
     const double spanSeconds = (packets.back().stampMs - packets.front().stampMs) / 1000.0;
     EXPECT_NEAR((packets.size() - 1) / spanSeconds, 44100.0 / 1024, 0.5);
+    // The sources hold their first sound while their clocks are learnt, and
+    // it goes out at once; from then on packets come at the sound's pace.
+    const size_t paced = kPacketsPerSecond;
     const double arrivalSeconds =
-        std::chrono::duration<double>(packets.back().arrived - packets.front().arrived).count();
-    EXPECT_NEAR((packets.size() - 1) / arrivalSeconds, 44100.0 / 1024, 4.0);
+        std::chrono::duration<double>(packets.back().arrived - packets[paced].arrived).count();
+    EXPECT_NEAR((packets.size() - 1 - paced) / arrivalSeconds, 44100.0 / 1024, 4.0);
 
     soundgrabtest::AacDecoder decoder(packets.front().header.substr(2));
     std::vector<float> first;
