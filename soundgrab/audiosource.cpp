@@ -62,6 +62,7 @@ void AudioSource::InitAudioDataUsing(bool isFloat, unsigned channels, unsigned r
     m_nominalRatio = static_cast<double>(kOutputRate) / m_sampleRate;
     m_ratio = m_nominalRatio;
     m_downmixBuffer.resize(2 * static_cast<size_t>(framesPer10ms));
+    m_primingSilence.assign(2 * static_cast<size_t>(framesPer10ms), 0.0f);
     const size_t outFrames = resampledFramesFor(framesPer10ms);
     m_resampleBuffer.resize(2 * outFrames);
     m_pending.reserve(2 * (2 * kBlockFrames + outFrames));
@@ -153,17 +154,12 @@ void AudioSource::anchorAt(uint64_t stampNs)
     // out from the first piece on; what it holds back is counted.
     m_ratio = framePeriodNs() / kOutputFrameNs;
     src_reset(m_resampler.get());
-    const unsigned framesPer10ms = std::max(1u, m_sampleRate / 100);
-    std::vector<float> silence(2 * static_cast<size_t>(framesPer10ms), 0.0f);
-    SRC_DATA data {};
-    data.data_in = silence.data();
-    data.input_frames = framesPer10ms;
-    data.data_out = m_resampleBuffer.data();
-    data.output_frames = static_cast<long>(m_resampleBuffer.size() / 2);
-    data.src_ratio = m_ratio;
-    if (const int result = src_process(m_resampler.get(), &data); result != 0)
+    const auto frames = static_cast<unsigned>(m_primingSilence.size() / 2);
+    long used = 0;
+    long generated = 0;
+    if (const int result = convert(m_primingSilence.data(), frames, used, generated); result != 0)
         logError("AudioSource::InitAudioDataUsing priming the resampler failed: %s", src_strerror(result));
-    m_resamplerHeldFrames = double(framesPer10ms) * m_ratio - double(data.output_frames_gen);
+    m_resamplerHeldFrames = double(frames) * m_ratio - double(generated);
 
     // The time line starts on the grid line at or before the piece: silence
     // up to where it lands, or, where the filter's delay reaches back
@@ -193,26 +189,36 @@ void AudioSource::logRealign(bool gap, double distanceNs, uint64_t atMs)
                    name.c_str(), ms, before);
 }
 
-bool AudioSource::resample(unsigned frames, const float*& stereo, size_t& stereoFrames)
+int AudioSource::convert(const float* stereo, unsigned frames, long& used, long& generated)
 {
     const size_t outFrames = resampledFramesFor(frames);
     if (m_resampleBuffer.size() < 2 * outFrames)
         m_resampleBuffer.resize(2 * outFrames);
-    SRC_DATA convert {};
-    convert.data_in = m_downmixBuffer.data();
-    convert.input_frames = frames;
-    convert.data_out = m_resampleBuffer.data();
-    convert.output_frames = static_cast<long>(m_resampleBuffer.size() / 2);
-    convert.src_ratio = m_ratio;
-    const int result = src_process(m_resampler.get(), &convert);
-    if (result != 0 || convert.input_frames_used < static_cast<long>(frames)) {
-        logResampleFailure(result, frames, convert.input_frames_used);
+    SRC_DATA data {};
+    data.data_in = stereo;
+    data.input_frames = frames;
+    data.data_out = m_resampleBuffer.data();
+    data.output_frames = static_cast<long>(m_resampleBuffer.size() / 2);
+    data.src_ratio = m_ratio;
+    const int result = src_process(m_resampler.get(), &data);
+    used = data.input_frames_used;
+    generated = data.output_frames_gen;
+    return result;
+}
+
+bool AudioSource::resample(unsigned frames, const float*& stereo, size_t& stereoFrames)
+{
+    long used = 0;
+    long generated = 0;
+    const int result = convert(m_downmixBuffer.data(), frames, used, generated);
+    if (result != 0 || used < static_cast<long>(frames)) {
+        logResampleFailure(result, frames, used);
         return false;
     }
     m_resampleFailureLogged = false;
-    m_resamplerHeldFrames += double(frames) * m_ratio - double(convert.output_frames_gen);
+    m_resamplerHeldFrames += double(frames) * m_ratio - double(generated);
     stereo = m_resampleBuffer.data();
-    stereoFrames = static_cast<size_t>(convert.output_frames_gen);
+    stereoFrames = static_cast<size_t>(generated);
     return true;
 }
 

@@ -107,6 +107,10 @@ private:
     // Where the next piece's first frame lands, in ns.
     double landingNs() const;
     void logRealign(bool gap, double distanceNs, uint64_t atMs);
+    // Runs the resampler at the current rate over frames stereo frames into
+    // the resample buffer: libsamplerate's result, and the frames it used
+    // and made.
+    int convert(const float* stereo, unsigned frames, long& used, long& generated);
     // Resamples the down-mixed piece at the current rate; false when that failed.
     bool resample(unsigned frames, const float*& stereo, size_t& stereoFrames);
     // Queues one cut segment.
@@ -131,6 +135,8 @@ private:
     std::vector<float> m_outputBlock;
     std::vector<float> m_downmixBuffer;
     std::vector<float> m_resampleBuffer;
+    // 10 ms of silence at the device's rate, that primes the resampler.
+    std::vector<float> m_primingSilence;
 
     // The time line. Stereo 44.1 kHz floats not yet cut into segments start
     // at m_pendingStampMs, on the grid; the resampler holds back

@@ -67,8 +67,9 @@ constexpr double kMaxStampSlew = 0.005;
 // heard...
 constexpr uint64_t kStampCorrectionMs = 4000;
 // ...and a distance beyond this (a device that paused or lost sound, a time
-// line that went back) is closed at once: silence fills a gap, sound that
-// would come twice is dropped.
+// line that went back) is closed at once: the time line goes on after a gap
+// (the mix has silence there), sound that would come twice is dropped; the
+// R37 limit for sound early against its picture is 40 ms.
 constexpr uint64_t kStampRealignMs = 40;
 
 // A lost device is tried again at most this often.

@@ -7,23 +7,10 @@
 
 namespace testsupport {
 
-FlashBurstGenerator::FlashBurstGenerator(const Options& o, const std::string& outputDir)
+FlashBurstGenerator::FlashBurstGenerator(const Options& options, const std::string& outputDir)
 {
-    std::vector<std::string> argv = {testBinDir() + "/velvane_flashburst",
-                                     "--width", std::to_string(o.width),
-                                     "--height", std::to_string(o.height),
-                                     "--events", std::to_string(o.events),
-                                     "--first-ms", std::to_string(o.firstMs),
-                                     "--seed", std::to_string(o.seed),
-                                     "--system-hz", std::to_string(o.systemHz),
-                                     "--mic-hz", std::to_string(o.micHz)};
-    if (!o.systemSink.empty())
-        argv.insert(argv.end(), {"--system-sink", o.systemSink});
-    if (!o.micSink.empty())
-        argv.insert(argv.end(), {"--mic-sink", o.micSink});
-    if (!o.micFifo.empty())
-        argv.insert(argv.end(), {"--mic-fifo", o.micFifo, "--mic-rate", std::to_string(o.micRate), "--mic-piece-ms",
-                                 std::to_string(o.micPieceMs), "--mic-rate-error", std::to_string(o.micRateError)});
+    std::vector<std::string> argv = options.arguments();
+    argv.insert(argv.begin(), testBinDir() + "/velvane_flashburst");
     m_process = std::make_unique<ChildProcess>(argv, outputDir);
 }
 

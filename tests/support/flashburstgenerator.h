@@ -5,6 +5,7 @@
 // stops with the object, or with the test's thread.
 
 #include "childprocess.h"
+#include "flashburst/flashburstoptions.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,22 +16,7 @@ namespace testsupport {
 
 class FlashBurstGenerator {
 public:
-    struct Options {
-        int width = 1280;
-        int height = 720;
-        int events = 10;
-        int firstMs = 2000;
-        unsigned seed = 1;
-        std::string systemSink;  // none when empty
-        double systemHz = 1500;
-        // The microphone: a sink whose monitor it is, or a pipe source's FIFO.
-        std::string micSink;
-        std::string micFifo;
-        int micRate = 44100;
-        int micPieceMs = 20;
-        double micRateError = 0;
-        double micHz = 3200;
-    };
+    using Options = FlashBurstOptions;
     // Times in ns of CLOCK_MONOTONIC (the performance counter's clock); 0
     // where that sound is not played.
     struct Event {

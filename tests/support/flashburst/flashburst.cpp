@@ -23,6 +23,8 @@
 // in the pipe), and "done" after the last. It ends after the last event, or
 // when its parent goes.
 
+#include "flashburstoptions.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <pulse/error.h>
@@ -83,58 +85,7 @@ void sleepUntil(int64_t targetNs)
     }
 }
 
-struct Options {
-    int width = 1280;
-    int height = 720;
-    int events = 10;
-    int64_t firstMs = 2000;
-    unsigned seed = 1;
-    std::string systemSink;
-    double systemHz = 1500;
-    std::string micSink;
-    std::string micFifo;
-    int micRate = 44100;
-    int micPieceMs = 20;
-    double micRateError = 0;
-    double micHz = 3200;
-};
-
-bool parse(int argc, char** argv, Options& o)
-{
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string key = argv[i];
-        const char* value = argv[i + 1];
-        if (key == "--width")
-            o.width = std::atoi(value);
-        else if (key == "--height")
-            o.height = std::atoi(value);
-        else if (key == "--events")
-            o.events = std::atoi(value);
-        else if (key == "--first-ms")
-            o.firstMs = std::atoll(value);
-        else if (key == "--seed")
-            o.seed = unsigned(std::atoi(value));
-        else if (key == "--system-sink")
-            o.systemSink = value;
-        else if (key == "--system-hz")
-            o.systemHz = std::atof(value);
-        else if (key == "--mic-sink")
-            o.micSink = value;
-        else if (key == "--mic-fifo")
-            o.micFifo = value;
-        else if (key == "--mic-rate")
-            o.micRate = std::atoi(value);
-        else if (key == "--mic-piece-ms")
-            o.micPieceMs = std::atoi(value);
-        else if (key == "--mic-rate-error")
-            o.micRateError = std::atof(value);
-        else if (key == "--mic-hz")
-            o.micHz = std::atof(value);
-        else
-            return false;
-    }
-    return o.width > 0 && o.height > 0 && o.events > 0 && o.micRate > 0 && o.micPieceMs > 0;
-}
+using Options = testsupport::FlashBurstOptions;
 
 // The burst's sample at `seconds` after its start; 0 outside it.
 float burstAt(double seconds, double hz)
@@ -304,7 +255,7 @@ void probe(const char* displayName, int x, int y, Shared& shared)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options)) {
+    if (!options.parse(argc, argv)) {
         std::fprintf(stderr, "flashburst: bad arguments\n");
         return 2;
     }
