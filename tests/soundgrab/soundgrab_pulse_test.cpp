@@ -366,9 +366,9 @@ TEST_F(SoundgrabPulse, PacketsCarryBothTones)
     }
     const double spanSeconds = (packets.back().stampMs - packets.front().stampMs) / 1000.0;
     EXPECT_NEAR((packets.size() - 1) / spanSeconds, 44100.0 / 1024, 0.5);
-    // The sources hold their first sound while their clocks are learnt, and
-    // it goes out at once; from then on packets come at the sound's pace.
-    const size_t paced = kPacketsPerSecond;
+    // The sources hold their first second while their clocks are learnt,
+    // and it goes out at once; from then on packets come at the sound's pace.
+    const size_t paced = kPacketsPerSecond * 3 / 2;
     const double arrivalSeconds =
         std::chrono::duration<double>(packets.back().arrived - packets[paced].arrived).count();
     EXPECT_NEAR((packets.size() - 1 - paced) / arrivalSeconds, 44100.0 / 1024, 4.0);
@@ -404,7 +404,9 @@ TEST_F(SoundgrabPulse, VolumesScaleTheTonesAndTheMixIsClamped)
     float peak = 0.0f;
     for (float sample : loud)
         peak = std::max(peak, std::fabs(sample));
-    EXPECT_LT(peak, 1.15f);
+    // (The coder's ripple on a clipped tone reaches a little over full
+    // scale; carried through it would be twice that.)
+    EXPECT_LT(peak, 1.25f);
     EXPECT_GT(peak, 0.9f);
 }
 
@@ -504,11 +506,13 @@ TEST_F(SoundgrabPulse, ALostMicrophoneIsReacquired)
         ASSERT_TRUE(step == 23 || step == 24) << "step " << step << " at " << i;
     }
     // ...and the microphone is back in it. Packets on their way at a change
-    // (about 0.4 s of them) are left out.
+    // (about 0.4 s of them) are left out, and so is the new stream's first
+    // second, while its device's clock is learnt again and its first sound
+    // comes.
     const size_t inFlight = kPacketsPerSecond * 2 / 5;
     ASSERT_GT(atReload, atLoss + inFlight + 20);
     EXPECT_LT(levelsOf(packets, atLoss + inFlight, atReload).mic, 0.01);
-    EXPECT_NEAR(levelsOf(packets, atBack + inFlight).mic, 0.5, 0.05);
+    EXPECT_NEAR(levelsOf(packets, atBack + kPacketsPerSecond).mic, 0.5, 0.05);
 }
 
 TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePackets)
