@@ -2,147 +2,157 @@
 
 #include "audiosource.h"
 #include "logger.h"
-#include "soundgrabtuning.h"
+#include "timeunits.h"
 #include "unicode.h"
 
 #include <algorithm>
 
 using namespace soundgrab::tuning;
+using kxplat::kNsPerMs;
 
-AudioMixer::AudioMixer() : m_blockStamps(kBlockStampCapacity, "block stamps"), m_mix(kBlockFloats, 0.0f) {}
+namespace {
 
-void AudioMixer::setSources(AudioSource* clock, AudioSource* mic, AudioSource* fallbackClock)
+constexpr uint64_t kMaxWaitNs = kMaxSourceWaitMs * kNsPerMs;
+constexpr uint64_t kSilentNs = kSilentSourceMs * kNsPerMs;
+
+} // namespace
+
+AudioMixer::AudioMixer() : m_mix(kBlockFloats, 0.0f) {}
+
+void AudioMixer::setSources(AudioSource* desktop, AudioSource* mic)
 {
-    m_clock = clock;
-    m_mic = mic;
-    m_fallback = fallbackClock;
-    m_micName = mic ? kxplat::wideToUtf8(mic->GetDeviceName()) : std::string();
-    reset();
+    m_inputs[Desktop].source = desktop;
+    m_inputs[Mic].source = mic;
+    for (Source& input : m_inputs) {
+        input.name = input.source ? kxplat::wideToUtf8(input.source->GetDeviceName()) : std::string();
+        input.losses.setName(input.name);
+    }
 }
 
-void AudioMixer::reset()
+void AudioMixer::reset(uint64_t nowNs)
 {
-    m_blockStamps.clear();
-    m_nextBlockStamp = 0;
-    m_onFallback = m_clock && m_fallback;
-    m_deviceSounded = false;
-    m_micDelay.reset();
+    const uint64_t nowMs = nowNs / kNsPerMs;
+    m_startStamp = nowMs - nowMs % kBlockMs;
+    m_nextStamp = m_startStamp;
+    m_nowNs = nowNs;
+    m_ready = false;
+    for (Source& input : m_inputs) {
+        input.gains.reset(1.0f);
+        input.losses.reset();
+        // A source is waited for from the start, until it has given nothing
+        // for a while.
+        input.lastSoundNs = nowNs;
+        input.silent = false;
+        input.lost = false;
+    }
 }
 
-void AudioMixer::chooseClock(float desktopGain)
+bool AudioMixer::isBlockReady(float desktopGain, float micGain, uint64_t nowNs, LateSources late)
 {
-    if (!m_clock || !m_fallback)
+    m_nowNs = nowNs;
+    // Sound that has not come by the end of the capture is not late.
+    const bool countLate = late == LateSources::Wait;
+    read(m_inputs[Desktop], desktopGain, nowNs, countLate);
+    read(m_inputs[Mic], micGain, nowNs, countLate);
+    m_ready = false;
+    const uint64_t blockEndNs = (m_nextStamp + kBlockMs) * kNsPerMs;
+    if (nowNs < blockEndNs)
+        return false;
+    if (late == LateSources::Wait && nowNs < blockEndNs + kMaxWaitNs) {
+        for (Source& input : m_inputs) {
+            if (isWaitedFor(input, nowNs) && !covers(input, m_nextStamp))
+                return false;
+        }
+    }
+    m_ready = true;
+    return true;
+}
+
+void AudioMixer::read(Source& input, float gain, uint64_t nowNs, bool countLate)
+{
+    AudioSource* const source = input.source;
+    if (!source)
         return;
-    if (!m_onFallback) {
-        if (m_clock->isLost()) {
-            m_onFallback = true;
-            logWarning("AudioMixer::isBlockReady system sound '%s' is lost: silence clocks the mix until it is back",
-                       kxplat::wideToUtf8(m_clock->GetDeviceName()).c_str());
+    input.gains.set(nowNs / kNsPerMs, gain);
+    while (source->PullAudio())
+        input.lastSoundNs = nowNs;
+    // Sound from before the capture started is not the live's; sound for a
+    // block already mixed came too late.
+    source->DropOlderThan(m_startStamp);
+    const unsigned late = source->DropOlderThan(m_nextStamp);
+    if (late > 0 && countLate)
+        input.losses.dropped(late * kBlockMs, nowNs / kNsPerMs);
+    noteState(input, nowNs);
+}
+
+void AudioMixer::noteState(Source& input, uint64_t nowNs)
+{
+    const bool lost = input.source->isLost();
+    if (lost != input.lost) {
+        input.lost = lost;
+        if (lost) {
+            logWarning("AudioMixer::isBlockReady '%s' is lost: the mix goes on without it until it is back",
+                       input.name.c_str());
+        } else {
+            logInfo("AudioMixer::isBlockReady '%s' is back: the mix waits for its sound again", input.name.c_str());
+            // Its new stream's first sound may take a while, as at the start.
+            input.lastSoundNs = nowNs;
         }
-        return;
     }
-    // The device is still read while the stand-in clocks: a lost one is tried
-    // again there, and its sound joins the mix as soon as it comes.
-    while (m_clock->PullAudio(desktopGain, false)) {
-    }
-    // It clocks as soon as it gives sound. Block stamps go on from where the
-    // stand-in left them: should the device's stamps lag behind, the next
-    // block waits until they pass it instead of stepping back.
-    if (!m_clock->isLost() && m_clock->segmentCount() > 0) {
-        m_onFallback = false;
-        logInfo(m_deviceSounded ? "AudioMixer::isBlockReady system sound '%s' is back: it clocks the mix again"
-                                : "AudioMixer::isBlockReady system sound '%s' gives sound: it clocks the mix",
-                kxplat::wideToUtf8(m_clock->GetDeviceName()).c_str());
-        m_deviceSounded = true;
+    const bool silent = !lost && nowNs > input.lastSoundNs + kSilentNs;
+    if (silent != input.silent) {
+        input.silent = silent;
+        if (silent)
+            logWarning("AudioMixer::isBlockReady '%s' has given no sound for %llu ms: the mix goes on without it",
+                       input.name.c_str(), static_cast<unsigned long long>(kSilentSourceMs));
+        else
+            logInfo("AudioMixer::isBlockReady '%s' gives sound again: the mix waits for it again", input.name.c_str());
     }
 }
 
-bool AudioMixer::isBlockReady(float desktopGain, float micGain)
+bool AudioMixer::isWaitedFor(const Source& input, uint64_t nowNs) const
 {
-    chooseClock(desktopGain);
-    AudioSource* const clock = activeClock();
-    while (clock) {
-        if (clock->GetBufferedSpan() > kReadyBufferedMs) {
-            queueNextBlockStamp(micGain);
-            if (!m_blockStamps.empty())
-                return true;
-            // Nothing could be queued (the clock's stamps went back): read on
-            // until its newest stamp passes the next block.
-        }
-        const bool pulled = clock->PullAudio(desktopGain, false);
-        if (pulled)
-            queueNextBlockStamp(micGain);
-        const bool full = clock->GetBufferedSpan() >= kFullBufferedMs;
-        if (pulled) {
-            if (full && !m_blockStamps.empty())
-                return true;
-            continue;
-        }
-        if (full) {
-            queueNextBlockStamp(micGain);
-            if (!m_blockStamps.empty())
-                return true;
-        }
-        break;
-    }
-    if (m_mic) {
-        while (m_mic->PullAudio(micGain, true)) {
-        }
-        uint64_t newest = 0;
-        if (m_mic->GetNewestStamp(newest))
-            m_mic->AlignStamps(newest);
-    }
-    return false;
+    return input.source && !input.source->isLost() && nowNs <= input.lastSoundNs + kSilentNs;
 }
 
-void AudioMixer::queueNextBlockStamp(float micGain)
+bool AudioMixer::waitsFor(Input input) const
 {
-    AudioSource* const clock = activeClock();
-    if (m_nextBlockStamp == 0) {
-        if (!clock->GetOldestStamp(m_nextBlockStamp))
-            return;
-    } else {
-        uint64_t newest = 0;
-        if (clock->GetNewestStamp(newest) && newest < m_nextBlockStamp + kBlockMs)
-            return;
-        m_nextBlockStamp += kBlockMs;
-    }
-    m_blockStamps.push(m_nextBlockStamp);
-    if (m_mic)
-        m_mic->PullAudio(micGain, true);
+    return isWaitedFor(m_inputs[input], m_nowNs);
+}
+
+bool AudioMixer::covers(Source& input, uint64_t stamp) const
+{
+    uint64_t newest = 0;
+    return input.source->GetNewestStamp(newest) && newest >= stamp;
 }
 
 bool AudioMixer::mixNextBlock(float*& mixed, uint64_t& stamp)
 {
-    if (!m_blockStamps.pop(stamp))
+    if (!m_ready)
         return false;
+    m_ready = false;
+    stamp = m_nextStamp;
     std::fill(m_mix.begin(), m_mix.end(), 0.0f);
-    addInto(m_clock, stamp);
-    if (m_mic)
-        addInto(m_mic, micStampFor(stamp));
-    if (m_fallback) {
-        // The stand-in's silence adds nothing; taking keeps its queue in step.
-        float* silence = nullptr;
-        m_fallback->TakeBlock(&silence, stamp);
-    }
+    for (Source& input : m_inputs)
+        addInto(input, stamp);
+    m_nextStamp += kBlockMs;
     mixed = m_mix.data();
     return true;
 }
 
-uint64_t AudioMixer::micStampFor(uint64_t blockStamp)
+void AudioMixer::addInto(Source& input, uint64_t stamp)
 {
-    uint64_t oldest = 0;
-    uint64_t newest = 0;
-    const bool queued = m_mic->GetOldestStamp(oldest) && m_mic->GetNewestStamp(newest);
-    return m_micDelay.stampFor(blockStamp, queued, oldest, newest, m_micName.c_str());
-}
-
-void AudioMixer::addInto(AudioSource* source, uint64_t stamp)
-{
-    if (!source)
+    if (!input.source)
         return;
     float* block = nullptr;
-    source->TakeBlock(&block, stamp);
+    if (input.source->TakeBlock(&block, stamp, input.gains.at(stamp)))
+        input.losses.heard(m_nowNs / kNsPerMs);
     for (unsigned i = 0; i < kBlockFloats; ++i)
         m_mix[i] = std::clamp(m_mix[i] + block[i], -1.0f, 1.0f);
+}
+
+void AudioMixer::finish()
+{
+    for (Source& input : m_inputs)
+        input.losses.flush();
 }

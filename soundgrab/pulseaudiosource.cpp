@@ -25,6 +25,7 @@ constexpr wchar_t kDefaultId[] = L"Default";
 void PulseAudioSource::StreamClose::operator()(pa_stream* stream) const
 {
     pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_overflow_callback(stream, nullptr, nullptr);
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
 }
@@ -32,8 +33,7 @@ void PulseAudioSource::StreamClose::operator()(pa_stream* stream) const
 std::unique_ptr<PulseAudioSource> createDeviceSource(bool isMic, const std::wstring& deviceId,
                                                      std::shared_ptr<PulseConnection> connection)
 {
-    auto source = std::make_unique<PulseAudioSource>(std::move(connection),
-                                                     isMic ? kMicQueueCapacity : kSegmentQueueCapacity);
+    auto source = std::make_unique<PulseAudioSource>(std::move(connection));
     if (!source->Initialize(isMic, deviceId))
         return nullptr;
     return source;
@@ -136,6 +136,7 @@ bool PulseAudioSource::reinitialize()
     attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(kPulseMaxBufferMs * 1000ULL, &spec));
     attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kPulseFragmentMs * 1000ULL, &spec));
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
+    pa_stream_set_overflow_callback(m_stream.get(), &PulseAudioSource::onOverflow, this);
     // No timing updates: the stamps come from when the frames arrive.
     const int flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE;
     const bool connected =
@@ -154,13 +155,15 @@ bool PulseAudioSource::reinitialize()
     }
     m_corked = true;
 
-    const size_t oneSecond = static_cast<size_t>(m_rate) * m_channels;
-    if (m_inputBuffer.size() < oneSecond)
-        m_inputBuffer.resize(oneSecond);
+    // Room for what is held while the clock model learns, and a burst.
+    const size_t twoSeconds = 2 * static_cast<size_t>(m_rate) * m_channels;
+    if (m_inputBuffer.size() < twoSeconds)
+        m_inputBuffer.resize(twoSeconds);
     m_bufferedSamples = 0;
     m_bufferStartFrame = 0;
     m_drainedAtDispatch = kNotDrained;
-    m_arrival.reset(m_rate);
+    m_clock.reset(m_rate);
+    m_overflowed = false;
     InitAudioDataUsing(true, m_channels, m_rate, 32, m_channels * 4, mask);
     m_lost = false;
     return true;
@@ -206,7 +209,21 @@ void PulseAudioSource::markLost()
             kxplat::wideToUtf8(m_deviceName).c_str());
 }
 
-bool PulseAudioSource::GetNextBuffer(void** data, unsigned* frames, uint64_t* stamp)
+void PulseAudioSource::onOverflow(pa_stream* /*stream*/, void* self)
+{
+    static_cast<PulseAudioSource*>(self)->m_overflowed = true;
+}
+
+void PulseAudioSource::logOverflow()
+{
+    if (!m_overflowLog.allow(pubfunc::getQPCTimeMS()))
+        return;
+    logWarning("PulseAudioSource::GetNextBuffer the sound server dropped sound of '%s' that was not read in time "
+               "(%u more times since the last such line)",
+               kxplat::wideToUtf8(m_deviceName).c_str(), m_overflowLog.heldBackBefore());
+}
+
+bool PulseAudioSource::GetNextBuffer(void** data, unsigned* frames, uint64_t* stampNs)
 {
     if (m_lost) {
         const uint64_t now = pubfunc::getQPCTimeMS();
@@ -225,28 +242,34 @@ bool PulseAudioSource::GetNextBuffer(void** data, unsigned* frames, uint64_t* st
         return false;
     }
     const size_t blockSamples = static_cast<size_t>(m_framesPer10ms) * m_channels;
+    // Until the clock model has seen a whole window, what comes is held:
+    // the first reads of a stream may come late, and the model learns when
+    // its frames were captured only from the least delayed of them.
+    const bool holding = !m_clock.settled();
     // What came from the server serves first. It is looked at again only
     // once a poll interval, for this source and the one that shares its
     // connection: the audio thread asks several times each pass, and every
     // look costs a handful of system calls.
-    if (m_bufferedSamples < blockSamples && !readUntilBlock()) {
+    if (holding || (m_bufferedSamples < blockSamples && !readUntilBlock(false))) {
         m_pulse->poll(pubfunc::getQPCTimeNS(), uint64_t(kPulsePollIntervalMs) * kNsPerMs);
         if (!streamIsGood()) {
             markLost();
             return false;
         }
         uncorkIfWanted();
-        if (!readUntilBlock())
+        if (holding)
+            readUntilBlock(true);
+        if (!m_clock.settled() || (m_bufferedSamples < blockSamples && !readUntilBlock(false)))
             return false;
     }
 
     *data = m_inputBuffer.data();
     *frames = m_framesPer10ms;
-    *stamp = m_arrival.stampNs(m_bufferStartFrame) / kNsPerMs;
+    *stampNs = m_clock.stampNs(m_bufferStartFrame);
     return true;
 }
 
-bool PulseAudioSource::readUntilBlock()
+bool PulseAudioSource::readUntilBlock(bool everything)
 {
     if (m_drainedAtDispatch == m_pulse->dispatches())
         return false;
@@ -261,7 +284,7 @@ bool PulseAudioSource::readUntilBlock()
         return false;
     }
     const size_t blockSamples = static_cast<size_t>(m_framesPer10ms) * m_channels;
-    while (m_bufferedSamples < blockSamples) {
+    while (everything || m_bufferedSamples < blockSamples) {
         if (readable == 0) {
             m_drainedAtDispatch = m_pulse->dispatches();
             return false;  // what is buffered stays for the next call
@@ -276,9 +299,16 @@ bool PulseAudioSource::readUntilBlock()
         if (bytes == 0)
             return false;
 
+        // The frames after a loss in the server belong to a later time than
+        // their count says: the clock model starts again from them.
+        if (m_overflowed) {
+            m_overflowed = false;
+            logOverflow();
+            m_clock.reset(m_rate);
+        }
         // Everything there to read now was captured before now.
         const uint64_t packetFrame = m_bufferStartFrame + m_bufferedSamples / m_channels;
-        m_arrival.packetRead(pubfunc::getQPCTimeNS(), packetFrame, readable / (sizeof(float) * m_channels));
+        m_clock.packetRead(pubfunc::getQPCTimeNS(), packetFrame, readable / (sizeof(float) * m_channels));
 
         const size_t samples = bytes / sizeof(float);
         if (m_inputBuffer.size() < m_bufferedSamples + samples)

@@ -3,9 +3,12 @@
 // the system sound is a record stream on a sink's monitor, the microphone a
 // record stream on a source. It records the device's own rate and channel
 // layout as 32-bit floats (the base class down-mixes and resamples), stamps
-// each piece on the performance-counter clock by when the device's frames
-// arrive (see ArrivalClock), and re-opens a lost device at most once a
-// second.
+// each piece on the performance-counter clock by a model of the device's
+// clock fitted to when its frames arrive (see DeviceClock; what a new stream
+// gives in its first second is held until the model has seen that second
+// whole), and re-opens a lost device at most once a second. Sound the server
+// had to drop (the reader fell behind) is logged, and the model starts again
+// after it.
 //
 // What the server sent is read first; the server is looked at again at most
 // once a poll interval, on a connection that the engine's two sources share.
@@ -13,8 +16,8 @@
 // Opened on the caller's thread, then read by the audio thread only;
 // StartCapture only marks the wish, the audio thread starts the stream.
 
-#include "arrivalclock.h"
 #include "audiosource.h"
+#include "deviceclock.h"
 #include "pulseconnection.h"
 #include "soundgrabtuning.h"
 #include "timeunits.h"
@@ -42,8 +45,9 @@ public:
     // After the audio thread has ended.
     void StopCapture() override;
     std::wstring GetDeviceName() override { return m_deviceName; }
-    bool GetNextBuffer(void** data, unsigned* frames, uint64_t* stamp) override;
+    bool GetNextBuffer(void** data, unsigned* frames, uint64_t* stampNs) override;
     void ReleaseBlock() override;
+    double framePeriodNs() const override { return m_clock.framePeriodNs(); }
 
     bool isLost() const override { return m_lost; }
 
@@ -57,10 +61,13 @@ private:
     bool reinitialize();
     bool streamIsGood() const;
     void markLost();
+    // The server dropped sound it could not keep for us.
+    static void onOverflow(pa_stream* stream, void* self);
+    void logOverflow();
     void uncorkIfWanted();
-    // Reads the packets already received until a whole block is buffered;
-    // false when the device has not got that much yet.
-    bool readUntilBlock();
+    // Reads the packets already received until a whole block is buffered
+    // (with everything, all of them); false when less than a block is.
+    bool readUntilBlock(bool everything);
 
     // Declared before the stream, which goes first.
     std::shared_ptr<PulseConnection> m_pulse;
@@ -77,7 +84,9 @@ private:
     size_t m_bufferedSamples = 0;
     // The stream position of m_inputBuffer's first frame.
     uint64_t m_bufferStartFrame = 0;
-    ArrivalClock m_arrival{uint64_t(soundgrab::tuning::kArrivalWindowMs) * kxplat::kNsPerMs};
+    DeviceClock m_clock;
+    bool m_overflowed = false;
+    LogThrottle m_overflowLog{soundgrab::tuning::kLossLogIntervalMs};
     // The connection's dispatch after which everything received was read;
     // nothing more can have come before the next one.
     uint64_t m_drainedAtDispatch = kNotDrained;
@@ -87,7 +96,6 @@ private:
 };
 
 // A source opened on the device, or null when opening failed; on
-// `connection` when one is given. A microphone's queue holds the longest
-// delay it may be mixed with.
+// `connection` when one is given.
 std::unique_ptr<PulseAudioSource> createDeviceSource(bool isMic, const std::wstring& deviceId,
                                                      std::shared_ptr<PulseConnection> connection = nullptr);

@@ -10,7 +10,6 @@
 #include "pubfunc.h"
 #include "pulseaudiosource.h"
 #include "pulseconnection.h"
-#include "silentaudiosource.h"
 #include "soundgrabtuning.h"
 
 #include <pthread.h>
@@ -113,12 +112,8 @@ void Soundgrab::startCapture(const std::wstring& systemDeviceId, const std::wstr
 
     m_desktopSource = takeOrOpen(m_preparedDesktop, false, systemDeviceId);
     const bool desktopIsSilent = !m_desktopSource;
-    if (desktopIsSilent) {
+    if (desktopIsSilent)
         logError("Soundgrab::startCapture Cannot initialize desktop audio sound, more info in the log file.");
-        m_desktopSource = std::make_unique<SilentAudioSource>();
-    } else {
-        m_fallbackClock = std::make_unique<SilentAudioSource>();
-    }
 
     const std::wstring micId = resolveMicDevice(micDeviceId);
     if (micId.empty())
@@ -146,12 +141,13 @@ void Soundgrab::startCapture(const std::wstring& systemDeviceId, const std::wstr
     m_headerLen = header.length;
 
     m_mixer = std::make_unique<AudioMixer>();
-    m_mixer->setSources(m_desktopSource.get(), m_micSource.get(), m_fallbackClock.get());
+    m_mixer->setSources(m_desktopSource.get(), m_micSource.get());
 
     m_running.store(true);
     logInfo("Soundgrab::startCapture start mainAudioThread");
     m_thread = std::thread(&Soundgrab::mainAudioThread, this);
-    m_desktopSource->StartCapture();
+    if (m_desktopSource)
+        m_desktopSource->StartCapture();
     if (m_micSource)
         m_micSource->StartCapture();
 }
@@ -175,7 +171,6 @@ void Soundgrab::stopCapture()
         m_desktopSource->StopCapture();
         m_desktopSource.reset();
     }
-    m_fallbackClock.reset();
     m_preparedDesktop = PreparedSource{};
     m_preparedMic = PreparedSource{};
     m_mixer.reset();
@@ -193,32 +188,46 @@ void Soundgrab::mainAudioThread()
 {
     ::pthread_setname_np(::pthread_self(), kAudioThreadName);
     ProAudioScheduling scheduling;
-    m_mixer->reset();
+    m_mixer->reset(pubfunc::getQPCTimeNS());
     while (m_running.load(std::memory_order_acquire)) {
         const float desktopGain = m_desktopVolume.load(std::memory_order_relaxed);
         const float micGain = m_micVolume.load(std::memory_order_relaxed);
-        if (!m_mixer->isBlockReady(desktopGain, micGain)) {
+        if (!m_mixer->isBlockReady(desktopGain, micGain, pubfunc::getQPCTimeNS())) {
             pubfunc::OSSleep(kIdleSleepMs);
             continue;
         }
-        float* mixed = nullptr;
-        uint64_t stamp = 0;
-        if (!m_mixer->mixNextBlock(mixed, stamp))
-            continue;
-        EncodedPacket packet;
-        if (m_encoder->EncodeBlock(mixed, kBlockFrames, packet, stamp))
-            emitPacket(packet, stamp);
+        encodeNextBlock();
     }
-    // The sound the encoder still holds (two frames, about 46 ms) ends the
-    // live with its picture: the publisher stops after the sound.
+    // The live ends with its picture: the blocks up to now go out with the
+    // sound there is, without waiting for a late source, and so does the
+    // sound the encoder still holds (two frames, about 46 ms).
+    const uint64_t endNs = pubfunc::getQPCTimeNS();
+    while (m_mixer->isBlockReady(m_desktopVolume.load(std::memory_order_relaxed),
+                                 m_micVolume.load(std::memory_order_relaxed), endNs,
+                                 AudioMixer::LateSources::MixWithout))
+        encodeNextBlock();
+    m_mixer->finish();
     EncodedPacket packet;
     uint64_t stamp = 0;
     while (m_encoder->FlushPacket(packet, stamp))
+        emitPacket(packet, stamp);
+    m_delays.flush(pubfunc::getQPCTimeMS());
+}
+
+void Soundgrab::encodeNextBlock()
+{
+    float* mixed = nullptr;
+    uint64_t stamp = 0;
+    if (!m_mixer->mixNextBlock(mixed, stamp))
+        return;
+    EncodedPacket packet;
+    if (m_encoder->EncodeBlock(mixed, kBlockFrames, packet, stamp))
         emitPacket(packet, stamp);
 }
 
 void Soundgrab::emitPacket(const EncodedPacket& packet, uint64_t stamp)
 {
+    m_delays.packetSent(stamp, pubfunc::getQPCTimeMS());
     KxCSAutoLocker lock(&m_emitLock);
     KxVelvane::AudioFrameInfo info;
     info.header = m_headerBytes;

@@ -11,6 +11,7 @@
 
 #include "isoundgrab.h"
 #include "kxcriticalsection.h"
+#include "sounddelaystats.h"
 
 #include <atomic>
 #include <memory>
@@ -43,6 +44,8 @@ public:
 
 private:
     void mainAudioThread();
+    // Mixes, encodes and emits the block the mixer found ready.
+    void encodeNextBlock();
     void emitPacket(const EncodedPacket& packet, uint64_t stamp);
     // The microphone's endpoint for micDeviceId, or empty for none.
     static std::wstring resolveMicDevice(const std::wstring& micDeviceId);
@@ -65,10 +68,8 @@ private:
     // audio thread does not run.
     std::weak_ptr<PulseConnection> m_soundServer;
     std::shared_ptr<PulseConnection> soundServer();
-    // The system-sound source, or the silent clock that stands in for it.
+    // Either may be missing: the mix then goes on without it.
     std::unique_ptr<AudioSource> m_desktopSource;
-    // The silent clock for the times the system-sound device is lost.
-    std::unique_ptr<AudioSource> m_fallbackClock;
     std::unique_ptr<AudioSource> m_micSource;
     // Opened by prepareCapture, taken by startCapture; GUI thread only.
     PreparedSource m_preparedDesktop;
@@ -84,6 +85,8 @@ private:
 
     std::thread m_thread;
     KxCriticalSection m_emitLock;
+    // Audio thread only, between start and stop.
+    SoundDelayStats m_delays;
     bool m_started = false;
     std::atomic<bool> m_running{false};
 };

@@ -13,48 +13,64 @@ constexpr unsigned kBlockFrames = 441;
 constexpr unsigned kBlockFloats = kBlockFrames * kOutputChannels;
 constexpr uint64_t kBlockMs = 10;
 
-// A block is ready once the clock source holds more than this much sound...
-constexpr uint64_t kReadyBufferedMs = 90;
-// ...or at least this much while its device has nothing more to read: enough
-// slack for the microphone's segments of the same stamp to have arrived.
-constexpr uint64_t kFullBufferedMs = 60;
 // The audio thread's pause when no block is ready.
 constexpr unsigned kIdleSleepMs = 5;
 
-// A segment stamped up to this much after the wanted block still belongs to it.
-constexpr uint64_t kTakeToleranceMs = 11;
-// Smoothed stamps follow the device's own stamps again beyond this distance.
-constexpr uint64_t kInitialResyncThresholdMs = 70;
+// The mix waits for a source that is late, up to this long after the block's
+// end: a device that hands over its sound 500 ms at a time is heard in its
+// place, and so is one of the sound server's virtual sources, which hand over
+// 2 s at a time. Sound later than that is dropped, and the log says so.
+constexpr uint64_t kMaxSourceWaitMs = 2500;
+// A source that has given nothing at all for this long (a device that stopped
+// delivering, or never began) is not waited for until it gives sound again,
+// so the mix does not stay that far behind for the rest of the live; a source
+// that is only late is waited for each block up to the longest wait.
+constexpr uint64_t kSilentSourceMs = 2 * kMaxSourceWaitMs;
+// Each source's queue holds what the mix may wait for and a burst beyond it.
+constexpr unsigned kSegmentQueueCapacity = static_cast<unsigned>((kMaxSourceWaitMs + 2000) / kBlockMs);
+// A source that loses sound tells the log at most this often; what is lost
+// in between is summed into the next line.
+constexpr uint64_t kLossLogIntervalMs = 10000;
+// How long after it was heard the sound goes out is logged this often.
+constexpr uint64_t kSoundDelayLogIntervalMs = 30000;
+// The volume changes a lagging mix still has to apply: one per block over
+// the longest wait and a second beyond.
+constexpr unsigned kGainScheduleCapacity = static_cast<unsigned>((kMaxSourceWaitMs + 1000) / kBlockMs);
 
-// One second of segments per source. A source that nobody takes from (a
-// microphone while the clock source is silent) drops its oldest segments
-// beyond that instead of growing for the whole broadcast.
-constexpr unsigned kSegmentQueueCapacity = 100;
+// The device clock model. It follows each window's least delayed read: a
+// second holds a hundred reads of a prompt device, and two of one that hands
+// over half a second at a time, one of which comes as its piece is done
+// (what a new stream gives is held for its first window, before the model
+// can stamp it)...
+constexpr unsigned kClockWindowMs = 1000;
+// ...with older windows fading by this each: a memory of about a hundred
+// windows, over which the jitter of one window moves the line by hardly a
+// hundredth of itself; short enough still to follow a clock warming up.
+constexpr double kClockFadePerWindow = 0.99;
+// The rate is fitted once this many windows are there (before, the nominal
+// rate stands: two points a second apart give it no better than jitter).
+constexpr unsigned kClockRateWindows = 3;
+// No sound card is further off its nominal rate than this; a fit beyond it
+// is jitter.
+constexpr double kMaxClockRateError = 0.01;
+// A window whose tightest read lies this far off the line means the
+// device's time line itself jumped: the model starts again.
+constexpr uint64_t kClockJumpMs = 50;
 
-// A microphone whose sound comes later than the clock's look-ahead (a long
-// latency, or a source that hands its sound over in bursts, as a virtual
-// source posting 2 s at a time does) is mixed that much later rather than
-// dropped as too old; a lag of up to this is followed...
-constexpr uint64_t kMaxSourceDelayMs = 3000;
-// ...with this much to spare, so that the gaps between bursts do not run
-// the source dry...
-constexpr uint64_t kSourceDelayMarginMs = 100;
-// ...once its oldest sound is older than the block it belongs to by more
-// than this (a segment or two late is only dropped, as before).
-constexpr uint64_t kSourceLateToleranceMs = 30;
-// The delay falls again when the source has held more than the margin ahead
-// of what is taken for this long: longer than any burst period.
-constexpr uint64_t kSourceDelayWindowMs = 10000;
-// The microphone's queue holds the longest delay and a burst beyond it.
-constexpr unsigned kMicQueueCapacity = static_cast<unsigned>((kMaxSourceDelayMs + 1000) / 10);
-// Stamps of blocks waiting to be mixed; normally a handful.
-constexpr unsigned kBlockStampCapacity = 100;
-
-// A device's time line follows the least delayed of its packets read within
-// the last one or two of these windows: long enough to hold a packet that
-// came without delay, short enough to follow a sound card's slower clock
-// (100 ppm slow is 1 ms in 10 s).
-constexpr unsigned kArrivalWindowMs = 10000;
+// A source's sound is cut into segments on one 10 ms grid of our clock, by
+// resampling: what its clock model says and where its sound lands apart are
+// closed by changing the rate at most this much (5 ms a second, a pitch
+// change of under 9 cents)...
+constexpr double kMaxStampSlew = 0.005;
+// ...at this time constant: a ms apart changes the rate by 0.025 %, a pitch
+// change of under half a cent, so the model's small corrections are never
+// heard...
+constexpr uint64_t kStampCorrectionMs = 4000;
+// ...and a distance beyond this (a device that paused or lost sound, a time
+// line that went back) is closed at once: the time line goes on after a gap
+// (the mix has silence there), sound that would come twice is dropped; the
+// R37 limit for sound early against its picture is 40 ms.
+constexpr uint64_t kStampRealignMs = 40;
 
 // A lost device is tried again at most this often.
 constexpr uint64_t kDeviceRetryMs = 1000;
@@ -64,7 +80,7 @@ constexpr unsigned kPulseOpenTimeoutMs = 2000;
 // The record stream delivers fragments of about one block...
 constexpr unsigned kPulseFragmentMs = 10;
 // ...and keeps at most this much unread sound in the server: more than a
-// source posts at once (a virtual source posts up to 2 s ahead), or the
+// source posts at once (a virtual source posts 2 s at a time), or the
 // server drops what does not fit.
 constexpr unsigned kPulseMaxBufferMs = 4000;
 // The sources look at what the server sent at most this often: once in

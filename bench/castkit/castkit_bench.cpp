@@ -16,8 +16,10 @@
 // painted on the screen, read back from the stream by a viewer on the
 // server), resident memory at 20 s and at the end, and the threads' CPU by
 // name. For ours also where frames were dropped (the engines' counts, as the
-// facade gives them) and the encoder's own delay, measured apart on the
-// encoder alone at the live's pace. The x264 settings of every side are
+// facade gives them), how long after it was heard the sound went out to the
+// publisher (what the picture waits for where the publisher interleaves by
+// time stamp; the sound engine's log), and the encoder's own delay, measured
+// apart on the encoder alone at the live's pace. The x264 settings of every side are
 // printed as x264 reports them, with how they differ from ours.
 //   CASTKIT_BENCH_SECONDS  length of each slot (60 by default)
 //   CASTKIT_BENCH_RUNS     runs of every slot; the tables show medians (1)
@@ -119,6 +121,10 @@ public:
         m_sides.add("latency median ms", column, side.latency.medianMs, 0);
         m_sides.add("latency p95 ms", column, side.latency.p95Ms, 0);
         m_sides.add("latency samples", column, side.latency.samples, 0);
+        if (side.soundOutMedianMs >= 0) {
+            m_sides.add("sound out after heard, median ms", column, side.soundOutMedianMs, 0);
+            m_sides.add("sound out after heard, at most ms", column, side.soundOutMostMs, 0);
+        }
         if (side.memory.beforeStart() > 0)
             m_sides.add("RSS MiB before the start (ours: the bench)", column, side.memory.beforeStart());
         m_sides.add("RSS MiB at 20 s", column, side.memory.atBaseline());

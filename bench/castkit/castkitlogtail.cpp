@@ -5,10 +5,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,29 @@ std::string CastkitLogTail::text() const
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+CastkitLogTail::SoundDelay CastkitLogTail::soundDelay() const
+{
+    constexpr const char* kLine = "the sound goes out ";
+    std::vector<double> medians;
+    SoundDelay delay;
+    std::istringstream lines(text());
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(kLine);
+        unsigned median = 0;
+        unsigned most = 0;
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "the sound goes out %u ms (median) to %u ms (at most)", &median, &most) == 2) {
+            medians.push_back(median);
+            delay.mostMs = std::max(delay.mostMs, double(most));
+        }
+    }
+    if (!medians.empty()) {
+        std::nth_element(medians.begin(), medians.begin() + long(medians.size() / 2), medians.end());
+        delay.medianMs = medians[medians.size() / 2];
+    }
+    return delay;
 }
 
 X264Settings CastkitLogTail::x264Settings() const

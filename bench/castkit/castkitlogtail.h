@@ -19,6 +19,14 @@ public:
     // The lines written since; read anew at each call.
     std::string text() const;
     X264Settings x264Settings() const;
+    // How long after it was heard the sound went out to the publisher, as
+    // the sound engine logs it every 30 s: the median of its intervals'
+    // medians and the most of all; negative when it logged none.
+    struct SoundDelay {
+        double medianMs = -1;
+        double mostMs = -1;
+    };
+    SoundDelay soundDelay() const;
 
 private:
     std::string m_path;

@@ -94,4 +94,7 @@ void CastkitSide::finish(SideFigures& figures)
     m_castkit = nullptr;
     figures.cpuSeconds = processCpuSeconds() - m_cpuAtStart;
     figures.x264 = m_log->x264Settings();
+    const CastkitLogTail::SoundDelay sound = m_log->soundDelay();
+    figures.soundOutMedianMs = sound.medianMs;
+    figures.soundOutMostMs = sound.mostMs;
 }

@@ -23,6 +23,10 @@ struct SideFigures {
     X264Settings x264;
     bool hasDrops = false;  // ours only: where the facade says frames were dropped
     KxVelvane::FrameDrops drops;
+    // Ours only: how long after it was heard the sound went out to the
+    // publisher (the mix's wait and the encoder); negative when unknown.
+    double soundOutMedianMs = -1;
+    double soundOutMostMs = -1;
 
     double cpuMsPerFrame() const { return video.frames > 0 ? cpuSeconds * 1000.0 / video.frames : 0; }
     double corePercent() const { return seconds > 0 ? cpuSeconds / seconds * 100.0 : 0; }

@@ -24,6 +24,7 @@
 #include "noisegatefilter.h"
 #include "pulseserver.h"
 #include "tempdir.h"
+#include "timeunits.h"
 
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
@@ -361,7 +362,9 @@ void BM_BlockPipeline(benchmark::State& state)
     uint64_t desktopFrame = 0;
     uint64_t micFrame = 0;
     uint64_t stamp = 100000;
-    // Keep the sources 100 ms ahead, as a device buffer would be.
+    mixer.reset(stamp * kxplat::kNsPerMs);
+    // Keep the sources 100 ms ahead of the mix's clock, as a device buffer
+    // would be; the clock moves 10 ms a block.
     auto feed = [&] {
         desktop.queue(soundgrabtest::sinePiece(480, 2, 48000, 440, 0.5, desktopFrame), stamp);
         mic.queue(soundgrabtest::sinePiece(441, 1, 44100, 1000, 0.5, micFrame), stamp);
@@ -373,7 +376,8 @@ void BM_BlockPipeline(benchmark::State& state)
         state.PauseTiming();
         feed();
         state.ResumeTiming();
-        while (mixer.isBlockReady(1.0f, 1.0f)) {
+        const uint64_t nowNs = (stamp - 80) * kxplat::kNsPerMs;
+        while (mixer.isBlockReady(1.0f, 1.0f, nowNs)) {
             float* mixed = nullptr;
             uint64_t blockStamp = 0;
             mixer.mixNextBlock(mixed, blockStamp);

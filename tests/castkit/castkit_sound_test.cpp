@@ -52,6 +52,10 @@ constexpr double kBelowSourceDb = 3.0;
 constexpr double kAboveSourceDb = 1.0;
 // A band that is not played: well under the source, as the coder leaves it.
 constexpr double kAbsentDb = -40.0;
+// The microphones hand over their sound 2 s at a time, 2 s after the first
+// of it: the mix places it where it belongs, and at the live's stop up to
+// that much of theirs has not come yet.
+constexpr double kMicHandsOverSeconds = 2.0;
 
 double toDb(double amplitude)
 {
@@ -193,8 +197,9 @@ protected:
     }
 
     // Every whole second of the sound, but for the encoder's fade at its
-    // end, holds each tone of `heard` within a few dB of its source's level
-    // and none of `absent`.
+    // end (and a microphone's sound not yet handed over at the stop), holds
+    // each tone of `heard` within a few dB of its source's level and none of
+    // `absent`.
     static void expectTonesEverySecond(const std::string& file, const std::map<double, double>& heard,
                                        const std::vector<double>& absent)
     {
@@ -204,6 +209,9 @@ protected:
         ASSERT_GT(seconds, 3.0);
         for (double from = 0; from + 1.0 <= seconds; from += 1.0) {
             for (const auto& [hz, sourceLevel] : heard) {
+                const bool microphone = hz == kMicHz || hz == kOtherMicHz;
+                if (microphone && from + 1.0 > seconds - kMicHandsOverSeconds)
+                    continue;
                 const double db = toDb(levelIn(sound, hz, from, from + 1.0)) - toDb(sourceLevel);
                 EXPECT_GT(db, -kBelowSourceDb) << hz << " Hz in second " << from;
                 EXPECT_LT(db, kAboveSourceDb) << hz << " Hz in second " << from;

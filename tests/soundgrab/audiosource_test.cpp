@@ -1,10 +1,13 @@
-#include "arrivalclock.h"
 #include "audiomixer.h"
+#include "deviceclock.h"
 #include "fakeaudiosource.h"
+#include "gainschedule.h"
+#include "logger.h"
 #include "noisegatefilter.h"
 #include "segmentqueue.h"
 #include "soundgrabtuning.h"
 #include "stampqueue.h"
+#include "tempdir.h"
 #include "timeunits.h"
 #include "tonemeter.h"
 
@@ -17,8 +20,11 @@
 
 using soundgrabtest::FakeAudioSource;
 using soundgrabtest::sinePiece;
+using namespace soundgrab::tuning;
 
 namespace {
+
+constexpr uint64_t kMs = kxplat::kNsPerMs;
 
 // Takes every queued segment in stamp order and appends its floats.
 std::vector<float> drain(AudioSource& source, std::vector<uint64_t>* stamps = nullptr)
@@ -46,12 +52,31 @@ double largestSineBreak(const std::vector<float>& mono, double rate, double freq
     return worst;
 }
 
+// Where a tone that was sin(2 pi f t) at the device (t on our clock) lies in
+// `mono`, a run of output samples starting at startMs: how much later than
+// its place, in ms, told by its phase (so within half a period).
+double placementMs(const std::vector<float>& mono, uint64_t startMs, double frequency)
+{
+    double re = 0;
+    double im = 0;
+    for (size_t n = 0; n < mono.size(); ++n) {
+        const double t = double(startMs) / 1000.0 + double(n) / kOutputRate;
+        re += mono[n] * std::cos(2.0 * M_PI * frequency * t);
+        im += mono[n] * std::sin(2.0 * M_PI * frequency * t);
+    }
+    // mono = sin(2 pi f (t - d)) gives re = -N/2 sin(2 pi f d), im = N/2 cos(2 pi f d).
+    const double phase = std::atan2(-re, im);
+    return phase / (2.0 * M_PI * frequency) * 1000.0;
+}
+
 } // namespace
 
 TEST(AudioSource, ResampledSoundKeepsItsTrueLength)
 {
-    // 48 kHz and 22.05 kHz (not a multiple of 100 Hz): every block becomes an
-    // exact 882-float segment, 10 ms apart, with no sample inserted or lost.
+    // 48 kHz and 22.05 kHz (not a multiple of 100 Hz), and 44.1 kHz, which
+    // is resampled too (its rate follows the device): every block becomes
+    // an exact 882-float segment, 10 ms apart, with no sample inserted or
+    // lost, and as many frames come out as the sound lasts.
     struct Case {
         unsigned rate;
         unsigned framesPerPiece;
@@ -63,52 +88,148 @@ TEST(AudioSource, ResampledSoundKeepsItsTrueLength)
         std::vector<uint64_t> stamps;
         std::vector<float> out;
         for (unsigned i = 0; i < 300; ++i) {
-            const uint64_t stamp = 100000 + frameIndex * 1000 / c.rate;
-            source.queue(sinePiece(c.framesPerPiece, 1, c.rate, 1000.0, 0.5, frameIndex), stamp);
-            ASSERT_TRUE(source.PullAudio(1.0f, true));
+            const uint64_t stampNs = 100000 * kMs + frameIndex * kxplat::kNsPerSecond / c.rate;
+            source.queueNs(sinePiece(c.framesPerPiece, 1, c.rate, 1000.0, 0.5, frameIndex), stampNs);
+            ASSERT_TRUE(source.PullAudio());
             const std::vector<float> taken = drain(source, &stamps);
             out.insert(out.end(), taken.begin(), taken.end());
         }
         ASSERT_FALSE(stamps.empty());
         for (size_t i = 1; i < stamps.size(); ++i)
             ASSERT_EQ(stamps[i] - stamps[i - 1], 10u) << "segment " << i;
-
-        // Everything that went in comes out, but for the FIFO's last partial
-        // block and the resampler's delay.
-        const double expectedFrames = static_cast<double>(frameIndex) * 44100.0 / c.rate;
-        const double gotFrames = out.size() / 2.0;
-        EXPECT_LE(gotFrames, expectedFrames);
-        EXPECT_GT(gotFrames, expectedFrames - 441 - 256);
+        // The sound ends where its last frame's time says, within a block.
+        const double endMs = stamps.back() + 10.0;
+        const double soundEndMs = 100000.0 + double(frameIndex) * 1000.0 / c.rate;
+        EXPECT_NEAR(endMs, soundEndMs, 10.0);
 
         const std::vector<float> left = soundgrabtest::channelOf(out, 0);
-        EXPECT_LT(largestSineBreak(left, 44100, 1000, 441), 0.01);
+        EXPECT_LT(largestSineBreak(left, 44100, 1000, 882), 0.01);
         EXPECT_EQ(left, soundgrabtest::channelOf(out, 1));
     }
 }
 
-TEST(AudioSource, StampSmoothingAndBurst)
+TEST(AudioSource, SoundLandsAtItsStampOnTheGridWhateverTheDeviceClock)
 {
-    FakeAudioSource source(2, 44100);
-    // Jitter within the threshold is smoothed away; a jump beyond 70 ms is followed.
-    const uint64_t measured[] = {1000, 1013, 1018, 1031, 1200, 1209};
-    for (uint64_t stamp : measured)
-        source.queueConstant(441, 0.1f, stamp);
-    while (source.PullAudio(1.0f, true)) {
+    // A stereo device captures, of our clock's time t, sin(2 pi 25 t) on its
+    // left channel and sin(2 pi 1000 t) on its right, in 10 ms pieces of its
+    // own frames, for 20 s. Its clock model stamps each piece (with the error
+    // the case says) and gives its frame period. Wherever the pieces fall,
+    // the sound comes out cut on the 10 ms grid, each sample at the time it
+    // was heard (the slow tone's phase tells), with no break in the fast one.
+    constexpr double kSlowHz = 25.0;
+    constexpr double kFastHz = 1000.0;
+    struct Case {
+        const char* what;
+        unsigned rate;
+        double trueRate;  // device frames per second of our clock
+        uint64_t startNs;
+        std::function<double(unsigned i)> stampErrorMs;  // of piece i
+        double periodError;                              // of the model's period
+        double worstMs;  // placement after the first second
+        double lastMs;   // and at the end
+    };
+    std::mt19937 random(7);
+    std::vector<double> jitter(2000);
+    for (double& e : jitter)
+        e = (double(random() % 1000) / 1000.0 - 0.5) * 0.6;  // +-0.3 ms, the model's rounding
+    const auto none = [](unsigned) { return 0.0; };
+    const std::vector<Case> cases = {
+        {"on the grid", 48000, 48000, 200000 * kMs, none, 0, 0.05, 0.05},
+        {"off the grid", 44100, 44100, 200003 * kMs + 700000, none, 0, 0.05, 0.05},
+        {"a card 0.2 % fast", 48000, 48096, 200000 * kMs, none, 0, 0.05, 0.05},
+        {"a monitor that hands over 0.17 % more than real time", 44100, 44100 * 1.0017, 200000 * kMs, none, 0, 0.05,
+         0.05},
+        // What the rate is off, the correction's time constant holds it off.
+        {"a card 0.2 % slow whose model's rate is 0.03 % off", 48000, 47904, 200000 * kMs, none, 0.0003, 1.3, 1.3},
+        {"a model that jitters", 48000, 48000, 200000 * kMs, [&](unsigned i) { return jitter[i % jitter.size()]; }, 0,
+         0.3, 0.3},
+        // The model learns 6 ms better after 5 s: the sound moves there over
+        // some seconds, without a break.
+        {"a model corrected by 6 ms", 48000, 48000, 200000 * kMs, [](unsigned i) { return i < 500 ? 6.0 : 0.0; },
+         0, 6.5, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeAudioSource source(2, c.rate);
+        const double truePeriodNs = double(kxplat::kNsPerSecond) / c.trueRate;
+        source.setFramePeriodNs(truePeriodNs * (1.0 + c.periodError));
+        const unsigned frames = c.rate / 100;
+        uint64_t frame = 0;
+        std::vector<float> out;
+        std::vector<uint64_t> stamps;
+        for (unsigned i = 0; i < 2000; ++i) {
+            std::vector<float> piece(2 * frames);
+            for (unsigned k = 0; k < frames; ++k) {
+                const double t = (double(c.startNs) + double(frame + k) * truePeriodNs) / 1e9;
+                piece[2 * k] = float(0.5 * std::sin(2.0 * M_PI * kSlowHz * t));
+                piece[2 * k + 1] = float(0.5 * std::sin(2.0 * M_PI * kFastHz * t));
+            }
+            const double trueStampNs = double(c.startNs) + double(frame) * truePeriodNs;
+            source.queueNs(std::move(piece), uint64_t(trueStampNs + c.stampErrorMs(i) * 1e6));
+            frame += frames;
+            ASSERT_TRUE(source.PullAudio());
+            const std::vector<float> taken = drain(source, &stamps);
+            out.insert(out.end(), taken.begin(), taken.end());
+        }
+        ASSERT_GT(stamps.size(), 1900u);
+        for (size_t i = 1; i < stamps.size(); ++i)
+            ASSERT_EQ(stamps[i], stamps[i - 1] + 10) << i;
+        EXPECT_EQ(stamps.front() % 10, 0u);
+        EXPECT_LT(largestSineBreak(soundgrabtest::channelOf(out, 1), 44100, kFastHz, 882), 0.01);
+        // Each second's placement; the last one's is that of a model without error.
+        const std::vector<float> slow = soundgrabtest::channelOf(out, 0);
+        double worst = 0;
+        double last = 0;
+        for (size_t second = 1; second + 1 < stamps.size() / 100; ++second) {
+            const std::vector<float> part(slow.begin() + long(second * 44100), slow.begin() + long((second + 1) * 44100));
+            last = placementMs(part, stamps.front() + second * 1000, kSlowHz);
+            worst = std::max(worst, std::fabs(last));
+        }
+        EXPECT_LT(worst, c.worstMs);
+        EXPECT_LT(std::fabs(last), c.lastMs);
+        EXPECT_EQ(source.gapMs(), 0u);
+        EXPECT_EQ(source.overlapDroppedMs(), 0u);
     }
-    std::vector<uint64_t> stamps;
-    drain(source, &stamps);
-    EXPECT_EQ(stamps, (std::vector<uint64_t>{1000, 1010, 1020, 1030, 1200, 1210}));
+}
 
-    // Without burst a block whose smoothed stamp is not past the last stored
-    // one is dropped (here after a jump back).
-    FakeAudioSource steady(2, 44100);
-    for (uint64_t stamp : {2000u, 2010u, 1800u, 1810u})
-        steady.queueConstant(441, 0.1f, stamp);
-    while (steady.PullAudio(1.0f, false)) {
+TEST(AudioSource, ATimeLineThatJumpsIsRealignedAtOnce)
+{
+    // 10 ms pieces stamped 10 ms apart, but for one jump at the 50th: forward
+    // (the device gave nothing for a while: its sound goes on after a hole in
+    // the stamps), back (its time line went back: the sound for a time that
+    // was cut already is dropped), or a little late (followed smoothly).
+    struct Case {
+        const char* what;
+        int64_t jumpMs;
+        uint64_t holeMs;
+        uint64_t overlapMs;
+    };
+    for (const Case c : {Case{"a gap of 200 ms", 200, 200, 0}, Case{"back 200 ms", -200, 0, 200},
+                         Case{"30 ms late", 30, 0, 0}}) {
+        SCOPED_TRACE(c.what);
+        FakeAudioSource source(2, 44100);
+        int64_t stampMs = 50000;
+        for (int i = 0; i < 100; ++i) {
+            if (i == 50)
+                stampMs += c.jumpMs;
+            source.queueConstant(441, 0.25f, uint64_t(stampMs));
+            stampMs += 10;
+            ASSERT_TRUE(source.PullAudio());
+        }
+        std::vector<uint64_t> stamps;
+        drain(source, &stamps);
+        uint64_t holes = 0;
+        for (size_t i = 1; i < stamps.size(); ++i) {
+            ASSERT_GT(stamps[i], stamps[i - 1]) << i;
+            holes += stamps[i] - stamps[i - 1] - 10;
+        }
+        EXPECT_NEAR(double(holes), double(c.holeMs), 10.0);
+        EXPECT_NEAR(double(source.gapMs()), double(c.holeMs), 1.0);
+        EXPECT_NEAR(double(source.overlapDroppedMs()), double(c.overlapMs), 10.0);
+        // The newest sound is where its stamps say; a small lateness is
+        // followed a few ms a second.
+        EXPECT_NEAR(double(stamps.back()), double(stampMs - 20), c.jumpMs == 30 ? 30.0 : 10.0);
     }
-    stamps.clear();
-    drain(steady, &stamps);
-    EXPECT_EQ(stamps, (std::vector<uint64_t>{2000, 2010}));
 }
 
 TEST(AudioSource, TakeBlockRules)
@@ -122,9 +243,8 @@ TEST(AudioSource, TakeBlockRules)
     };
     const std::vector<Case> cases = {
         {"exact stamp", {100, 110}, 100, true, 1},
-        {"older segments deleted, next one taken", {100, 110, 120}, 115, true, 0},
-        {"11 ms late still belongs to the block", {111}, 100, true, 0},
-        {"12 ms late with nothing older: silence", {112}, 100, false, 1},
+        {"older segments deleted, the one at the stamp taken", {100, 110, 120}, 110, true, 1},
+        {"nothing at the stamp: silence, the later one stays", {120}, 110, false, 1},
         {"empty queue: silence", {}, 100, false, 0},
     };
     for (const Case& c : cases) {
@@ -132,75 +252,55 @@ TEST(AudioSource, TakeBlockRules)
         FakeAudioSource source(2, 44100);
         for (uint64_t stamp : c.segments)
             source.queueConstant(441, 0.25f, stamp);
-        while (source.PullAudio(1.0f, true)) {
+        // One more piece brings the last one out of the resampler's filter.
+        if (!c.segments.empty())
+            source.queueConstant(441, 0.25f, c.segments.back() + 10);
+        while (source.PullAudio()) {
         }
+        ASSERT_EQ(source.segmentCount(), c.segments.size());
         float* block = nullptr;
         EXPECT_EQ(source.TakeBlock(&block, c.wanted), c.taken);
         ASSERT_NE(block, nullptr);
-        const float expected = c.taken ? 0.25f : 0.0f;
         for (int i = 0; i < 882; ++i)
-            ASSERT_EQ(block[i], expected) << i;
+            ASSERT_NEAR(block[i], c.taken ? 0.25f : 0.0f, c.taken && c.wanted == c.segments.front() ? 0.25f : 1e-3f)
+                << i;
         EXPECT_EQ(source.segmentCount(), c.left);
     }
 }
 
-TEST(AudioSource, AlignStampsPullsLateSegmentsBack)
-{
-    FakeAudioSource source(2, 44100);
-    for (uint64_t stamp : {100u, 200u, 300u})
-        source.queueConstant(441, 0.1f, stamp);
-    while (source.PullAudio(1.0f, true)) {
-    }
-    source.AlignStamps(205);
-    std::vector<uint64_t> stamps;
-    drain(source, &stamps);
-    // The newest gets 205, the one before it is pulled back to 195 so that
-    // it ends where the newest starts; the oldest lies before that already.
-    EXPECT_EQ(stamps, (std::vector<uint64_t>{100, 195, 205}));
-    EXPECT_EQ(source.resyncThresholdMs(), 70u);
-
-    FakeAudioSource late(2, 44100);
-    for (uint64_t stamp : {100u, 200u, 300u})
-        late.queueConstant(441, 0.1f, stamp);
-    while (late.PullAudio(1.0f, true)) {
-    }
-    late.AlignStamps(100);
-    EXPECT_EQ(late.resyncThresholdMs(), 110u);  // 200 -> 90
-}
-
 TEST(AudioSource, GainFiltersAndTheQueueBound)
 {
-    // The gain of the latest pull and the filters in place work on a segment
-    // as it is taken, however long it waited: a mute is heard at once.
+    // The gain and the filters work on a segment as it is taken, however
+    // long it waited: a mute is heard at once.
     FakeAudioSource source(2, 44100);
     NoiseGateFilter gate;
     gate.SetThreshold(0);  // never opens
     source.AddFilter(&gate);
-    for (uint64_t stamp : {1000u, 1010u, 1020u})
+    for (uint64_t stamp = 1000; stamp < 1100; stamp += 10)
         source.queueConstant(441, 0.2f, stamp);
-    while (source.PullAudio(2.0f, true)) {
+    while (source.PullAudio()) {
     }
     float* block = nullptr;
-    source.TakeBlock(&block, 1000);
+    source.TakeBlock(&block, 1040, 2.0f);
     EXPECT_EQ(block[0], 0.0f);
     source.RemoveFilter(&gate);
-    source.TakeBlock(&block, 1010);
-    EXPECT_FLOAT_EQ(block[0], 0.4f);
-    EXPECT_FALSE(source.PullAudio(0.0f, true));  // nothing more to read, the volume is taken
-    source.TakeBlock(&block, 1020);
+    source.TakeBlock(&block, 1050, 2.0f);
+    EXPECT_NEAR(block[0], 0.4f, 1e-3f);
+    source.TakeBlock(&block, 1060, 0.0f);
     EXPECT_EQ(block[0], 0.0f);
 
-    // Nobody takes: beyond one second the oldest segments go.
-    FakeAudioSource unread(2, 44100);
+    // Nobody takes: beyond its capacity the oldest segments go.
+    FakeAudioSource unread(2, 44100, 0, 100);
     for (unsigned i = 0; i < 250; ++i)
         unread.queueConstant(441, 0.1f, 5000 + 10 * i);
-    while (unread.PullAudio(1.0f, true)) {
+    while (unread.PullAudio()) {
     }
     EXPECT_EQ(unread.segmentCount(), 100u);
+    EXPECT_EQ(unread.GetBufferedSpan(), 990u);
     uint64_t oldest = 0;
     ASSERT_TRUE(unread.GetOldestStamp(oldest));
-    EXPECT_EQ(oldest, 5000u + 10 * 150);
-    EXPECT_EQ(unread.GetBufferedSpan(), 990u);
+    EXPECT_EQ(unread.DropOlderThan(oldest + 500), 50u);
+    EXPECT_EQ(unread.segmentCount(), 50u);
 }
 
 TEST(Queues, RingsDropTheOldestAndRefuseEmptyTakes)
@@ -231,364 +331,425 @@ TEST(Queues, RingsDropTheOldestAndRefuseEmptyTakes)
     EXPECT_EQ(segments.back().stamp, 3u);
 }
 
+TEST(GainSchedule, AVolumeTakesEffectFromTheBlockOfItsMoment)
+{
+    GainSchedule gains(4);
+    EXPECT_EQ(gains.at(0), 1.0f);
+    gains.set(1000, 1.0f);  // no change
+    EXPECT_EQ(gains.size(), 1u);
+    gains.set(1000, 0.0f);  // a mute at 1000
+    gains.set(1004, 0.5f);  // and 0.5 within the same block: the last counts
+    gains.set(2000, 1.0f);
+    EXPECT_EQ(gains.at(990), 1.0f);
+    EXPECT_EQ(gains.at(1000), 0.5f);
+    EXPECT_EQ(gains.at(1990), 0.5f);
+    EXPECT_EQ(gains.at(2000), 1.0f);
+    EXPECT_EQ(gains.size(), 1u);
+    // Full: the oldest change gives way.
+    for (uint64_t at : {3000u, 3010u, 3020u, 3030u, 3040u})
+        gains.set(at, float(at % 100) / 100.0f);
+    EXPECT_EQ(gains.size(), 4u);
+    EXPECT_FLOAT_EQ(gains.at(3035), 0.3f);
+}
+
 namespace {
 
-// Feeds a clock and a microphone 10 ms pieces of constant values and runs
-// the mixer as the audio thread does, collecting every mixed block.
-struct MixRun {
-    std::vector<uint64_t> stamps;
-    std::vector<float> firstSamples;
-    unsigned readyWithoutBlock = 0;
+// The mixer as the audio thread runs it, on a clock of the test's: a pass
+// every 5 ms; each pass mixes what is ready.
+struct MixedBlock {
+    uint64_t stamp;
+    uint64_t mixedAtMs;
+    float value;  // the block's middle sample: the sources' values are constant over 10 ms
 };
 
-MixRun runMixer(AudioMixer& mixer, float desktopGain, float micGain, int passes)
+std::vector<MixedBlock> runPasses(AudioMixer& mixer, uint64_t fromMs, uint64_t toMs,
+                                  const std::function<void(uint64_t nowMs)>& arrive,
+                                  const std::function<float(uint64_t nowMs)>& micGain = {})
 {
-    MixRun run;
-    for (int pass = 0; pass < passes; ++pass) {
-        if (!mixer.isBlockReady(desktopGain, micGain))
-            continue;
-        float* mixed = nullptr;
-        uint64_t stamp = 0;
-        if (!mixer.mixNextBlock(mixed, stamp)) {
-            ++run.readyWithoutBlock;
-            continue;
+    std::vector<MixedBlock> blocks;
+    for (uint64_t now = fromMs; now < toMs; now += 5) {
+        if (arrive)
+            arrive(now);
+        const float gain = micGain ? micGain(now) : 1.0f;
+        while (mixer.isBlockReady(1.0f, gain, now * kMs)) {
+            float* mixed = nullptr;
+            uint64_t stamp = 0;
+            EXPECT_TRUE(mixer.mixNextBlock(mixed, stamp));
+            blocks.push_back({stamp, now, mixed[kBlockFloats / 2]});
         }
-        run.stamps.push_back(stamp);
-        run.firstSamples.push_back(mixed[0]);
-        for (int i = 1; i < 882; ++i)
-            EXPECT_EQ(mixed[i], mixed[0]);
     }
-    return run;
+    return blocks;
+}
+
+// The microphone's sound tells its time: a value per 10 ms, 0.001 to 0.099.
+float micValue(uint64_t stampMs)
+{
+    return 0.001f * float(1 + (stampMs / 10) % 99);
+}
+
+// Pieces of 10 ms of constant value at each stamp in [from, to).
+void feed(FakeAudioSource& source, uint64_t fromMs, uint64_t toMs, const std::function<float(uint64_t)>& value)
+{
+    for (uint64_t stamp = fromMs; stamp < toMs; stamp += 10)
+        source.queueConstant(441, value(stamp), stamp);
+}
+
+std::string castkitLog()
+{
+    return testsupport::readFile(moduleLogPath(ModuleLog::Castkit));
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
 }
 
 } // namespace
 
-TEST(AudioMixer, MixesBlocksOfTheSameStampWithGainsAndClamping)
+TEST(AudioMixer, MixesTheSourcesSoundOfEachStampWithGainsAndClamping)
 {
-    FakeAudioSource clock(2, 44100);
+    // Both sources on time; the system sound at 0.5, the microphone at 0.01 x i.
+    FakeAudioSource desktop(2, 44100);
     FakeAudioSource mic(1, 44100);
-    for (int i = 0; i < 30; ++i) {
-        clock.queueConstant(441, 0.5f, 10000 + 10 * i);
-        mic.queueConstant(441, 0.01f * i, 10000 + 10 * i);
-    }
     AudioMixer mixer;
-    mixer.setSources(&clock, &mic);
-    mixer.reset();
-    const MixRun run = runMixer(mixer, 1.0f, 1.0f, 200);
-    ASSERT_GE(run.stamps.size(), 20u);
-    EXPECT_EQ(run.readyWithoutBlock, 0u);
-    for (size_t i = 0; i < run.stamps.size(); ++i) {
-        EXPECT_EQ(run.stamps[i], 10000 + 10 * i);
-        EXPECT_NEAR(run.firstSamples[i], 0.5f + 0.01f * i, 1e-6f) << i;
+    mixer.setSources(&desktop, &mic);
+    mixer.reset(10000 * kMs);
+    const auto blocks = runPasses(mixer, 10000, 10400, [&](uint64_t now) {
+        if (now % 10 == 0) {
+            desktop.queueConstant(441, 0.5f, now - 10);
+            mic.queueConstant(441, micValue(now - 10), now - 10);
+        }
+    });
+    ASSERT_GE(blocks.size(), 35u);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(blocks[i].stamp, 10000 + 10 * i);
+        // The resampler's filter needs its first blocks to settle.
+        if (i >= 2) {
+            EXPECT_NEAR(blocks[i].value, 0.5f + micValue(blocks[i].stamp), 2e-3f) << i;
+        }
+        // Mixed as soon as its sound is there.
+        EXPECT_LE(blocks[i].mixedAtMs, blocks[i].stamp + 20) << i;
     }
 
-    // Gains apply per source; the sum is clamped to 1.0.
+    // Gains per source; the sum clamped to full scale.
     FakeAudioSource loud(2, 44100);
     FakeAudioSource voice(2, 44100);
-    for (int i = 0; i < 12; ++i) {
-        loud.queueConstant(441, 0.3f, 500 + 10 * i);
-        voice.queueConstant(441, 0.2f, 500 + 10 * i);
-    }
+    feed(loud, 500, 700, [](uint64_t) { return -0.8f; });
+    feed(voice, 500, 700, [](uint64_t) { return -0.7f; });
     AudioMixer clamped;
     clamped.setSources(&loud, &voice);
-    const MixRun doubled = runMixer(clamped, 2.0f, 0.0f, 100);
-    ASSERT_FALSE(doubled.firstSamples.empty());
-    EXPECT_FLOAT_EQ(doubled.firstSamples[0], 0.6f);
-
-    FakeAudioSource loud2(2, 44100);
-    FakeAudioSource voice2(2, 44100);
-    for (int i = 0; i < 12; ++i) {
-        loud2.queueConstant(441, -0.8f, 500 + 10 * i);
-        voice2.queueConstant(441, -0.7f, 500 + 10 * i);
-    }
-    AudioMixer clipping;
-    clipping.setSources(&loud2, &voice2);
-    const MixRun clipped = runMixer(clipping, 1.0f, 1.0f, 100);
-    ASSERT_FALSE(clipped.firstSamples.empty());
-    EXPECT_EQ(clipped.firstSamples[0], -1.0f);
+    clamped.reset(500 * kMs);
+    const auto clipped = runPasses(clamped, 700, 720, {});
+    ASSERT_GT(clipped.size(), 10u);
+    EXPECT_EQ(clipped[5].value, -1.0f);
 }
 
-TEST(AudioMixer, WaitsForEnoughSoundAndNeverTakesFromAnEmptyStampQueue)
+TEST(AudioMixer, ALateSourceIsWaitedForAndHeardWhereItBelongs)
 {
-    // Less than 60 ms buffered: nothing is ready yet.
-    FakeAudioSource clock(2, 44100);
-    for (int i = 0; i < 5; ++i)
-        clock.queueConstant(441, 0.1f, 1000 + 10 * i);
-    AudioMixer mixer;
-    mixer.setSources(&clock, nullptr);
-    EXPECT_FALSE(mixer.isBlockReady(1.0f, 1.0f));
-    clock.queueConstant(441, 0.1f, 1050);
-    clock.queueConstant(441, 0.1f, 1060);
-    EXPECT_TRUE(mixer.isBlockReady(1.0f, 1.0f));
-
-    // The clock's stamps jump back past the next block stamp: nothing can be
-    // queued until its newest stamp passes it again, and "ready" is never
-    // answered with an empty stamp queue meanwhile.
-    FakeAudioSource jumpy(2, 44100);
-    for (int i = 0; i < 15; ++i)
-        jumpy.queueConstant(441, 0.1f, 5000 + 10 * i);
-    for (int i = 0; i < 15; ++i)
-        jumpy.queueConstant(441, 0.2f, 4800 + 10 * i);
-    AudioMixer guarded;
-    guarded.setSources(&jumpy, nullptr);
-    const MixRun run = runMixer(guarded, 1.0f, 1.0f, 300);
-    EXPECT_EQ(run.readyWithoutBlock, 0u);
-    ASSERT_FALSE(run.stamps.empty());
-    for (size_t i = 1; i < run.stamps.size(); ++i)
-        EXPECT_GT(run.stamps[i], run.stamps[i - 1]);
-}
-
-TEST(AudioMixer, AMicrophoneWithoutClockStaysBounded)
-{
-    FakeAudioSource clock(2, 44100);  // gives nothing
-    FakeAudioSource mic(1, 44100);
-    for (int i = 0; i < 400; ++i)
-        mic.queueConstant(441, 0.1f, 1000 + 10 * i);
-    AudioMixer mixer;
-    mixer.setSources(&clock, &mic);
-    EXPECT_FALSE(mixer.isBlockReady(1.0f, 1.0f));
-    EXPECT_EQ(mic.piecesLeft(), 0u);
-    EXPECT_LE(mic.segmentCount(), 100u);
-    uint64_t newest = 0;
-    ASSERT_TRUE(mic.GetNewestStamp(newest));
-    EXPECT_EQ(newest, 1000u + 10 * 399);
-}
-
-TEST(AudioMixer, ALostClockDeviceHandsTheClockToTheFallbackAndTakesItBack)
-{
-    FakeAudioSource clock(2, 44100);
-    FakeAudioSource fallback(2, 44100);
-    FakeAudioSource mic(1, 44100);
-    const auto feed = [](FakeAudioSource& source, float value, uint64_t from, uint64_t to) {
-        for (uint64_t stamp = from; stamp < to; stamp += 10)
-            source.queueConstant(441, value, stamp);
-    };
-    AudioMixer mixer;
-    mixer.setSources(&clock, &mic, &fallback);
-    mixer.reset();
-    MixRun all;
-    const auto run = [&] {
-        const MixRun part = runMixer(mixer, 1.0f, 1.0f, 200);
-        EXPECT_EQ(part.readyWithoutBlock, 0u);
-        all.stamps.insert(all.stamps.end(), part.stamps.begin(), part.stamps.end());
-        all.firstSamples.insert(all.firstSamples.end(), part.firstSamples.begin(), part.firstSamples.end());
-        return part.stamps.size();
-    };
-
-    // The device (0.5) and the microphone (0.1) until 1300, when the device
-    // goes away for 300 ms: its stand-in (silence) clocks the microphone on.
-    feed(clock, 0.5f, 1000, 1300);
-    feed(mic, 0.1f, 1000, 1300);
-    EXPECT_GT(run(), 10u);
-    EXPECT_FALSE(mixer.onFallbackClock());
-    clock.setLost(true);
-    feed(fallback, 0.0f, 1240, 1600);
-    feed(mic, 0.1f, 1300, 1600);
-    EXPECT_GT(run(), 20u);
-    EXPECT_TRUE(mixer.onFallbackClock());
-
-    // Back again, off the stand-in's 10 ms grid as a real device would be:
-    // the device clocks once more, on the same time line.
-    clock.setLost(false);
-    feed(clock, 0.5f, 1605, 1905);
-    feed(mic, 0.1f, 1600, 1900);
-    EXPECT_GT(run(), 20u);
-    EXPECT_FALSE(mixer.onFallbackClock());
-
-    ASSERT_GT(all.stamps.size(), 60u);
-    EXPECT_EQ(all.stamps.front(), 1000u);
-    for (size_t i = 0; i < all.stamps.size(); ++i) {
-        const uint64_t stamp = all.stamps[i];
-        if (i > 0) {
-            ASSERT_EQ(stamp, all.stamps[i - 1] + 10) << i;
-        }
-        const bool deviceSound = stamp < 1300 || stamp >= 1600;
-        EXPECT_NEAR(all.firstSamples[i], (deviceSound ? 0.5f : 0.0f) + 0.1f, 1e-6f) << stamp;
-    }
-    EXPECT_GE(all.stamps.back(), 1800u);
-}
-
-TEST(AudioMixer, TheStandInClocksUntilTheDeviceGivesItsFirstSound)
-{
-    // The device's first sound comes 300 ms into the capture: stamped then
-    // (a source that starts late), or stamped from the start and handed over
-    // all at once (a sound server that renders in large steps).
-    struct Case {
-        const char* name;
-        uint64_t firstDeviceStamp;
-    };
-    for (const Case& c : {Case{"late", 1300}, Case{"back-dated", 1000}}) {
-        SCOPED_TRACE(c.name);
-        FakeAudioSource clock(2, 44100);
-        FakeAudioSource fallback(2, 44100);
-        AudioMixer mixer;
-        mixer.setSources(&clock, nullptr, &fallback);
-        for (uint64_t stamp = 1000; stamp < 1300; stamp += 10)
-            fallback.queueConstant(441, 0.0f, stamp);
-        const MixRun before = runMixer(mixer, 1.0f, 1.0f, 200);
-        EXPECT_TRUE(mixer.onFallbackClock());
-        for (uint64_t stamp = c.firstDeviceStamp; stamp < 1700; stamp += 10)
-            clock.queueConstant(441, 0.5f, stamp);
-        const MixRun after = runMixer(mixer, 1.0f, 1.0f, 200);
-        EXPECT_FALSE(mixer.onFallbackClock());
-
-        // From the capture's start, one block after the other, and the
-        // device's sound in every block after the switch that it covers
-        // (a segment up to the take tolerance late still belongs to one).
-        std::vector<uint64_t> stamps = before.stamps;
-        stamps.insert(stamps.end(), after.stamps.begin(), after.stamps.end());
-        ASSERT_FALSE(before.stamps.empty());
-        ASSERT_GT(after.stamps.size(), 20u);
-        EXPECT_EQ(stamps.front(), 1000u);
-        for (size_t i = 1; i < stamps.size(); ++i)
-            ASSERT_EQ(stamps[i], stamps[i - 1] + 10) << i;
-        for (float sample : before.firstSamples)
-            EXPECT_EQ(sample, 0.0f);
-        for (size_t i = 0; i < after.firstSamples.size(); ++i)
-            EXPECT_EQ(after.firstSamples[i],
-                      after.stamps[i] + soundgrab::tuning::kTakeToleranceMs >= c.firstDeviceStamp ? 0.5f : 0.0f)
-                << after.stamps[i];
-    }
-}
-
-TEST(AudioMixer, AMicrophoneThatComesLateIsMixedLaterNotDropped)
-{
-    // Ten milliseconds of clock sound (0.5) come every 10 ms of the test's
-    // time; the microphone (0.1) hands its sound over as the case says. Its
-    // stamps are right: they say when the sound was captured, however late
-    // it comes.
-    using soundgrab::tuning::kMicQueueCapacity;
-    using soundgrab::tuning::kSourceDelayMarginMs;
+    // The system sound comes every 10 ms, on time; the microphone as the case
+    // says. Its stamps say when each piece was heard, however late it comes.
+    // Every block holds both sources' sound of its own time, and is mixed as
+    // soon as that is there; nothing is dropped.
     struct Case {
         const char* what;
-        // The microphone's pieces that arrive at `now`: stamps [from, to).
+        // The microphone's pieces that arrive at nowMs: stamps [from, to).
         std::function<std::pair<uint64_t, uint64_t>(uint64_t now)> arriving;
-        uint64_t settledMs;        // after this, every block holds the microphone
-        uint64_t finalDelayMinMs;  // the delay at the end lies in this range
-        uint64_t finalDelayMaxMs;
+        uint64_t lagMs;  // the latest a block may be mixed after its end
     };
     constexpr uint64_t kStart = 100000;
-    constexpr uint64_t kEnd = kStart + 30000;
+    constexpr uint64_t kEnd = kStart + 20000;
+    const auto pieces = [](uint64_t pieceMs) {
+        return [pieceMs](uint64_t now) {
+            return now % pieceMs == 0 ? std::make_pair(now - pieceMs, now) : std::make_pair(now, now);
+        };
+    };
     const std::vector<Case> cases = {
-        {"on time", [](uint64_t now) { return std::make_pair(now, now + 10); }, 0, 0, 0},
-        {"400 ms late", [](uint64_t now) { return std::make_pair(now - 400, now - 390); }, 600, 400, 600},
-        // A virtual source that posts two seconds at a time.
-        {"in bursts of 2 s",
-         [](uint64_t now) {
-             return (now - kStart) % 2000 == 0 ? std::make_pair(now - 2000, now) : std::make_pair(now, now);
-         },
-         2300, 2000, 2000 + 2 * kSourceDelayMarginMs},
-        // On time but for one hiccup of 300 ms, whose sound then comes at once.
-        {"late once",
-         [](uint64_t now) {
-             if (now >= kStart + 3000 && now < kStart + 3300)
+        {"on time", pieces(10), 10},
+        {"in 20 ms pieces", pieces(20), 20},
+        {"in 500 ms pieces", pieces(500), 500},
+        {"in 2 s pieces, as a virtual source hands its sound", pieces(2000), 2000},
+        {"400 ms late throughout", [](uint64_t now) { return std::make_pair(now - 410, now - 400); }, 410},
+        {"late once by 1.5 s", [](uint64_t now) {
+             if (now > kStart + 5000 && now < kStart + 6500)
                  return std::make_pair(now, now);
-             if (now == kStart + 3300)
-                 return std::make_pair(kStart + 3000, now + 10);
-             return std::make_pair(now, now + 10);
-         },
-         3800, 0, 50},
+             if (now == kStart + 6500)
+                 return std::make_pair(kStart + 5000, now);
+             return std::make_pair(now - 10, now);
+         }, 1510},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeAudioSource clock(2, 44100);
-        FakeAudioSource mic(1, 44100, 0, kMicQueueCapacity);
+        FakeAudioSource desktop(2, 44100);
+        FakeAudioSource mic(1, 44100);
         AudioMixer mixer;
-        mixer.setSources(&clock, &mic);
-        MixRun all;
-        for (uint64_t now = kStart; now < kEnd; now += 10) {
-            clock.queueConstant(441, 0.5f, now);
+        mixer.setSources(&desktop, &mic);
+        mixer.reset(kStart * kMs);
+        const auto blocks = runPasses(mixer, kStart, kEnd, [&](uint64_t now) {
+            if (now % 10 != 0)
+                return;
+            desktop.queueConstant(441, 0.5f, now - 10);
             const auto [from, to] = c.arriving(now);
-            for (uint64_t stamp = from; stamp < to; stamp += 10)
-                mic.queueConstant(441, 0.1f, stamp);
-            const MixRun part = runMixer(mixer, 1.0f, 1.0f, 4);
-            all.stamps.insert(all.stamps.end(), part.stamps.begin(), part.stamps.end());
-            all.firstSamples.insert(all.firstSamples.end(), part.firstSamples.begin(), part.firstSamples.end());
+            feed(mic, from, to, micValue);
+        });
+        ASSERT_GT(blocks.size(), 1500u);
+        unsigned wrong = 0;
+        uint64_t worstLag = 0;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            ASSERT_EQ(blocks[i].stamp, kStart + 10 * i) << i;
+            // The first 10 ms of the filters' start and sound from before
+            // the first piece aside.
+            if (blocks[i].stamp >= kStart + 20 && std::fabs(blocks[i].value - 0.5f - micValue(blocks[i].stamp)) > 2e-3f)
+                ++wrong;
+            worstLag = std::max(worstLag, blocks[i].mixedAtMs - (blocks[i].stamp + 10));
         }
-        ASSERT_GT(all.stamps.size(), 2900u);
-        unsigned holes = 0;
-        for (size_t i = 0; i < all.stamps.size(); ++i) {
-            if (i > 0) {
-                ASSERT_EQ(all.stamps[i], all.stamps[i - 1] + 10) << i;
-            }
-            if (all.stamps[i] >= kStart + c.settledMs && std::fabs(all.firstSamples[i] - 0.6f) > 1e-6f)
-                ++holes;
-        }
-        EXPECT_EQ(holes, 0u);
-        EXPECT_GE(mixer.micDelayMs(), c.finalDelayMinMs);
-        EXPECT_LE(mixer.micDelayMs(), c.finalDelayMaxMs);
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_LE(worstLag, c.lagMs + 5);
+        EXPECT_EQ(mixer.droppedMs(AudioMixer::Mic), 0u);
+        EXPECT_EQ(mixer.droppedMs(AudioMixer::Desktop), 0u);
     }
 }
 
-TEST(ArrivalClock, StampsFollowWhenFramesWereCapturedNotWhenTheyCame)
+TEST(AudioMixer, SoundLaterThanTheWaitIsDroppedAndLoggedOncePerEvent)
 {
-    // A device of 48 kHz (or slower: its own clock) captures 10 ms packets
-    // for a minute from t = 1 s. The sound server hands them over in order,
-    // each at the earliest when its case says; the reader reads them one
-    // after the other, and sees what has come by then.
+    initModuleLog(ModuleLog::Castkit);
+    const size_t linesBefore = countOf(castkitLog(), "came too late for the mix");
+    // Three times the microphone's sound of 3 s comes at once, 3 s late: the
+    // mix waits the longest wait for it, then goes on without it, and drops
+    // what comes later than that. The first time gets a line at once, the
+    // two others (within 10 s of it) one line between them, at the end.
+    constexpr uint64_t kStart = 200000;
+    constexpr uint64_t kLateFrom[] = {2000, 6000, 10000};
+    constexpr uint64_t kLateMs = 3000;
+    FakeAudioSource desktop(2, 44100);
+    FakeAudioSource mic(1, 44100);
+    AudioMixer mixer;
+    mixer.setSources(&desktop, &mic);
+    mixer.reset(kStart * kMs);
+    const auto blocks = runPasses(mixer, kStart, kStart + 20000, [&](uint64_t now) {
+        if (now % 10 != 0)
+            return;
+        desktop.queueConstant(441, 0.5f, now - 10);
+        const uint64_t t = now - kStart;
+        for (uint64_t from : kLateFrom) {
+            if (t >= from && t < from + kLateMs)
+                return;
+            if (t == from + kLateMs) {
+                feed(mic, kStart + from - 10, now, micValue);
+                return;
+            }
+        }
+        feed(mic, now - 10, now, micValue);
+    });
+    ASSERT_GT(blocks.size(), 1900u);
+    // Each time, the blocks whose wait ran out before the sound came went
+    // without it.
+    const double expectedDropped = 3.0 * double(kLateMs + 10 - kMaxSourceWaitMs);
+    EXPECT_NEAR(double(mixer.droppedMs(AudioMixer::Mic)), expectedDropped, 40.0);
+    unsigned withoutMic = 0;
+    for (const MixedBlock& block : blocks) {
+        ASSERT_LE(block.mixedAtMs, block.stamp + 10 + kMaxSourceWaitMs + 5);
+        withoutMic += std::fabs(block.value - 0.5f) < 1e-4f ? 1 : 0;
+    }
+    EXPECT_NEAR(double(withoutMic) * 10, expectedDropped, 40.0);
+    EXPECT_EQ(countOf(castkitLog(), "came too late for the mix"), linesBefore + 1);
+    mixer.finish();
+    const std::string log = castkitLog();
+    EXPECT_EQ(countOf(log, "came too late for the mix"), linesBefore + 2);
+    EXPECT_NE(log.find("of its sound were dropped (2 times)"), std::string::npos) << log;
+}
+
+TEST(AudioMixer, ASourceThatIsLostOrSilentIsNotWaitedFor)
+{
+    // The microphone gives nothing from 3 s to 10 s (silent: each block
+    // waits for it up to the longest wait, until it has been silent for a
+    // while), or its device is lost then (not waited for at once); it gives
+    // sound again at 10 s and is waited for again. No source at all: silence at the
+    // clock's pace.
+    struct Case {
+        const char* what;
+        bool lost;
+        bool noSources;
+        uint64_t worstLagMs;
+    };
+    constexpr uint64_t kStart = 300000;
+    for (const Case c : {Case{"silent", false, false, kMaxSourceWaitMs + 10}, Case{"lost", true, false, 25},
+                         Case{"no source", false, true, 5}}) {
+        SCOPED_TRACE(c.what);
+        FakeAudioSource desktop(2, 44100);
+        FakeAudioSource mic(1, 44100);
+        AudioMixer mixer;
+        if (c.noSources)
+            mixer.setSources(nullptr, nullptr);
+        else
+            mixer.setSources(&desktop, &mic);
+        mixer.reset(kStart * kMs);
+        bool waitedWhileAway = false;
+        const auto blocks = runPasses(mixer, kStart, kStart + 14000, [&](uint64_t now) {
+            const uint64_t t = now - kStart;
+            const bool away = t >= 3000 && t < 10000;
+            mic.setLost(c.lost && away);
+            if (away && t >= 3000 + kSilentSourceMs + 100)
+                waitedWhileAway = waitedWhileAway || mixer.waitsFor(AudioMixer::Mic);
+            if (now % 10 != 0)
+                return;
+            desktop.queueConstant(441, 0.5f, now - 10);
+            if (!away)
+                mic.queueConstant(441, micValue(now - 10), now - 10);
+        });
+        ASSERT_GT(blocks.size(), 1390u);
+        uint64_t worstLag = 0;
+        unsigned wrong = 0;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            ASSERT_EQ(blocks[i].stamp, kStart + 10 * i);
+            worstLag = std::max(worstLag, blocks[i].mixedAtMs - (blocks[i].stamp + 10));
+            const uint64_t t = blocks[i].stamp - kStart;
+            const float expected =
+                c.noSources ? 0.0f : 0.5f + (t >= 3000 && t < 10000 ? 0.0f : micValue(blocks[i].stamp));
+            // The filters' start and the pieces' edges (a few ms) aside.
+            const bool edge = t < 20 || (t >= 2980 && t < 3010) || (t >= 9980 && t < 10020);
+            if (!edge && std::fabs(blocks[i].value - expected) > 2e-3f)
+                ++wrong;
+        }
+        EXPECT_LE(worstLag, c.worstLagMs);
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_FALSE(waitedWhileAway);
+        if (!c.noSources) {
+            EXPECT_TRUE(mixer.waitsFor(AudioMixer::Mic));
+        }
+    }
+}
+
+TEST(AudioMixer, AVolumeChangeIsHeardFromItsMomentWhileTheMixWaits)
+{
+    // The microphone hands over 500 ms at a time, so the mix lags up to half
+    // a second; the anchor mutes it at 2.0 s and unmutes at 3.0 s. The
+    // blocks of that second are silent, none before or after.
+    constexpr uint64_t kStart = 400000;
+    FakeAudioSource mic(1, 44100);
+    AudioMixer mixer;
+    mixer.setSources(nullptr, &mic);
+    mixer.reset(kStart * kMs);
+    const auto blocks = runPasses(
+        mixer, kStart, kStart + 5000,
+        [&](uint64_t now) {
+            if (now % 500 == 0 && now > kStart)
+                feed(mic, now - 500, now, [](uint64_t) { return 0.25f; });
+        },
+        [](uint64_t now) { return now >= kStart + 2000 && now < kStart + 3000 ? 0.0f : 1.0f; });
+    ASSERT_GT(blocks.size(), 440u);
+    for (const MixedBlock& block : blocks) {
+        const uint64_t t = block.stamp - kStart;
+        if (t < 20)
+            continue;
+        EXPECT_NEAR(block.value, t >= 2000 && t < 3000 ? 0.0f : 0.25f, 2e-3f) << t;
+    }
+}
+
+TEST(DeviceClock, StampsFollowWhenFramesWereCapturedSmoothly)
+{
+    // A 48 kHz device captures packets for two minutes from t = 1 s at its
+    // own clock's pace. The sound server hands them over in order, each at
+    // the earliest when its case says; the reader reads them one after the
+    // other, and sees what has come by then. The model's stamps lie within
+    // a few ms of when each packet was captured, and change from one packet
+    // to the next by 2.5 ms at most (which the sources take in over a
+    // second), never by the tens of ms of the jitter.
     constexpr uint64_t kStartNs = 1000000000;
     constexpr unsigned kRate = 48000;
-    constexpr uint64_t kPacket = 480;
-    constexpr uint64_t kPackets = 6000;
-    constexpr uint64_t kMs = kxplat::kNsPerMs;
+    constexpr double kSeconds = 120;
     struct Case {
         const char* name;
-        double trueRate;  // frames per second of the system's clock
+        double trueRate;       // frames per second of our clock
+        uint64_t packetFrames;
         // Packet i, whose last frame was captured at capturedNs, comes then.
         std::function<uint64_t(uint64_t i, uint64_t capturedNs)> comes;
         // The reader pauses this long before reading packet i.
         std::function<uint64_t(uint64_t i)> pause;
-        double earlyMs;  // what the stamps may be ahead of the capture
-        double lateMs;   // and behind it
+        double worstMs;  // after the first 5 s
+        unsigned restarts;
     };
-    // Up to 30 ms, the same every run.
-    std::vector<uint64_t> jitters(kPackets);
+    std::vector<uint64_t> jitters(20000);
     std::mt19937 random(19);
     for (uint64_t& delay : jitters)
-        delay = random() % (30 * kMs);
-    const auto jitter = [&](uint64_t i) { return jitters[i]; };
+        delay = random() % (30 * kMs);  // up to 30 ms, the same every run
+    const auto jitter = [&](uint64_t i) { return jitters[i % jitters.size()]; };
     const auto none = [](uint64_t) { return uint64_t(0); };
     const Case cases[] = {
-        {"delivery jitter up to 30 ms", kRate, [&](uint64_t i, uint64_t at) { return at + jitter(i); }, none, 0,
-         2.0},
-        // Its first two seconds come at once, two seconds late.
-        {"a late first burst", kRate,
+        {"delivery jitter up to 30 ms", kRate, 480, [&](uint64_t i, uint64_t at) { return at + jitter(i); }, none, 2.5,
+         0},
+        {"a late first burst", kRate, 480,
          [&](uint64_t i, uint64_t at) { return i < 200 ? kStartNs + 2 * kxplat::kNsPerSecond : at + jitter(i); },
-         none, 0, 2.0},
-        {"a reader that stalls 200 ms every half second", kRate, [](uint64_t, uint64_t at) { return at; },
-         [=](uint64_t i) { return i % 50 == 0 ? 200 * kMs : 0; }, 0, 2.0},
-        // 100 ppm slower than the system's clock: ahead by the drift of up
-        // to two windows before the time line moves on.
-        {"a slow sound card", kRate * (1.0 - 100e-6), [&](uint64_t i, uint64_t at) { return at + jitter(i); },
-         none, 2.0 * soundgrab::tuning::kArrivalWindowMs * 100e-6 + 0.01, 2.0},
+         none, 3.0, 0},
+        {"a reader that stalls 200 ms every half second", kRate, 480, [](uint64_t, uint64_t at) { return at; },
+         [](uint64_t i) { return i % 50 == 0 ? 200 * kMs : 0; }, 1.0, 0},
+        {"a card 0.2 % slow", kRate * 0.998, 480, [&](uint64_t i, uint64_t at) { return at + jitter(i); }, none, 2.5,
+         0},
+        {"a card 0.2 % fast", kRate * 1.002, 480, [&](uint64_t i, uint64_t at) { return at + jitter(i); }, none, 2.5,
+         0},
+        {"500 ms pieces", kRate, 24000, [&](uint64_t i, uint64_t at) { return at + jitter(i) / 10; }, none, 2.0, 0},
+        {"500 ms pieces from a card 0.2 % fast", kRate * 1.002, 24000,
+         [&](uint64_t i, uint64_t at) { return at + jitter(i) / 10; }, none, 2.5, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const uint64_t packets = uint64_t(kSeconds * kRate / c.packetFrames);
         const auto capturedNs = [&](uint64_t frame) {
             return kStartNs + uint64_t(double(frame) * double(kxplat::kNsPerSecond) / c.trueRate);
         };
-        std::vector<uint64_t> comesNs(kPackets);
-        for (uint64_t i = 0; i < kPackets; ++i)
-            comesNs[i] = std::max(i > 0 ? comesNs[i - 1] : 0, c.comes(i, capturedNs((i + 1) * kPacket)));
+        std::vector<uint64_t> comesNs(packets);
+        for (uint64_t i = 0; i < packets; ++i)
+            comesNs[i] = std::max(i > 0 ? comesNs[i - 1] : 0, c.comes(i, capturedNs((i + 1) * c.packetFrames)));
 
-        ArrivalClock clock(uint64_t(soundgrab::tuning::kArrivalWindowMs) * kMs);
+        DeviceClock clock;
         clock.reset(kRate);
-        double worstEarlyMs = 0;
-        double worstLateMs = 0;
+        double worstMs = 0;
+        double worstStepMs = 0;
+        double lastErrorMs = 0;
         uint64_t nowNs = 0;
-        for (uint64_t i = 0, there = 0; i < kPackets; ++i) {
+        for (uint64_t i = 0, there = 0; i < packets; ++i) {
             nowNs = std::max(nowNs, comesNs[i]) + c.pause(i);
-            while (there < kPackets && comesNs[there] <= nowNs)
+            while (there < packets && comesNs[there] <= nowNs)
                 ++there;
-            clock.packetRead(nowNs, i * kPacket, (there - i) * kPacket);
-            const double errorMs = (double(clock.stampNs(i * kPacket)) - double(capturedNs(i * kPacket))) / 1e6;
-            // The first packets only know their own delay; within a second
-            // some have come without much.
-            if (i >= 100)
-                worstLateMs = std::max(worstLateMs, errorMs);
-            worstEarlyMs = std::max(worstEarlyMs, -errorMs);
+            clock.packetRead(nowNs, i * c.packetFrames, (there - i) * c.packetFrames);
+            const double errorMs =
+                (double(clock.stampNs(i * c.packetFrames)) - double(capturedNs(i * c.packetFrames))) / 1e6;
+            if (nowNs > kStartNs + 5 * kxplat::kNsPerSecond) {
+                worstMs = std::max(worstMs, std::fabs(errorMs));
+                worstStepMs = std::max(worstStepMs, std::fabs(errorMs - lastErrorMs));
+            }
+            lastErrorMs = errorMs;
         }
-        EXPECT_LE(worstEarlyMs, c.earlyMs);
-        EXPECT_LE(worstLateMs, c.lateMs);
+        EXPECT_LE(worstMs, c.worstMs);
+        EXPECT_LE(worstStepMs, 2.5);
+        EXPECT_NEAR(clock.framePeriodNs(), 1e9 / c.trueRate, 1e9 / c.trueRate * 1e-4);
+        EXPECT_EQ(clock.restarts(), c.restarts);
     }
+}
+
+TEST(DeviceClock, ADeviceThatPausesIsLearntAgain)
+{
+    // 10 ms packets on time, but the device gives nothing for 1.5 s at 30 s
+    // (its frames do not count on): a second after it speaks again the
+    // model places its frames right again.
+    constexpr unsigned kRate = 44100;
+    DeviceClock clock;
+    clock.reset(kRate);
+    uint64_t frame = 0;
+    double worstAfterMs = 0;
+    for (uint64_t nowMs = 1000; nowMs < 60000; nowMs += 10) {
+        if (nowMs >= 30000 && nowMs < 31500)
+            continue;
+        const uint64_t startFrame = frame;
+        frame += 441;
+        clock.packetRead(nowMs * kMs, startFrame, 441);
+        if (nowMs > 33000) {
+            const double errorMs = double(clock.stampNs(startFrame)) / 1e6 - double(nowMs - 10);
+            worstAfterMs = std::max(worstAfterMs, std::fabs(errorMs));
+        }
+    }
+    EXPECT_EQ(clock.restarts(), 1u);
+    EXPECT_LT(worstAfterMs, 0.5);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // An audio source fed from arrays: each queued piece is handed out once by
-// GetNextBuffer, as a device would hand its packets.
+// GetNextBuffer, as a device would hand its packets, with the stamp it was
+// queued with (in ms) as its clock model's.
 
 #include "audiosource.h"
 
@@ -20,7 +21,8 @@ public:
         m_channels = channels;
     }
 
-    void queue(std::vector<float> samples, uint64_t stamp) { m_pieces.push_back({std::move(samples), stamp}); }
+    void queue(std::vector<float> samples, uint64_t stampMs) { queueNs(std::move(samples), stampMs * 1000000); }
+    void queueNs(std::vector<float> samples, uint64_t stampNs) { m_pieces.push_back({std::move(samples), stampNs}); }
     // A piece of frames frames, every sample set to value.
     void queueConstant(unsigned frames, float value, uint64_t stamp)
     {
@@ -30,16 +32,19 @@ public:
     // Plays a device that has gone away (or come back).
     void setLost(bool lost) { m_lost = lost; }
     bool isLost() const override { return m_lost; }
+    // The clock model's frame period; the nominal one unless set.
+    void setFramePeriodNs(double periodNs) { m_periodNs = periodNs; }
+    double framePeriodNs() const override { return m_periodNs > 0 ? m_periodNs : AudioSource::framePeriodNs(); }
 
     std::wstring GetDeviceName() override { return L"fake"; }
-    bool GetNextBuffer(void** data, unsigned* frames, uint64_t* stamp) override
+    bool GetNextBuffer(void** data, unsigned* frames, uint64_t* stampNs) override
     {
         if (m_pieces.empty())
             return false;
         Piece& piece = m_pieces.front();
         *data = piece.samples.data();
         *frames = static_cast<unsigned>(piece.samples.size() / m_channels);
-        *stamp = piece.stamp;
+        *stampNs = piece.stampNs;
         return true;
     }
     void ReleaseBlock() override { m_pieces.pop_front(); }
@@ -47,11 +52,12 @@ public:
 private:
     struct Piece {
         std::vector<float> samples;
-        uint64_t stamp;
+        uint64_t stampNs;
     };
     std::deque<Piece> m_pieces;
     unsigned m_channels = 2;
     bool m_lost = false;
+    double m_periodNs = 0;
 };
 
 // Interleaved frames of a sine on every channel, continuing from phase.

@@ -320,7 +320,7 @@ TEST_F(SoundgrabPulse, SourcesReadTheDevicesOwnFormat)
         // A little over a second of 10 ms blocks.
         const bool filled = testsupport::pollUntil(
             [&] {
-                while (source->PullAudio(1.0f, false)) {
+                while (source->PullAudio()) {
                 }
                 uint64_t stamp = 0;
                 while (taken && source->GetOldestStamp(stamp)) {
@@ -353,8 +353,8 @@ TEST_F(SoundgrabPulse, SourcesReadTheDevicesOwnFormat)
 
 TEST_F(SoundgrabPulse, PacketsCarryBothTones)
 {
-    const std::vector<Packet> packets = capture(L"Default", L"Default", 2 * kPacketsPerSecond + 20);
-    ASSERT_GT(packets.size(), 80u);
+    const std::vector<Packet> packets = capture(L"Default", L"Default", 3 * kPacketsPerSecond);
+    ASSERT_GT(packets.size(), 120u);
     for (const Packet& packet : packets) {
         ASSERT_EQ(packet.header, std::string("\xAF\x00\x12\x10", 4));
         ASSERT_GT(packet.data.size(), 2u);
@@ -366,9 +366,12 @@ TEST_F(SoundgrabPulse, PacketsCarryBothTones)
     }
     const double spanSeconds = (packets.back().stampMs - packets.front().stampMs) / 1000.0;
     EXPECT_NEAR((packets.size() - 1) / spanSeconds, 44100.0 / 1024, 0.5);
+    // The sources hold their first second while their clocks are learnt,
+    // and it goes out at once; from then on packets come at the sound's pace.
+    const size_t paced = kPacketsPerSecond * 3 / 2;
     const double arrivalSeconds =
-        std::chrono::duration<double>(packets.back().arrived - packets.front().arrived).count();
-    EXPECT_NEAR((packets.size() - 1) / arrivalSeconds, 44100.0 / 1024, 4.0);
+        std::chrono::duration<double>(packets.back().arrived - packets[paced].arrived).count();
+    EXPECT_NEAR((packets.size() - 1 - paced) / arrivalSeconds, 44100.0 / 1024, 4.0);
 
     soundgrabtest::AacDecoder decoder(packets.front().header.substr(2));
     std::vector<float> first;
@@ -401,7 +404,9 @@ TEST_F(SoundgrabPulse, VolumesScaleTheTonesAndTheMixIsClamped)
     float peak = 0.0f;
     for (float sample : loud)
         peak = std::max(peak, std::fabs(sample));
-    EXPECT_LT(peak, 1.15f);
+    // (The coder's ripple on a clipped tone reaches a little over full
+    // scale; carried through it would be twice that.)
+    EXPECT_LT(peak, 1.25f);
     EXPECT_GT(peak, 0.9f);
 }
 
@@ -501,11 +506,13 @@ TEST_F(SoundgrabPulse, ALostMicrophoneIsReacquired)
         ASSERT_TRUE(step == 23 || step == 24) << "step " << step << " at " << i;
     }
     // ...and the microphone is back in it. Packets on their way at a change
-    // (about 0.4 s of them) are left out.
+    // (about 0.4 s of them) are left out, and so is the new stream's first
+    // second, while its device's clock is learnt again and its first sound
+    // comes.
     const size_t inFlight = kPacketsPerSecond * 2 / 5;
     ASSERT_GT(atReload, atLoss + inFlight + 20);
     EXPECT_LT(levelsOf(packets, atLoss + inFlight, atReload).mic, 0.01);
-    EXPECT_NEAR(levelsOf(packets, atBack + inFlight).mic, 0.5, 0.05);
+    EXPECT_NEAR(levelsOf(packets, atBack + kPacketsPerSecond).mic, 0.5, 0.05);
 }
 
 TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePackets)
@@ -527,8 +534,8 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
     };
 
     const size_t lostBefore = countOf(logText(), "has been lost");
-    const size_t fallbackBefore = countOf(logText(), "is lost: silence clocks the mix");
-    const size_t backBefore = countOf(logText(), "is back: it clocks the mix again");
+    const size_t fallbackBefore = countOf(logText(), "is lost: the mix goes on without it");
+    const size_t backBefore = countOf(logText(), "is back: the mix waits for its sound again");
     m_engine->startCapture(L"headset", L"mic", 70);
     // A new null sink first renders a 2 s step ahead; wait for its tone.
     ASSERT_TRUE(collectUntil([&] { return recentlyHeard(&Levels::desktop); }, 10000));
@@ -539,7 +546,7 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
     // About two seconds more while the headset is gone: the microphone goes on.
     EXPECT_TRUE(collectUntil([&] { return packets.size() > atLoss + 90; }, 10000))
         << packets.size() - atLoss << " packets after the loss";
-    EXPECT_GT(countOf(logText(), "is lost: silence clocks the mix"), fallbackBefore);
+    EXPECT_GT(countOf(logText(), "is lost: the mix goes on without it"), fallbackBefore);
     // What the server had already taken from the headset may still arrive
     // for a while after the loss (longer on a loaded machine): judge the
     // packets after that.
@@ -549,11 +556,11 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
         EXPECT_NEAR(lost.mic, 0.5, 0.05);
     }
 
-    // Plugged in again: the headset clocks and is heard again.
+    // Plugged in again: the headset is heard again.
     headset = s_server->loadToneSink(headsetSink);
     ASSERT_TRUE(headset.ok());
     EXPECT_TRUE(collectUntil([&] { return recentlyHeard(&Levels::desktop); }, 15000));
-    EXPECT_GT(countOf(logText(), "is back: it clocks the mix again"), backBefore);
+    EXPECT_GT(countOf(logText(), "is back: the mix waits for its sound again"), backBefore);
     const size_t atReturn = packets.size();
     EXPECT_TRUE(collectUntil([&] { return packets.size() > atReturn + 40; }, 10000));
     m_engine->stopCapture();
@@ -571,8 +578,8 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
 
 TEST_F(SoundgrabPulse, AMicrophoneThatPostsSecondsAtATimeIsHeardThroughout)
 {
-    // A sine source posts up to two seconds of sound at once: more than the
-    // clock's look-ahead, so its sound is mixed later, and whole. Opened
+    // A sine source posts two seconds of sound at once, two seconds after
+    // the first of it: the mix waits for it, and it is heard whole. Opened
     // ahead of the capture or at its start alike.
     const int sine = s_server->loadModule("module-sine-source", "source_name=sinemic rate=48000 frequency=1000");
     ASSERT_GE(sine, 0);
@@ -591,6 +598,6 @@ TEST_F(SoundgrabPulse, AMicrophoneThatPostsSecondsAtATimeIsHeardThroughout)
             EXPECT_NEAR(levels.mic, 0.5, 0.06) << "second " << second;
         }
     }
-    EXPECT_NE(logText().find("'Sine source at 1000 Hz' comes"), std::string::npos);
+    EXPECT_EQ(logText().find("'Sine source at 1000 Hz' came too late"), std::string::npos);
     s_server->unloadModule(sine);
 }

@@ -2,15 +2,16 @@
 // Tone measurement for tests: the amplitude of one frequency in a signal
 // (Goertzel), and the left channel of interleaved stereo.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
 namespace soundgrabtest {
 
-// Amplitude of a sine at frequency in samples (Goertzel over all of them);
-// a Hann window keeps neighbouring tones out.
-inline double toneAmplitude(const std::vector<float>& samples, double rate, double frequency)
+// Amplitude of a sine at exactly frequency in samples (Goertzel over all of
+// them); a Hann window keeps neighbouring tones out.
+inline double exactToneAmplitude(const std::vector<float>& samples, double rate, double frequency)
 {
     const size_t n = samples.size();
     if (n < 2)
@@ -30,6 +31,19 @@ inline double toneAmplitude(const std::vector<float>& samples, double rate, doub
     const double real = s1 - s2 * std::cos(omega);
     const double imaginary = s2 * std::sin(omega);
     return 2.0 * std::sqrt(real * real + imaginary * imaginary) / windowSum;
+}
+
+// Amplitude of a sine within 0.1 % of frequency: a sound card's clock moves
+// a tone by as much, and so does the resampling that follows it, which a
+// Goertzel over seconds would otherwise read as a much lower level.
+inline double toneAmplitude(const std::vector<float>& samples, double rate, double frequency)
+{
+    constexpr int kSteps = 5;
+    constexpr double kStep = 0.0002;
+    double loudest = 0.0;
+    for (int k = -kSteps; k <= kSteps; ++k)
+        loudest = std::max(loudest, exactToneAmplitude(samples, rate, frequency * (1.0 + k * kStep)));
+    return loudest;
 }
 
 inline std::vector<float> channelOf(const std::vector<float>& interleaved, unsigned channel, unsigned channels = 2)

@@ -1,0 +1,117 @@
+#include "deviceclock.h"
+
+#include "soundgrabtuning.h"
+#include "timeunits.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace soundgrab::tuning;
+
+namespace {
+
+constexpr double kWindowNs = double(kClockWindowMs) * kxplat::kNsPerMs;
+constexpr double kJumpNs = double(kClockJumpMs) * kxplat::kNsPerMs;
+
+} // namespace
+
+DeviceClock::DeviceClock()
+{
+    reset(kOutputRate);
+}
+
+void DeviceClock::reset(unsigned rate)
+{
+    m_nominalPeriodNs = double(kxplat::kNsPerSecond) / (rate > 0 ? rate : kOutputRate);
+    m_periodNs = m_nominalPeriodNs;
+    m_started = false;
+    m_restarts = 0;
+    m_windows = 0;
+    m_s0 = m_sx = m_sy = m_sxx = m_sxy = 0;
+}
+
+void DeviceClock::packetRead(uint64_t nowNs, uint64_t frame, uint64_t readableFrames)
+{
+    if (!m_started) {
+        m_started = true;
+        m_originNs = nowNs;
+        m_windowStartNs = nowNs;
+        m_bestX = double(frame + readableFrames);
+        m_bestY = 0;
+        m_lineX = m_bestX;
+        m_lineY = m_bestY;
+        return;
+    }
+    const double x = double(frame + readableFrames);
+    const double y = double(int64_t(nowNs - m_originNs));
+    if (nowNs >= m_windowStartNs + uint64_t(kWindowNs)) {
+        closeWindow();
+        m_windowStartNs = nowNs;
+        m_bestX = x;
+        m_bestY = y;
+        return;
+    }
+    if (y - x * m_periodNs < m_bestY - m_bestX * m_periodNs) {
+        m_bestX = x;
+        m_bestY = y;
+        // Until a window is complete the stamps follow its tightest read.
+        if (m_windows == 0) {
+            m_lineX = x;
+            m_lineY = y;
+        }
+    }
+}
+
+void DeviceClock::closeWindow()
+{
+    if (m_windows > 0 && std::fabs(m_bestY - lineAt(m_bestX)) > kJumpNs) {
+        restartFrom(m_bestX, m_bestY);
+        return;
+    }
+    m_s0 = kClockFadePerWindow * m_s0 + 1.0;
+    m_sx = kClockFadePerWindow * m_sx + m_bestX;
+    m_sy = kClockFadePerWindow * m_sy + m_bestY;
+    m_sxx = kClockFadePerWindow * m_sxx + m_bestX * m_bestX;
+    m_sxy = kClockFadePerWindow * m_sxy + m_bestX * m_bestY;
+    ++m_windows;
+    fit();
+}
+
+void DeviceClock::restartFrom(double x, double y)
+{
+    ++m_restarts;
+    m_s0 = 1.0;
+    m_sx = x;
+    m_sy = y;
+    m_sxx = x * x;
+    m_sxy = x * y;
+    m_windows = 1;
+    m_periodNs = m_nominalPeriodNs;
+    m_lineX = x;
+    m_lineY = y;
+}
+
+void DeviceClock::fit()
+{
+    // The fitted line passes through the windows' centroid; its slope is the
+    // device's frame period, taken at its nominal value until a few windows
+    // give it, and never further from it than a sound card can be.
+    m_lineX = m_sx / m_s0;
+    m_lineY = m_sy / m_s0;
+    if (m_windows < kClockRateWindows)
+        return;
+    const double spread = m_sxx - m_sx * m_sx / m_s0;
+    if (spread <= 0)
+        return;
+    const double slope = (m_sxy - m_sx * m_sy / m_s0) / spread;
+    m_periodNs = std::clamp(slope, m_nominalPeriodNs * (1.0 - kMaxClockRateError),
+                            m_nominalPeriodNs * (1.0 + kMaxClockRateError));
+}
+
+uint64_t DeviceClock::stampNs(uint64_t frame) const
+{
+    if (!m_started)
+        return 0;
+    const double y = lineAt(double(frame)) + double(m_originNs);
+    return y > 0 ? static_cast<uint64_t>(std::llround(y)) : 0;
+}

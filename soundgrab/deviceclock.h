@@ -1,0 +1,71 @@
+#pragma once
+// When a device's frames were captured, on the performance-counter clock (the
+// clock the video frames are stamped on), told by when they arrive: a smoothed
+// model of the device's clock.
+//
+// A frame cannot be read before it was captured, so every read bounds the
+// device's time line from above: all the frames there to read were captured
+// before that moment. Delivery jitter and a reader kept waiting only ever make
+// a bound looser, so each window's tightest bound (its least delayed read) is
+// what the model follows: a line through those points, fitted by least
+// squares with older windows fading, keeps the device's offset and its rate.
+// Like the delay-locked loop of JACK and PipeWire, it locks onto the device's
+// clock: a sound card whose clock runs a little fast or slow, or a monitor
+// that hands over more frames than real time, is followed through its rate,
+// and a jitter of a few ms moves the line by a fraction of that, never by a
+// step. Only when a whole window's reads lie far off the line (the device's
+// time line itself jumped: sound lost in the server, a device that paused)
+// does the model start again from what it sees.
+//
+// The sound server's own latency figure does not decide it: a monitor's record
+// stream was seen to report a third of a second for its first second and then
+// fall to nothing while its frames came at an even pace.
+//
+// Used by the audio thread alone.
+
+#include <cstdint>
+
+class DeviceClock {
+public:
+    DeviceClock();
+
+    // Frames at `rate` whose times are to be learnt anew (a new stream, or
+    // frames after a loss).
+    void reset(unsigned rate);
+    // At nowNs a read found the frames up to `frame` + `readableFrames`
+    // (counted since the stream started) there to read.
+    void packetRead(uint64_t nowNs, uint64_t frame, uint64_t readableFrames);
+    // When the frame at `frame` was captured; 0 before the first read.
+    uint64_t stampNs(uint64_t frame) const;
+    // A whole window was seen: the stamps are good to a ms or so from now on.
+    bool settled() const { return m_windows > 0; }
+    // The time one frame of the device takes on our clock.
+    double framePeriodNs() const { return m_periodNs; }
+    // How often the model started again since the last reset (a jump in the
+    // device's time line).
+    unsigned restarts() const { return m_restarts; }
+
+private:
+    void closeWindow();
+    void restartFrom(double x, double y);
+    void fit();
+    // The model's time of frame x, in ns after the first read.
+    double lineAt(double x) const { return m_lineY + (x - m_lineX) * m_periodNs; }
+
+    double m_nominalPeriodNs = 0;
+    double m_periodNs = 0;
+    bool m_started = false;
+    unsigned m_restarts = 0;
+    // Times are kept relative to the first read's.
+    uint64_t m_originNs = 0;
+    // The window being gathered: its start and its tightest read.
+    uint64_t m_windowStartNs = 0;
+    double m_bestX = 0;
+    double m_bestY = 0;
+    // Faded sums of the windows' points, and how many windows they hold.
+    double m_s0 = 0, m_sx = 0, m_sy = 0, m_sxx = 0, m_sxy = 0;
+    unsigned m_windows = 0;
+    // The line: through (m_lineX, m_lineY) at m_periodNs per frame.
+    double m_lineX = 0;
+    double m_lineY = 0;
+};

@@ -1,0 +1,414 @@
+// The anchor's voice in step with the picture, as the program runs a live:
+// the start-live settings open (the facade prepares the sound devices), the
+// live with its local recording, and what the server's and the local
+// recording hold. A generator of flash-and-burst events (one process, one
+// clock) flashes the captured window white and, at the same instant, plays a
+// 30 ms tone burst into the system sound (through a player of 10 ms latency,
+// as games write) and into the microphone. Offset = the burst's onset minus
+// the first white picture, by the packets' time stamps; EBU R37 allows
+// -40 ms (early) to +60 ms (late). Where the sound is placed on the clock
+// (its onset against when the generator played it) shows steps and drift
+// without the picture's 33 ms steps.
+//
+// The microphone is a prompt one (a remap source of a null sink's monitor),
+// or a pipe source fed in pieces of 20 ms or 500 ms, at its nominal rate or
+// 0.2 % above or below it (a sound card's clock). Each case is a CTest entry
+// of its own (CMakeLists.txt), so they run side by side.
+
+#include "desktopliverig.h"
+#include "liverecordings.h"
+#include "recordedflashes.h"
+
+#include "flashburstgenerator.h"
+#include "paths.h"
+#include "qtwait.h"
+#include "tempdir.h"
+#include "unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kFps = 30;
+constexpr int kVideoRatio = 2;  // 1280x720
+constexpr int kBitrateKbps = 2500;
+constexpr int kRecordingCloseMs = 10000;
+constexpr double kSystemHz = 1500;
+constexpr double kMicHz = 3200;
+constexpr const char* kMic = "voice";
+constexpr const char* kMicSink = "voicesink";
+constexpr const char* kSpeakers = "speakers";
+
+// EBU R37, and what a live must keep to besides.
+constexpr double kEarliestMs = -40;
+constexpr double kLatestMs = 60;
+constexpr double kMedianMs = 25;
+constexpr double kDriftMsPerMinute = 2;
+// Where the sound lies on the clock moves less than this from one event to
+// the next (the faults this looks for stepped by 44 to 104 ms): what the
+// generator writes into a pipe is heard at a known sample, what it plays is
+// heard when the sound server's latency figure says, to a few ms.
+constexpr double kPipeStepMs = 8;
+constexpr double kPlayerStepMs = 15;
+// The generator's own offsets: a flash shows within this of its instant (an
+// event whose flash the loaded machine showed later is left out of the
+// offsets against the picture).
+constexpr double kFlashShowsMs = 10;
+// A burst belongs to the flash it lies this near to (events are 1.7 s apart
+// or more).
+constexpr double kPairBeforeS = 0.3;
+constexpr double kPairAfterS = 0.8;
+// The sound of the live's last moments may still be on its way at the stop.
+constexpr double kEndMarginS = 3.0;
+
+struct Life {
+    const char* code;
+    bool pipe;            // else a prompt microphone
+    int pieceMs = 20;     // the pipe source's pieces
+    double rateError = 0;
+    int seconds = 125;
+};
+
+std::string castkitLog()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return testsupport::readFile(std::string(data ? data : "") + "/kx/zolive/log/" +
+                                 kxplat::executableBaseName() + "-castkit.log");
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+// Least-squares slope of y over x.
+double slope(const std::vector<double>& x, const std::vector<double>& y)
+{
+    const double n = double(x.size());
+    if (x.size() < 3)
+        return 0;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sx += x[i];
+        sy += y[i];
+        sxx += x[i] * x[i];
+        sxy += x[i] * y[i];
+    }
+    const double spread = sxx - sx * sx / n;
+    return spread > 0 ? (sxy - sx * sy / n) / spread : 0;
+}
+
+// What one source's sound did in one recording.
+struct SourceFigures {
+    std::vector<double> offsetsMs;     // against the first white picture
+    std::vector<double> placementsMs;  // against when the generator played it
+    std::vector<double> atSeconds;     // the events' times in the recording
+    int lost = 0;
+    // Flashes whose picture before was missing, or that showed late: their
+    // offsets against the picture are left out.
+    int pictureGaps = 0;
+    int lateFlashes = 0;
+    int events = 0;
+
+    int beyondR37() const
+    {
+        return int(std::count_if(offsetsMs.begin(), offsetsMs.end(),
+                                 [](double ms) { return ms < kEarliestMs || ms > kLatestMs; }));
+    }
+    double driftMsPerMinute() const { return slope(atSeconds, placementsMs) * 60.0; }
+    double worstStepMs() const
+    {
+        double worst = 0;
+        for (size_t i = 1; i < placementsMs.size(); ++i)
+            worst = std::max(worst, std::fabs(placementsMs[i] - placementsMs[i - 1]));
+        return worst;
+    }
+};
+
+class CastkitAvSync : public testing::Test {
+protected:
+    static void SetUpTestSuite() { s_rig = new DesktopLiveRig(kWidth, kHeight); }
+    static void TearDownTestSuite()
+    {
+        delete s_rig;
+        s_rig = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_rig->failure().empty()) << s_rig->failure();
+        m_castkit = s_rig->createFacade();
+        ASSERT_NE(m_castkit, nullptr);
+        DesktopLiveRig::configure(*m_castkit, kVideoRatio, kFps, kBitrateKbps);
+    }
+
+    void TearDown() override
+    {
+        if (m_castkit) {
+            // A failed case leaves no live running.
+            m_castkit->stopLive();
+            m_castkit->release();
+        }
+        for (int module : m_modules)
+            s_rig->pulse().unloadModule(module);
+    }
+
+    // The microphone the life asks for, as the default capture device.
+    bool loadMicrophone(const Life& life)
+    {
+        testsupport::PulseServer& pulse = s_rig->pulse();
+        if (life.pipe) {
+            m_modules.push_back(pulse.loadModule(
+                "module-pipe-source", std::string("source_name=") + kMic + " file=" + m_work.file("voice.fifo") +
+                                          " format=float32le rate=44100 channels=1"
+                                          " source_properties=device.description=Voice"));
+        } else {
+            m_modules.push_back(pulse.loadModule("module-null-sink", std::string("sink_name=") + kMicSink +
+                                                                         " rate=44100 channels=1"));
+            m_modules.push_back(pulse.loadModule("module-remap-source",
+                                                 std::string("source_name=") + kMic + " master=" + kMicSink +
+                                                     ".monitor source_properties=device.description=Voice"));
+        }
+        for (int module : m_modules) {
+            if (module < 0)
+                return false;
+        }
+        KxVelvane::LiveSettings settings;
+        m_castkit->getConfig(settings);
+        settings.systemDeviceId = L"Default";
+        settings.micDeviceId = kxplat::utf8ToWide(kMic);
+        settings.recordSaveFolder = kxplat::utf8ToWide(m_records.path());
+        m_castkit->setConfig(settings);
+        return true;
+    }
+
+    // The live, with the generator's events throughout: the recordings'
+    // paths (server's first), and the generator's events.
+    std::vector<std::string> live(const Life& life, std::vector<testsupport::FlashBurstGenerator::Event>& events)
+    {
+        testsupport::FlashBurstGenerator::Options options;
+        options.width = kWidth;
+        options.height = kHeight;
+        options.events = life.seconds / 2 + 4;
+        options.firstMs = 1500;
+        options.seed = unsigned(life.seconds + life.pieceMs);
+        options.systemSink = kSpeakers;
+        options.systemHz = kSystemHz;
+        options.micHz = kMicHz;
+        if (life.pipe) {
+            options.micFifo = m_work.file("voice.fifo");
+            options.micPieceMs = life.pieceMs;
+            options.micRateError = life.rateError;
+        } else {
+            options.micSink = kMicSink;
+        }
+        testsupport::FlashBurstGenerator generator(options, m_work.path());
+        const unsigned long window = generator.waitForWindow(10000);
+        EXPECT_NE(window, 0u) << generator.errors();
+        if (window == 0)
+            return {};
+        EXPECT_TRUE(DesktopLiveRig::startDesktopCapture(*m_castkit, kFps, s_rig->installFolder(), window));
+        // The anchor's time over the start-live settings.
+        testsupport::runEventsFor(1000);
+        const auto start = Clock::now();
+        m_castkit->requestStartLiveResp(0, "", s_rig->rtmp().applicationUrl(), life.code);
+        EXPECT_TRUE(s_rig->pressRecord(true));
+        while (Clock::now() - start < std::chrono::seconds(life.seconds))
+            testsupport::runEventsFor(100);
+        m_castkit->stopLive();
+        events = generator.events();
+
+        std::vector<std::string> files{finishedRecording(s_rig->rtmp(), life.code, kRecordingCloseMs)};
+        EXPECT_FALSE(files.front().empty()) << s_rig->rtmp().errorLog();
+        EXPECT_TRUE(testsupport::waitFor([&] { return filesIn(m_records.path()).size() == 1; }, 5000));
+        const std::vector<std::string> local = filesIn(m_records.path());
+        if (local.size() == 1)
+            files.push_back(local.front());
+        return files;
+    }
+
+    // Each event's offsets in one recording, for the system sound and the
+    // microphone.
+    static void measure(const std::string& file, const std::vector<testsupport::FlashBurstGenerator::Event>& events,
+                        SourceFigures& system, SourceFigures& mic)
+    {
+        const RecordedFlashes recorded = readRecordedFlashes(file, {kSystemHz, kMicHz});
+        ASSERT_TRUE(recorded.failure.empty()) << recorded.failure;
+        ASSERT_GT(recorded.flashes.size(), 10u);
+        // Which event the first flash is: the one whose times fit the flashes'.
+        size_t first = 0;
+        double bestSpread = 1e9;
+        for (size_t j = 0; j + recorded.flashes.size() <= events.size(); ++j) {
+            double low = 1e18, high = -1e18;
+            for (size_t i = 0; i < recorded.flashes.size(); ++i) {
+                const double d = double(events[j + i].seenNs) / 1e9 - recorded.flashes[i].seconds;
+                low = std::min(low, d);
+                high = std::max(high, d);
+            }
+            if (high - low < bestSpread) {
+                bestSpread = high - low;
+                first = j;
+            }
+        }
+        ASSERT_LT(bestSpread, 0.2) << "the flashes do not fit the generator's events";
+        // The recording's time 0 on the clock: a flash shows in the first
+        // picture copied after it showed, so this is the high end of what
+        // the events say.
+        std::vector<double> origins;
+        for (size_t i = 0; i < recorded.flashes.size(); ++i)
+            origins.push_back(double(events[first + i].seenNs) / 1e9 - recorded.flashes[i].seconds);
+        const double origin = percentile(origins, 0.95);
+
+        const auto pair = [&](const std::vector<double>& onsets, double flash) {
+            double best = -1e9;
+            for (double onset : onsets) {
+                if (onset >= flash - kPairBeforeS && onset <= flash + kPairAfterS &&
+                    std::fabs(onset - flash) < std::fabs(best - flash))
+                    best = onset;
+            }
+            return best;
+        };
+        for (size_t i = 0; i < recorded.flashes.size(); ++i) {
+            const RecordedFlash& flash = recorded.flashes[i];
+            const testsupport::FlashBurstGenerator::Event& event = events[first + i];
+            if (flash.seconds > recorded.audioEndSeconds - kEndMarginS)
+                continue;
+            const bool gap = flash.seconds - flash.previousSeconds > 1.5 * recorded.frameSeconds;
+            const bool lateFlash = event.seenNs == 0 || double(event.seenNs - event.flashNs) / 1e6 > kFlashShowsMs;
+            const auto add = [&](SourceFigures& figures, const std::vector<double>& onsets, int64_t heardNs) {
+                // The generator had not begun to play that sound yet.
+                if (heardNs == 0)
+                    return;
+                ++figures.events;
+                const double onset = pair(onsets, flash.seconds);
+                if (onset < -1e8) {
+                    ++figures.lost;
+                    return;
+                }
+                figures.placementsMs.push_back((onset + origin - double(heardNs) / 1e9) * 1000.0);
+                figures.atSeconds.push_back(flash.seconds);
+                if (gap)
+                    ++figures.pictureGaps;
+                else if (lateFlash)
+                    ++figures.lateFlashes;
+                else
+                    figures.offsetsMs.push_back((onset - flash.seconds) * 1000.0);
+            };
+            add(system, recorded.onsets[0], event.systemHeardNs);
+            add(mic, recorded.onsets[1], event.micHeardNs);
+        }
+    }
+
+    // Where each event's sound lay, for a failure message.
+    static std::string placementsText(const SourceFigures& f)
+    {
+        std::string text = "placements (s: ms):";
+        for (size_t i = 0; i < f.placementsMs.size(); ++i) {
+            char item[48];
+            std::snprintf(item, sizeof item, " %.1f: %+.1f", f.atSeconds[i], f.placementsMs[i]);
+            text += item;
+        }
+        return text;
+    }
+
+    static void expectInStep(const char* what, const std::string& file, const SourceFigures& f, double stepMs)
+    {
+        SCOPED_TRACE(std::string(what) + " in " + file);
+        std::vector<double> sorted = f.offsetsMs;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("| %-32s | %-6s | %+7.1f ms | %+6.1f .. %+6.1f | %3d of %3d beyond R37, %d lost | drift %+.2f "
+                    "ms/min, largest step %.1f ms | %d picture gaps, %d late flashes |\n",
+                    what, file.find("/record/") != std::string::npos ? "server" : "local", median(f.offsetsMs),
+                    sorted.empty() ? 0.0 : sorted.front(), sorted.empty() ? 0.0 : sorted.back(), f.beyondR37(),
+                    f.events, f.lost, f.driftMsPerMinute(), f.worstStepMs(), f.pictureGaps, f.lateFlashes);
+        std::fflush(stdout);
+        EXPECT_GT(f.events, 10);
+        EXPECT_EQ(f.lost, 0);
+        EXPECT_EQ(f.beyondR37(), 0);
+        EXPECT_LT(std::fabs(median(f.offsetsMs)), kMedianMs);
+        EXPECT_LT(std::fabs(f.driftMsPerMinute()), kDriftMsPerMinute) << placementsText(f);
+        EXPECT_LT(f.worstStepMs(), stepMs) << placementsText(f);
+        // A picture that dropped frames, or a flash shown late, is not this
+        // test's subject, but they must leave most events to judge.
+        EXPECT_LE((f.pictureGaps + f.lateFlashes) * 20, f.events);
+    }
+
+    void run(const Life& life)
+    {
+        ASSERT_TRUE(loadMicrophone(life)) << s_rig->pulse().log();
+        std::vector<testsupport::FlashBurstGenerator::Event> events;
+        const std::vector<std::string> files = live(life, events);
+        ASSERT_EQ(files.size(), 2u);
+        for (const std::string& file : files) {
+            SourceFigures system;
+            SourceFigures mic;
+            measure(file, events, system, mic);
+            expectInStep("system sound (10 ms player)", file, system, kPlayerStepMs);
+            expectInStep(life.pipe ? (life.pieceMs >= 500 ? "microphone, 500 ms pieces" : "microphone, 20 ms pieces")
+                                   : "prompt microphone",
+                         file, mic, life.pipe ? kPipeStepMs : kPlayerStepMs);
+        }
+        // The sound the mix waited for was all there: nothing dropped.
+        EXPECT_EQ(castkitLog().find("came too late for the mix"), std::string::npos);
+    }
+
+    static DesktopLiveRig* s_rig;
+    KxVelvane::ICastkit* m_castkit = nullptr;
+    testsupport::TempDir m_work;
+    testsupport::TempDir m_records;
+    std::vector<int> m_modules;
+};
+
+DesktopLiveRig* CastkitAvSync::s_rig = nullptr;
+
+} // namespace
+
+// Lives of two minutes and more.
+TEST_F(CastkitAvSync, APromptMicrophoneAndTheSystemSoundStayInStep)
+{
+    run({"pr0mptM1cC0de", false});
+}
+
+TEST_F(CastkitAvSync, AMicrophoneIn20MsPiecesStaysInStep)
+{
+    run({"tw3ntyMsC0de", true, 20});
+}
+
+TEST_F(CastkitAvSync, AMicrophoneIn500MsPiecesIsHeardWhereItBelongs)
+{
+    run({"h4lfS3condC0de", true, 500});
+}
+
+// Clocks that are not the system's, in lives of ten minutes.
+TEST_F(CastkitAvSync, AMicrophone02PercentFastAndTheSystemSoundKeepStepForTenMinutes)
+{
+    run({"f4stCl0ckC0de", true, 20, 0.002, 600});
+}
+
+TEST_F(CastkitAvSync, AMicrophone02PercentSlowKeepsStepForTenMinutes)
+{
+    run({"sl0wCl0ckC0de", true, 20, -0.002, 600});
+}
