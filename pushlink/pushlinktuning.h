@@ -22,12 +22,13 @@ constexpr int kCongestionClearPercent = 50;
 // this long after the first packet, the connection starts with that one.
 constexpr int kStreamWaitMs = 1500;
 // A packet of one stream waits at most this long for the other to reach its
-// stamp, so an output goes forward in time: the sound comes up to a second
-// after its picture when the mixer waits for a microphone that hands over
-// half a second at a time, the picture after the encoder's delay; a loaded
-// machine adds some. Past it the packet goes out alone: a stream later than
-// this is missing, not late, and the live must not fall further behind.
-constexpr int kInterleaveHoldMs = 1500;
+// stamp, so an output goes forward in time: the sound comes up to 2.5 s
+// after its picture when the mixer waits for a late source (a device that
+// hands over its sound in pieces, up to the sound server's virtual sources
+// with 2 s each), the picture after the encoder's delay; a loaded machine
+// adds some. Past it the packet goes out alone: a stream later than this is
+// missing, not late, and the live must not fall further behind.
+constexpr int kInterleaveHoldMs = 3000;
 // A stream that keeps falling behind past the hold is logged at most this
 // often, with the count of the times in between.
 constexpr int kHoldLimitLogIntervalMs = 10000;

@@ -17,8 +17,9 @@ namespace {
 constexpr int kHoldMs = pushlink::tuning::kInterleaveHoldMs;
 
 // Script words: V<ms> a picture, A<ms> a sound packet, C a picture header,
-// S a sound header, each taken in now; +<ms> the clock moves on; ! the
-// output stops (nothing more comes).
+// S a sound header, each taken in now; +<ms> the clock moves on, +H<ms>
+// by the hold and <ms> more (or less); ! the output stops (nothing more
+// comes).
 // What goes out: the same words in the order written, a * after a packet
 // that went out without the other stream (past the hold).
 struct Scenario {
@@ -48,7 +49,9 @@ std::string run(Interleaver& interleaver, const std::string& script)
     bool stopped = false;
     MediaPacket packet;
     for (std::string w; words >> w;) {
-        if (w[0] == '+') {
+        if (w.rfind("+H", 0) == 0) {
+            nowNs += uint64_t(kHoldMs + std::stoll(w.substr(2))) * kxplat::kNsPerMs;
+        } else if (w[0] == '+') {
             nowNs += uint64_t(std::stoll(w.substr(1))) * kxplat::kNsPerMs;
         } else if (w == "!") {
             stopped = true;
@@ -97,7 +100,7 @@ const Scenario kScenarios[] = {
     // At equal stamps the picture goes first.
     {"PictureFirstAtEqualStamps", true, true, "A0 V0 A33 V33 A66", "V0 A0 V33 A33"},
     // Past the hold the picture goes alone; the sound follows as it comes.
-    {"PastTheHoldThePictureGoesAlone", true, true, "V0 +33 V33 +1467 +33 A0 A23 V66 A46 A70",
+    {"PastTheHoldThePictureGoesAlone", true, true, "V0 +33 V33 +H-33 +33 A0 A23 V66 A46 A70",
      "V0* V33* A0 A23 A46 V66"},
     // No sound in the output: no picture waits, and none the other way.
     {"NoSoundNothingWaits", true, false, "V0 V33 V66", "V0 V33 V66"},
