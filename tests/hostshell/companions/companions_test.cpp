@@ -240,7 +240,12 @@ TEST_F(CompanionsTest, TheRecordingFoldersDialogOpensInIt)
             QString openedIn;
             const windowtest::FileDialogWatch watch([&](QFileDialog* dialog) {
                 openedIn = dialog->directory().absolutePath();
-                dialog->selectFile(chosen);
+                // Typed into the name field, which has the focus once the
+                // dialog is active (selectFile leaves a focused field alone).
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_TRUE(name);
+                name->setFocus();
+                name->setText(chosen);
                 // QFileDialog's own accept, as its 选择 button calls it.
                 static_cast<QDialog*>(dialog)->accept();
             });
