@@ -131,6 +131,8 @@ struct SourceFigures {
     // offsets against the picture are left out.
     int pictureGaps = 0;
     int lateFlashes = 0;
+    // Bursts the sound server could not say when it played: no placement.
+    int unknownPlacements = 0;
     int events = 0;
 
     int beyondR37() const
@@ -308,8 +310,12 @@ protected:
                     ++figures.lost;
                     return;
                 }
-                figures.placementsMs.push_back((onset + origin - double(heardNs) / 1e9) * 1000.0);
-                figures.atSeconds.push_back(flash.seconds);
+                if (heardNs == testsupport::kHeardUnknown) {
+                    ++figures.unknownPlacements;
+                } else {
+                    figures.placementsMs.push_back((onset + origin - double(heardNs) / 1e9) * 1000.0);
+                    figures.atSeconds.push_back(flash.seconds);
+                }
                 if (gap)
                     ++figures.pictureGaps;
                 else if (lateFlash)
@@ -340,10 +346,11 @@ protected:
         std::vector<double> sorted = f.offsetsMs;
         std::sort(sorted.begin(), sorted.end());
         std::printf("| %-32s | %-6s | %+7.1f ms | %+6.1f .. %+6.1f | %3d of %3d beyond R37, %d lost | drift %+.2f "
-                    "ms/min, largest step %.1f ms | %d picture gaps, %d late flashes |\n",
+                    "ms/min, largest step %.1f ms | %d picture gaps, %d late flashes, %d unknown placements |\n",
                     what, file.find("/record/") != std::string::npos ? "server" : "local", median(f.offsetsMs),
                     sorted.empty() ? 0.0 : sorted.front(), sorted.empty() ? 0.0 : sorted.back(), f.beyondR37(),
-                    f.events, f.lost, f.driftMsPerMinute(), f.worstStepMs(), f.pictureGaps, f.lateFlashes);
+                    f.events, f.lost, f.driftMsPerMinute(), f.worstStepMs(), f.pictureGaps, f.lateFlashes,
+                    f.unknownPlacements);
         std::fflush(stdout);
         EXPECT_GT(f.events, 10);
         EXPECT_EQ(f.lost, 0);
@@ -354,6 +361,7 @@ protected:
         // A picture that dropped frames, or a flash shown late, is not this
         // test's subject, but they must leave most events to judge.
         EXPECT_LE((f.pictureGaps + f.lateFlashes) * 20, f.events);
+        EXPECT_LE(f.unknownPlacements * 20, f.events);
     }
 
     void run(const Life& life)

@@ -18,7 +18,8 @@ class FlashBurstGenerator {
 public:
     using Options = FlashBurstOptions;
     // Times in ns of CLOCK_MONOTONIC (the performance counter's clock); 0
-    // where that sound is not played.
+    // where that sound is not played, kHeardUnknown where it was played at a
+    // moment the sound server did not tell.
     struct Event {
         int index = 0;
         int64_t flashNs = 0;

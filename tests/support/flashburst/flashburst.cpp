@@ -38,6 +38,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,14 @@ constexpr double kPlayerChunkSeconds = 0.002;
 constexpr int kPlayerLatencyMs = 10;
 // A player that comes to an event later than this leaves its burst out.
 constexpr int64_t kStaleNs = 20 * kNsPerMs;
+// A 10 ms stream never holds this much: a larger latency figure comes from
+// timing the loaded server has not refreshed since an underrun (it counts
+// all written since as queued). The figure is asked again, and a burst whose
+// figure stays stale this long is told as heard at an unknown moment.
+constexpr int64_t kMostPlayerLatencyNs = 250 * kNsPerMs;
+constexpr int64_t kLatencyRetryNs = 500 * kNsPerMs;
+// An event is told this long after its flash (before the next one).
+constexpr int64_t kReportNs = 1000 * kNsPerMs;
 constexpr int kPlayerRate = 48000;
 constexpr int64_t kMinStepMs = 1700;
 constexpr int64_t kMaxStepMs = 2300;
@@ -86,6 +95,7 @@ void sleepUntil(int64_t targetNs)
 }
 
 using Options = testsupport::FlashBurstOptions;
+using testsupport::kHeardUnknown;
 
 // The burst's sample at `seconds` after its start; 0 outside it.
 float burstAt(double seconds, double hz)
@@ -138,18 +148,34 @@ void play(const std::string& sink, double hz, bool hum, Shared& shared, std::vec
     std::vector<float> samples(chunk);
     size_t next = 0;             // the next event to start
     int64_t burstFrame = -1;     // where the burst playing now started
+    size_t unheard = SIZE_MAX;   // the burst whose moment is not known yet
+    int64_t unheardSinceNs = 0;
     for (int64_t frame = 0; !shared.stop.load(); frame += int64_t(chunk)) {
         const int64_t now = nowNs();
         // An event from before the stream was writing has no burst.
         while (next < shared.flashNs.size() && shared.flashNs[next] + kStaleNs < now)
             ++next;
         if (next < shared.flashNs.size() && shared.flashNs[next] <= now) {
+            if (unheard != SIZE_MAX)
+                heard[unheard].store(kHeardUnknown);
             burstFrame = frame;
+            unheard = next++;
+            unheardSinceNs = now;
+        }
+        if (unheard != SIZE_MAX) {
             // What was written before plays first: this chunk is heard once
-            // the stream's latency has passed.
-            const pa_usec_t latency = pa_simple_get_latency(stream, &error);
-            heard[next].store(now + int64_t(latency) * 1000);
-            ++next;
+            // the stream's latency has passed, the burst as many frames
+            // before it as it began earlier.
+            const auto latencyNs = int64_t(pa_simple_get_latency(stream, &error)) * 1000;
+            if (latencyNs <= kMostPlayerLatencyNs) {
+                heard[unheard].store(now + latencyNs - (frame - burstFrame) * kNsPerSecond / kPlayerRate);
+                unheard = SIZE_MAX;
+            } else if (now - unheardSinceNs > kLatencyRetryNs) {
+                std::fprintf(stderr, "flashburst: %s latency stays at %lld ms: when its burst is heard is unknown\n",
+                             role, static_cast<long long>(latencyNs / kNsPerMs));
+                heard[unheard].store(kHeardUnknown);
+                unheard = SIZE_MAX;
+            }
         }
         for (size_t i = 0; i < chunk; ++i) {
             const int64_t n = frame + int64_t(i);
@@ -315,6 +341,8 @@ int main(int argc, char** argv)
         fill(true);
         sleepUntil(shared.flashNs[e] + kFlashNs);
         fill(false);
+        // Told once the players know when they were heard.
+        sleepUntil(shared.flashNs[e] + kReportNs);
         std::printf("event %zu %lld %lld %lld %lld\n", e, static_cast<long long>(shared.flashNs[e]),
                     static_cast<long long>(shared.seenNs[e].load()),
                     static_cast<long long>(shared.systemHeardNs[e].load()),

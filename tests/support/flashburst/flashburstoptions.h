@@ -9,6 +9,10 @@
 
 namespace testsupport {
 
+// An event's heard time when the sound server could not say when it played
+// the burst.
+constexpr long long kHeardUnknown = -1;
+
 struct FlashBurstOptions {
     int width = 1280;
     int height = 720;
