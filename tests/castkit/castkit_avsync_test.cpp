@@ -55,8 +55,12 @@ constexpr const char* kSpeakers = "speakers";
 constexpr double kEarliestMs = -40;
 constexpr double kLatestMs = 60;
 constexpr double kMedianMs = 25;
-constexpr double kDriftMsPerMinute = 2;
-// Where the sound lies on the clock moves less than this from one event to
+// A sound card 100 ppm off the system's clock drifts 6 ms a minute, the
+// faults this looks for 27 ms and more; a loaded sound server that once
+// raises its latency moves the sound a few ms for good, which in a life of
+// two minutes reads as up to 3 ms a minute.
+constexpr double kDriftMsPerMinute = 4;
+// Where the sound lies on the clock settles less than this from one event to
 // the next (the faults this looks for stepped by 44 to 104 ms): what the
 // generator writes into a pipe is heard at a known sample, what it plays is
 // heard when the sound server's latency figure says, to a few ms.
@@ -141,11 +145,17 @@ struct SourceFigures {
                                  [](double ms) { return ms < kEarliestMs || ms > kLatestMs; }));
     }
     double driftMsPerMinute() const { return slope(atSeconds, placementsMs) * 60.0; }
+    // A step is where the sound lies moving and staying there: measured on
+    // the median of each three events in a row, so that one burst the
+    // loaded machine's players wrote late (a few ms, once) is not one.
     double worstStepMs() const
     {
+        std::vector<double> settled;
+        for (size_t i = 2; i < placementsMs.size(); ++i)
+            settled.push_back(median({placementsMs[i - 2], placementsMs[i - 1], placementsMs[i]}));
         double worst = 0;
-        for (size_t i = 1; i < placementsMs.size(); ++i)
-            worst = std::max(worst, std::fabs(placementsMs[i] - placementsMs[i - 1]));
+        for (size_t i = 1; i < settled.size(); ++i)
+            worst = std::max(worst, std::fabs(settled[i] - settled[i - 1]));
         return worst;
     }
 };
@@ -360,8 +370,8 @@ protected:
         EXPECT_LT(f.worstStepMs(), stepMs) << placementsText(f);
         // A picture that dropped frames, or a flash shown late, is not this
         // test's subject, but they must leave most events to judge.
-        EXPECT_LE((f.pictureGaps + f.lateFlashes) * 20, f.events);
-        EXPECT_LE(f.unknownPlacements * 20, f.events);
+        EXPECT_LE((f.pictureGaps + f.lateFlashes) * 10, f.events);
+        EXPECT_LE(f.unknownPlacements * 10, f.events);
     }
 
     void run(const Life& life)

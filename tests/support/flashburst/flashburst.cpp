@@ -74,6 +74,7 @@ constexpr int64_t kStaleNs = 20 * kNsPerMs;
 // figure stays stale this long is told as heard at an unknown moment.
 constexpr int64_t kMostPlayerLatencyNs = 250 * kNsPerMs;
 constexpr int64_t kLatencyRetryNs = 500 * kNsPerMs;
+constexpr int64_t kLatencyAskNs = 2 * kNsPerMs;
 // An event is told this long after its flash (before the next one).
 constexpr int64_t kReportNs = 1000 * kNsPerMs;
 constexpr int kPlayerRate = 48000;
@@ -162,21 +163,6 @@ void play(const std::string& sink, double hz, bool hum, Shared& shared, std::vec
             unheard = next++;
             unheardSinceNs = now;
         }
-        if (unheard != SIZE_MAX) {
-            // What was written before plays first: this chunk is heard once
-            // the stream's latency has passed, the burst as many frames
-            // before it as it began earlier.
-            const auto latencyNs = int64_t(pa_simple_get_latency(stream, &error)) * 1000;
-            if (latencyNs <= kMostPlayerLatencyNs) {
-                heard[unheard].store(now + latencyNs - (frame - burstFrame) * kNsPerSecond / kPlayerRate);
-                unheard = SIZE_MAX;
-            } else if (now - unheardSinceNs > kLatencyRetryNs) {
-                std::fprintf(stderr, "flashburst: %s latency stays at %lld ms: when its burst is heard is unknown\n",
-                             role, static_cast<long long>(latencyNs / kNsPerMs));
-                heard[unheard].store(kHeardUnknown);
-                unheard = SIZE_MAX;
-            }
-        }
         for (size_t i = 0; i < chunk; ++i) {
             const int64_t n = frame + int64_t(i);
             samples[i] = (burstFrame < 0 ? 0.0f : burstAt(double(n - burstFrame) / kPlayerRate, hz)) +
@@ -185,6 +171,27 @@ void play(const std::string& sink, double hz, bool hum, Shared& shared, std::vec
         if (pa_simple_write(stream, samples.data(), samples.size() * sizeof(float), &error) < 0) {
             std::fprintf(stderr, "flashburst: playback on %s failed: %s\n", sink.c_str(), pa_strerror(error));
             break;
+        }
+        if (unheard != SIZE_MAX) {
+            // Asked after the write, so a player the loaded machine held
+            // back before it is timed by when it wrote: what is queued plays
+            // first, and the burst began as many frames before the end of
+            // the queue as were written since. A figure whose moment is not
+            // known to a couple of ms is asked again.
+            const int64_t askedNs = nowNs();
+            const auto latencyNs = int64_t(pa_simple_get_latency(stream, &error)) * 1000;
+            const int64_t answeredNs = nowNs();
+            const int64_t queuedSinceBurst = frame + int64_t(chunk) - burstFrame;
+            if (latencyNs <= kMostPlayerLatencyNs && answeredNs - askedNs <= kLatencyAskNs) {
+                heard[unheard].store((askedNs + answeredNs) / 2 + latencyNs -
+                                     queuedSinceBurst * kNsPerSecond / kPlayerRate);
+                unheard = SIZE_MAX;
+            } else if (answeredNs - unheardSinceNs > kLatencyRetryNs) {
+                std::fprintf(stderr, "flashburst: %s latency stays at %lld ms: when its burst is heard is unknown\n",
+                             role, static_cast<long long>(latencyNs / kNsPerMs));
+                heard[unheard].store(kHeardUnknown);
+                unheard = SIZE_MAX;
+            }
         }
     }
     pa_simple_free(stream);
