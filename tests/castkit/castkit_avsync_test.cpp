@@ -56,10 +56,11 @@ constexpr double kEarliestMs = -40;
 constexpr double kLatestMs = 60;
 constexpr double kMedianMs = 25;
 // A sound card 100 ppm off the system's clock drifts 6 ms a minute, the
-// faults this looks for 27 ms and more; a loaded sound server that once
-// raises its latency moves the sound a few ms for good, which in a life of
-// two minutes reads as up to 3 ms a minute.
-constexpr double kDriftMsPerMinute = 4;
+// faults this looks for 27 ms and more. A loaded sound server that once
+// raises its latency moves the sound up to ~10 ms later for good, which in a
+// short life reads as drift: a life may move that much in all.
+constexpr double kDriftMsPerMinute = 2;
+constexpr double kSettleMs = 12;
 // Where the sound lies on the clock settles less than this from one event to
 // the next (the faults this looks for stepped by 44 to 104 ms): what the
 // generator writes into a pipe is heard at a known sample, what it plays is
@@ -145,6 +146,11 @@ struct SourceFigures {
                                  [](double ms) { return ms < kEarliestMs || ms > kLatestMs; }));
     }
     double driftMsPerMinute() const { return slope(atSeconds, placementsMs) * 60.0; }
+    double allowedDriftMsPerMinute() const
+    {
+        const double minutes = atSeconds.size() < 2 ? 1.0 : (atSeconds.back() - atSeconds.front()) / 60.0;
+        return std::max(kDriftMsPerMinute, kSettleMs / std::max(minutes, 1.0));
+    }
     // A step is where the sound lies moving and staying there: measured on
     // the median of each three events in a row, so that one burst the
     // loaded machine's players wrote late (a few ms, once) is not one.
@@ -366,7 +372,7 @@ protected:
         EXPECT_EQ(f.lost, 0);
         EXPECT_EQ(f.beyondR37(), 0);
         EXPECT_LT(std::fabs(median(f.offsetsMs)), kMedianMs);
-        EXPECT_LT(std::fabs(f.driftMsPerMinute()), kDriftMsPerMinute) << placementsText(f);
+        EXPECT_LT(std::fabs(f.driftMsPerMinute()), f.allowedDriftMsPerMinute()) << placementsText(f);
         EXPECT_LT(f.worstStepMs(), stepMs) << placementsText(f);
         // A picture that dropped frames, or a flash shown late, is not this
         // test's subject, but they must leave most events to judge.
