@@ -56,11 +56,12 @@ constexpr double kEarliestMs = -40;
 constexpr double kLatestMs = 60;
 constexpr double kMedianMs = 25;
 // A sound card 100 ppm off the system's clock drifts 6 ms a minute, the
-// faults this looks for 27 ms and more. A loaded sound server that once
-// raises its latency moves the sound up to ~10 ms later for good, which in a
-// short life reads as drift: a life may move that much in all.
+// faults this looks for 27 ms and more. A loaded sound server that raises its
+// latency moves the sound up to ~10 ms later for good (seen: +5 to +12 ms
+// over a life's first minute), which in a short life reads as drift: a life
+// may move this much in all.
 constexpr double kDriftMsPerMinute = 2;
-constexpr double kSettleMs = 12;
+constexpr double kSettleMs = 20;
 // Where the sound lies on the clock settles less than this from one event to
 // the next (the faults this looks for stepped by 44 to 104 ms): what the
 // generator writes into a pipe is heard at a known sample, what it plays is
@@ -77,6 +78,10 @@ constexpr double kPairBeforeS = 0.3;
 constexpr double kPairAfterS = 0.8;
 // The sound of the live's last moments may still be on its way at the stop.
 constexpr double kEndMarginS = 3.0;
+// The sources' clocks settle in the live's first moments: on a loaded machine
+// an event there was once seen 0.2 s early, both sources alike. Judged from
+// here on.
+constexpr double kStartMarginS = 2.0;
 
 struct Life {
     const char* code;
@@ -312,7 +317,7 @@ protected:
         for (size_t i = 0; i < recorded.flashes.size(); ++i) {
             const RecordedFlash& flash = recorded.flashes[i];
             const testsupport::FlashBurstGenerator::Event& event = events[first + i];
-            if (flash.seconds > recorded.audioEndSeconds - kEndMarginS)
+            if (flash.seconds < kStartMarginS || flash.seconds > recorded.audioEndSeconds - kEndMarginS)
                 continue;
             const bool gap = flash.seconds - flash.previousSeconds > 1.5 * recorded.frameSeconds;
             const bool lateFlash = event.seenNs == 0 || double(event.seenNs - event.flashNs) / 1e6 > kFlashShowsMs;
