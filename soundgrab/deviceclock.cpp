@@ -26,6 +26,8 @@ void DeviceClock::reset(unsigned rate)
     m_periodNs = m_nominalPeriodNs;
     m_started = false;
     m_restarts = 0;
+    m_windowReads = 0;
+    m_lateWindow = false;
     m_windows = 0;
     m_s0 = m_sx = m_sy = m_sxx = m_sxy = 0;
 }
@@ -40,6 +42,8 @@ void DeviceClock::packetRead(uint64_t nowNs, uint64_t frame, uint64_t readableFr
         m_bestY = 0;
         m_lineX = m_bestX;
         m_lineY = m_bestY;
+        m_windowReads = 1;
+        m_lastReadX = m_bestX;
         return;
     }
     const double x = double(frame + readableFrames);
@@ -49,7 +53,14 @@ void DeviceClock::packetRead(uint64_t nowNs, uint64_t frame, uint64_t readableFr
         m_windowStartNs = nowNs;
         m_bestX = x;
         m_bestY = y;
+        m_windowReads = 1;
+        m_lastReadX = x;
         return;
+    }
+    // The packets taken in one go all tell the same point.
+    if (x > m_lastReadX) {
+        ++m_windowReads;
+        m_lastReadX = x;
     }
     if (y - x * m_periodNs < m_bestY - m_bestX * m_periodNs) {
         m_bestX = x;
@@ -64,8 +75,26 @@ void DeviceClock::packetRead(uint64_t nowNs, uint64_t frame, uint64_t readableFr
 
 void DeviceClock::closeWindow()
 {
-    if (m_windows > 0 && std::fabs(m_bestY - lineAt(m_bestX)) > kJumpNs) {
+    const unsigned reads = m_windowReads;
+    m_windowReads = 0;
+    const double offNs = m_windows > 0 ? m_bestY - lineAt(m_bestX) : 0.0;
+    const bool lateOnce = m_lateWindow;
+    m_lateWindow = false;
+    if (offNs < -kJumpNs) {
+        // No read comes before its frames: the time line went back.
         restartFrom(m_bestX, m_bestY);
+        return;
+    }
+    if (offNs > kJumpNs) {
+        // Every read of the window came late. A window of many reads says the
+        // device's time line moved on (it paused, or the server lost sound);
+        // one or two reads of a device that hands over large pieces may have
+        // been held up by a busy machine, which the next window tells.
+        if (reads >= kClockJumpReads || lateOnce) {
+            restartFrom(m_bestX, m_bestY);
+            return;
+        }
+        m_lateWindow = true;
         return;
     }
     m_s0 = kClockFadePerWindow * m_s0 + 1.0;

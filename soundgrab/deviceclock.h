@@ -15,7 +15,10 @@
 // and a jitter of a few ms moves the line by a fraction of that, never by a
 // step. Only when a whole window's reads lie far off the line (the device's
 // time line itself jumped: sound lost in the server, a device that paused)
-// does the model start again from what it sees.
+// does the model start again from what it sees. A window of one or two late
+// reads (a device that hands over large pieces, on a busy machine) is left
+// out instead, unless the next window is late too: one late delivery must
+// not move that device's sound twice.
 //
 // The sound server's own latency figure does not decide it: a monitor's record
 // stream was seen to report a third of a second for its first second and then
@@ -62,6 +65,11 @@ private:
     uint64_t m_windowStartNs = 0;
     double m_bestX = 0;
     double m_bestY = 0;
+    // The window's reads that found new frames, and the last one's point.
+    unsigned m_windowReads = 0;
+    double m_lastReadX = 0;
+    // The last window came late, and was left out of the line.
+    bool m_lateWindow = false;
     // Faded sums of the windows' points, and how many windows they hold.
     double m_s0 = 0, m_sx = 0, m_sy = 0, m_sxx = 0, m_sxy = 0;
     unsigned m_windows = 0;

@@ -56,6 +56,9 @@ constexpr double kMaxClockRateError = 0.01;
 // A window whose tightest read lies this far off the line means the
 // device's time line itself jumped: the model starts again.
 constexpr uint64_t kClockJumpMs = 50;
+// A late window of this many reads is a jump at once; one of fewer (a device
+// that hands over 500 ms or 2 s at a time) only when the next is late too.
+constexpr unsigned kClockJumpReads = 3;
 
 // A source's sound is cut into segments on one 10 ms grid of our clock, by
 // resampling: what its clock model says and where its sound lands apart are

@@ -692,6 +692,8 @@ TEST(DeviceClock, StampsFollowWhenFramesWereCapturedSmoothly)
         {"500 ms pieces", kRate, 24000, [&](uint64_t i, uint64_t at) { return at + jitter(i) / 10; }, none, 2.0, 0},
         {"500 ms pieces from a card 0.2 % fast", kRate * 1.002, 24000,
          [&](uint64_t i, uint64_t at) { return at + jitter(i) / 10; }, none, 2.5, 0},
+        {"2 s pieces, one of them 80 ms late", kRate, 96000,
+         [&](uint64_t i, uint64_t at) { return at + (i == 20 ? 80 * kMs : jitter(i) / 10); }, none, 3.0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -731,25 +733,34 @@ TEST(DeviceClock, StampsFollowWhenFramesWereCapturedSmoothly)
 
 TEST(DeviceClock, ADeviceThatPausesIsLearntAgain)
 {
-    // 10 ms packets on time, but the device gives nothing for 1.5 s at 30 s
-    // (its frames do not count on): a second after it speaks again the
-    // model places its frames right again.
+    // Packets on time, but the device gives nothing for 1.5 s at 30 s (its
+    // frames do not count on): a few seconds after it speaks again the model
+    // places its frames right again, once a prompt device's window or a
+    // large-piece device's two windows told it.
     constexpr unsigned kRate = 44100;
-    DeviceClock clock;
-    clock.reset(kRate);
-    uint64_t frame = 0;
-    double worstAfterMs = 0;
-    for (uint64_t nowMs = 1000; nowMs < 60000; nowMs += 10) {
-        if (nowMs >= 30000 && nowMs < 31500)
-            continue;
-        const uint64_t startFrame = frame;
-        frame += 441;
-        clock.packetRead(nowMs * kMs, startFrame, 441);
-        if (nowMs > 33000) {
-            const double errorMs = double(clock.stampNs(startFrame)) / 1e6 - double(nowMs - 10);
-            worstAfterMs = std::max(worstAfterMs, std::fabs(errorMs));
+    struct Case {
+        uint64_t packetMs;
+        uint64_t rightAgainMs;
+    };
+    for (const Case c : {Case{10, 33000}, Case{2000, 36000}}) {
+        SCOPED_TRACE(c.packetMs);
+        DeviceClock clock;
+        clock.reset(kRate);
+        uint64_t frame = 0;
+        double worstAfterMs = 0;
+        const uint64_t packetFrames = kRate * c.packetMs / 1000;
+        for (uint64_t nowMs = 1000; nowMs < 60000; nowMs += c.packetMs) {
+            if (nowMs >= 30000 && nowMs < 31500)
+                continue;
+            const uint64_t startFrame = frame;
+            frame += packetFrames;
+            clock.packetRead(nowMs * kMs, startFrame, packetFrames);
+            if (nowMs > c.rightAgainMs) {
+                const double errorMs = double(clock.stampNs(startFrame)) / 1e6 - double(nowMs - c.packetMs);
+                worstAfterMs = std::max(worstAfterMs, std::fabs(errorMs));
+            }
         }
+        EXPECT_EQ(clock.restarts(), 1u);
+        EXPECT_LT(worstAfterMs, 0.5);
     }
-    EXPECT_EQ(clock.restarts(), 1u);
-    EXPECT_LT(worstAfterMs, 0.5);
 }
