@@ -78,10 +78,6 @@ constexpr double kPairBeforeS = 0.3;
 constexpr double kPairAfterS = 0.8;
 // The sound of the live's last moments may still be on its way at the stop.
 constexpr double kEndMarginS = 3.0;
-// The sources' clocks settle in the live's first moments: on a loaded machine
-// an event there was once seen 0.2 s early, both sources alike. Judged from
-// here on.
-constexpr double kStartMarginS = 2.0;
 
 struct Life {
     const char* code;
@@ -317,7 +313,10 @@ protected:
         for (size_t i = 0; i < recorded.flashes.size(); ++i) {
             const RecordedFlash& flash = recorded.flashes[i];
             const testsupport::FlashBurstGenerator::Event& event = events[first + i];
-            if (flash.seconds < kStartMarginS || flash.seconds > recorded.audioEndSeconds - kEndMarginS)
+            // A burst as early as R37 allows would lie where no onset is
+            // looked for yet (the recording's sound just began).
+            if (flash.seconds + kEarliestMs / 1000.0 < recorded.burstsFromSeconds ||
+                flash.seconds > recorded.audioEndSeconds - kEndMarginS)
                 continue;
             const bool gap = flash.seconds - flash.previousSeconds > 1.5 * recorded.frameSeconds;
             const bool lateFlash = event.seenNs == 0 || double(event.seenNs - event.flashNs) / 1e6 > kFlashShowsMs;

@@ -25,6 +25,9 @@ constexpr double kBurstLookSeconds = 0.040;
 constexpr double kLeadSeconds = 0.010;
 // Bursts come seconds apart; one burst is one onset.
 constexpr double kRefractorySeconds = 0.300;
+// The decoder's first frame rises from nothing to what was playing, and the
+// bands ring with that step for a few ms: onsets are looked for after this.
+constexpr double kSoundBeginsSeconds = 0.060;
 constexpr double kBandQ = 8.0;
 
 struct FormatClose {
@@ -54,6 +57,9 @@ public:
         m_a1 = -2.0 * std::cos(w0) / a0;
         m_a2 = (1.0 - alpha) / a0;
     }
+
+    // No onset before `seconds` (nor a quiet time after one there).
+    void lookFrom(double seconds) { m_quietUntil = seconds; }
 
     void add(double seconds, float sample, std::vector<double>& onsets)
     {
@@ -165,6 +171,7 @@ RecordedFlashes readRecordedFlashes(const std::string& file, const std::vector<d
     std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
     std::vector<double> frameTimes;
     bool dark = false;
+    bool soundBegun = false;
     double lastFrame = 0;
     const auto takeFrames = [&](AVCodecContext* decoder, bool isVideo) {
         while (avcodec_receive_frame(decoder, frame.get()) == 0) {
@@ -182,6 +189,12 @@ RecordedFlashes readRecordedFlashes(const std::string& file, const std::vector<d
             } else if (frame->format == AV_SAMPLE_FMT_FLTP || frame->format == AV_SAMPLE_FMT_FLT) {
                 const double at = frameSeconds(frame.get(), audioStream);
                 const double rate = frame->sample_rate;
+                if (!soundBegun) {
+                    soundBegun = true;
+                    result.burstsFromSeconds = at + kSoundBeginsSeconds;
+                    for (BurstFinder& finder : finders)
+                        finder.lookFrom(result.burstsFromSeconds);
+                }
                 const auto* left = reinterpret_cast<const float*>(frame->data[0]);
                 const int step = frame->format == AV_SAMPLE_FMT_FLT ? frame->ch_layout.nb_channels : 1;
                 for (int i = 0; i < frame->nb_samples; ++i) {

@@ -3,7 +3,9 @@
 // (libavformat, libavcodec) and placed by its packets' time stamps, however
 // its tags are ordered: each flash (the first light picture after a dark one)
 // and, per band, each tone burst's onset (where its level first reaches half
-// its peak).
+// its peak). The recorded sound begins wherever the live began, in the middle
+// of whatever played (a tone, say): that start rings through every band like
+// a burst's onset, so no onset is looked for in its first moments.
 
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@ struct RecordedFlashes {
     double frameSeconds = 0;  // the median time between pictures
     std::vector<RecordedFlash> flashes;
     std::vector<std::vector<double>> onsets;  // per band asked for, in seconds
+    // Onsets are looked for from here (shortly after the first sound) to
+    // the end of the sound.
+    double burstsFromSeconds = 0;
     double audioEndSeconds = 0;
 };
 
