@@ -2,6 +2,7 @@
 
 #include "timeunits.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -16,10 +17,7 @@ bool isVideoKind(PacketKind kind)
 
 } // namespace
 
-Interleaver::Interleaver(int holdLimitMs)
-    : m_holdLimitNs(uint64_t(holdLimitMs > 0 ? holdLimitMs : 0) * kxplat::kNsPerMs)
-{
-}
+Interleaver::Interleaver(const InterleaveHolds& holds) : m_holds(holds) {}
 
 void Interleaver::setStreams(bool video, bool audio)
 {
@@ -68,7 +66,46 @@ void Interleaver::Line::pop(MediaPacket& out)
 
 void Interleaver::take(MediaPacket& packet, uint64_t nowNs)
 {
-    m_lines[isVideoKind(packet.kind) ? kVideo : kAudio].push(packet, nowNs);
+    const size_t stream = isVideoKind(packet.kind) ? kVideo : kAudio;
+    if (packet.isData())
+        noteBehind(stream, packet.dtsMs, nowNs);
+    m_lines[stream].push(packet, nowNs);
+}
+
+void Interleaver::noteBehind(size_t stream, int64_t stampMs, uint64_t nowNs)
+{
+    Line& line = m_lines[stream];
+    const Line& other = m_lines[stream == kVideo ? kAudio : kVideo];
+    const uint64_t memoryNs = uint64_t(std::max(m_holds.memoryMs, 1)) * kxplat::kNsPerMs;
+    if (!line.reached || nowNs >= line.behindSinceNs + memoryNs) {
+        // A new period: what came before it is remembered one period more.
+        line.behindBeforeMs = line.reached && nowNs < line.behindSinceNs + 2 * memoryNs ? line.behindMs : 0;
+        line.behindMs = 0;
+        line.behindSinceNs = nowNs;
+    }
+    // A packet stamped behind what the other stream has brought by now: a
+    // packet of that one with its stamp has waited about so long for it,
+    // and one that is still held has waited since it came.
+    if (other.reached)
+        line.behindMs = std::max(line.behindMs, other.reachedMs - stampMs);
+    if (const Held* waiting = other.firstData(); waiting && waiting->packet.dtsMs <= stampMs)
+        line.behindMs = std::max(line.behindMs, int64_t((nowNs - waiting->takenNs) / kxplat::kNsPerMs));
+}
+
+uint64_t Interleaver::holdNs(size_t stream) const
+{
+    const Line& other = m_lines[stream == kVideo ? kAudio : kVideo];
+    int64_t holdMs = m_holds.firstMs;
+    if (other.reached) {
+        const int64_t behindMs = std::max(other.behindMs, other.behindBeforeMs);
+        holdMs = std::min<int64_t>(behindMs + m_holds.marginMs, m_holds.mostMs);
+    }
+    return uint64_t(std::max<int64_t>(holdMs, 0)) * kxplat::kNsPerMs;
+}
+
+int Interleaver::holdMs(bool video) const
+{
+    return int(holdNs(video ? kVideo : kAudio) / kxplat::kNsPerMs);
 }
 
 bool Interleaver::mayGo(size_t stream, uint64_t nowNs, bool flush, bool& pastLimit) const
@@ -90,7 +127,7 @@ bool Interleaver::mayGo(size_t stream, uint64_t nowNs, bool flush, bool& pastLim
         // order: none older is to come.
         return true;
     }
-    pastLimit = nowNs - mine->takenNs >= m_holdLimitNs;
+    pastLimit = nowNs - mine->takenNs >= holdNs(stream);
     return pastLimit;
 }
 
@@ -128,6 +165,7 @@ bool Interleaver::next(MediaPacket& packet, uint64_t nowNs, bool flush, Release*
         release->heldMs = int64_t((nowNs - first.takenNs) / kxplat::kNsPerMs);
         release->waited = first.waited;
         release->pastLimit = first.packet.isData() && pastLimit[stream];
+        release->holdMs = int(holdNs(stream) / kxplat::kNsPerMs);
     }
     // A header at the line's head goes out first, just ahead of its packet.
     line.pop(packet);
@@ -137,9 +175,9 @@ bool Interleaver::next(MediaPacket& packet, uint64_t nowNs, bool flush, Release*
 uint64_t Interleaver::limitReachedNs() const
 {
     uint64_t earliest = 0;
-    for (const Line& line : m_lines) {
-        if (const Held* held = line.firstData()) {
-            const uint64_t at = held->takenNs + m_holdLimitNs;
+    for (size_t stream : {kVideo, kAudio}) {
+        if (const Held* held = m_lines[stream].firstData()) {
+            const uint64_t at = held->takenNs + holdNs(stream);
             earliest = earliest == 0 || at < earliest ? at : earliest;
         }
     }

@@ -1,14 +1,18 @@
 #pragma once
 // Puts an output's audio and video in the order of their stamps. Each
 // stream comes in its own order, but the two come apart: the picture after
-// the encoder's delay, the sound after the mixer has waited for a late
-// microphone (up to about a second). A packet of one stream waits until the
+// the encoder's delay, the sound after the mix's delay for its slowest
+// source (up to about a second). A packet of one stream waits until the
 // other stream has reached its stamp, so what the output writes never goes
-// back in time; at equal stamps the picture goes first. A packet that has
-// waited the hold limit goes out all the same, and the other stream's late
-// packets follow it as they come. A stream the output does not carry holds
-// nothing back. A stream header waits in its stream's line, so it stays in
-// front of the first packet that needs it.
+// back in time; at equal stamps the picture goes first. How long a packet
+// may wait follows the other stream: as far behind as that stream has come
+// lately, plus a margin, within a bound; before the other stream's first
+// packet, the first hold (a live's sound starts late, once). A packet that
+// has waited its hold goes out all the same, and the other stream's late
+// packets follow it as they come: a stream that stalls costs the other at
+// most its usual lag and the margin, once. A stream the output does not
+// carry holds nothing back. A stream header waits in its stream's line, so
+// it stays in front of the first packet that needs it.
 //
 // Writer thread only: not locked. Packets move in and out by swapping their
 // buffers, and the lines keep their slots, so a running output allocates
@@ -20,9 +24,16 @@
 #include <cstdint>
 #include <vector>
 
+struct InterleaveHolds {
+    int firstMs = 0;   // before the other stream's first packet
+    int marginMs = 0;  // beyond how far behind the other stream came lately
+    int mostMs = 0;    // never longer
+    int memoryMs = 0;  // how long a stream's lag is remembered
+};
+
 class Interleaver {
 public:
-    explicit Interleaver(int holdLimitMs);
+    explicit Interleaver(const InterleaveHolds& holds);
 
     // The streams the output carries (both, until told).
     void setStreams(bool video, bool audio);
@@ -36,6 +47,7 @@ public:
         int64_t heldMs = 0;      // from its take to its release
         bool waited = false;     // it could not go out as it came
         bool pastLimit = false;  // it went out without the other stream
+        int holdMs = 0;          // how long it could have waited
     };
     // The next packet to write, swapped into `packet`; false while every
     // held packet waits. With `flush` (the output stops and nothing more
@@ -46,6 +58,9 @@ public:
     // When the packet that has waited longest reaches the limit; 0 when no
     // packet waits.
     uint64_t limitReachedNs() const;
+    // How long a picture (video) or a sound packet may wait for the other
+    // stream now, in ms.
+    int holdMs(bool video) const;
 
 private:
     struct Held {
@@ -63,6 +78,11 @@ private:
         // The newest stamp this stream has brought.
         int64_t reachedMs = 0;
         bool reached = false;
+        // How far behind the other stream its packets came: the most of
+        // the current memory period and of the one before it.
+        int64_t behindMs = 0;
+        int64_t behindBeforeMs = 0;
+        uint64_t behindSinceNs = 0;
 
         Held& at(size_t index) { return slots[(head + index) % slots.size()]; }
         const Held& at(size_t index) const { return slots[(head + index) % slots.size()]; }
@@ -75,7 +95,11 @@ private:
 
     // Whether `stream`'s oldest data packet may go out now.
     bool mayGo(size_t stream, uint64_t nowNs, bool flush, bool& pastLimit) const;
+    // A data packet of `stream` stamped stampMs came at nowNs.
+    void noteBehind(size_t stream, int64_t stampMs, uint64_t nowNs);
+    // How long a packet of `stream` may wait for the other one.
+    uint64_t holdNs(size_t stream) const;
 
-    uint64_t m_holdLimitNs;
+    InterleaveHolds m_holds;
     Line m_lines[2];
 };

@@ -21,14 +21,24 @@ constexpr int kCongestionClearPercent = 50;
 // The FLV header names its streams once; when only one stream has shown up
 // this long after the first packet, the connection starts with that one.
 constexpr int kStreamWaitMs = 1500;
-// A packet of one stream waits at most this long for the other to reach its
-// stamp, so an output goes forward in time: the sound comes up to 2.5 s
-// after its picture when the mixer waits for a late source (a device that
-// hands over its sound in pieces, up to the sound server's virtual sources
-// with 2 s each), the picture after the encoder's delay; a loaded machine
-// adds some. Past it the packet goes out alone: a stream later than this is
-// missing, not late, and the live must not fall further behind.
-constexpr int kInterleaveHoldMs = 3000;
+// A packet of one stream waits for the other to reach its stamp, so an
+// output goes forward in time: as long as the other stream came behind it
+// lately (the sound after the mix's delay for its slowest source, the
+// picture after the encoder's), plus this margin, the jitter of either
+// hand-over on a busy machine...
+constexpr int kInterleaveHoldMarginMs = 250;
+// ...remembered over this long, so that a lag that has passed (a slow source
+// gone) stops costing the other stream...
+constexpr int kInterleaveLagMemoryMs = 5000;
+// ...and never longer than this: the sound waits at most 1 s for its
+// slowest source, and the encoders and a busy machine add some; a stream
+// later than this is missing, not late, and the live must not fall further
+// behind. Past its hold a packet goes out alone.
+constexpr int kInterleaveMaxHoldMs = 1500;
+// Before the other stream's first packet: a live's sound starts late once,
+// as the sound engine waits up to 2 s for its sources' first sound (their
+// clocks are learnt first), and its encoder holds two frames.
+constexpr int kInterleaveFirstHoldMs = 2500;
 // A stream that keeps falling behind past the hold is logged at most this
 // often, with the count of the times in between.
 constexpr int kHoldLimitLogIntervalMs = 10000;

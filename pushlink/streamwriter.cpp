@@ -269,15 +269,15 @@ void StreamWriter::writeOut(MediaPacket& packet, const Interleaver::Release& rel
             if (static_cast<uint32_t>(release.heldMs) > figures.longestMs.load(std::memory_order_relaxed))
                 figures.longestMs.store(static_cast<uint32_t>(release.heldMs), std::memory_order_relaxed);
         }
-        noteHoldLimit(video, release.pastLimit, nowNs);
+        noteHoldLimit(video, release, nowNs);
     }
     writePacket(packet);
 }
 
-void StreamWriter::noteHoldLimit(bool video, bool pastLimit, uint64_t nowNs)
+void StreamWriter::noteHoldLimit(bool video, const Interleaver::Release& release, uint64_t nowNs)
 {
     bool& behind = video ? m_soundBehind : m_pictureBehind;
-    if (!pastLimit) {
+    if (!release.pastLimit) {
         behind = false;
         return;
     }
@@ -294,7 +294,7 @@ void StreamWriter::noteHoldLimit(bool video, bool pastLimit, uint64_t nowNs)
         m_limitEvents > 1 ? " (" + std::to_string(m_limitEvents) + " times since the last line)" : std::string();
     logWarning("StreamWriter::writeOut %s the %s is more than %d ms behind the %s: the %s goes out without waiting "
                "for it any longer%s",
-               m_options.name.c_str(), video ? "sound" : "picture", pushlink::tuning::kInterleaveHoldMs,
+               m_options.name.c_str(), video ? "sound" : "picture", release.holdMs,
                video ? "picture" : "sound", video ? "picture" : "sound", since.c_str());
     m_limitLoggedNs = nowNs;
     m_limitEvents = 0;

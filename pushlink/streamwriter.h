@@ -130,7 +130,7 @@ private:
     void writeOut(MediaPacket& packet, const Interleaver::Release& release, uint64_t nowNs);
     // A packet that went out without the other stream: logged once each
     // time that stream falls behind, at most once a while.
-    void noteHoldLimit(bool video, bool pastLimit, uint64_t nowNs);
+    void noteHoldLimit(bool video, const Interleaver::Release& release, uint64_t nowNs);
     void writePacket(MediaPacket& packet);
     void logWaits() const;
     // The muxer's last error ends the output.
@@ -157,7 +157,10 @@ private:
     // With both streams an output opens on its first picture: sound from
     // before its presentation time (caller clock) is left out.
     std::optional<int64_t> m_soundFromMs;
-    Interleaver m_interleaver{pushlink::tuning::kInterleaveHoldMs};
+    Interleaver m_interleaver{InterleaveHolds{pushlink::tuning::kInterleaveFirstHoldMs,
+                                              pushlink::tuning::kInterleaveHoldMarginMs,
+                                              pushlink::tuning::kInterleaveMaxHoldMs,
+                                              pushlink::tuning::kInterleaveLagMemoryMs}};
     // Each stream went out without the other, which is behind.
     bool m_soundBehind = false;
     bool m_pictureBehind = false;

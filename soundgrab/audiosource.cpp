@@ -238,6 +238,20 @@ void AudioSource::storeSegment(const float* samples, uint64_t stamp)
     segment.stamp = stamp;
     m_anyStored = true;
     m_lastStoredStamp = stamp;
+    if (!m_arrived) {
+        m_arrived = true;
+        m_firstArrivedStamp = stamp;
+    }
+}
+
+bool AudioSource::takeArrival(uint64_t& firstStamp, uint64_t& newestStamp)
+{
+    if (!m_arrived)
+        return false;
+    m_arrived = false;
+    firstStamp = m_firstArrivedStamp;
+    newestStamp = m_lastStoredStamp;
+    return true;
 }
 
 size_t AudioSource::resampledFramesFor(size_t inputFrames) const

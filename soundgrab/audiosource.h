@@ -71,6 +71,9 @@ public:
     // How long one device frame takes on our clock, by the device's clock
     // model; the nominal rate's period unless the device source knows better.
     virtual double framePeriodNs() const;
+    // The longest gap between the device's deliveries of late (ms), as far
+    // as the device source knows; 0 when it does not.
+    virtual uint64_t deliveryGapMs() const { return 0; }
 
     // The device format. Sources always hand 32-bit floats; channelMask uses
     // the WAVE speaker bits, channels in ascending bit order. A new format
@@ -85,6 +88,10 @@ public:
     unsigned DropOlderThan(uint64_t stamp);
     void AddFilter(AudioFilter* filter);
     void RemoveFilter(AudioFilter* filter);
+
+    // Whether segments were queued since the last call, with the stamps of
+    // the first and the newest of them: what the last pulls delivered.
+    bool takeArrival(uint64_t& firstStamp, uint64_t& newestStamp);
 
     unsigned segmentCount() const { return m_segments.size(); }
     unsigned downmixMask() const { return m_channelMask; }
@@ -149,6 +156,9 @@ private:
     double m_resamplerHeldFrames = 0;
     bool m_anyStored = false;
     uint64_t m_lastStoredStamp = 0;
+    // Queued since takeArrival last asked: from this stamp on.
+    bool m_arrived = false;
+    uint64_t m_firstArrivedStamp = 0;
     uint64_t m_gapMs = 0;
     uint64_t m_overlapDroppedMs = 0;
     LogThrottle m_realignLog{soundgrab::tuning::kLossLogIntervalMs};

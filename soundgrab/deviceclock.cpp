@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using namespace soundgrab::tuning;
 
@@ -28,6 +29,11 @@ void DeviceClock::reset(unsigned rate)
     m_restarts = 0;
     m_windowReads = 0;
     m_lateWindow = false;
+    m_lateReads = 0;
+    m_lastDeliveryNs = 0;
+    m_windowGapNs = 0;
+    std::fill(std::begin(m_pastGapsNs), std::end(m_pastGapsNs), 0);
+    m_gapHead = 0;
     m_windows = 0;
     m_s0 = m_sx = m_sy = m_sxx = m_sxy = 0;
 }
@@ -44,10 +50,26 @@ void DeviceClock::packetRead(uint64_t nowNs, uint64_t frame, uint64_t readableFr
         m_lineY = m_bestY;
         m_windowReads = 1;
         m_lastReadX = m_bestX;
+        m_lastDeliveryNs = nowNs;
         return;
     }
     const double x = double(frame + readableFrames);
     const double y = double(int64_t(nowNs - m_originNs));
+    if (x > m_lastReadX) {
+        noteDelivery(nowNs, x, y, m_windows > 0 ? y - lineAt(x) : 0.0);
+        if (m_lateReads >= kClockJumpReads) {
+            // The device's time line moved on: start again from the tightest
+            // of the late reads, with a window of its own.
+            restartFrom(m_lateBestX, m_lateBestY);
+            m_lateWindow = false;
+            m_windowStartNs = nowNs;
+            m_bestX = m_lateBestX;
+            m_bestY = m_lateBestY;
+            m_windowReads = 1;
+            m_lastReadX = x;
+            return;
+        }
+    }
     if (nowNs >= m_windowStartNs + uint64_t(kWindowNs)) {
         closeWindow();
         m_windowStartNs = nowNs;
@@ -73,8 +95,37 @@ void DeviceClock::packetRead(uint64_t nowNs, uint64_t frame, uint64_t readableFr
     }
 }
 
+void DeviceClock::noteDelivery(uint64_t nowNs, double x, double y, double lateNs)
+{
+    const uint64_t gapNs = nowNs - m_lastDeliveryNs;
+    m_lastDeliveryNs = nowNs;
+    if (gapNs <= kMaxSourceWaitMs * kxplat::kNsPerMs)
+        m_windowGapNs = std::max(m_windowGapNs, gapNs);
+    if (lateNs > kJumpNs) {
+        if (m_lateReads == 0 || y - x * m_periodNs < m_lateBestY - m_lateBestX * m_periodNs) {
+            m_lateBestX = x;
+            m_lateBestY = y;
+        }
+        ++m_lateReads;
+    } else {
+        m_lateReads = 0;
+    }
+}
+
+uint64_t DeviceClock::longestGapMs() const
+{
+    uint64_t longest = m_windowGapNs;
+    for (uint64_t gap : m_pastGapsNs)
+        longest = std::max(longest, gap);
+    return (longest + kxplat::kNsPerMs - 1) / kxplat::kNsPerMs;
+}
+
 void DeviceClock::closeWindow()
 {
+    m_gapHead = (m_gapHead + 1) % kDeliveryGapWindows;
+    m_pastGapsNs[m_gapHead] = m_windowGapNs;
+    m_windowGapNs = 0;
+
     const unsigned reads = m_windowReads;
     m_windowReads = 0;
     const double offNs = m_windows > 0 ? m_bestY - lineAt(m_bestX) : 0.0;
@@ -109,6 +160,7 @@ void DeviceClock::closeWindow()
 void DeviceClock::restartFrom(double x, double y)
 {
     ++m_restarts;
+    m_lateReads = 0;
     m_s0 = 1.0;
     m_sx = x;
     m_sy = y;

@@ -18,13 +18,21 @@
 // does the model start again from what it sees. A window of one or two late
 // reads (a device that hands over large pieces, on a busy machine) is left
 // out instead, unless the next window is late too: one late delivery must
-// not move that device's sound twice.
+// not move that device's sound twice. A few late reads in a row start it
+// again at once: a device that stopped delivering for a while and came back
+// is placed right within a few reads.
+//
+// It also learns how the device delivers: the longest gap between reads
+// that found new frames over the last few windows, which tells how long the
+// mix must wait for the device's sound.
 //
 // The sound server's own latency figure does not decide it: a monitor's record
 // stream was seen to report a third of a second for its first second and then
 // fall to nothing while its frames came at an even pace.
 //
 // Used by the audio thread alone.
+
+#include "soundgrabtuning.h"
 
 #include <cstdint>
 
@@ -47,10 +55,17 @@ public:
     // How often the model started again since the last reset (a jump in the
     // device's time line).
     unsigned restarts() const { return m_restarts; }
+    // The longest gap between two deliveries (reads that found new frames)
+    // in the last few windows, in ms; gaps longer than the longest wait of
+    // the mix (a stall) are left out.
+    uint64_t longestGapMs() const;
 
 private:
     void closeWindow();
     void restartFrom(double x, double y);
+    // A read that found new frames at nowNs, its point late by lateNs
+    // against the line (negative when early).
+    void noteDelivery(uint64_t nowNs, double x, double y, double lateNs);
     void fit();
     // The model's time of frame x, in ns after the first read.
     double lineAt(double x) const { return m_lineY + (x - m_lineX) * m_periodNs; }
@@ -70,6 +85,16 @@ private:
     double m_lastReadX = 0;
     // The last window came late, and was left out of the line.
     bool m_lateWindow = false;
+    // Late reads in a row, and the tightest of them.
+    unsigned m_lateReads = 0;
+    double m_lateBestX = 0;
+    double m_lateBestY = 0;
+    // Delivery gaps: when the last one came, the longest of this window and
+    // of the windows before it (a ring, newest at m_gapHead).
+    uint64_t m_lastDeliveryNs = 0;
+    uint64_t m_windowGapNs = 0;
+    uint64_t m_pastGapsNs[soundgrab::tuning::kDeliveryGapWindows] = {};
+    unsigned m_gapHead = 0;
     // Faded sums of the windows' points, and how many windows they hold.
     double m_s0 = 0, m_sx = 0, m_sy = 0, m_sxx = 0, m_sxy = 0;
     unsigned m_windows = 0;

@@ -56,9 +56,9 @@ void LossLog::endEvent(uint64_t nowMs)
 
 void LossLog::write()
 {
-    logWarning("AudioMixer::mixNextBlock '%s' came too late for the mix, which waits up to %llu ms for it: %llu ms "
+    logWarning("AudioMixer::mixNextBlock '%s' came too late for the mix, which waits %llu ms for it: %llu ms "
                "of its sound were dropped (%u time%s)",
-               m_name.c_str(), static_cast<unsigned long long>(kMaxSourceWaitMs),
+               m_name.c_str(), static_cast<unsigned long long>(m_waitMs),
                static_cast<unsigned long long>(m_heldMs), m_heldEvents, m_heldEvents == 1 ? "" : "s");
     m_heldMs = 0;
     m_heldEvents = 0;

@@ -14,6 +14,8 @@ public:
     LossLog();
 
     void setName(std::string name) { m_name = std::move(name); }
+    // What the mix waits for the source now, for the lines to say.
+    void setWaitMs(uint64_t waitMs) { m_waitMs = waitMs; }
     // ms of the source's sound were dropped at nowMs (any clock that only
     // moves forward).
     void dropped(uint64_t ms, uint64_t nowMs);
@@ -30,6 +32,7 @@ private:
     void write();
 
     std::string m_name;
+    uint64_t m_waitMs = 0;
     LogThrottle m_throttle;
     uint64_t m_eventMs = 0;
     uint64_t m_eventStartMs = 0;

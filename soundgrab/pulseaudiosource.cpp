@@ -31,12 +31,21 @@ void PulseAudioSource::StreamClose::operator()(pa_stream* stream) const
 }
 
 std::unique_ptr<PulseAudioSource> createDeviceSource(bool isMic, const std::wstring& deviceId,
-                                                     std::shared_ptr<PulseConnection> connection)
+                                                     std::shared_ptr<PulseConnection> connection,
+                                                     WithoutServer withoutServer)
 {
     auto source = std::make_unique<PulseAudioSource>(std::move(connection));
-    if (!source->Initialize(isMic, deviceId))
+    switch (source->Initialize(isMic, deviceId)) {
+    case PulseAudioSource::Opened::Yes: return source;
+    case PulseAudioSource::Opened::NoServer:
+        if (withoutServer == WithoutServer::Retry) {
+            source->waitForServer();
+            return source;
+        }
         return nullptr;
-    return source;
+    case PulseAudioSource::Opened::No: break;
+    }
+    return nullptr;
 }
 
 PulseAudioSource::PulseAudioSource(std::shared_ptr<PulseConnection> connection, unsigned queueCapacity)
@@ -50,7 +59,7 @@ PulseAudioSource::~PulseAudioSource()
     m_stream.reset();
 }
 
-bool PulseAudioSource::Initialize(bool isMic, const std::wstring& deviceId)
+PulseAudioSource::Opened PulseAudioSource::Initialize(bool isMic, const std::wstring& deviceId)
 {
     m_isMic = isMic;
     m_deviceId = deviceId;
@@ -59,9 +68,21 @@ bool PulseAudioSource::Initialize(bool isMic, const std::wstring& deviceId)
         logWarning("PulseAudioSource::Initialize PulseAudioSource::Initialize(%d): Could not connect to the sound "
                    "server = %s",
                    isMic ? 1 : 0, error.c_str());
-        return false;
+        return Opened::NoServer;
     }
-    return reinitialize();
+    return reinitialize() ? Opened::Yes : Opened::No;
+}
+
+void PulseAudioSource::waitForServer()
+{
+    m_stream.reset();
+    m_pulse->disconnect();
+    m_lost = true;
+    m_lastRetryMs = pubfunc::getQPCTimeMS();
+    if (m_deviceName.empty())
+        m_deviceName = m_isMic ? L"Microphone" : L"System sound";
+    logInfo("PulseAudioSource::waitForServer no sound server for '%s': it is tried again every %u ms",
+            kxplat::wideToUtf8(m_deviceName).c_str(), static_cast<unsigned>(kDeviceRetryMs));
 }
 
 bool PulseAudioSource::reinitialize()

@@ -37,9 +37,14 @@ public:
                               unsigned queueCapacity = soundgrab::tuning::kSegmentQueueCapacity);
     ~PulseAudioSource() override;
 
+    enum class Opened { Yes, NoServer, No };
     // deviceId: a sink name for the system sound, a source name for the
-    // microphone, or "Default" for the server's default one.
-    bool Initialize(bool isMic, const std::wstring& deviceId);
+    // microphone, or "Default" for the server's default one. NoServer when
+    // the sound server could not be reached.
+    Opened Initialize(bool isMic, const std::wstring& deviceId);
+    // A source whose sound server was not there: it is tried again as a lost
+    // device is, and its sound starts when the server comes.
+    void waitForServer();
 
     void StartCapture() override;
     // After the audio thread has ended.
@@ -48,6 +53,7 @@ public:
     bool GetNextBuffer(void** data, unsigned* frames, uint64_t* stampNs) override;
     void ReleaseBlock() override;
     double framePeriodNs() const override { return m_clock.framePeriodNs(); }
+    uint64_t deliveryGapMs() const override { return m_clock.longestGapMs(); }
 
     bool isLost() const override { return m_lost; }
 
@@ -95,7 +101,14 @@ private:
     bool m_corked = true;
 };
 
+// What a source whose sound server is not there becomes.
+enum class WithoutServer {
+    Fail = 1,   // none
+    Retry = 2,  // one that tries the server again, as a lost device
+};
+
 // A source opened on the device, or null when opening failed; on
 // `connection` when one is given.
 std::unique_ptr<PulseAudioSource> createDeviceSource(bool isMic, const std::wstring& deviceId,
-                                                     std::shared_ptr<PulseConnection> connection = nullptr);
+                                                     std::shared_ptr<PulseConnection> connection = nullptr,
+                                                     WithoutServer withoutServer = WithoutServer::Fail);

@@ -11,6 +11,7 @@
 #include "pulseaudiosource.h"
 #include "pulseconnection.h"
 #include "soundgrabtuning.h"
+#include "timeunits.h"
 
 #include <pthread.h>
 
@@ -44,10 +45,16 @@ std::wstring Soundgrab::resolveMicDevice(const std::wstring& micDeviceId)
     std::wstring id = micDeviceId;
     AudioDeviceList capture;
     AudioDevices::GetAudioDevices(capture, 1, false, true);
+    // A server that answers lists "Default" at least: an empty list means
+    // no sound server, and the microphone asked for is tried again until
+    // one comes.
+    const bool noServer = capture.count == 0;
     bool listed = false;
     for (unsigned i = 0; i < capture.count && !listed; ++i)
         listed = capture.items[i].id == id;
     freeAudioDeviceList(capture);
+    if (noServer)
+        return id.empty() || id == kDisableId ? std::wstring() : id;
     if (id.empty() || !listed)
         id = kDisableId;
 
@@ -90,7 +97,9 @@ std::unique_ptr<PulseAudioSource> Soundgrab::takeOrOpen(PreparedSource& prepared
     if (prepared.source && prepared.deviceId == deviceId)
         source = std::move(prepared.source);
     prepared = PreparedSource{};
-    return source ? std::move(source) : createDeviceSource(isMic, deviceId, soundServer());
+    // A sound server that is not there yet is tried again during the live.
+    return source ? std::move(source)
+                  : createDeviceSource(isMic, deviceId, soundServer(), WithoutServer::Retry);
 }
 
 void Soundgrab::prepareCapture(const std::wstring& systemDeviceId, const std::wstring& micDeviceId)
@@ -111,7 +120,8 @@ void Soundgrab::startCapture(const std::wstring& systemDeviceId, const std::wstr
     m_started = true;
 
     m_desktopSource = takeOrOpen(m_preparedDesktop, false, systemDeviceId);
-    const bool desktopIsSilent = !m_desktopSource;
+    // Lost from the start: its sound server is not there yet.
+    const bool desktopIsSilent = !m_desktopSource || m_desktopSource->isLost();
     if (desktopIsSilent)
         logError("Soundgrab::startCapture Cannot initialize desktop audio sound, more info in the log file.");
 
@@ -128,8 +138,10 @@ void Soundgrab::startCapture(const std::wstring& systemDeviceId, const std::wstr
             m_micSource->AddFilter(m_noiseGate.get());
     }
     if (desktopIsSilent) {
-        if (m_micSource)
+        if (m_micSource && !m_micSource->isLost())
             logWarning("Soundgrab::startCapture no system sound: the microphone is captured alone");
+        else if (m_desktopSource)
+            logWarning("Soundgrab::startCapture no sound server: sending silence until one comes");
         else
             logWarning("Soundgrab::startCapture no system sound and no microphone: sending silence");
     }
@@ -198,14 +210,22 @@ void Soundgrab::mainAudioThread()
         }
         encodeNextBlock();
     }
-    // The live ends with its picture: the blocks up to now go out with the
-    // sound there is, without waiting for a late source, and so does the
-    // sound the encoder still holds (two frames, about 46 ms).
+    // The live ends with its picture: the blocks up to now go out, with the
+    // sound still on its way to them waited for as during the live (the
+    // mix's delay, at most kMaxSourceWaitMs), then the sound the encoder
+    // still holds (two frames, about 46 ms).
     const uint64_t endNs = pubfunc::getQPCTimeNS();
-    while (m_mixer->isBlockReady(m_desktopVolume.load(std::memory_order_relaxed),
-                                 m_micVolume.load(std::memory_order_relaxed), endNs,
-                                 AudioMixer::LateSources::MixWithout))
-        encodeNextBlock();
+    const uint64_t endStamp = endNs / kxplat::kNsPerMs;
+    const uint64_t giveUpNs = endNs + (kMaxSourceWaitMs + kBlockMs) * kxplat::kNsPerMs;
+    while (m_mixer->nextBlockStamp() + kBlockMs <= endStamp) {
+        const uint64_t nowNs = pubfunc::getQPCTimeNS();
+        const AudioMixer::Phase phase = nowNs < giveUpNs ? AudioMixer::Phase::Ending : AudioMixer::Phase::Now;
+        if (m_mixer->isBlockReady(m_desktopVolume.load(std::memory_order_relaxed),
+                                  m_micVolume.load(std::memory_order_relaxed), nowNs, phase))
+            encodeNextBlock();
+        else
+            pubfunc::OSSleep(kIdleSleepMs);
+    }
     m_mixer->finish();
     EncodedPacket packet;
     uint64_t stamp = 0;

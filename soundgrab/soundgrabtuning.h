@@ -16,17 +16,24 @@ constexpr uint64_t kBlockMs = 10;
 // The audio thread's pause when no block is ready.
 constexpr unsigned kIdleSleepMs = 5;
 
-// The mix waits for a source that is late, up to this long after the block's
-// end: a device that hands over its sound 500 ms at a time is heard in its
-// place, and so is one of the sound server's virtual sources, which hand over
-// 2 s at a time. Sound later than that is dropped, and the log says so.
-constexpr uint64_t kMaxSourceWaitMs = 2500;
-// A source that has given nothing at all for this long (a device that stopped
-// delivering, or never began) is not waited for until it gives sound again,
-// so the mix does not stay that far behind for the rest of the live; a source
-// that is only late is waited for each block up to the longest wait.
-constexpr uint64_t kSilentSourceMs = 2 * kMaxSourceWaitMs;
-// Each source's queue holds what the mix may wait for and a burst beyond it.
+// Each source is waited for what its own deliveries need: a block is mixed
+// once its 10 ms have passed and then the mix's delay, the longest any of
+// its sources needs (each source's latest delivery: how far behind our
+// clock its sound comes, and the longest gap between its deliveries), so the
+// sound goes out at an even pace, never in bursts. Microphones deliver every
+// 1 to 40 ms, network and virtual devices up to a few hundred ms; a source
+// later than this is missing, not late, and the live does not wait for it:
+// the mix goes on without it and drops its late sound, saying so.
+constexpr uint64_t kMaxSourceWaitMs = 1000;
+// What a source is given beyond the longest its deliveries were seen to
+// need: a pass of the audio thread (kIdleSleepMs) and the jitter of a busy
+// machine's scheduling of the sound server and of us.
+constexpr uint64_t kSourceWaitMarginMs = 30;
+// A source that has given nothing for longer than any source is waited for
+// is told to the log as silent (a device that stopped delivering).
+constexpr uint64_t kSilentSourceMs = kMaxSourceWaitMs;
+// Each source's queue holds what the mix may wait for, the first window the
+// device clock holds, and a burst beyond it.
 constexpr unsigned kSegmentQueueCapacity = static_cast<unsigned>((kMaxSourceWaitMs + 2000) / kBlockMs);
 // A source that loses sound tells the log at most this often; what is lost
 // in between is summed into the next line.
@@ -58,7 +65,20 @@ constexpr double kMaxClockRateError = 0.01;
 constexpr uint64_t kClockJumpMs = 50;
 // A late window of this many reads is a jump at once; one of fewer (a device
 // that hands over 500 ms or 2 s at a time) only when the next is late too.
+// So many late reads in a row are a jump as well, before their window ends:
+// a device that stopped delivering and came back is placed right again
+// within a few reads (a late delivery on a busy machine is followed by
+// reads on time, and moves nothing).
 constexpr unsigned kClockJumpReads = 3;
+// How a device delivers is learnt over this many windows: the longest gap
+// between its deliveries in the last few seconds. A gap longer than the
+// longest wait is a stall, not its way of delivering.
+constexpr unsigned kDeliveryGapWindows = 4;
+// At the start (and for nothing else) the mix waits for each source's first
+// sound: the device clock holds a new stream's first window, after which its
+// first pieces come, up to the longest wait. The output has not begun yet,
+// so this delays the live's start once.
+constexpr uint64_t kFirstSoundWaitMs = kClockWindowMs + kMaxSourceWaitMs;
 
 // A source's sound is cut into segments on one 10 ms grid of our clock, by
 // resampling: what its clock model says and where its sound lands apart are
@@ -82,10 +102,11 @@ constexpr uint64_t kDeviceRetryMs = 1000;
 constexpr unsigned kPulseOpenTimeoutMs = 2000;
 // The record stream delivers fragments of about one block...
 constexpr unsigned kPulseFragmentMs = 10;
-// ...and keeps at most this much unread sound in the server: more than a
-// source posts at once (a virtual source posts 2 s at a time), or the
-// server drops what does not fit.
-constexpr unsigned kPulseMaxBufferMs = 4000;
+// ...and keeps at most this much unread sound in the server, or the server
+// drops what does not fit: a piece as long as the mix waits for, and the
+// time the audio thread may be held up opening a device on a hung server
+// (kPulseOpenTimeoutMs).
+constexpr unsigned kPulseMaxBufferMs = static_cast<unsigned>(kMaxSourceWaitMs) + kPulseOpenTimeoutMs;
 // The sources look at what the server sent at most this often: once in
 // each pass of the audio thread (a pass takes well under this, and passes
 // come the idle pause apart), however often the pass asks them for sound.

@@ -125,6 +125,10 @@ public:
             m_sides.add("sound out after heard, median ms", column, side.soundOutMedianMs, 0);
             m_sides.add("sound out after heard, at most ms", column, side.soundOutMostMs, 0);
         }
+        if (side.mixDelayMs >= 0) {
+            m_sides.add("sound mix's delay (last) ms", column, side.mixDelayMs, 0);
+            m_sides.add("sound mix's delay (most) ms", column, side.mostMixDelayMs, 0);
+        }
         if (side.memory.beforeStart() > 0)
             m_sides.add("RSS MiB before the start (ours: the bench)", column, side.memory.beforeStart());
         m_sides.add("RSS MiB at 20 s", column, side.memory.atBaseline());

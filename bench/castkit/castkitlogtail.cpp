@@ -65,10 +65,18 @@ std::string CastkitLogTail::text() const
 CastkitLogTail::SoundDelay CastkitLogTail::soundDelay() const
 {
     constexpr const char* kLine = "the sound goes out ";
+    constexpr const char* kMixLine = "the mix's delay goes to ";
     std::vector<double> medians;
     SoundDelay delay;
     std::istringstream lines(text());
     for (std::string line; std::getline(lines, line);) {
+        if (const size_t mix = line.find(kMixLine); mix != std::string::npos) {
+            unsigned ms = 0;
+            if (std::sscanf(line.c_str() + mix, "the mix's delay goes to %u ms", &ms) == 1) {
+                delay.mixDelayMs = ms;
+                delay.mostMixDelayMs = std::max(delay.mostMixDelayMs, double(ms));
+            }
+        }
         const size_t at = line.find(kLine);
         unsigned median = 0;
         unsigned most = 0;

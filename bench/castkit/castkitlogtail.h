@@ -25,6 +25,10 @@ public:
     struct SoundDelay {
         double medianMs = -1;
         double mostMs = -1;
+        // The delay the mix kept for its slowest source, as it last logged
+        // it, and the most it logged.
+        double mixDelayMs = -1;
+        double mostMixDelayMs = -1;
     };
     SoundDelay soundDelay() const;
 

@@ -1,10 +1,13 @@
 #include "castkitside.h"
 
 #include "desktopliverig.h"
+#include "unicode.h"
 
 #include <sys/resource.h>
 
 namespace {
+
+constexpr const char* kMicrophone = "benchmic";
 
 // Our process's first thread runs the facade's and the GUI's events.
 constexpr const char* kGuiThread = "GUI (main)";
@@ -43,7 +46,7 @@ std::string CastkitSide::description() const
     return "the facade's desktop live: " + m_shape.size() + " at " + std::to_string(m_shape.fps) + " fps, " +
            std::to_string(m_shape.bitrateKbps()) + " kbit/s constant, preset veryfast, profile high, key every " +
            std::to_string(m_shape.keyIntervalFrames()) + " frames, " + m_shape.x264Params() +
-           "; system sound to AAC";
+           "; system sound and a prompt microphone to AAC";
 }
 
 bool CastkitSide::start(const std::string& url, SideFigures& figures)
@@ -58,6 +61,8 @@ bool CastkitSide::start(const std::string& url, SideFigures& figures)
         return false;
     }
     DesktopLiveRig::configure(*m_castkit, m_shape.videoRatio(), m_shape.fps, m_shape.bitrateKbps());
+    if (!useMicrophone(figures))
+        return false;
     if (!m_rig.startDesktopCapture(*m_castkit, m_shape.fps)) {
         figures.failure = "the desktop capture did not start";
         return false;
@@ -66,6 +71,30 @@ bool CastkitSide::start(const std::string& url, SideFigures& figures)
     std::string stream;
     splitUrl(url, application, stream);
     m_castkit->requestStartLiveResp(0, "", application, stream);
+    return true;
+}
+
+bool CastkitSide::useMicrophone(SideFigures& figures)
+{
+    // A prompt microphone, as a headset's: a capture source over a line
+    // that plays a tone at a sound card's pace. Made once for the rig.
+    testsupport::PulseServer& pulse = m_rig.pulse();
+    std::string sources;
+    pulse.pactl("list short sources", &sources);
+    if (sources.find(kMicrophone) == std::string::npos) {
+        const testsupport::ToneSink line{"benchmicline", "BenchMicLine", 44100, 1, "mono", 660};
+        if (!pulse.loadToneSink(line).ok() ||
+            pulse.loadModule("module-remap-source", std::string("source_name=") + kMicrophone + " master=" +
+                                                        line.name + ".monitor") < 0 ||
+            !pulse.waitUntilSinksKeepPace({line.name})) {
+            figures.failure = "the microphone could not be made: " + pulse.log();
+            return false;
+        }
+    }
+    KxVelvane::LiveSettings settings;
+    m_castkit->getConfig(settings);
+    settings.micDeviceId = kxplat::utf8ToWide(kMicrophone);
+    m_castkit->setConfig(settings);
     return true;
 }
 
@@ -97,4 +126,6 @@ void CastkitSide::finish(SideFigures& figures)
     const CastkitLogTail::SoundDelay sound = m_log->soundDelay();
     figures.soundOutMedianMs = sound.medianMs;
     figures.soundOutMostMs = sound.mostMs;
+    figures.mixDelayMs = sound.mixDelayMs;
+    figures.mostMixDelayMs = sound.mostMixDelayMs;
 }

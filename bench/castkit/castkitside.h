@@ -28,6 +28,9 @@ public:
     void finish(SideFigures& figures) override;
 
 private:
+    // Sets the live's microphone to the rig's prompt one, made on first use.
+    bool useMicrophone(SideFigures& figures);
+
     DesktopLiveRig& m_rig;
     const LiveShape m_shape;
     const std::string m_label;

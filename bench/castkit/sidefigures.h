@@ -27,6 +27,9 @@ struct SideFigures {
     // publisher (the mix's wait and the encoder); negative when unknown.
     double soundOutMedianMs = -1;
     double soundOutMostMs = -1;
+    // The delay the sound mix kept for its slowest source: last, most.
+    double mixDelayMs = -1;
+    double mostMixDelayMs = -1;
 
     double cpuMsPerFrame() const { return video.frames > 0 ? cpuSeconds * 1000.0 / video.frames : 0; }
     double corePercent() const { return seconds > 0 ? cpuSeconds / seconds * 100.0 : 0; }

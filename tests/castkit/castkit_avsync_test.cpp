@@ -12,15 +12,20 @@
 //
 // The microphone is a prompt one (a remap source of a null sink's monitor),
 // or a pipe source fed in pieces of 20 ms or 500 ms, at its nominal rate or
-// 0.2 % above or below it (a sound card's clock). Each case is a CTest entry
-// of its own (CMakeLists.txt), so they run side by side.
+// 0.2 % above or below it (a sound card's clock); a prompt one may stop
+// delivering for a while (its source suspended). A viewer at the ingest
+// notes the pace the live reaches the server at: steady, never stalled for
+// the sound. Each case is a CTest entry of its own (CMakeLists.txt), so
+// they run side by side.
 
 #include "desktopliverig.h"
 #include "liverecordings.h"
 #include "recordedflashes.h"
 
 #include "flashburstgenerator.h"
+#include "ingestwatcher.h"
 #include "paths.h"
+#include "polluntil.h"
 #include "qtwait.h"
 #include "tempdir.h"
 #include "unicode.h"
@@ -76,8 +81,15 @@ constexpr double kFlashShowsMs = 10;
 // or more).
 constexpr double kPairBeforeS = 0.3;
 constexpr double kPairAfterS = 0.8;
-// The sound of the live's last moments may still be on its way at the stop.
-constexpr double kEndMarginS = 3.0;
+// The live's last moments: the encoder's end and the events too near it to
+// pair; the sound on its way at the stop is waited for.
+constexpr double kEndMarginS = 0.5;
+// The live reaches the ingest at an even pace: nothing for longer than this,
+// picture or sound.
+constexpr double kLongestIngestGapMs = 500;
+// A microphone that stops delivering is heard again this soon after it
+// goes on.
+constexpr double kHeardAgainWithinS = 1.0;
 
 struct Life {
     const char* code;
@@ -85,7 +97,26 @@ struct Life {
     int pieceMs = 20;     // the pipe source's pieces
     double rateError = 0;
     int seconds = 125;
+    // The microphone stops delivering this far into the live, for so long.
+    int stallAtS = 0;
+    int stallForS = 0;
 };
+
+// When the microphone stopped delivering and went on, on the generator's
+// clock (CLOCK_MONOTONIC, as std::chrono::steady_clock is here).
+struct Stall {
+    int64_t fromNs = 0;
+    int64_t toNs = 0;
+    bool covers(int64_t heardNs) const
+    {
+        return fromNs > 0 && heardNs >= fromNs && heardNs < toNs + int64_t(kHeardAgainWithinS * 1e9);
+    }
+};
+
+int64_t monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 std::string castkitLog()
 {
@@ -133,6 +164,8 @@ struct SourceFigures {
     std::vector<double> placementsMs;  // against when the generator played it
     std::vector<double> atSeconds;     // the events' times in the recording
     int lost = 0;
+    // Events while the microphone did not deliver, and in the moment after.
+    int stalled = 0;
     // Flashes whose picture before was missing, or that showed late: their
     // offsets against the picture are left out.
     int pictureGaps = 0;
@@ -226,7 +259,8 @@ protected:
 
     // The live, with the generator's events throughout: the recordings'
     // paths (server's first), and the generator's events.
-    std::vector<std::string> live(const Life& life, std::vector<testsupport::FlashBurstGenerator::Event>& events)
+    std::vector<std::string> live(const Life& life, std::vector<testsupport::FlashBurstGenerator::Event>& events,
+                                  testsupport::IngestWatcher::Figures& ingest)
     {
         testsupport::FlashBurstGenerator::Options options;
         options.width = kWidth;
@@ -252,13 +286,37 @@ protected:
         EXPECT_TRUE(DesktopLiveRig::startDesktopCapture(*m_castkit, kFps, s_rig->installFolder(), window));
         // The anchor's time over the start-live settings.
         testsupport::runEventsFor(1000);
+        testsupport::IngestWatcher watcher(s_rig->rtmp().applicationUrl() + "/" + life.code);
         const auto start = Clock::now();
         m_castkit->requestStartLiveResp(0, "", s_rig->rtmp().applicationUrl(), life.code);
         EXPECT_TRUE(s_rig->pressRecord(true));
-        while (Clock::now() - start < std::chrono::seconds(life.seconds))
+        bool stalled = false;
+        while (Clock::now() - start < std::chrono::seconds(life.seconds)) {
             testsupport::runEventsFor(100);
+            const auto into = Clock::now() - start;
+            if (life.stallForS > 0 && !stalled && into >= std::chrono::seconds(life.stallAtS)) {
+                stalled = true;
+                m_stall.fromNs = monotonicNs();
+                EXPECT_EQ(s_rig->pulse().pactl(std::string("suspend-source ") + kMic + " 1"), 0);
+            }
+            if (stalled && m_stall.toNs == 0 && into >= std::chrono::seconds(life.stallAtS + life.stallForS)) {
+                EXPECT_EQ(s_rig->pulse().pactl(std::string("suspend-source ") + kMic + " 0"), 0);
+                m_stall.toNs = monotonicNs();
+            }
+        }
         m_castkit->stopLive();
-        events = generator.events();
+        watcher.stop();
+        ingest = watcher.figures();
+        // Each event is told once it is over: every event the recordings
+        // can hold is told once one that began after the stop is.
+        const int64_t stoppedNs = monotonicNs();
+        EXPECT_TRUE(testsupport::pollUntil(
+            [&] {
+                events = generator.events();
+                return !events.empty() && events.back().flashNs > stoppedNs;
+            },
+            10000))
+            << generator.errors();
 
         std::vector<std::string> files{finishedRecording(s_rig->rtmp(), life.code, kRecordingCloseMs)};
         EXPECT_FALSE(files.front().empty()) << s_rig->rtmp().errorLog();
@@ -272,7 +330,7 @@ protected:
     // Each event's offsets in one recording, for the system sound and the
     // microphone.
     static void measure(const std::string& file, const std::vector<testsupport::FlashBurstGenerator::Event>& events,
-                        SourceFigures& system, SourceFigures& mic)
+                        const Stall& stall, SourceFigures& system, SourceFigures& mic)
     {
         const RecordedFlashes recorded = readRecordedFlashes(file, {kSystemHz, kMicHz});
         ASSERT_TRUE(recorded.failure.empty()) << recorded.failure;
@@ -292,7 +350,8 @@ protected:
                 first = j;
             }
         }
-        ASSERT_LT(bestSpread, 0.2) << "the flashes do not fit the generator's events";
+        ASSERT_LT(bestSpread, 0.2) << "the flashes do not fit the generator's events (" << recorded.flashes.size()
+                                   << " flashes, " << events.size() << " events)";
         // The recording's time 0 on the clock: a flash shows in the first
         // picture copied after it showed, so this is the high end of what
         // the events say.
@@ -320,10 +379,15 @@ protected:
                 continue;
             const bool gap = flash.seconds - flash.previousSeconds > 1.5 * recorded.frameSeconds;
             const bool lateFlash = event.seenNs == 0 || double(event.seenNs - event.flashNs) / 1e6 > kFlashShowsMs;
-            const auto add = [&](SourceFigures& figures, const std::vector<double>& onsets, int64_t heardNs) {
+            const auto add = [&](SourceFigures& figures, const std::vector<double>& onsets, int64_t heardNs,
+                                 bool fromTheMicrophone) {
                 // The generator had not begun to play that sound yet.
                 if (heardNs == 0)
                     return;
+                if (fromTheMicrophone && stall.covers(heardNs)) {
+                    ++figures.stalled;
+                    return;
+                }
                 ++figures.events;
                 const double onset = pair(onsets, flash.seconds);
                 if (onset < -1e8) {
@@ -343,8 +407,8 @@ protected:
                 else
                     figures.offsetsMs.push_back((onset - flash.seconds) * 1000.0);
             };
-            add(system, recorded.onsets[0], event.systemHeardNs);
-            add(mic, recorded.onsets[1], event.micHeardNs);
+            add(system, recorded.onsets[0], event.systemHeardNs, false);
+            add(mic, recorded.onsets[1], event.micHeardNs, true);
         }
     }
 
@@ -366,11 +430,12 @@ protected:
         std::vector<double> sorted = f.offsetsMs;
         std::sort(sorted.begin(), sorted.end());
         std::printf("| %-32s | %-6s | %+7.1f ms | %+6.1f .. %+6.1f | %3d of %3d beyond R37, %d lost | drift %+.2f "
-                    "ms/min, largest step %.1f ms | %d picture gaps, %d late flashes, %d unknown placements |\n",
+                    "ms/min, largest step %.1f ms | %d picture gaps, %d late flashes, %d unknown placements, %d while "
+                    "stalled |\n",
                     what, file.find("/record/") != std::string::npos ? "server" : "local", median(f.offsetsMs),
                     sorted.empty() ? 0.0 : sorted.front(), sorted.empty() ? 0.0 : sorted.back(), f.beyondR37(),
                     f.events, f.lost, f.driftMsPerMinute(), f.worstStepMs(), f.pictureGaps, f.lateFlashes,
-                    f.unknownPlacements);
+                    f.unknownPlacements, f.stalled);
         std::fflush(stdout);
         EXPECT_GT(f.events, 10);
         EXPECT_EQ(f.lost, 0);
@@ -388,19 +453,37 @@ protected:
     {
         ASSERT_TRUE(loadMicrophone(life)) << s_rig->pulse().log();
         std::vector<testsupport::FlashBurstGenerator::Event> events;
-        const std::vector<std::string> files = live(life, events);
+        testsupport::IngestWatcher::Figures ingest;
+        const std::vector<std::string> files = live(life, events, ingest);
         ASSERT_EQ(files.size(), 2u);
+        // The live reached the server at an even pace, also while a source
+        // stalled.
+        std::printf("| ingest | pictures %d, longest gap %.0f ms (%.1f s in) | sound %d, longest gap %.0f ms (%.1f s in) "
+                    "|\n",
+                    ingest.video.packets, ingest.video.longestGapMs, ingest.video.longestGapEndsAtMs / 1000,
+                    ingest.audio.packets, ingest.audio.longestGapMs, ingest.audio.longestGapEndsAtMs / 1000);
+        EXPECT_TRUE(ingest.failure.empty()) << ingest.failure;
+        EXPECT_GT(ingest.video.packets, life.seconds * kFps / 2);
+        EXPECT_GT(ingest.audio.packets, life.seconds * 40);
+        EXPECT_LT(ingest.video.longestGapMs, kLongestIngestGapMs);
+        EXPECT_LT(ingest.audio.longestGapMs, kLongestIngestGapMs);
         for (const std::string& file : files) {
             SourceFigures system;
             SourceFigures mic;
-            measure(file, events, system, mic);
+            measure(file, events, m_stall, system, mic);
             expectInStep("system sound (10 ms player)", file, system, kPlayerStepMs);
             expectInStep(life.pipe ? (life.pieceMs >= 500 ? "microphone, 500 ms pieces" : "microphone, 20 ms pieces")
                                    : "prompt microphone",
                          file, mic, life.pipe ? kPipeStepMs : kPlayerStepMs);
         }
-        // The sound the mix waited for was all there: nothing dropped.
-        EXPECT_EQ(castkitLog().find("came too late for the mix"), std::string::npos);
+        // The sound the mix waited for was all there: nothing dropped, but
+        // what a stalled microphone gave as it went on, and nothing missing
+        // at the stop.
+        const std::string log = castkitLog();
+        if (life.stallForS == 0) {
+            EXPECT_EQ(log.find("came too late for the mix"), std::string::npos);
+        }
+        EXPECT_EQ(log.find("had not come when the capture ended"), std::string::npos);
     }
 
     static DesktopLiveRig* s_rig;
@@ -408,6 +491,7 @@ protected:
     testsupport::TempDir m_work;
     testsupport::TempDir m_records;
     std::vector<int> m_modules;
+    Stall m_stall;
 };
 
 DesktopLiveRig* CastkitAvSync::s_rig = nullptr;
@@ -428,6 +512,15 @@ TEST_F(CastkitAvSync, AMicrophoneIn20MsPiecesStaysInStep)
 TEST_F(CastkitAvSync, AMicrophoneIn500MsPiecesIsHeardWhereItBelongs)
 {
     run({"h4lfS3condC0de", true, 500});
+}
+
+TEST_F(CastkitAvSync, AMicrophoneThatStopsDeliveringForTenSecondsHoldsNothingUp)
+{
+    Life life{"st4lledM1cC0de", false};
+    life.seconds = 90;
+    life.stallAtS = 30;
+    life.stallForS = 10;
+    run(life);
 }
 
 // Clocks that are not the system's, in lives of ten minutes.

@@ -1,9 +1,10 @@
 // The anchor's voice in the live, as the program runs it: the start-live
 // settings open (the facade prepares the sound devices), then the live, its
-// local recording, and what the server and the file hold. The microphone is
-// a sine *source* of the private PulseAudio (one that posts its sound up to
-// two seconds at a time, as virtual sources do), the system sound a tone on
-// the speakers' sink.
+// local recording, and what the server and the file hold. The microphones
+// are capture sources of the private PulseAudio over a line that plays a
+// tone at a sound card's pace (a remap source of a tone sink's monitor, as
+// a headset's microphone delivers), the system sound a tone on the
+// speakers' sink.
 
 #include "desktopliverig.h"
 #include "liverecordings.h"
@@ -45,6 +46,9 @@ constexpr double kOtherMicHz = 800.0;
 constexpr const char* kMic = "voice";
 constexpr const char* kOtherMic = "headset";
 constexpr const char* kQuietSink = "quiet";
+// The lines the microphones hear: a 48 kHz one and a 44.1 kHz mono one.
+const testsupport::ToneSink kMicLine{"voiceline", "VoiceLine", 48000, 2, "", int(kMicHz)};
+const testsupport::ToneSink kOtherMicLine{"headsetline", "HeadsetLine", 44100, 1, "mono", int(kOtherMicHz)};
 
 // "Within a few dB of its source": the AAC coding of two tones at half
 // scale, whose sum touches full scale, takes about 0.7 dB.
@@ -52,10 +56,6 @@ constexpr double kBelowSourceDb = 3.0;
 constexpr double kAboveSourceDb = 1.0;
 // A band that is not played: well under the source, as the coder leaves it.
 constexpr double kAbsentDb = -40.0;
-// The microphones hand over their sound 2 s at a time, 2 s after the first
-// of it: the mix places it where it belongs, and at the live's stop up to
-// that much of theirs has not come yet.
-constexpr double kMicHandsOverSeconds = 2.0;
 
 double toDb(double amplitude)
 {
@@ -111,17 +111,23 @@ protected:
         if (!s_rig->failure().empty())
             return;
         testsupport::PulseServer& pulse = s_rig->pulse();
+        const auto microphoneOver = [&](const testsupport::ToneSink& line, const char* name, const char* description) {
+            if (!pulse.loadToneSink(line).ok())
+                return -1;
+            return pulse.loadModule("module-remap-source", std::string("source_name=") + name + " master=" +
+                                                               line.name + ".monitor source_properties=device.description=" +
+                                                               description);
+        };
         s_modules = {
-            pulse.loadModule("module-sine-source", std::string("source_name=") + kMic + " rate=48000 frequency=" +
-                                                       std::to_string(int(kMicHz)) +
-                                                       " source_properties=device.description=Voice"),
-            pulse.loadModule("module-sine-source", std::string("source_name=") + kOtherMic +
-                                                       " rate=44100 frequency=" + std::to_string(int(kOtherMicHz)) +
-                                                       " source_properties=device.description=Headset"),
+            microphoneOver(kMicLine, kMic, "Voice"),
+            microphoneOver(kOtherMicLine, kOtherMic, "Headset"),
             pulse.loadModule("module-null-sink", std::string("sink_name=") + kQuietSink +
                                                      " sink_properties=device.description=Quiet"),
         };
         pulse.pactl(std::string("set-default-source ") + kMic);
+        // The new lines first render a step of 2 s ahead, as a null sink
+        // does, until their loopbacks pace them.
+        s_paced = pulse.waitUntilSinksKeepPace({kMicLine.name, kOtherMicLine.name});
     }
     static void TearDownTestSuite()
     {
@@ -134,6 +140,7 @@ protected:
         ASSERT_TRUE(s_rig->failure().empty()) << s_rig->failure();
         for (int module : s_modules)
             ASSERT_GE(module, 0) << s_rig->pulse().log();
+        ASSERT_TRUE(s_paced) << s_rig->pulse().log();
         m_castkit = s_rig->createFacade();
         ASSERT_NE(m_castkit, nullptr);
         DesktopLiveRig::configure(*m_castkit, kVideoRatio, kFps, kBitrateKbps);
@@ -197,9 +204,8 @@ protected:
     }
 
     // Every whole second of the sound, but for the encoder's fade at its
-    // end (and a microphone's sound not yet handed over at the stop), holds
-    // each tone of `heard` within a few dB of its source's level and none of
-    // `absent`.
+    // end, holds each tone of `heard` within a few dB of its source's level
+    // and none of `absent`.
     static void expectTonesEverySecond(const std::string& file, const std::map<double, double>& heard,
                                        const std::vector<double>& absent)
     {
@@ -209,9 +215,6 @@ protected:
         ASSERT_GT(seconds, 3.0);
         for (double from = 0; from + 1.0 <= seconds; from += 1.0) {
             for (const auto& [hz, sourceLevel] : heard) {
-                const bool microphone = hz == kMicHz || hz == kOtherMicHz;
-                if (microphone && from + 1.0 > seconds - kMicHandsOverSeconds)
-                    continue;
                 const double db = toDb(levelIn(sound, hz, from, from + 1.0)) - toDb(sourceLevel);
                 EXPECT_GT(db, -kBelowSourceDb) << hz << " Hz in second " << from;
                 EXPECT_LT(db, kAboveSourceDb) << hz << " Hz in second " << from;
@@ -223,6 +226,7 @@ protected:
 
     static DesktopLiveRig* s_rig;
     static std::vector<int> s_modules;
+    static bool s_paced;
     KxVelvane::ICastkit* m_castkit = nullptr;
     testsupport::TempDir m_records;
     size_t m_localRecordings = 0;
@@ -230,6 +234,7 @@ protected:
 
 DesktopLiveRig* CastkitSoundTest::s_rig = nullptr;
 std::vector<int> CastkitSoundTest::s_modules;
+bool CastkitSoundTest::s_paced = false;
 
 TEST_F(CastkitSoundTest, TheMicrophoneAndTheSystemSoundAreInBothRecordingsFromTheFirstSecondToTheLast)
 {

@@ -14,12 +14,15 @@
 
 namespace {
 
-constexpr int kHoldMs = pushlink::tuning::kInterleaveHoldMs;
+// Holds of the scenarios' own, so their times read easily: the first hold,
+// the margin beyond the other stream's lag, the most, the lag's memory.
+constexpr InterleaveHolds kHolds{2000, 200, 1000, 1000};
+constexpr int kFirstHoldMs = kHolds.firstMs;
 
 // Script words: V<ms> a picture, A<ms> a sound packet, C a picture header,
-// S a sound header, each taken in now; +<ms> the clock moves on, +H<ms>
-// by the hold and <ms> more (or less); ! the output stops (nothing more
-// comes).
+// S a sound header, each taken in now; +<ms> the clock moves on, +F<ms>
+// by the first hold and <ms> more (or less); ! the output stops (nothing
+// more comes).
 // What goes out: the same words in the order written, a * after a packet
 // that went out without the other stream (past the hold).
 struct Scenario {
@@ -49,8 +52,8 @@ std::string run(Interleaver& interleaver, const std::string& script)
     bool stopped = false;
     MediaPacket packet;
     for (std::string w; words >> w;) {
-        if (w.rfind("+H", 0) == 0) {
-            nowNs += uint64_t(kHoldMs + std::stoll(w.substr(2))) * kxplat::kNsPerMs;
+        if (w.rfind("+F", 0) == 0) {
+            nowNs += uint64_t(kFirstHoldMs + std::stoll(w.substr(2))) * kxplat::kNsPerMs;
         } else if (w[0] == '+') {
             nowNs += uint64_t(std::stoll(w.substr(1))) * kxplat::kNsPerMs;
         } else if (w == "!") {
@@ -81,7 +84,7 @@ class InterleaverTest : public testing::TestWithParam<Scenario> {};
 TEST_P(InterleaverTest, Order)
 {
     const Scenario& s = GetParam();
-    Interleaver interleaver(kHoldMs);
+    Interleaver interleaver(kHolds);
     interleaver.setStreams(s.video, s.audio);
     EXPECT_EQ(run(interleaver, s.script), s.expected);
     if (std::string(s.script).find('!') != std::string::npos) {
@@ -99,9 +102,22 @@ const Scenario kScenarios[] = {
      "V0 A0 A23 V33 A46 V66"},
     // At equal stamps the picture goes first.
     {"PictureFirstAtEqualStamps", true, true, "A0 V0 A33 V33 A66", "V0 A0 V33 A33"},
-    // Past the hold the picture goes alone; the sound follows as it comes.
-    {"PastTheHoldThePictureGoesAlone", true, true, "V0 +33 V33 +H-33 +33 A0 A23 V66 A46 A70",
+    // Past the first hold the picture goes alone; the sound follows as it
+    // comes.
+    {"PastTheFirstHoldThePictureGoesAlone", true, true, "V0 +33 V33 +F-33 +33 A0 A23 V66 A46 A70",
      "V0* V33* A0 A23 A46 V66"},
+    // Once the sound has come 600 ms behind, a picture waits for it that
+    // long and the margin (200 ms), no longer: a sound that stalls then
+    // costs each picture that much, once.
+    {"TheHoldFollowsHowFarBehindTheSoundComes", true, true, "V0 +600 V600 A0 A23 +799 +1 V633 +799 +1",
+     "V0 A0 A23 V600* V633*"},
+    // However far behind, no picture waits longer than the most (1 s).
+    {"TheHoldHasItsMost", true, true, "V0 +1500 V1500 A0 +999 +1", "V0 A0 V1500*"},
+    // A lag that has passed is forgotten after two memory periods (1 s
+    // each): a picture then waits only the margin.
+    {"ALagThatPassedIsForgotten", true, true,
+     "V0 +600 V600 A0 A600 +1000 V1600 A1600 +1000 V2600 A2600 +1000 V3600 A3600 +1000 V4600 +199 +1",
+     "V0 A0 V600 A600 V1600 A1600 V2600 A2600 V3600 A3600 V4600*"},
     // No sound in the output: no picture waits, and none the other way.
     {"NoSoundNothingWaits", true, false, "V0 V33 V66", "V0 V33 V66"},
     {"NoPictureNothingWaits", false, true, "A0 A23", "A0 A23"},
@@ -117,12 +133,12 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, InterleaverTest, testing::ValuesIn(kScenario
 
 TEST(Interleaver, SaysHowLongAPacketWaitedAndWhenTheHoldEnds)
 {
-    Interleaver interleaver(kHoldMs);
+    Interleaver interleaver(kHolds);
     MediaPacket packet;
     packet.kind = PacketKind::Video;
     const uint64_t takenNs = 5000 * kxplat::kNsPerMs;
     interleaver.take(packet, takenNs);
-    EXPECT_EQ(interleaver.limitReachedNs(), takenNs + uint64_t(kHoldMs) * kxplat::kNsPerMs);
+    EXPECT_EQ(interleaver.limitReachedNs(), takenNs + uint64_t(kFirstHoldMs) * kxplat::kNsPerMs);
     Interleaver::Release release;
     EXPECT_FALSE(interleaver.next(packet, takenNs, false, &release));
     packet = MediaPacket{};
@@ -134,9 +150,10 @@ TEST(Interleaver, SaysHowLongAPacketWaitedAndWhenTheHoldEnds)
     EXPECT_TRUE(release.waited);
     EXPECT_FALSE(release.pastLimit);
     EXPECT_EQ(release.heldMs, 700);
-    // The sound waits for the next picture; it came in at once.
+    // The sound waits for the next picture, which has come with no lag yet:
+    // the margin.
     EXPECT_FALSE(interleaver.next(packet, takenNs + 700 * kxplat::kNsPerMs, false, &release));
-    EXPECT_EQ(interleaver.limitReachedNs(), takenNs + uint64_t(700 + kHoldMs) * kxplat::kNsPerMs);
+    EXPECT_EQ(interleaver.limitReachedNs(), takenNs + uint64_t(700 + kHolds.marginMs) * kxplat::kNsPerMs);
 }
 
 } // namespace

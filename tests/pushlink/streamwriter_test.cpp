@@ -408,10 +408,10 @@ TEST_P(StreamWriterLateSoundTest, FileGoesForwardInTimeWithEveryPacket)
         pictures += a.packet->video ? 1 : 0;
     EXPECT_EQ(framesOf(file, testsupport::FlvTag::Kind::Video), pictures);
     EXPECT_EQ(framesOf(file, testsupport::FlvTag::Kind::Audio), soundFromTheFirstPicture(arrivals));
-    // The pictures waited for their sound, none as long as the hold.
+    // The pictures waited for their sound, none as long as a hold may be.
     const StreamStats stats = writer->sample();
     EXPECT_GT(stats.waitedVideoFrames, 0u);
-    EXPECT_LT(stats.longestVideoWaitMs, uint32_t(pushlink::tuning::kInterleaveHoldMs));
+    EXPECT_LT(stats.longestVideoWaitMs, uint32_t(pushlink::tuning::kInterleaveMaxHoldMs));
     EXPECT_EQ(stats.droppedVideoFrames, 0u);
 }
 
@@ -439,8 +439,9 @@ std::string writerLog()
     return testsupport::readFile(std::string(data ? data : "") + "/kx/zolive/log/pushlink_writer_test-castkit.log");
 }
 
-// The sound stops coming (its device is gone): each picture goes out once
-// it has waited the hold, and the log says so once, not for every picture.
+// The sound stops coming (its engine stalled): each picture goes out once
+// it has waited the hold, which is the sound's lag so far (none) and the
+// margin, and the log says so once, not for every picture.
 TEST_F(StreamWriterTest, PicturesGoOutAfterTheHoldWhenTheSoundStaysAway)
 {
     constexpr uint32_t kSoundUntilMs = 300;
@@ -455,16 +456,21 @@ TEST_F(StreamWriterTest, PicturesGoOutAfterTheHoldWhenTheSoundStaysAway)
             arrivals.push_back(a);
     }
     feedInRealTime(*writer, arrivals);
-    ASSERT_TRUE(testsupport::pollUntil(
-        [&] { return writer->sample().longestVideoWaitMs >= uint32_t(pushlink::tuning::kInterleaveHoldMs); }, 10000));
+    constexpr uint32_t kMarginMs = pushlink::tuning::kInterleaveHoldMarginMs;
+    ASSERT_TRUE(testsupport::pollUntil([&] { return writer->sample().longestVideoWaitMs >= kMarginMs; }, 10000));
     writer->stop(10000);
 
+    // Said once, with the hold: the prompt sound's lag (a frame or two) and
+    // the margin; no picture waited much longer.
     const std::string log = writerLog().substr(logFrom);
-    const std::string line = "the sound is more than " + std::to_string(pushlink::tuning::kInterleaveHoldMs) +
-                             " ms behind the picture";
+    const std::string line = "the sound is more than ";
     const size_t first = log.find(line);
-    EXPECT_NE(first, std::string::npos) << log;
+    ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+    const unsigned holdMs = unsigned(std::stoul(log.substr(first + line.size())));
+    EXPECT_GE(holdMs, kMarginMs);
+    EXPECT_LT(holdMs, kMarginMs + 100);
+    EXPECT_LT(writer->sample().longestVideoWaitMs, holdMs + uint32_t(pushlink::tuning::kWriterPollMs) + 20);
     const testsupport::FlvTags file = testsupport::readFlvTags(path);
     ASSERT_TRUE(file.ok);
     EXPECT_EQ(file.firstOutOfOrderFrame(), -1);

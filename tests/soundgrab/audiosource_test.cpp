@@ -399,6 +399,14 @@ std::string castkitLog()
     return testsupport::readFile(moduleLogPath(ModuleLog::Castkit));
 }
 
+// The delay the mix keeps for a source whose deliveries come gapMs apart and
+// lateMs after their last sound: also the 10 ms segment the resampler is
+// still cutting when a piece has come, the margin, on the blocks' grid.
+uint64_t delayFor(uint64_t gapMs, uint64_t lateMs = 0)
+{
+    return (gapMs + lateMs + kBlockMs + kSourceWaitMarginMs + kBlockMs - 1) / kBlockMs * kBlockMs;
+}
+
 size_t countOf(const std::string& text, const std::string& what)
 {
     size_t count = 0;
@@ -414,6 +422,8 @@ TEST(AudioMixer, MixesTheSourcesSoundOfEachStampWithGainsAndClamping)
     // Both sources on time; the system sound at 0.5, the microphone at 0.01 x i.
     FakeAudioSource desktop(2, 44100);
     FakeAudioSource mic(1, 44100);
+    desktop.setDeliveryGapMs(10);
+    mic.setDeliveryGapMs(10);
     AudioMixer mixer;
     mixer.setSources(&desktop, &mic);
     mixer.reset(10000 * kMs);
@@ -423,16 +433,17 @@ TEST(AudioMixer, MixesTheSourcesSoundOfEachStampWithGainsAndClamping)
             mic.queueConstant(441, micValue(now - 10), now - 10);
         }
     });
-    ASSERT_GE(blocks.size(), 35u);
+    ASSERT_GE(blocks.size(), 30u);
     for (size_t i = 0; i < blocks.size(); ++i) {
         EXPECT_EQ(blocks[i].stamp, 10000 + 10 * i);
         // The resampler's filter needs its first blocks to settle.
         if (i >= 2) {
             EXPECT_NEAR(blocks[i].value, 0.5f + micValue(blocks[i].stamp), 2e-3f) << i;
         }
-        // Mixed as soon as its sound is there.
-        EXPECT_LE(blocks[i].mixedAtMs, blocks[i].stamp + 20) << i;
+        // Prompt sources: mixed a delivery's gap and the margin after.
+        EXPECT_LE(blocks[i].mixedAtMs, blocks[i].stamp + 10 + delayFor(10) + 5) << i;
     }
+    EXPECT_EQ(mixer.droppedMs(AudioMixer::Mic), 0u);
 
     // Gains per source; the sum clamped to full scale.
     FakeAudioSource loud(2, 44100);
@@ -447,43 +458,33 @@ TEST(AudioMixer, MixesTheSourcesSoundOfEachStampWithGainsAndClamping)
     EXPECT_EQ(clipped[5].value, -1.0f);
 }
 
-TEST(AudioMixer, ALateSourceIsWaitedForAndHeardWhereItBelongs)
+TEST(AudioMixer, EachSourceIsWaitedForWhatItsDeliveriesNeedAtAnEvenPace)
 {
     // The system sound comes every 10 ms, on time; the microphone as the case
-    // says. Its stamps say when each piece was heard, however late it comes.
-    // Every block holds both sources' sound of its own time, and is mixed as
-    // soon as that is there; nothing is dropped.
+    // says, its device clock having seen how it delivers. Its stamps say when
+    // each piece was heard, however late it comes. Every block holds both
+    // sources' sound of its own time; the mix keeps one delay (what the
+    // slower source needs and the margin), so blocks go out at the clock's
+    // pace, never in bursts; nothing is dropped.
     struct Case {
         const char* what;
-        // The microphone's pieces that arrive at nowMs: stamps [from, to).
-        std::function<std::pair<uint64_t, uint64_t>(uint64_t now)> arriving;
-        uint64_t lagMs;  // the latest a block may be mixed after its end
+        uint64_t pieceMs;  // the microphone's pieces come this far apart...
+        uint64_t lateMs;   // ...this late after their last sound
     };
     constexpr uint64_t kStart = 100000;
     constexpr uint64_t kEnd = kStart + 20000;
-    const auto pieces = [](uint64_t pieceMs) {
-        return [pieceMs](uint64_t now) {
-            return now % pieceMs == 0 ? std::make_pair(now - pieceMs, now) : std::make_pair(now, now);
-        };
-    };
-    const std::vector<Case> cases = {
-        {"on time", pieces(10), 10},
-        {"in 20 ms pieces", pieces(20), 20},
-        {"in 500 ms pieces", pieces(500), 500},
-        {"in 2 s pieces, as a virtual source hands its sound", pieces(2000), 2000},
-        {"400 ms late throughout", [](uint64_t now) { return std::make_pair(now - 410, now - 400); }, 410},
-        {"late once by 1.5 s", [](uint64_t now) {
-             if (now > kStart + 5000 && now < kStart + 6500)
-                 return std::make_pair(now, now);
-             if (now == kStart + 6500)
-                 return std::make_pair(kStart + 5000, now);
-             return std::make_pair(now - 10, now);
-         }, 1510},
+    const Case cases[] = {
+        {"on time", 10, 0},
+        {"in 20 ms pieces", 20, 0},
+        {"in 500 ms pieces", 500, 0},
+        {"400 ms late throughout", 10, 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeAudioSource desktop(2, 44100);
         FakeAudioSource mic(1, 44100);
+        desktop.setDeliveryGapMs(10);
+        mic.setDeliveryGapMs(c.pieceMs);
         AudioMixer mixer;
         mixer.setSources(&desktop, &mic);
         mixer.reset(kStart * kMs);
@@ -491,40 +492,106 @@ TEST(AudioMixer, ALateSourceIsWaitedForAndHeardWhereItBelongs)
             if (now % 10 != 0)
                 return;
             desktop.queueConstant(441, 0.5f, now - 10);
-            const auto [from, to] = c.arriving(now);
-            feed(mic, from, to, micValue);
+            const uint64_t heardUpTo = now - c.lateMs;
+            if (now >= kStart + c.lateMs + c.pieceMs && (now - kStart - c.lateMs) % c.pieceMs == 0)
+                feed(mic, heardUpTo - c.pieceMs, heardUpTo, micValue);
         });
-        ASSERT_GT(blocks.size(), 1500u);
+        ASSERT_GT(blocks.size(), 1900u);
+        // What the microphone needs: its pieces' gap and lateness, the margin,
+        // on the blocks' grid.
+        const uint64_t expectedDelay = delayFor(c.pieceMs, c.lateMs);
+        EXPECT_EQ(mixer.delayMs(), expectedDelay);
         unsigned wrong = 0;
-        uint64_t worstLag = 0;
+        uint64_t earliest = ~uint64_t(0);
+        uint64_t latest = 0;
         for (size_t i = 0; i < blocks.size(); ++i) {
             ASSERT_EQ(blocks[i].stamp, kStart + 10 * i) << i;
             // The first 10 ms of the filters' start and sound from before
             // the first piece aside.
             if (blocks[i].stamp >= kStart + 20 && std::fabs(blocks[i].value - 0.5f - micValue(blocks[i].stamp)) > 2e-3f)
                 ++wrong;
-            worstLag = std::max(worstLag, blocks[i].mixedAtMs - (blocks[i].stamp + 10));
+            // The backlog of the first sound goes at once; from then on the pace.
+            if (blocks[i].stamp >= kStart + 3000) {
+                earliest = std::min(earliest, blocks[i].mixedAtMs - blocks[i].stamp);
+                latest = std::max(latest, blocks[i].mixedAtMs - blocks[i].stamp);
+            }
         }
         EXPECT_EQ(wrong, 0u);
-        EXPECT_LE(worstLag, c.lagMs + 5);
+        EXPECT_GE(earliest, 10 + expectedDelay);
+        EXPECT_LE(latest, earliest + 5);
         EXPECT_EQ(mixer.droppedMs(AudioMixer::Mic), 0u);
         EXPECT_EQ(mixer.droppedMs(AudioMixer::Desktop), 0u);
     }
 }
 
-TEST(AudioMixer, SoundLaterThanTheWaitIsDroppedAndLoggedOncePerEvent)
+TEST(AudioMixer, ADelayThatGrowsSlowsTheSoundForAMomentAndNeverStopsIt)
+{
+    // A prompt microphone whose sound once comes 400 ms late (its device
+    // was held up), then prompt again: the mix grows its delay to what that
+    // took, a block for each block mixed, so blocks go out at half their
+    // pace for a moment and never stop; from then on nothing is late again.
+    constexpr uint64_t kStart = 700000;
+    constexpr uint64_t kHeldAtMs = 5000;
+    constexpr uint64_t kHeldForMs = 400;
+    FakeAudioSource desktop(2, 44100);
+    FakeAudioSource mic(1, 44100);
+    desktop.setDeliveryGapMs(10);
+    mic.setDeliveryGapMs(10);
+    AudioMixer mixer;
+    mixer.setSources(&desktop, &mic);
+    mixer.reset(kStart * kMs);
+    const auto blocks = runPasses(mixer, kStart, kStart + 12000, [&](uint64_t now) {
+        if (now % 10 != 0)
+            return;
+        const uint64_t t = now - kStart;
+        desktop.queueConstant(441, 0.5f, now - 10);
+        if (t >= kHeldAtMs && t < kHeldAtMs + kHeldForMs)
+            return;
+        if (t == kHeldAtMs + kHeldForMs) {
+            mic.setDeliveryGapMs(kHeldForMs + 10);
+            feed(mic, now - kHeldForMs - 10, now, micValue);
+            return;
+        }
+        feed(mic, now - 10, now, micValue);
+    });
+    ASSERT_GT(blocks.size(), 1100u);
+    const uint64_t grown = delayFor(kHeldForMs + 10);
+    EXPECT_EQ(mixer.delayMs(), grown);
+    uint64_t longestApartMs = 0;
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        if (blocks[i].stamp >= kStart + 1000)
+            longestApartMs = std::max(longestApartMs, blocks[i].mixedAtMs - blocks[i - 1].mixedAtMs);
+    }
+    EXPECT_LE(longestApartMs, 2 * kBlockMs + 5);
+    // What came later than the delay then was dropped, nothing after.
+    const uint64_t dropped = mixer.droppedMs(AudioMixer::Mic);
+    EXPECT_GT(dropped, 0u);
+    EXPECT_LE(dropped, kHeldForMs);
+    unsigned wrongAfter = 0;
+    for (const MixedBlock& block : blocks) {
+        if (block.stamp >= kStart + kHeldAtMs + kHeldForMs + 100)
+            wrongAfter += std::fabs(block.value - 0.5f - micValue(block.stamp)) > 2e-3f ? 1 : 0;
+    }
+    EXPECT_EQ(wrongAfter, 0u);
+}
+
+TEST(AudioMixer, SoundLaterThanAnySourceIsWaitedForIsDroppedAndLogged)
 {
     initModuleLog(ModuleLog::Castkit);
-    const size_t linesBefore = countOf(castkitLog(), "came too late for the mix");
-    // Three times the microphone's sound of 3 s comes at once, 3 s late: the
-    // mix waits the longest wait for it, then goes on without it, and drops
-    // what comes later than that. The first time gets a line at once, the
+    const std::string before = castkitLog();
+    const size_t lateLinesBefore = countOf(before, "came too late for the mix");
+    const size_t beyondLinesBefore = countOf(before, "later than the mix waits for any source");
+    // Three times the microphone's sound of 3 s comes at once, 3 s late (a
+    // device that stalled): the mix does not wait for it, and drops what
+    // comes later than the delay. The first time gets a line at once, the
     // two others (within 10 s of it) one line between them, at the end.
     constexpr uint64_t kStart = 200000;
     constexpr uint64_t kLateFrom[] = {2000, 6000, 10000};
     constexpr uint64_t kLateMs = 3000;
     FakeAudioSource desktop(2, 44100);
     FakeAudioSource mic(1, 44100);
+    desktop.setDeliveryGapMs(10);
+    mic.setDeliveryGapMs(10);
     AudioMixer mixer;
     mixer.setSources(&desktop, &mic);
     mixer.reset(kStart * kMs);
@@ -544,91 +611,224 @@ TEST(AudioMixer, SoundLaterThanTheWaitIsDroppedAndLoggedOncePerEvent)
         feed(mic, now - 10, now, micValue);
     });
     ASSERT_GT(blocks.size(), 1900u);
-    // Each time, the blocks whose wait ran out before the sound came went
-    // without it.
-    const double expectedDropped = 3.0 * double(kLateMs + 10 - kMaxSourceWaitMs);
-    EXPECT_NEAR(double(mixer.droppedMs(AudioMixer::Mic)), expectedDropped, 40.0);
+    const uint64_t delay = mixer.delayMs();
+    EXPECT_EQ(delay, delayFor(10));
     unsigned withoutMic = 0;
     for (const MixedBlock& block : blocks) {
-        ASSERT_LE(block.mixedAtMs, block.stamp + 10 + kMaxSourceWaitMs + 5);
+        ASSERT_LE(block.mixedAtMs, block.stamp + 10 + delay + 5);
         withoutMic += std::fabs(block.value - 0.5f) < 1e-4f ? 1 : 0;
     }
+    // Each time, what came later than the delay went without it.
+    const double expectedDropped = 3.0 * double(kLateMs + 10 - delay);
     EXPECT_NEAR(double(withoutMic) * 10, expectedDropped, 40.0);
-    EXPECT_EQ(countOf(castkitLog(), "came too late for the mix"), linesBefore + 1);
+    EXPECT_NEAR(double(mixer.droppedMs(AudioMixer::Mic)), expectedDropped, 40.0);
+    EXPECT_EQ(countOf(castkitLog(), "came too late for the mix"), lateLinesBefore + 1);
     mixer.finish();
-    const std::string log = castkitLog();
-    EXPECT_EQ(countOf(log, "came too late for the mix"), linesBefore + 2);
+    std::string log = castkitLog();
+    EXPECT_EQ(countOf(log, "came too late for the mix"), lateLinesBefore + 2);
     EXPECT_NE(log.find("of its sound were dropped (2 times)"), std::string::npos) << log;
+    // The late deliveries said so once in 10 s.
+    EXPECT_EQ(countOf(log, "later than the mix waits for any source"), beyondLinesBefore + 1) << log;
+
+    // A source that hands over 2 s pieces, more than any source is waited
+    // for: said as such, and its sound dropped; the system sound goes at its
+    // own pace.
+    FakeAudioSource virtualMic(1, 44100);
+    AudioMixer large;
+    large.setSources(&desktop, &virtualMic);
+    large.reset((kStart + 30000) * kMs);
+    const auto largeBlocks = runPasses(large, kStart + 30000, kStart + 38000, [&](uint64_t now) {
+        if (now % 10 != 0)
+            return;
+        desktop.queueConstant(441, 0.5f, now - 10);
+        if (now % 2000 == 0)
+            feed(virtualMic, now - 2000, now, micValue);
+    });
+    ASSERT_GT(largeBlocks.size(), 500u);
+    EXPECT_LE(large.delayMs(), delayFor(10));
+    EXPECT_GT(large.droppedMs(AudioMixer::Mic), 4000u);
+    large.finish();
+    EXPECT_EQ(countOf(castkitLog(), "later than the mix waits for any source"), beyondLinesBefore + 2);
 }
 
-TEST(AudioMixer, ASourceThatIsLostOrSilentIsNotWaitedFor)
+TEST(AudioMixer, AStalledSourceHoldsNothingUpAndALostOneNoLongerCountsInTheDelay)
 {
-    // The microphone gives nothing from 3 s to 10 s (silent: each block
-    // waits for it up to the longest wait, until it has been silent for a
-    // while), or its device is lost then (not waited for at once); it gives
-    // sound again at 10 s and is waited for again. No source at all: silence at the
-    // clock's pace.
+    // The microphone hands over 100 ms pieces; it gives nothing from 3 s to
+    // 10 s (stalled), or its device is lost then; it gives sound again at 10
+    // s. The system sound goes on at the mix's pace throughout: a stalled
+    // microphone keeps the delay it needs (it is still there), a lost one
+    // leaves only the system sound's, and its return brings its own back.
+    // No source at all: silence at the clock's pace.
     struct Case {
         const char* what;
         bool lost;
         bool noSources;
-        uint64_t worstLagMs;
     };
     constexpr uint64_t kStart = 300000;
-    for (const Case c : {Case{"silent", false, false, kMaxSourceWaitMs + 10}, Case{"lost", true, false, 25},
-                         Case{"no source", false, true, 5}}) {
+    constexpr uint64_t kPieceMs = 100;
+    const uint64_t desktopDelay = delayFor(10);
+    const uint64_t micDelay = delayFor(kPieceMs);
+    for (const Case c : {Case{"stalled", false, false}, Case{"lost", true, false}, Case{"no source", false, true}}) {
         SCOPED_TRACE(c.what);
         FakeAudioSource desktop(2, 44100);
         FakeAudioSource mic(1, 44100);
+        desktop.setDeliveryGapMs(10);
+        mic.setDeliveryGapMs(kPieceMs);
         AudioMixer mixer;
         if (c.noSources)
             mixer.setSources(nullptr, nullptr);
         else
             mixer.setSources(&desktop, &mic);
         mixer.reset(kStart * kMs);
-        bool waitedWhileAway = false;
+        uint64_t delayWhileAway = 0;
         const auto blocks = runPasses(mixer, kStart, kStart + 14000, [&](uint64_t now) {
             const uint64_t t = now - kStart;
-            const bool away = t >= 3000 && t < 10000;
-            mic.setLost(c.lost && away);
-            if (away && t >= 3000 + kSilentSourceMs + 100)
-                waitedWhileAway = waitedWhileAway || mixer.waitsFor(AudioMixer::Mic);
+            // The sound of [3 s, 10 s) never comes; a lost device is away
+            // from when its last piece came until its next one.
+            mic.setLost(c.lost && t > 3000 && t < 10050);
+            if (t == 9000)
+                delayWhileAway = mixer.delayMs();
             if (now % 10 != 0)
                 return;
             desktop.queueConstant(441, 0.5f, now - 10);
-            if (!away)
-                mic.queueConstant(441, micValue(now - 10), now - 10);
+            const uint64_t pieceFrom = t - kPieceMs;
+            if (t % kPieceMs == 0 && t > 0 && (pieceFrom < 3000 || pieceFrom >= 10000))
+                feed(mic, now - kPieceMs, now, micValue);
         });
-        ASSERT_GT(blocks.size(), 1390u);
-        uint64_t worstLag = 0;
+        ASSERT_GT(blocks.size(), 1350u);
+        uint64_t latest = 0;
         unsigned wrong = 0;
         for (size_t i = 0; i < blocks.size(); ++i) {
             ASSERT_EQ(blocks[i].stamp, kStart + 10 * i);
-            worstLag = std::max(worstLag, blocks[i].mixedAtMs - (blocks[i].stamp + 10));
+            latest = std::max(latest, blocks[i].mixedAtMs - (blocks[i].stamp + 10));
             const uint64_t t = blocks[i].stamp - kStart;
             const float expected =
                 c.noSources ? 0.0f : 0.5f + (t >= 3000 && t < 10000 ? 0.0f : micValue(blocks[i].stamp));
-            // The filters' start and the pieces' edges (a few ms) aside.
-            const bool edge = t < 20 || (t >= 2980 && t < 3010) || (t >= 9980 && t < 10020);
+            // The filters' start and the pieces' edges aside; a lost device's
+            // first sound after its return is learnt afresh, and what came
+            // before its delay was learnt again is late.
+            const bool edge = t < 20 || (t >= 2980 && t < 3010) || (t >= 9980 && t < (c.lost ? 10110 : 10020));
             if (!edge && std::fabs(blocks[i].value - expected) > 2e-3f)
                 ++wrong;
         }
-        EXPECT_LE(worstLag, c.worstLagMs);
         EXPECT_EQ(wrong, 0u);
-        EXPECT_FALSE(waitedWhileAway);
-        if (!c.noSources) {
-            EXPECT_TRUE(mixer.waitsFor(AudioMixer::Mic));
+        if (c.noSources) {
+            EXPECT_LE(latest, 5u);
+            continue;
         }
+        EXPECT_LE(latest, micDelay + 5);
+        EXPECT_EQ(delayWhileAway, c.lost ? desktopDelay : micDelay);
+        EXPECT_EQ(mixer.delayMs(), micDelay);
+    }
+}
+
+TEST(AudioMixer, TheFirstSoundIsWaitedForOnceAtTheStart)
+{
+    // A new stream's first second is held while its device clock learns it:
+    // the microphone's first sound comes 1 s after the start, all of it at
+    // once, then every 20 ms. The mix waits for it, then goes on at its
+    // delay. A microphone that gives nothing is waited for at the start up
+    // to the first-sound wait, and holds nothing up after.
+    struct Case {
+        const char* what;
+        bool gives;
+    };
+    constexpr uint64_t kStart = 500000;
+    for (const Case c : {Case{"held first second", true}, Case{"nothing at all", false}}) {
+        SCOPED_TRACE(c.what);
+        FakeAudioSource desktop(2, 44100);
+        FakeAudioSource mic(1, 44100);
+        desktop.setDeliveryGapMs(10);
+        mic.setDeliveryGapMs(20);
+        AudioMixer mixer;
+        mixer.setSources(&desktop, &mic);
+        mixer.reset(kStart * kMs);
+        const auto blocks = runPasses(mixer, kStart, kStart + 6000, [&](uint64_t now) {
+            const uint64_t t = now - kStart;
+            if (now % 10 != 0)
+                return;
+            if (t >= 1000 && t % 20 == 0 && c.gives)
+                feed(mic, t == 1000 ? kStart : now - 20, now, micValue);
+            if (t >= 1000)
+                feed(desktop, t == 1000 ? kStart : now - 10, now, [](uint64_t) { return 0.5f; });
+        });
+        ASSERT_GT(blocks.size(), 500u);
+        EXPECT_EQ(blocks.front().stamp, kStart);
+        EXPECT_EQ(blocks.front().mixedAtMs, kStart + (c.gives ? 1000 : kFirstSoundWaitMs));
+        const uint64_t delay = delayFor(20);
+        unsigned wrong = 0;
+        for (const MixedBlock& block : blocks) {
+            const uint64_t t = block.stamp - kStart;
+            if (t >= 20 && std::fabs(block.value - 0.5f - (c.gives ? micValue(block.stamp) : 0.0f)) > 2e-3f)
+                ++wrong;
+            if (t >= 3000) {
+                EXPECT_LE(block.mixedAtMs, block.stamp + 10 + (c.gives ? delay : delayFor(10)) + 5);
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(mixer.droppedMs(AudioMixer::Mic), 0u);
+        EXPECT_EQ(mixer.droppedMs(AudioMixer::Desktop), 0u);
+    }
+}
+
+TEST(AudioMixer, AtTheEndTheSoundOnItsWayIsWaitedFor)
+{
+    // The live stops at 5.25 s, in the middle of the microphone's 500 ms
+    // piece: the blocks up to the stop wait for that piece as during the
+    // live, and hold all of it. A microphone that stopped delivering just
+    // before is said to have been missing at the end.
+    initModuleLog(ModuleLog::Castkit);
+    struct Case {
+        const char* what;
+        uint64_t stopsDeliveringAtMs;
+    };
+    constexpr uint64_t kStart = 600000;
+    constexpr uint64_t kStopMs = 5250;
+    for (const Case c : {Case{"delivering", 100000}, Case{"stalled at 5 s", 5000}}) {
+        SCOPED_TRACE(c.what);
+        const size_t missingBefore = countOf(castkitLog(), "had not come when the capture ended");
+        FakeAudioSource mic(1, 44100);
+        mic.setDeliveryGapMs(500);
+        AudioMixer mixer;
+        mixer.setSources(nullptr, &mic);
+        mixer.reset(kStart * kMs);
+        const auto arrive = [&](uint64_t now) {
+            const uint64_t t = now - kStart;
+            if (t % 500 == 0 && t > 0 && t <= c.stopsDeliveringAtMs)
+                feed(mic, now - 500, now, [](uint64_t) { return 0.25f; });
+        };
+        auto blocks = runPasses(mixer, kStart, kStart + kStopMs, arrive);
+        for (uint64_t now = kStart + kStopMs; mixer.nextBlockStamp() + 10 <= kStart + kStopMs; now += 5) {
+            ASSERT_LT(now, kStart + kStopMs + kMaxSourceWaitMs);
+            arrive(now);
+            float* mixed = nullptr;
+            uint64_t stamp = 0;
+            if (mixer.isBlockReady(1.0f, 1.0f, now * kMs, AudioMixer::Phase::Ending) &&
+                mixer.mixNextBlock(mixed, stamp))
+                blocks.push_back({stamp, now, mixed[kBlockFloats / 2]});
+        }
+        mixer.finish();
+        ASSERT_EQ(blocks.back().stamp + 10, kStart + kStopMs);
+        unsigned silent = 0;
+        for (const MixedBlock& block : blocks) {
+            // The resampler's filter holds back the last few frames it was given.
+            if (block.stamp >= kStart + 20 && block.stamp + 10 < kStart + c.stopsDeliveringAtMs)
+                silent += std::fabs(block.value - 0.25f) > 2e-3f ? 1 : 0;
+        }
+        EXPECT_EQ(silent, 0u);
+        EXPECT_EQ(countOf(castkitLog(), "had not come when the capture ended"),
+                  missingBefore + (c.stopsDeliveringAtMs < kStopMs ? 1 : 0));
     }
 }
 
 TEST(AudioMixer, AVolumeChangeIsHeardFromItsMomentWhileTheMixWaits)
 {
-    // The microphone hands over 500 ms at a time, so the mix lags up to half
-    // a second; the anchor mutes it at 2.0 s and unmutes at 3.0 s. The
-    // blocks of that second are silent, none before or after.
+    // The microphone hands over 500 ms at a time, so the mix lags half a
+    // second; the anchor mutes it at 2.0 s and unmutes at 3.0 s. The blocks
+    // of that second are silent, none before or after.
     constexpr uint64_t kStart = 400000;
     FakeAudioSource mic(1, 44100);
+    mic.setDeliveryGapMs(500);
     AudioMixer mixer;
     mixer.setSources(nullptr, &mic);
     mixer.reset(kStart * kMs);
@@ -639,7 +839,7 @@ TEST(AudioMixer, AVolumeChangeIsHeardFromItsMomentWhileTheMixWaits)
                 feed(mic, now - 500, now, [](uint64_t) { return 0.25f; });
         },
         [](uint64_t now) { return now >= kStart + 2000 && now < kStart + 3000 ? 0.0f : 1.0f; });
-    ASSERT_GT(blocks.size(), 440u);
+    ASSERT_GT(blocks.size(), 400u);
     for (const MixedBlock& block : blocks) {
         const uint64_t t = block.stamp - kStart;
         if (t < 20)
@@ -734,15 +934,15 @@ TEST(DeviceClock, StampsFollowWhenFramesWereCapturedSmoothly)
 TEST(DeviceClock, ADeviceThatPausesIsLearntAgain)
 {
     // Packets on time, but the device gives nothing for 1.5 s at 30 s (its
-    // frames do not count on): a few seconds after it speaks again the model
-    // places its frames right again, once a prompt device's window or a
-    // large-piece device's two windows told it.
+    // frames do not count on): a prompt device's frames are placed right
+    // again within a few reads after it speaks again, a large-piece device's
+    // once two windows told it.
     constexpr unsigned kRate = 44100;
     struct Case {
         uint64_t packetMs;
         uint64_t rightAgainMs;
     };
-    for (const Case c : {Case{10, 33000}, Case{2000, 36000}}) {
+    for (const Case c : {Case{10, 31550}, Case{2000, 36000}}) {
         SCOPED_TRACE(c.packetMs);
         DeviceClock clock;
         clock.reset(kRate);
@@ -762,5 +962,40 @@ TEST(DeviceClock, ADeviceThatPausesIsLearntAgain)
         }
         EXPECT_EQ(clock.restarts(), 1u);
         EXPECT_LT(worstAfterMs, 0.5);
+    }
+}
+
+TEST(DeviceClock, LearnsHowLongTheDeviceTakesBetweenDeliveries)
+{
+    // What the mix must wait for a device: the longest gap between its
+    // deliveries of the last few seconds. A stall longer than any wait is
+    // not its way of delivering, nor are pieces longer than that.
+    constexpr unsigned kRate = 44100;
+    struct Case {
+        const char* what;
+        uint64_t packetMs;
+        uint64_t stallAtMs;  // the device gives nothing for 10 s from here; 0: never
+        uint64_t expectedGapMs;
+    };
+    const Case cases[] = {
+        {"prompt", 10, 0, 10},
+        {"20 ms pieces", 20, 0, 20},
+        {"500 ms pieces", 500, 0, 500},
+        {"2 s pieces", 2000, 0, 0},
+        {"a prompt device that stalls for 10 s", 10, 20000, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceClock clock;
+        clock.reset(kRate);
+        uint64_t frame = 0;
+        const uint64_t packetFrames = kRate * c.packetMs / 1000;
+        for (uint64_t nowMs = 1000; nowMs < 40000; nowMs += c.packetMs) {
+            if (c.stallAtMs > 0 && nowMs >= c.stallAtMs && nowMs < c.stallAtMs + 10000)
+                continue;
+            clock.packetRead(nowMs * kMs, frame, packetFrames);
+            frame += packetFrames;
+        }
+        EXPECT_EQ(clock.longestGapMs(), c.expectedGapMs);
     }
 }

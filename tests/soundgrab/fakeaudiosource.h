@@ -32,6 +32,9 @@ public:
     // Plays a device that has gone away (or come back).
     void setLost(bool lost) { m_lost = lost; }
     bool isLost() const override { return m_lost; }
+    // What its device clock would have seen of how it delivers.
+    void setDeliveryGapMs(uint64_t gapMs) { m_gapMs = gapMs; }
+    uint64_t deliveryGapMs() const override { return m_gapMs; }
     // The clock model's frame period; the nominal one unless set.
     void setFramePeriodNs(double periodNs) { m_periodNs = periodNs; }
     double framePeriodNs() const override { return m_periodNs > 0 ? m_periodNs : AudioSource::framePeriodNs(); }
@@ -58,6 +61,7 @@ private:
     unsigned m_channels = 2;
     bool m_lost = false;
     double m_periodNs = 0;
+    uint64_t m_gapMs = 0;
 };
 
 // Interleaved frames of a sine on every channel, continuing from phase.

@@ -4,6 +4,7 @@
 
 #include "aacdecoder.h"
 #include "audiodevices.h"
+#include "pipesourcefeeder.h"
 #include "polluntil.h"
 #include "pulseaudiosource.h"
 #include "pulseserver.h"
@@ -507,12 +508,12 @@ TEST_F(SoundgrabPulse, ALostMicrophoneIsReacquired)
     }
     // ...and the microphone is back in it. Packets on their way at a change
     // (about 0.4 s of them) are left out, and so is the new stream's first
-    // second, while its device's clock is learnt again and its first sound
-    // comes.
+    // second: held while its device's clock is learnt again, it comes too
+    // late for the mix, which does not stop for it.
     const size_t inFlight = kPacketsPerSecond * 2 / 5;
     ASSERT_GT(atReload, atLoss + inFlight + 20);
     EXPECT_LT(levelsOf(packets, atLoss + inFlight, atReload).mic, 0.01);
-    EXPECT_NEAR(levelsOf(packets, atBack + kPacketsPerSecond).mic, 0.5, 0.05);
+    EXPECT_NEAR(levelsOf(packets, atBack + kPacketsPerSecond * 3 / 2).mic, 0.5, 0.05);
 }
 
 TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePackets)
@@ -535,7 +536,7 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
 
     const size_t lostBefore = countOf(logText(), "has been lost");
     const size_t fallbackBefore = countOf(logText(), "is lost: the mix goes on without it");
-    const size_t backBefore = countOf(logText(), "is back: the mix waits for its sound again");
+    const size_t backBefore = countOf(logText(), "is back: the mix learns anew what its sound needs");
     m_engine->startCapture(L"headset", L"mic", 70);
     // A new null sink first renders a 2 s step ahead; wait for its tone.
     ASSERT_TRUE(collectUntil([&] { return recentlyHeard(&Levels::desktop); }, 10000));
@@ -560,7 +561,7 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
     headset = s_server->loadToneSink(headsetSink);
     ASSERT_TRUE(headset.ok());
     EXPECT_TRUE(collectUntil([&] { return recentlyHeard(&Levels::desktop); }, 15000));
-    EXPECT_GT(countOf(logText(), "is back: the mix waits for its sound again"), backBefore);
+    EXPECT_GT(countOf(logText(), "is back: the mix learns anew what its sound needs"), backBefore);
     const size_t atReturn = packets.size();
     EXPECT_TRUE(collectUntil([&] { return packets.size() > atReturn + 40; }, 10000));
     m_engine->stopCapture();
@@ -576,28 +577,150 @@ TEST_F(SoundgrabPulse, ALostSystemSoundDeviceNeitherStopsTheMicrophoneNorThePack
     }
 }
 
-TEST_F(SoundgrabPulse, AMicrophoneThatPostsSecondsAtATimeIsHeardThroughout)
+// The longest time between two packets' arrivals from `from` on, in ms.
+double longestArrivalGapMs(const std::vector<Packet>& packets, size_t from)
 {
-    // A sine source posts two seconds of sound at once, two seconds after
-    // the first of it: the mix waits for it, and it is heard whole. Opened
-    // ahead of the capture or at its start alike.
-    const int sine = s_server->loadModule("module-sine-source", "source_name=sinemic rate=48000 frequency=1000");
-    ASSERT_GE(sine, 0);
+    double longest = 0;
+    for (size_t i = from + 1; i < packets.size(); ++i)
+        longest = std::max(longest,
+                           std::chrono::duration<double, std::milli>(packets[i].arrived - packets[i - 1].arrived).count());
+    return longest;
+}
+
+TEST_F(SoundgrabPulse, AMicrophoneInHalfSecondPiecesIsHeardThroughoutAtAnEvenPace)
+{
+    // A device that hands over its sound 500 ms at a time (a pipe source
+    // fed so): the mix keeps the delay it needs from the start, so it is
+    // heard whole and in its place, and the packets still come at the
+    // sound's pace, not in bursts of half a second. Opened ahead of the
+    // capture or at its start alike.
+    testsupport::TempDir work;
+    const std::string fifo = work.file("mic.fifo");
+    const int pipe = s_server->loadModule("module-pipe-source", "source_name=piecemic file=" + fifo +
+                                                                    " format=float32le rate=44100 channels=1");
+    ASSERT_GE(pipe, 0);
+    testsupport::PipeSourceFeeder feeder(fifo, 44100, kMicHz, 500);
+    const size_t lateBefore = countOf(logText(), "came too late");
     for (const bool prepared : {false, true}) {
         SCOPED_TRACE(prepared ? "prepared" : "opened at the start");
         m_packets.clear();
         if (prepared)
-            m_engine->prepareCapture(L"speakers", L"sinemic");
-        m_engine->startCapture(L"speakers", L"sinemic", 70);
-        EXPECT_TRUE(collectPackets(4 * kPacketsPerSecond));
+            m_engine->prepareCapture(L"speakers", L"piecemic");
+        m_engine->startCapture(L"speakers", L"piecemic", 70);
+        EXPECT_TRUE(collectPackets(5 * kPacketsPerSecond));
         m_engine->stopCapture();
         collectUntil([] { return true; });
-        for (size_t second = 0; second < 4; ++second) {
+        for (size_t second = 0; second < 5; ++second) {
             const Levels levels = levelsOf(m_packets, second * kPacketsPerSecond + 2, (second + 1) * kPacketsPerSecond);
             EXPECT_NEAR(levels.desktop, 0.5, 0.06) << "second " << second;
             EXPECT_NEAR(levels.mic, 0.5, 0.06) << "second " << second;
         }
+        // After the first second held at the start: no gap but the pace's.
+        EXPECT_LT(longestArrivalGapMs(m_packets, kPacketsPerSecond * 3 / 2), 100.0);
     }
-    EXPECT_EQ(logText().find("'Sine source at 1000 Hz' came too late"), std::string::npos);
+    EXPECT_TRUE(feeder.ok());
+    EXPECT_EQ(countOf(logText(), "came too late"), lateBefore) << logText();
+    s_server->unloadModule(pipe);
+}
+
+TEST_F(SoundgrabPulse, AMicrophoneInPiecesLongerThanAnyWaitIsSaidToBeAndHoldsNothingUp)
+{
+    // The sound server's sine source hands over 2 s at a time: no device
+    // people use does, and the mix waits at most a second. The log says so,
+    // its sound is dropped, and the system sound goes out at its pace.
+    const int sine = s_server->loadModule("module-sine-source", "source_name=sinemic rate=48000 frequency=1000");
+    ASSERT_GE(sine, 0);
+    const size_t beyondBefore = countOf(logText(), "later than the mix waits for any source");
+    m_packets.clear();
+    m_engine->startCapture(L"speakers", L"sinemic", 70);
+    EXPECT_TRUE(waitForLogLine("later than the mix waits for any source", beyondBefore, 10000));
+    EXPECT_TRUE(collectPackets(m_packets.size() + 2 * kPacketsPerSecond));
+    m_engine->stopCapture();
+    collectUntil([] { return true; });
+    ASSERT_GT(m_packets.size(), 3 * kPacketsPerSecond);
+    EXPECT_LT(longestArrivalGapMs(m_packets, kPacketsPerSecond * 3 / 2), 100.0);
+    EXPECT_NEAR(levelsOf(m_packets, kPacketsPerSecond).desktop, 0.5, 0.06);
     s_server->unloadModule(sine);
+}
+
+TEST_F(SoundgrabPulse, AMicrophoneThatStopsDeliveringHoldsNothingUpAndIsHeardAgainAtOnce)
+{
+    // The microphone's device stops delivering for 3 s (suspended, not
+    // lost), then goes on: the packets keep their pace throughout, the
+    // system sound is heard without a break, and the microphone again
+    // within a second of its return.
+    m_packets.clear();
+    m_engine->startCapture(L"speakers", L"mic", 70);
+    ASSERT_TRUE(collectPackets(2 * kPacketsPerSecond));
+    ASSERT_EQ(s_server->pactl("suspend-source mic 1"), 0);
+    const size_t atStall = m_packets.size();
+    ASSERT_TRUE(collectPackets(atStall + 3 * kPacketsPerSecond));
+    ASSERT_EQ(s_server->pactl("suspend-source mic 0"), 0);
+    const size_t atReturn = m_packets.size();
+    ASSERT_TRUE(collectPackets(atReturn + 3 * kPacketsPerSecond));
+    m_engine->stopCapture();
+    collectUntil([] { return true; });
+
+    EXPECT_LT(longestArrivalGapMs(m_packets, kPacketsPerSecond * 3 / 2), 100.0);
+    for (size_t second = 2; second + 1 < m_packets.size() / kPacketsPerSecond; ++second)
+        EXPECT_NEAR(levelsOf(m_packets, second * kPacketsPerSecond, (second + 1) * kPacketsPerSecond).desktop, 0.5,
+                    0.06)
+            << "second " << second;
+    // Packets on their way at a change (a few tenths of a second) aside.
+    const size_t inFlight = kPacketsPerSecond * 2 / 5;
+    EXPECT_LT(levelsOf(m_packets, atStall + inFlight, atReturn).mic, 0.01);
+    // Heard again from a second after its return on, in every quarter of a
+    // second (its clock, learnt again, may still take in a few ms by its
+    // rate, which a longer look at the tone would count as a loss of level),
+    // as loud as the system sound in the same look.
+    constexpr size_t kQuarter = kPacketsPerSecond / 4;
+    for (size_t from = atReturn + kPacketsPerSecond; from + kQuarter < m_packets.size(); from += kQuarter) {
+        const Levels quarter = levelsOf(m_packets, from, from + kQuarter);
+        EXPECT_NEAR(quarter.mic, quarter.desktop, 0.06) << (from - atReturn) << " packets after the return";
+    }
+}
+
+TEST(SoundgrabLateServer, ASoundServerThatComesAfterTheStartIsPickedUp)
+{
+    // The engine starts while no sound server answers: silence goes out.
+    // The server comes 20 s later: within 3 s of its sound cards keeping
+    // pace, both tones are in the live, with the lines of a device
+    // reacquired.
+    testsupport::TempDir work;
+    const std::string socket = work.file("late.sock");
+    testsupport::ScopedEnv server("PULSE_SERVER", "unix:" + socket);
+    SoundgrabLibrary library;
+    Engine engine(library.create());
+    ASSERT_NE(engine, nullptr);
+    PacketCollector collector;
+    engine->sigAudioFrame.connect(&collector, &PacketCollector::onAudioFrame);
+    std::vector<Packet> packets;
+    const auto collect = [&] {
+        for (Packet& packet : collector.take())
+            packets.push_back(std::move(packet));
+    };
+    const size_t reacquiredBefore = countOf(logText(), "reacquired.");
+    engine->startCapture(L"Default", L"Default", 70);
+    ASSERT_TRUE(testsupport::pollUntil([&] { collect(); return packets.size() >= 20 * kPacketsPerSecond; }, 30000));
+    EXPECT_LT(levelsOf(packets).desktop, 0.01);
+    EXPECT_NE(logText().find("no sound server: sending silence until one comes"), std::string::npos);
+
+    PulseServer late(PulseServer::toneSinksScript({{"speakers", "Speakers", 48000, 2, "", 440},
+                                                   {"micline", "Line", 44100, 1, "mono", 1000}}) +
+                         "load-module module-remap-source master=micline.monitor source_name=mic\n"
+                         "set-default-source mic\n",
+                     socket);
+    ASSERT_TRUE(late.isRunning()) << late.log();
+    ASSERT_TRUE(late.waitUntilSinksKeepPace()) << late.log();
+    collect();
+    const size_t atServer = packets.size();
+    ASSERT_TRUE(testsupport::pollUntil([&] { collect(); return packets.size() >= atServer + 5 * kPacketsPerSecond; },
+                                       15000));
+    engine->stopCapture();
+    collect();
+    // From 3 s after the server came, both are heard.
+    const Levels levels = levelsOf(packets, atServer + 3 * kPacketsPerSecond);
+    EXPECT_NEAR(levels.desktop, 0.5, 0.05);
+    EXPECT_NEAR(levels.mic, 0.5, 0.05);
+    EXPECT_EQ(countOf(logText(), "reacquired."), reacquiredBefore + 2);
 }

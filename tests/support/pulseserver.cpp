@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +80,7 @@ std::string shellQuote(const std::string& text)
 
 } // namespace
 
-PulseServer::PulseServer(const std::string& script)
+PulseServer::PulseServer(const std::string& script, const std::string& socketPath)
 {
     m_dir = std::make_unique<TempDir>();
     std::string base = m_dir->path();
@@ -88,14 +89,15 @@ PulseServer::PulseServer(const std::string& script)
         if (!::mkdtemp(pattern))
             return;
         base = pattern;
-        m_dir.reset();  // the short folder below is ours to remove
+        m_dir.reset();
+        m_shortDir = base;  // ours to remove
     }
     const std::string runtime = base + "/runtime";
     const std::string state = base + "/state";
     std::filesystem::create_directories(runtime);
     std::filesystem::create_directories(state);
     ::chmod(runtime.c_str(), 0700);
-    m_socket = base + "/native";
+    m_socket = socketPath.empty() ? base + "/native" : socketPath;
     m_server = "unix:" + m_socket;
     m_logPath = base + "/pulse.log";
 
@@ -147,9 +149,9 @@ PulseServer::~PulseServer()
             ::waitpid(m_pid, &status, 0);
         }
     }
-    if (!m_dir && !m_socket.empty()) {
+    if (!m_shortDir.empty()) {
         std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(m_socket).parent_path(), ignored);
+        std::filesystem::remove_all(m_shortDir, ignored);
     }
 }
 
@@ -187,15 +189,27 @@ bool PulseServer::unloadToneSink(const LoadedToneSink& loaded) const
 
 bool PulseServer::waitUntilSinksKeepPace(int timeoutMs) const
 {
+    return waitUntilSinksKeepPace({}, timeoutMs);
+}
+
+bool PulseServer::waitUntilSinksKeepPace(const std::vector<std::string>& names, int timeoutMs) const
+{
     return pollUntil(
-        [this] {
+        [&] {
             std::string sinks;
             if (pactl("list sinks", &sinks) != 0)
                 return false;
             bool paced = true;
             for (size_t at = sinks.find("Latency: "); at != std::string::npos;
-                 at = sinks.find("Latency: ", at + 1))
+                 at = sinks.find("Latency: ", at + 1)) {
+                // The sink this latency belongs to: the last name before it.
+                const size_t nameAt = sinks.rfind("\tName: ", at);
+                const std::string name =
+                    nameAt == std::string::npos ? std::string() : sinks.substr(nameAt + 7, sinks.find('\n', nameAt) - nameAt - 7);
+                if (!names.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                    continue;
                 paced = paced && std::strtol(sinks.c_str() + at + 9, nullptr, 10) <= kPacedLatencyUs;
+            }
             return paced;
         },
         timeoutMs);

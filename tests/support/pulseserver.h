@@ -46,7 +46,9 @@ public:
 
     // script: lines of PulseAudio's command language run at start-up, e.g.
     // "load-module module-null-sink sink_name=speakers rate=48000".
-    explicit PulseServer(const std::string& script = {});
+    // socketPath: where the server answers, for a test that points its
+    // clients there before the server starts; one of its own when empty.
+    explicit PulseServer(const std::string& script = {}, const std::string& socketPath = {});
     ~PulseServer();
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
@@ -81,11 +83,15 @@ public:
     // finishes the 2 s step it began before its loopback came. False after
     // timeoutMs.
     bool waitUntilSinksKeepPace(int timeoutMs = 10000) const;
+    // The same for the named sinks alone (others may render as they like).
+    bool waitUntilSinksKeepPace(const std::vector<std::string>& names, int timeoutMs = 10000) const;
 
 private:
     bool waitUntilAnswering(int timeoutMs);
 
     std::unique_ptr<TempDir> m_dir;
+    // The folder in /tmp made where $TMPDIR is too deep for a socket path.
+    std::string m_shortDir;
     std::string m_socket;
     std::string m_server;
     std::string m_logPath;

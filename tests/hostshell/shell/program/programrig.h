@@ -67,12 +67,15 @@ constexpr int kBusyRoomIntervalMs = 250;
 constexpr int kQuietRoomIntervalMs = 600;
 constexpr auto kPoll = 100ms;
 
-// The system sound: a sound card that plays a tone; the microphone: a tone
-// as a source.
+// The system sound: a sound card that plays a tone; the microphone: a
+// capture source over a line that plays another at a sound card's pace.
 inline std::string pulseScript()
 {
-    return testsupport::PulseServer::toneSinksScript({testsupport::ToneSink("speakers", "Speakers")}) +
-           "load-module module-sine-source source_name=microphone frequency=660\n"
+    return testsupport::PulseServer::toneSinksScript(
+               {testsupport::ToneSink("speakers", "Speakers"),
+                testsupport::ToneSink("micline", "MicLine", 44100, 1, "mono", 660)}) +
+           "load-module module-remap-source master=micline.monitor source_name=microphone "
+           "source_properties=device.description=Microphone\n"
            "set-default-source microphone\n";
 }
 
