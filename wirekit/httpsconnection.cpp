@@ -43,6 +43,7 @@ public:
     QList<RequestSlot> requestSlots;
     QList<HttpsRequestDelegate*> queue;
     int requestTimeoutMs = wirekit::tuning::kDefaultRequestTimeoutMs;
+    qint64 maxReplyBytes = wirekit::tuning::kDefaultMaxHttpsReplyBytes;
 };
 
 void HttpsConnectionPrivate::startRequest()
@@ -74,6 +75,7 @@ void HttpsConnectionPrivate::startRequest()
         request.body = delegate->postData();
     }
     request.timeoutMs = requestTimeoutMs;
+    request.limits.maxBodyBytes = maxReplyBytes;
     slot.transfer->start(request);
 }
 
@@ -144,6 +146,18 @@ void HttpsConnection::setRequestTimeoutMs(int timeoutMs)
 }
 
 int HttpsConnection::requestTimeoutMs() const { return m_d->requestTimeoutMs; }
+
+void HttpsConnection::setMaxReplyBytes(qint64 maxReplyBytes)
+{
+    if (maxReplyBytes <= 0) {
+        qWarning("HttpsConnection::setMaxReplyBytes ignores %lld: replies stay bounded",
+                 static_cast<long long>(maxReplyBytes));
+        return;
+    }
+    m_d->maxReplyBytes = maxReplyBytes;
+}
+
+qint64 HttpsConnection::maxReplyBytes() const { return m_d->maxReplyBytes; }
 
 void HttpsConnection::on_https_finished()
 {

@@ -17,6 +17,13 @@ constexpr int kDefaultRequestTimeoutMs = 30000;
 // not what was asked for and must not fill the memory.
 constexpr qint64 kDefaultMaxDownloadBytes = 16 * 1024 * 1024;
 
+// A reply body of the HTTPS pool: its requests fetch what the plain pools
+// do, a platform reply (a few hundred KiB at most) or a file of a
+// download's size, so a body beyond a download's bound is not what was
+// asked for either, and is cut there instead of filling the memory until
+// the request's time-out.
+constexpr qint64 kDefaultMaxHttpsReplyBytes = kDefaultMaxDownloadBytes;
+
 // A reply's status line and header lines, with those of any interim 1xx
 // reply and a chunked body's chunk-size lines and trailers: a platform reply
 // needs well under 2 KiB, and a server that sends header lines or chunk

@@ -16,6 +16,7 @@
 #include "dualstackhost.h"
 #include "qtmessagecapture.h"
 #include "qtwait.h"
+#include "rigskip.h"
 #include "scriptedreconnectclock.h"
 #include "tcprelay.h"
 
@@ -194,7 +195,7 @@ TEST_F(ChatLinkTest, AChatServerWhoseFirstAddressHangsIsReachedWithin5sAndAgainA
 {
     std::string whyNot;
     if (!testsupport::inPrivateNetwork(&whyNot))
-        GTEST_SKIP() << whyNot;
+        VELVANE_RIG_UNAVAILABLE(whyNot);
     testsupport::HangingIpv6Port hang(fake().chatPort());
     ASSERT_TRUE(hang.isHanging());
     useChatEndpoint(testsupport::kDualStackHost, fake().chatPort());

@@ -9,6 +9,7 @@
 
 #include "dualstackhost.h"
 #include "qtwait.h"
+#include "rigskip.h"
 #include "scopedprotocolsettings.h"
 #include "testcertificates.h"
 #include "testproxy.h"
@@ -68,7 +69,7 @@ protected:
     {
         std::string why;
         if (!testsupport::inPrivateNetwork(&why))
-            GTEST_SKIP() << why;
+            VELVANE_RIG_UNAVAILABLE(why);
         ASSERT_TRUE(identity.isValid());
         ASSERT_TRUE(proxy.start()) << proxy.lastError();
         SessionFixture::SetUp();
@@ -91,7 +92,7 @@ protected:
     {
         std::string why;
         if (!testsupport::inPrivateNetwork(&why))
-            GTEST_SKIP() << why;
+            VELVANE_RIG_UNAVAILABLE(why);
         SessionFixture::SetUp();
     }
     void writeClientConfig() override

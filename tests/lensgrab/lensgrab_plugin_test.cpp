@@ -2,6 +2,7 @@
 // factory, on a machine without cameras.
 #include "cdllhelper.h"
 #include "ilensgrab.h"
+#include "rigskip.h"
 #include "tempdir.h"
 #include "testpaths.h"
 #include "unicode.h"
@@ -37,7 +38,7 @@ TEST(LensgrabPlugin, FactoryMakesAnEngineEachCallAndNoCameraStartsNothing)
     if (machineHasVideoNodes()) {
         first->release();
         second->release();
-        GTEST_SKIP() << "this machine has video devices";
+        VELVANE_RIG_UNAVAILABLE("this machine has video devices: the case needs one without any");
     }
     std::vector<std::wstring> names;
     EXPECT_TRUE(first->getVideoDevices(names));

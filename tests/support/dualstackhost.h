@@ -6,7 +6,7 @@
 // a route where packets vanish, while a server of the test answers on
 // 127.0.0.1 on the same port; a port it does not cover refuses at once.
 //
-//     if (!testsupport::inPrivateNetwork(&why)) GTEST_SKIP() << why;
+//     if (!testsupport::inPrivateNetwork(&why)) VELVANE_RIG_UNAVAILABLE(why);  // rigskip.h
 //     testsupport::HangingIpv6Port hang(server.port());
 //     ASSERT_TRUE(hang.isHanging());
 //     client.get("http://dualstack.test:" + std::to_string(server.port()) + "/");

@@ -6,7 +6,7 @@
 // lookup of any name that /etc/hosts does not hold hangs for the resolver's
 // own time-out (kHangingLookupSeconds), as behind a dead DNS server.
 //
-//     if (!testsupport::inPrivateNetwork(&why)) GTEST_SKIP() << why;
+//     if (!testsupport::inPrivateNetwork(&why)) VELVANE_RIG_UNAVAILABLE(why);  // rigskip.h
 //     testsupport::HangingNameServer dns;
 //     ASSERT_TRUE(dns.isHanging()) << dns.lastError();
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""An HTTP server that misbehaves in its reply headers on purpose, on
-loopback, for the tests of the HTTP pools.
+"""An HTTP server that misbehaves in its replies on purpose, on loopback,
+for the tests of the HTTP pools: headers and bodies that never end.
 
 Started as: hostilehttp.py --ready-file PATH [--cert-file PEM --key-file
 PEM]; with a certificate and its key it speaks TLS. Once listening it
@@ -23,6 +23,10 @@ first):
   /endless-status/...      a status line that never ends
   /chunk-extensions/...    a chunked body whose chunks of one byte each
                            carry a 4000-byte extension, for ever
+  /endless-body/...        200 without a length: a body that ends only when
+                           the connection does, sent for ever, as fast as
+                           the client takes it
+  /endless-chunks/...      200 with a chunked body of 16 KiB chunks, for ever
   /read-then-drop/...      the request is read and the connection closed
                            without an answer, as by a server that fails
                            after it took the request
@@ -56,6 +60,8 @@ from scriptserver import LOOPBACK, Server, write_ready_file
 FILLER = b"X-Filler-%d: " + b"f" * 100 + b"\r\n"
 EXTENDED_CHUNK = b"1;" + b"e" * 4000 + b"\r\nx\r\n"
 UNASKED = b"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nbogus!"
+BODY_PIECE = b"b" * 16384
+BODY_CHUNK = b"4000\r\n" + BODY_PIECE + b"\r\n"
 # The unasked reply comes once the client has surely read the asked one.
 UNASKED_DELAY_SECONDS = 0.2
 
@@ -149,6 +155,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if kind == "chunk-extensions":
                 head = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                 return self.stream(head, lambda n: EXTENDED_CHUNK, 0)
+            if kind == "endless-body":
+                head = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n"
+                return self.stream(head, lambda n: BODY_PIECE, 0)
+            if kind == "endless-chunks":
+                head = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                return self.stream(head, lambda n: BODY_CHUNK, 0)
             if kind == "endless-headers":
                 return self.stream(b"HTTP/1.1 200 OK\r\n", lambda n: FILLER % n, 0)
             if kind == "slow-headers":

@@ -1,10 +1,10 @@
 #pragma once
 // An HTTP server that misbehaves on purpose (hostilehttp.py): header lines
 // or chunk extensions for ever, fast or slow, a status line that never ends,
-// overlong and countless header lines, a connection dropped after the
-// request was read, a reply nobody asked for, and replies given byte for
-// byte by the test. Started on loopback for the lifetime of the object; the
-// script's header lists the paths it answers.
+// overlong and countless header lines, a body or chunks for ever, a
+// connection dropped after the request was read, a reply nobody asked for,
+// and replies given byte for byte by the test. Started on loopback for the
+// lifetime of the object; the script's header lists the paths it answers.
 
 #include "scriptserver.h"
 

@@ -3,6 +3,7 @@
 
 #include "dualstackhost.h"
 #include "loopback.h"
+#include "rigskip.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ protected:
     {
         std::string why;
         if (!testsupport::inPrivateNetwork(&why))
-            GTEST_SKIP() << why;
+            VELVANE_RIG_UNAVAILABLE(why);
     }
 };
 

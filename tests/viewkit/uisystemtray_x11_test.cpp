@@ -3,6 +3,7 @@
 #include "childprocess.h"
 #include "qtmessagecapture.h"
 #include "qtwait.h"
+#include "rigskip.h"
 #include "x11input.h"
 
 #include <QDir>
@@ -61,7 +62,7 @@ TEST(UISystemTrayX11, WithoutAHostTheIconWaitsAndNothingBlocks)
 TEST(UISystemTrayX11, InATrayHostTheIconShowsFlashesAndTakesClicks)
 {
     if (access(kTrayHost, X_OK) != 0)
-        GTEST_SKIP() << kTrayHost << " is not installed";
+        VELVANE_RIG_UNAVAILABLE(std::string(kTrayHost) + " is not installed (Debian package trayer)");
     XInput input;
     ASSERT_TRUE(input.isOpen());
 

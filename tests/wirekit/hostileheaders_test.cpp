@@ -3,13 +3,14 @@
 // its connection go for good (the server sees it closed), and serves the
 // next request over a fresh one. And kept connections that die or talk out
 // of turn: a POST is never sent twice, an unasked reply never taken for an
-// answer.
+// answer. The HTTPS pool's body bound against bodies without end.
 
 #include "httpconnection.h"
 #include "httprequestdelegate.h"
 #include "httpsconnection.h"
 #include "httpsrequestdelegate.h"
 #include "outcome.h"
+#include "wirekittuning.h"
 
 #include "hostilehttpserver.h"
 #include "qtwait.h"
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 using testsupport::HostileHttpServer;
 using testsupport::waitFor;
@@ -239,6 +241,70 @@ TEST_F(HostileTlsHeadersTest, APostIsNeverSentTwice)
 {
     checkPostSentOnce<HttpsConnection, HttpsRequestDelegate>(server);
     checkPostSentOnce<HttpConnection, HttpRequestDelegate>(server);
+}
+
+// A body without end, or longer than the HTTPS pool takes: the slot gives
+// the reply up at the pool's bound, long before the request's time-out and
+// holding no more of the body than the bound, and serves the next request.
+TEST_F(HostileTlsHeadersTest, TheHttpsPoolCutsABodyAtItsBound)
+{
+    constexpr qint64 kSetBound = 100000;
+    // The server's pieces and chunks, and the most curl hands over at once:
+    // a body is refused before the piece that would pass the bound.
+    constexpr qint64 kPieceBytes = 16 * 1024;
+    const std::string lengthOf = "HTTP/1.1 200 OK\r\nContent-Length: ";
+    server.setRawReply("at-bound", lengthOf + std::to_string(kSetBound) + "\r\n\r\n" + std::string(kSetBound, 'b'));
+    server.setRawReply("over-bound",
+                       lengthOf + std::to_string(kSetBound + 1) + "\r\n\r\n" + std::string(kSetBound + 1, 'b'));
+    struct BodyCase {
+        const char* name;
+        const char* path;
+        qint64 bound;  // 0: the pool's own
+        const char* error;  // nullptr: the reply is within the bound and succeeds
+        qint64 minBodyBytes;
+    };
+    constexpr qint64 kDefaultBound = wirekit::tuning::kDefaultMaxHttpsReplyBytes;
+    // Far longer than the bound takes to reach (16 MiB arrive in some 50 ms
+    // over loopback), while a pool without a bound would hold only what
+    // this much of an endless body brings (some 2 GB) when it times out.
+    constexpr int kBodyTimeoutMs = 5000;
+    const BodyCase cases[] = {
+        {"a body without length or end, at the pool's own bound", "/endless-body/get", 0, "reply too large",
+         kDefaultBound - kPieceBytes},
+        {"chunks without end", "/endless-chunks/get", kSetBound, "reply too large", kSetBound - kPieceBytes},
+        {"a length over the bound", "/raw/over-bound?close=1", kSetBound, "reply too large", 0},
+        {"a body of exactly the bound", "/raw/at-bound?close=1", kSetBound, nullptr, kSetBound},
+    };
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpsConnection pool(nullptr, 1);
+        pool.setRequestTimeoutMs(kBodyTimeoutMs);
+        if (c.bound > 0)
+            pool.setMaxReplyBytes(c.bound);
+        const qint64 bound = c.bound > 0 ? c.bound : kDefaultBound;
+        Outcome reply, next;
+        QElapsedTimer clock;
+        clock.start();
+        pool.request(makeDelegate<HttpsRequestDelegate>(server.url(c.path), reply, Method::Get));
+        ASSERT_TRUE(waitFor([&] { return reply.calls == 1; }, kWaitMs));
+        std::printf("%s: ended after %lld ms with %lld bytes of body\n", c.name,
+                    static_cast<long long>(clock.elapsed()), static_cast<long long>(reply.body.size()));
+        if (c.error) {
+            EXPECT_FALSE(reply.ok);
+            EXPECT_EQ(reply.error.toStdString(), c.error);
+        } else {
+            EXPECT_TRUE(reply.ok) << reply.error.toStdString();
+        }
+        EXPECT_LE(reply.body.size(), bound);
+        EXPECT_GE(reply.body.size(), c.minBodyBytes);
+
+        pool.request(makeDelegate<HttpsRequestDelegate>(server.url("/ok/next"), next, Method::Get));
+        ASSERT_TRUE(waitFor([&] { return next.calls == 1; }, kWaitMs));
+        EXPECT_TRUE(next.ok) << next.error.toStdString();
+        EXPECT_EQ(next.body, "fine /ok/next");
+        // The endless answer's connection is closed: the server stops sending.
+        EXPECT_TRUE(waitFor([&] { return server.streamingAnswers() == 0; }, kWaitMs)) << server.streamingAnswers();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "dualstackhost.h"
 #include "httptestserver.h"
 #include "qtwait.h"
+#include "rigskip.h"
 #include "testcertificates.h"
 #include "testproxy.h"
 
@@ -63,7 +64,7 @@ protected:
     {
         std::string why;
         if (!testsupport::inPrivateNetwork(&why))
-            GTEST_SKIP() << why;
+            VELVANE_RIG_UNAVAILABLE(why);
         ASSERT_TRUE(proxy.start()) << proxy.lastError();
         ASSERT_TRUE(plain.listen());
         secure = std::make_unique<HttpTestServer>(*identity);

@@ -10,6 +10,7 @@
 #include "hangingnameserver.h"
 #include "httptestserver.h"
 #include "qtwait.h"
+#include "rigskip.h"
 #include "systemauthorities.h"
 #include "testcertificates.h"
 #include "testproxy.h"
@@ -41,7 +42,7 @@ TEST(HungNameLookup, ARequestEndsAtItsTimeOutAndStopsAtOnce)
 {
     std::string why;
     if (!testsupport::inPrivateNetwork(&why))
-        GTEST_SKIP() << why;
+        VELVANE_RIG_UNAVAILABLE(why);
     testsupport::HangingNameServer dns;
     ASSERT_TRUE(dns.isHanging()) << dns.lastError();
     // The name is looked up here, not by a proxy of the environment.
@@ -71,7 +72,7 @@ TEST(SystemAuthorities, ServersTheSystemTrustsAreVerifiedWithoutBeingNamed)
 {
     std::string why;
     if (!testsupport::inPrivateNetwork(&why))
-        GTEST_SKIP() << why;
+        VELVANE_RIG_UNAVAILABLE(why);
     testsupport::TestCertificateAuthority trusted(QStringLiteral("Velvane System CA"));
     testsupport::TestCertificateAuthority unknown(QStringLiteral("Velvane Unknown CA"));
     ASSERT_TRUE(trusted.isValid() && unknown.isValid());

@@ -10,6 +10,7 @@
 #include "loopback.h"
 #include "qtmessagecapture.h"
 #include "qtwait.h"
+#include "rigskip.h"
 #include "scriptedreconnectclock.h"
 #include "tcprelay.h"
 #include "tcptestserver.h"
@@ -444,7 +445,7 @@ TEST(TcpConnectionTest, AHostWhoseFirstAddressHangsIsReachedAtOnceThroughTheNext
 {
     std::string whyNot;
     if (!testsupport::inPrivateNetwork(&whyNot))
-        GTEST_SKIP() << whyNot;
+        VELVANE_RIG_UNAVAILABLE(whyNot);
     TcpTestServer server;
     ASSERT_TRUE(server.listen());
     testsupport::HangingIpv6Port hang(server.port());
