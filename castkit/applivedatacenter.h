@@ -18,6 +18,10 @@ public:
     xsignals::signal<void()> sigRecordFolderChanged;
     xsignals::signal<void()> sigSettingsChanged;
     xsignals::signal<void(int)> sigNoiseThresholdChanged;
+    // A change of the settings did not reach config.ini (the write was
+    // refused at the file's bound, the disk is full, the folder read-only).
+    // Once until a save succeeds again; the values stay in use meanwhile.
+    xsignals::signal<void()> sigSettingsNotSaved;
 
     AppLiveDataCenter() = default;
     ~AppLiveDataCenter() override;

@@ -84,6 +84,7 @@ void Castkit::init()
     pubfunc::initVersionInfo();
 
     m_dataCenter = std::make_unique<AppLiveDataCenter>();
+    m_dataCenter->sigSettingsNotSaved.connect(this, &Castkit::onSettingsNotSaved);
     m_settings = std::make_unique<UIConfigure>(m_dataCenter.get());
     m_testSpeed = std::make_unique<TestSpeed>();
     m_testSpeed->sigUploadSpeedTestStatus.connect(this, &Castkit::onUploadSpeedTestStatus);
@@ -307,6 +308,11 @@ void Castkit::onNetworkTooSlow(int blocked)
 void Castkit::onUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STATUS status, unsigned int bytesPerSecond)
 {
     sigUploadSpeedTestStatus.emit(status, bytesPerSecond);
+}
+
+void Castkit::onSettingsNotSaved()
+{
+    sigSettingsNotSaved.emit();
 }
 
 KxVelvane::FrameDrops Castkit::frameDrops()

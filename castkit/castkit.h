@@ -82,6 +82,7 @@ private:
     void onUploadBitrate(int kbps);
     void onNetworkTooSlow(int blocked);
     void onUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STATUS status, unsigned int bytesPerSecond);
+    void onSettingsNotSaved();
 
     std::unique_ptr<SoundgrabHelper> m_soundgrabHelper;
     std::unique_ptr<ScreengrabHelper> m_screengrabHelper;

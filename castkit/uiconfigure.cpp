@@ -3,6 +3,7 @@
 #include "applivedatacenter.h"
 #include "logger.h"
 #include "pubfunc.h"
+#include "unicode.h"
 
 #include <cwchar>
 
@@ -34,9 +35,12 @@ std::wstring number(int value)
     return text;
 }
 
-void write(const wchar_t* key, const std::wstring& value)
+std::string keysOf(const std::vector<std::pair<std::wstring, std::wstring>>& pairs)
 {
-    pubfunc::setUIConfigureString(kSection, key, value);
+    std::string keys;
+    for (const auto& pair : pairs)
+        keys += (keys.empty() ? "" : ",") + kxplat::wideToUtf8(pair.first);
+    return keys;
 }
 
 // `value`, or the default when it lies outside [minimum, maximum].
@@ -96,7 +100,13 @@ void UIConfigure::load()
     m_videoRatio = checkedRatio(pubfunc::getUIConfigureInt(kSection, L"videoRatio", kDefaultRatio));
     m_noiseThreshold = pubfunc::getUIConfigureInt(kSection, L"NoiseThreshold", kDefaultNoiseThreshold);
 
-    setCameraDevice(pubfunc::getUIConfigureString(kSection, L"cameraDevice", L""));
+    // What is read back is written back at once, in one rewrite.
+    Pairs writeBack;
+    const std::wstring camera = pubfunc::getUIConfigureString(kSection, L"cameraDevice", L"");
+    if (camera != m_cameraDevice) {
+        m_cameraDevice = camera;
+        writeBack.emplace_back(L"cameraDevice", camera);
+    }
 
     const std::wstring folder =
         pubfunc::getUIConfigureString(kSection, L"recordSaveFolder", pubfunc::getKxDefaultRecordSaveFolder());
@@ -104,8 +114,18 @@ void UIConfigure::load()
         m_recordFolderChanged = true;
         m_recordSaveFolder = folder;
     }
-    setSystemDeviceId(pubfunc::getUIConfigureString(kSection, L"SystemDeviceId", kDefaultDevice));
-    setMicDeviceId(pubfunc::getUIConfigureString(kSection, L"MicDeviceId", kDefaultDevice));
+    const std::wstring system = pubfunc::getUIConfigureString(kSection, L"SystemDeviceId", kDefaultDevice);
+    if (!system.empty() && system != m_systemDeviceId) {
+        m_systemDeviceId = system;
+        writeBack.emplace_back(L"SystemDeviceId", system);
+    }
+    const std::wstring mic = pubfunc::getUIConfigureString(kSection, L"MicDeviceId", kDefaultDevice);
+    if (!mic.empty() && mic != m_micDeviceId) {
+        m_micDeviceId = mic;
+        writeBack.emplace_back(L"MicDeviceId", mic);
+    }
+    if (!writeBack.empty())
+        store(std::move(writeBack), Tell::LogOnly);
 }
 
 void UIConfigure::ensureLoaded()
@@ -196,12 +216,14 @@ void UIConfigure::setConfig(const KxVelvane::LiveSettings& settings)
 
 void UIConfigure::save()
 {
-    write(L"videoBitrate", number(m_videoBitrate));
-    write(L"videoFps", number(m_videoFps));
-    write(L"videoRatio", number(m_videoRatio));
-    write(L"recordSaveFolder", m_recordSaveFolder);
+    store({{L"videoBitrate", number(m_videoBitrate)},
+           {L"videoFps", number(m_videoFps)},
+           {L"videoRatio", number(m_videoRatio)},
+           {L"recordSaveFolder", m_recordSaveFolder}},
+          Tell::User);
     // Marks are cleared before announcing: a receiver that changes the
-    // settings again starts a fresh round.
+    // settings again starts a fresh round. What was not saved is announced
+    // all the same: it is in use.
     const bool settingsChanged = m_settingsChanged;
     const bool folderChanged = m_recordFolderChanged;
     m_settingsChanged = false;
@@ -214,12 +236,67 @@ void UIConfigure::save()
         m_dataCenter->sigRecordFolderChanged.emit();
 }
 
+UIConfigure::Pairs UIConfigure::valuesInUse() const
+{
+    Pairs pairs = {{L"videoBitrate", number(m_videoBitrate)},
+                   {L"videoFps", number(m_videoFps)},
+                   {L"videoRatio", number(m_videoRatio)},
+                   {L"NoiseThreshold", number(m_noiseThreshold)},
+                   {L"cameraDevice", m_cameraDevice}};
+    // An empty one is never taken in: the file's value, if any, stands.
+    if (!m_recordSaveFolder.empty())
+        pairs.emplace_back(L"recordSaveFolder", m_recordSaveFolder);
+    if (!m_systemDeviceId.empty())
+        pairs.emplace_back(L"SystemDeviceId", m_systemDeviceId);
+    if (!m_micDeviceId.empty())
+        pairs.emplace_back(L"MicDeviceId", m_micDeviceId);
+    return pairs;
+}
+
+void UIConfigure::store(Pairs pairs, Tell tell)
+{
+    // A value that missed the file earlier is still only in memory: the
+    // first write that reaches the file takes all of them.
+    if (m_unsaved)
+        pairs = valuesInUse();
+    // A line break the file cannot hold (a folder may have one): such a
+    // value stays in use for this run only, and keeps no other from the file.
+    for (auto pair = pairs.begin(); pair != pairs.end();) {
+        if (pair->second.find_first_of(L"\r\n") == std::wstring::npos) {
+            ++pair;
+            continue;
+        }
+        logWarning("UIConfigure::store %s holds a line break, which config.ini cannot hold: it is not saved",
+                   kxplat::wideToUtf8(pair->first).c_str());
+        pair = pairs.erase(pair);
+    }
+    if (pairs.empty())
+        return;
+    std::string whyNot;
+    const bool written = pubfunc::setUIConfigureStrings(kSection, pairs, &whyNot);
+    const std::string file = kxplat::wideToUtf8(pubfunc::getUIConfigureFileName());
+    if (written) {
+        if (m_unsaved)
+            logInfo("UIConfigure::store every setting in use is in %s again", file.c_str());
+        m_unsaved = false;
+        m_toldUnsaved = false;
+        return;
+    }
+    m_unsaved = true;
+    logError("UIConfigure::store %s not saved in %s: %s; kept in use until a save reaches the file",
+             keysOf(pairs).c_str(), file.c_str(), whyNot.c_str());
+    if (tell != Tell::User || m_toldUnsaved || !m_dataCenter)
+        return;
+    m_toldUnsaved = true;
+    m_dataCenter->sigSettingsNotSaved.emit();
+}
+
 void UIConfigure::setNoiseThreshold(int value)
 {
     if (value == m_noiseThreshold)
         return;
     m_noiseThreshold = value;
-    write(L"NoiseThreshold", number(value));
+    store({{L"NoiseThreshold", number(value)}}, Tell::User);
     if (m_dataCenter)
         m_dataCenter->sigNoiseThresholdChanged.emit(value);
 }
@@ -229,7 +306,7 @@ void UIConfigure::setCameraDevice(const std::wstring& name)
     if (name == m_cameraDevice)
         return;
     m_cameraDevice = name;
-    write(L"cameraDevice", name);
+    store({{L"cameraDevice", name}}, Tell::User);
 }
 
 void UIConfigure::setCameraDisplaySize(int width, int height)
@@ -243,7 +320,7 @@ void UIConfigure::setSystemDeviceId(const std::wstring& id)
     if (id.empty() || id == m_systemDeviceId)
         return;
     m_systemDeviceId = id;
-    write(L"SystemDeviceId", id);
+    store({{L"SystemDeviceId", id}}, Tell::User);
 }
 
 void UIConfigure::setMicDeviceId(const std::wstring& id)
@@ -251,5 +328,5 @@ void UIConfigure::setMicDeviceId(const std::wstring& id)
     if (id.empty() || id == m_micDeviceId)
         return;
     m_micDeviceId = id;
-    write(L"MicDeviceId", id);
+    store({{L"MicDeviceId", id}}, Tell::User);
 }

@@ -3,6 +3,11 @@
 // [Setting Options], written back when they change, and announced through
 // the live data center's signals. A bitrate, frame rate or picture size out
 // of range, in the file or from the application, is taken as its default.
+//
+// A change that does not reach the file (the write refused at the file's
+// bound, a full disk, a read-only folder) stays in use; the data center's
+// sigSettingsNotSaved says so once, and the next write that reaches the file
+// takes every value in use, so nothing chosen meanwhile is lost.
 
 #include "castkit_global.h"
 #include "castkittypes.h"
@@ -10,6 +15,8 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 class AppLiveDataCenter;
 
@@ -48,8 +55,18 @@ public:
     static VideoSize videoSizeOfRatio(int ratio);
 
 private:
+    using Pairs = std::vector<std::pair<std::wstring, std::wstring>>;
+    // Whether a write that fails is for the user to hear of: a change is,
+    // the write-back of what was read at start is not (nothing chosen is
+    // lost by it).
+    enum class Tell { User, LogOnly };
+
     void load();
     void ensureLoaded();
+    // Writes `pairs` with one rewrite of the file, or every value in use
+    // while an earlier write did not reach it.
+    void store(Pairs pairs, Tell tell);
+    Pairs valuesInUse() const;
 
     AppLiveDataCenter* m_dataCenter;
     std::atomic<int> m_videoBitrate;
@@ -65,4 +82,8 @@ private:
     bool m_loaded = false;
     bool m_settingsChanged = false;
     bool m_recordFolderChanged = false;
+    // Some value in use is not in the file as it is.
+    bool m_unsaved = false;
+    // The user was told of it; again only after a save reached the file.
+    bool m_toldUnsaved = false;
 };

@@ -45,6 +45,11 @@ public:
     xsignals::signal<void(UPLOAD_SPEED_TEST_STATUS, unsigned int bytesPerSecond)> sigUploadSpeedTestStatus;
     // Desktop capture runs and the scene engine was initialised for it.
     xsignals::signal<void()> sigStartDeskCapture;
+    // A change of the settings could not be written to the settings file
+    // (refused at its bound, a full disk, a read-only folder): the user
+    // should be told. Once until a save succeeds again, which then writes
+    // every value in use; the values stay in use meanwhile.
+    xsignals::signal<void()> sigSettingsNotSaved;
 
     // Slot 0: stops the live normally.
     virtual void stopLive() = 0;

@@ -5,6 +5,7 @@
 
 #include "ansicodepage.h"
 #include "pubfunc.h"
+#include "unicode.h"
 
 #include "logger.h"
 
@@ -51,9 +52,11 @@ QString readValue(const std::wstring& section, const std::wstring& key)
 
 bool writeValue(const std::wstring& section, const std::wstring& key, const QString& value)
 {
-    if (pubfunc::setAccountString(section, key, value.toStdWString()))
+    std::string whyNot;
+    if (pubfunc::setAccountString(section, key, value.toStdWString(), &whyNot))
         return true;
-    logError("AccountInfoManager cannot write accountinfo.ini");
+    logError("AccountInfoManager cannot write %s: %s", kxplat::wideToUtf8(pubfunc::getAccountInfoFileName()).c_str(),
+             whyNot.c_str());
     return false;
 }
 

@@ -172,6 +172,29 @@ TEST_F(UIConfigureTest, AConfigFileAtItsBoundKeepsTheUsersFolderOverStarts)
     EXPECT_FALSE(std::filesystem::exists(path + ".broken"));
 }
 
+// A folder name may hold a line break, which the file cannot: that one
+// value stays in use for the run, and keeps no other value from the file.
+TEST_F(UIConfigureTest, AFolderWithALineBreakKeepsNoOtherValueFromTheFile)
+{
+    const std::wstring folder = kxplat::utf8ToWide(m_dir.file("two\nlines"));
+    {
+        UIConfigure settings(&m_center);
+        KxVelvane::LiveSettings live;
+        settings.getConfig(live);
+        live.recordSaveFolder = folder;
+        live.videoBitrate = 1800;
+        settings.setConfig(live);
+        live.noiseThreshold = 40;
+        settings.setConfig(live);
+        EXPECT_EQ(settings.getRecordSaveFolder(), folder);
+    }
+    EXPECT_EQ(configFile().find("two"), std::string::npos);
+    UIConfigure reread(&m_center);
+    EXPECT_EQ(reread.getVideoBitrate(), 1800);
+    EXPECT_EQ(reread.getNoiseThreshold(), 40);
+    EXPECT_EQ(reread.getRecordSaveFolder(), pubfunc::getKxDefaultRecordSaveFolder());
+}
+
 TEST_F(UIConfigureTest, HandEditedRatioOutOfRangeFallsBackTo720p)
 {
     for (const wchar_t* ratio : {L"7", L"-1", L"4"}) {

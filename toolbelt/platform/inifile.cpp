@@ -566,23 +566,32 @@ int IniFile::readInt(std::string_view section, std::string_view key, int default
     return parseProfileInt(value);
 }
 
-bool IniFile::writeString(std::string_view section, std::string_view key, std::string_view value)
+bool IniFile::writeString(std::string_view section, std::string_view key, std::string_view value,
+                          std::string* whyNot)
 {
-    return writeStrings(section, {{std::string(key), std::string(value)}});
+    return writeStrings(section, {{std::string(key), std::string(value)}}, whyNot);
 }
 
-bool IniFile::writeStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& pairs)
+bool IniFile::writeStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& pairs,
+                           std::string* whyNot)
 {
+    // The caller tells the user and its log which file did not take the
+    // write and why.
+    const auto refuse = [whyNot](std::string reason) {
+        if (whyNot)
+            *whyNot = std::move(reason);
+        return false;
+    };
     section = trim(section);
     // A line break would smuggle further keys or sections into the file, and
     // these characters cannot be read back as part of a name.
     if (section.empty() || hasLineBreak(section) || section.find(']') != std::string_view::npos)
-        return false;
+        return refuse("a section name the file cannot hold");
     for (const auto& [name, value] : pairs) {
         const std::string_view key = trim(name);
         if (key.empty() || hasLineBreak(key) || hasLineBreak(value) || key.find('=') != std::string_view::npos ||
             key.front() == ';' || key.front() == '[')
-            return false;
+            return refuse("a key or value the file cannot hold");
     }
 
     std::lock_guard<std::mutex> guard(lockFor(m_path));
@@ -592,11 +601,11 @@ bool IniFile::writeStrings(std::string_view section, const std::vector<std::pair
     // What could not be read is not replaced by a file of these keys; nor
     // is a pipe, folder or device in the file's place.
     if (loaded.status != RegularFileStatus::Ok && loaded.status != RegularFileStatus::Missing)
-        return false;
+        return refuse(std::string("the file is there but ") + regularFileStatusText(loaded.status));
     if (loaded.oversizedInPlace) {
         logPlatformError("IniFile::writeStrings %s holds more than %zu bytes and could not be set aside: the write "
                          "is refused, the file stays as it was", m_path.c_str(), kMaxFileBytes);
-        return false;
+        return refuse("it holds more than " + std::to_string(kMaxFileBytes) + " bytes and cannot be set aside");
     }
     IniText ini = loaded.parsed ? loaded.parsed->text : IniText();
     for (const auto& [name, value] : pairs) {
@@ -620,11 +629,15 @@ bool IniFile::writeStrings(std::string_view section, const std::vector<std::pair
     if (content.size() > kMaxFileBytes) {
         logPlatformError("IniFile::writeStrings %s would hold %zu bytes, more than %zu: the write is refused, the "
                          "file stays as it was", m_path.c_str(), content.size(), kMaxFileBytes);
-        return false;
+        return refuse("it would hold " + std::to_string(content.size()) + " bytes, more than " +
+                      std::to_string(kMaxFileBytes));
     }
     // The next load reads the file as written: it has just changed.
     parsedFiles().drop(m_path);
-    return isWritten(writeFileAtomically(m_path, content));
+    const AtomicWriteStatus status = writeFileAtomically(m_path, content);
+    if (isWritten(status))
+        return true;
+    return refuse(std::string(atomicWriteStatusText(status)) + ": " + std::strerror(errno));
 }
 
 } // namespace kxplat

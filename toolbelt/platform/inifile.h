@@ -69,12 +69,15 @@ public:
     int readInt(std::string_view section, std::string_view key, int defaultValue) const;
     // Sets one key. False when the file cannot be written (for example
     // because its folder is missing) or would pass kMaxFileBytes; the file
-    // is then unchanged.
-    bool writeString(std::string_view section, std::string_view key, std::string_view value);
+    // is then unchanged, and `whyNot`, when given, says why in a few words
+    // ("the bytes could not be written: No space left on device").
+    bool writeString(std::string_view section, std::string_view key, std::string_view value,
+                     std::string* whyNot = nullptr);
     // Sets several keys of one section with one rewrite of the file; all or
     // none (false when a name or value is refused or the file cannot be
-    // written).
-    bool writeStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& pairs);
+    // written; `whyNot` as for writeString).
+    bool writeStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& pairs,
+                      std::string* whyNot = nullptr);
 
 private:
     std::string m_path;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -125,6 +126,11 @@ public:
                                              const std::wstring& defaultValue);
     static bool setUIConfigureString(const std::wstring& section, const std::wstring& key,
                                      const std::wstring& value);
+    // Several keys of one section with one rewrite of config.ini, all or
+    // none; when none, `whyNot` (if given) says why in a few words.
+    static bool setUIConfigureStrings(const std::wstring& section,
+                                      const std::vector<std::pair<std::wstring, std::wstring>>& pairs,
+                                      std::string* whyNot = nullptr);
     static int getUIConfigureInt(const std::wstring& section, const std::wstring& key, int defaultValue);
     static std::wstring getUserInfoString(const std::wstring& section, const std::wstring& key,
                                           const std::wstring& defaultValue);
@@ -133,7 +139,9 @@ public:
     // accountinfo.ini: ANSI names, UTF-8 values.
     static std::wstring getAccountInfoString(const std::wstring& section, const std::wstring& key,
                                              const std::wstring& defaultValue);
-    static bool setAccountString(const std::wstring& section, const std::wstring& key, const std::wstring& value);
+    // False when the file did not take the value; `whyNot` (if given) says why.
+    static bool setAccountString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
+                                 std::string* whyNot = nullptr);
 
     // The per-installation identifier, [UUID] uuid of config.ini: created
     // and stored on first use, then cached for the process.

@@ -176,6 +176,18 @@ bool pubfunc::setUIConfigureString(const std::wstring& section, const std::wstri
     return writeAnsiString(getUIConfigureFileName(), section, key, value);
 }
 
+bool pubfunc::setUIConfigureStrings(const std::wstring& section,
+                                    const std::vector<std::pair<std::wstring, std::wstring>>& pairs,
+                                    std::string* whyNot)
+{
+    std::vector<std::pair<std::string, std::string>> ansi;
+    ansi.reserve(pairs.size());
+    for (const auto& [key, value] : pairs)
+        ansi.emplace_back(kxplat::wideToAnsi(key), kxplat::wideToAnsi(value));
+    kxplat::IniFile ini(narrowPath(getUIConfigureFileName()));
+    return ini.writeStrings(kxplat::wideToAnsi(section), ansi, whyNot);
+}
+
 int pubfunc::getUIConfigureInt(const std::wstring& section, const std::wstring& key, int defaultValue)
 {
     return readAnsiInt(getUIConfigureFileName(), section, key, defaultValue);
@@ -205,10 +217,11 @@ std::wstring pubfunc::getAccountInfoString(const std::wstring& section, const st
     return value ? kxplat::utf8ToWide(*value) : defaultValue;
 }
 
-bool pubfunc::setAccountString(const std::wstring& section, const std::wstring& key, const std::wstring& value)
+bool pubfunc::setAccountString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
+                               std::string* whyNot)
 {
     kxplat::IniFile ini(narrowPath(getAccountInfoFileName()));
-    return ini.writeString(kxplat::wideToAnsi(section), kxplat::wideToAnsi(key), kxplat::wideToUtf8(value));
+    return ini.writeString(kxplat::wideToAnsi(section), kxplat::wideToAnsi(key), kxplat::wideToUtf8(value), whyNot);
 }
 
 std::string pubfunc::singleInstanceUuid()

@@ -103,6 +103,7 @@ void CastkitProxy::connectFacadeSignals()
     castkit->sigSetLiveInfoCancel.connect(this, &CastkitProxy::on_sigSetLiveInfoCancel);
     castkit->sigUploadSpeedTestStatus.connect(this, &CastkitProxy::on_sigUploadSpeedTestStatus);
     castkit->sigStartDeskCapture.connect(this, &CastkitProxy::on_sigStartDeskCapture);
+    castkit->sigSettingsNotSaved.connect(this, &CastkitProxy::on_sigSettingsNotSaved);
 }
 
 void CastkitProxy::release()
@@ -317,6 +318,14 @@ void CastkitProxy::on_sigUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STAT
 void CastkitProxy::on_sigStartDeskCapture()
 {
     Q_EMIT sigStartDeskCapture();
+}
+
+void CastkitProxy::on_sigSettingsNotSaved()
+{
+    logWarning("CastkitProxy::on_sigSettingsNotSaved the broadcast settings did not reach the disk");
+    // The facade is in the middle of the save: the user hears of it once
+    // that call has returned.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT sigSettingsNotSaved(); }, Qt::QueuedConnection);
 }
 
 // --- Session signals --------------------------------------------------------------

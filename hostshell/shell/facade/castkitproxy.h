@@ -23,6 +23,9 @@
 //   13 sigSetLiveInfoCancel      sigSetLiveInfoCancel()
 //   14 sigUploadSpeedTestStatus  sigOnUploadSpeedTestStatus(status, speed)
 //   15 sigStartDeskCapture       sigStartDeskCapture()
+//   16 sigSettingsNotSaved       sigSettingsNotSaved(), posted: the tip it
+//                                brings up does not open inside the call
+//                                that tried to save
 // The shown state of windows 0 to 3 is reported back to the facade's tool
 // bar whenever the store changes it. Everything runs on the GUI thread.
 
@@ -90,6 +93,9 @@ signals:
     void sigStartDeskCapture();
     void sigOnCamOpenStatus(bool bOpenStatus);
     void sigOnUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STATUS status, quint32 nSpeed);
+    // A change of the broadcast settings did not reach the disk (the
+    // facade says so once until a save succeeds again).
+    void sigSettingsNotSaved();
 
 public slots:
     void on_sigWindowShowStatusd(Data::WindowType nType);
@@ -115,6 +121,7 @@ private:
     void on_sigSetLiveInfoCancel();
     void on_sigUploadSpeedTestStatus(KxVelvane::UPLOAD_SPEED_TEST_STATUS status, unsigned int bytesPerSecond);
     void on_sigStartDeskCapture();
+    void on_sigSettingsNotSaved();
     void storeWindowToggle(Data::WindowType type, bool shown, QRect box);
 
     std::unique_ptr<CastkitProxyPrivate> m_d;

@@ -75,6 +75,7 @@ void LiveLogic::init()
     connect(castkitProxy, &CastkitProxy::sigRequestStopLive, this, &LiveLogic::on_sigRequestStopLive);
     connect(castkitProxy, &CastkitProxy::sigSetLiveInfoCancel, this, &LiveLogic::on_sigSetLiveInfoCancel);
     connect(castkitProxy, &CastkitProxy::sigStartDeskCapture, this, &LiveLogic::on_sigStartDeskCapture);
+    connect(castkitProxy, &CastkitProxy::sigSettingsNotSaved, this, &LiveLogic::on_sigSettingsNotSaved);
 }
 
 void LiveLogic::setLiveState(int state)
@@ -149,6 +150,12 @@ void LiveLogic::on_sigStartDeskCapture()
 {
     logInfo("LiveLogic::on_sigStartDeskCapture");
     setLiveState(DataCenter::kLiveCaptureRunning);
+}
+
+void LiveLogic::on_sigSettingsNotSaved()
+{
+    if (m_d->windows)
+        m_d->windows->showSettingsNotSavedTip();
 }
 
 void LiveLogic::on_sigRequestStartLive()

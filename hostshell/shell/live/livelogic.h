@@ -80,6 +80,8 @@ public slots:
     void on_sigStopLive(bool bSucc);
     void on_sigSetLiveInfoCancel();
     void on_sigStartDeskCapture();
+    // The broadcast settings did not reach the disk: the user is told.
+    void on_sigSettingsNotSaved();
     // A quit asked from outside: sigLiveEndedToQuit once the live has ended
     // (at once when none runs or the platform need not be told).
     void on_sigEndLiveToQuit();

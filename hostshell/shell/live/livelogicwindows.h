@@ -30,4 +30,8 @@ public:
     // "you are living now": made once over the main window, shown
     // window-modal without blocking.
     virtual void showLivingTip() = 0;
+    // "the settings could not be saved": over the main window when there is
+    // one, shown window-modal without blocking; a tip already open is shown
+    // again rather than a second one.
+    virtual void showSettingsNotSavedTip() = 0;
 };

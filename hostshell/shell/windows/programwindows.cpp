@@ -75,6 +75,8 @@ public:
     {
         for (auto& companion : m_companions)
             delete companion.second;
+        // Without a main window to go with, it was made without a parent.
+        delete m_settingsTip;
         delete m_chatWindow;
         delete m_mainWindow;
     }
@@ -197,6 +199,21 @@ public:
         m_livingTip->showModalAsync(true, true);
     }
 
+    void showSettingsNotSavedTip() override
+    {
+        if (!m_settingsTip) {
+            m_settingsTip = TipMessageWindow::createWindow(m_mainWindow);
+            if (!m_settingsTip) {
+                logError("ProgramLiveWindows::showSettingsNotSavedTip the tip cannot be built");
+                return;
+            }
+            const QString text = QCoreApplication::translate(
+                "LiveLogic", "the settings could not be saved, please check the disk space or the folder permissions");
+            m_settingsTip->setContent(text, QString(), false, QCoreApplication::translate("LiveLogic", "live tip"));
+        }
+        m_settingsTip->showModalAsync(true, true);
+    }
+
 private:
     UIBaseWindow* make(const CompanionWindowMakers::Maker& maker, const char* what, UIBaseWindow* parent)
     {
@@ -218,6 +235,7 @@ private:
     QPointer<UIBaseWindow> m_chatWindow;
     QPointer<UIBaseWindow> m_aboutWindow;
     QPointer<TipMessageWindow> m_livingTip;
+    QPointer<TipMessageWindow> m_settingsTip;
     std::map<Data::WindowType, QPointer<UIBaseWindow>> m_companions;
     std::set<Data::WindowType> m_making;
     bool m_makingChat = false;

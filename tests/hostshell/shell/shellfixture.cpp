@@ -79,6 +79,7 @@ public:
     }
     void showAboutWindow() override { note("showAboutWindow"); }
     void showLivingTip() override { note("showLivingTip"); }
+    void showSettingsNotSavedTip() override { note("showSettingsNotSavedTip"); }
 
 private:
     const CoreObjects& m_core;

@@ -239,6 +239,10 @@
         <translation>您正在直播</translation>
     </message>
     <message>
+        <source>the settings could not be saved, please check the disk space or the folder permissions</source>
+        <translation>设置未能保存，请检查磁盘空间或文件夹权限</translation>
+    </message>
+    <message>
         <source>please stop the live before quit</source>
         <translation>请先停止直播再退出</translation>
     </message>
