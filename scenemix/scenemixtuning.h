@@ -39,15 +39,23 @@ constexpr int kMaxPictureHeight = 720;
 // What one picture's decode may hold; a picture whose decode would hold more
 // is refused from its header. Decoded at the scene's size, a 108-megapixel
 // phone photo (JPEG) and an 8000 x 6000 PNG of 8-bit colour each add some
-// 20 MiB to the process (scenemix_pictures_bench); a picture decoded whole
-// passes up to some 32 megapixels (as many as before the bound was on
-// memory), a progressive JPEG up to some 85. Two decoding threads hold twice
-// this at most. Qt's reader is given it as its bound on what it allocates.
+// 20 MiB to the process (scenemix_pictures_bench); a picture that Qt
+// decodes whole (an interlaced, palette, grey or 16-bit PNG, a BMP) passes
+// up to some 64 megapixels of 8-bit RGB, 44 of palette or grey, 32 of RGBA
+// or of 16-bit RGB, 16 of 16-bit RGBA (what it holds a pixel is in
+// picturedecodecost.cpp); a progressive JPEG up to some 85. Two decoding
+// threads hold twice this at most. Qt's reader is given it as its bound on
+// what it allocates.
 constexpr int kMaxPictureDecodeMiB = 256;
-// A picture decoded whole before it is scaled holds this much a pixel: a
-// 16-bit PNG decodes to 8 bytes, a palette or grey one to 1 beside the 4 of
-// its 32-bit copy for scaling.
-constexpr double kWholeDecodeBytesPerPixel = 8.0;
+// A picture of more pixels than this is refused, whatever its decode holds:
+// each of them passes the decoder at every load of the scene, on a thread
+// beside the live (a PNG here some 10 ns each: 2.7 s at this bound, 15 s for
+// a 4.7 MB PNG of 40000 x 40000). A 200-megapixel phone photo (16320 x
+// 12240) is within it.
+constexpr double kMaxPicturePixels = 16384.0 * 16384.0;
+// A JPEG is read for its end marker, before it is decoded, this many bytes
+// at a time: a file cut short decodes without a word, its missing part grey.
+constexpr int kJpegScanChunkBytes = 64 * 1024;
 // A JPEG's headers are walked this many segments at most looking for its
 // frame and first scan (a phone writes some fifteen); a file that has not
 // shown them by then is taken as the costliest kind.
@@ -141,6 +149,10 @@ constexpr int kFamilyListPaddingPx = 32;
 // At most this many text layers: more would clutter a stream and every one
 // passes the keyword filter at each start.
 constexpr int kMaxTextLayers = 5;
+
+// The picture window shows that it is reading a picture once a decode has
+// run this long: a shorter one passes before a person misses an answer.
+constexpr int kPictureWorkingSignDelayMs = 500;
 
 // The keyword filter must answer within this time.
 constexpr int kFilterWordTimeoutMs = 1000;

@@ -6,9 +6,11 @@
 #include "picturefile.h"
 #include "previewcenterdata.h"
 #include "scenedocument.h"
+#include "scenemixtuning.h"
 #include "scenepictures.h"
 #include "uibuttoncontrol.h"
 #include "uichildlookup.h"
+#include "uiclock.h"
 #include "uilineeditcontrol.h"
 #include "uislidercontrol.h"
 #include "windowplacement.h"
@@ -29,6 +31,16 @@ const QString kLayout = QStringLiteral(":/layout/imagesettingwindow.xml");
 ImageSettingWindow::ImageSettingWindow(QWidget* parent)
     : LayerSettingWindow(parent)
 {
+    setClock(qtClock());
+}
+
+void ImageSettingWindow::setClock(UIClock& clock)
+{
+    const bool running = m_workingDelay && m_workingDelay->isActive();
+    m_workingDelay =
+        clock.makeTimer(this, scenemix::tuning::kPictureWorkingSignDelayMs, false, [this] { showWorking(); });
+    if (running)
+        m_workingDelay->start();
 }
 
 ImageSettingWindow::~ImageSettingWindow() = default;
@@ -47,6 +59,8 @@ void ImageSettingWindow::ui_setup()
 {
     LayerSettingWindow::ui_setup();
     m_folderPath = findRequiredChild<UILineEditControl>(this, QStringLiteral("folderPath"));
+    m_okButton = findRequiredChild<UIButtonControl>(this, QStringLiteral("okButton"));
+    m_workingSign = findRequiredChild<UIControl>(this, QStringLiteral("decodingSign"));
     auto* slider = findRequiredChild<UISliderControl>(this, QStringLiteral("transparenceSlider"));
     m_control = slider;
     if (auto* button = findRequiredChild<UIButtonControl>(this, QStringLiteral("openFolderBtn")))
@@ -99,9 +113,14 @@ void ImageSettingWindow::on_folderPath_textChanged(QString text)
 {
     // The record keeps the path to restore until OK.
     m_path = text;
-    m_checking.reset();
-    if (isLoadablePicture(text))
-        Q_EMIT picChanged(text);
+    setWaiting(nullptr);
+    endWatch();
+    if (!isLoadablePicture(text))
+        return;
+    Q_EMIT picChanged(text);
+    // The layer has asked for it: the scene's one decode of it.
+    if (ScenePictures* pictures = sceneDocument() ? sceneDocument()->center()->pictures() : nullptr)
+        watchDecode(pictures->picture(text));
 }
 
 void ImageSettingWindow::on_openFolderBtn_clicked()
@@ -119,7 +138,9 @@ void ImageSettingWindow::on_openFolderBtn_clicked()
 
 void ImageSettingWindow::on_okButton_clicked()
 {
-    m_checking.reset();
+    // Pressed again while it waits (Return does not see the button greyed).
+    if (m_checking)
+        return;
     const PictureHeader header = readPictureHeader(m_path);
     if (header.verdict == PictureHeader::Verdict::TooLarge) {
         refuse(tr("picture too large (%1×%2), choose a smaller picture")
@@ -138,22 +159,61 @@ void ImageSettingWindow::on_okButton_clicked()
     }
     // The layer's own decode, when the path has reached it: the decoded
     // notice answers this OK once it has ended.
-    m_checking = std::move(picture);
-    if (m_checking->isDecoded())
+    if (picture->isDecoded()) {
+        m_checking = std::move(picture);
         finishOk();
+        return;
+    }
+    if (picture != m_decoding)
+        watchDecode(picture);
+    setWaiting(std::move(picture));
 }
 
 void ImageSettingWindow::onPictureDecoded(const ScenePicture* picture)
 {
+    if (m_decoding && picture == m_decoding.get())
+        endWatch();
     if (m_checking && picture == m_checking.get())
         finishOk();
 }
 
+void ImageSettingWindow::watchDecode(std::shared_ptr<const ScenePicture> picture)
+{
+    endWatch();
+    if (!picture || picture->isDecoded())
+        return;
+    m_decoding = std::move(picture);
+    m_workingDelay->start();
+}
+
+void ImageSettingWindow::endWatch()
+{
+    m_decoding.reset();
+    m_workingDelay->stop();
+    if (m_workingSign)
+        m_workingSign->hide();
+}
+
+void ImageSettingWindow::showWorking()
+{
+    if (m_workingSign && m_decoding && !m_decoding->isDecoded())
+        m_workingSign->show();
+}
+
+void ImageSettingWindow::setWaiting(std::shared_ptr<const ScenePicture> picture)
+{
+    m_checking = std::move(picture);
+    if (m_okButton)
+        m_okButton->setEnabled(!m_checking);
+}
+
 void ImageSettingWindow::finishOk()
 {
-    const std::shared_ptr<const ScenePicture> picture = std::exchange(m_checking, nullptr);
+    const std::shared_ptr<const ScenePicture> picture = m_checking;
+    setWaiting(nullptr);
     auto* given = static_cast<PictureLayerData*>(record());
-    if (!picture || !given)
+    // Closed meanwhile: the record has been answered.
+    if (!picture || !given || isAnswered())
         return;
     if (picture->image().isNull()) {
         refuse(tr("the picture cannot be read (damaged or incomplete), choose another picture"));

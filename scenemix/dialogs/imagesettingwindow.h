@@ -4,8 +4,10 @@
 // a picture that decodes: it takes the scene's decode of it, which runs on
 // the pictures' own threads (begun when the path reached the layer), and
 // answers once that has ended, so a broken file is refused here with its
-// reason rather than left as an empty layer. Cancel or any other close
-// hands the record back so that the layer is restored. GUI thread.
+// reason rather than left as an empty layer; while it waits, OK cannot be
+// pressed again. A decode that runs longer than half a second shows a
+// working sign until it ends. Cancel or any other close hands the record
+// back so that the layer is restored. GUI thread.
 
 #include "layersettingwindow.h"
 #include "settingbasewindow.h"
@@ -16,8 +18,12 @@
 #include <memory>
 
 class ScenePicture;
+class UIButtonControl;
+class UIClock;
 class UILineEditControl;
+class UIControl;
 class UISliderControl;
+class UITimer;
 
 class ImageSettingWindow : public LayerSettingWindow, public SettingBaseWindow {
     Q_OBJECT
@@ -35,6 +41,9 @@ public:
     static QString startFolder();
     static QString fileFilter();
     TipMessageWindow* tipWindow() const { return m_tipWindow; }
+    // The working sign's delay runs on this clock from now on (Qt's until
+    // then); the clock must stay until it is replaced.
+    void setClock(UIClock& clock);
 
 signals:
     void picChanged(QString imagePath);
@@ -57,10 +66,22 @@ private:
     // Confirms the record with the checked picture, or says why not.
     void finishOk();
     void refuse(const QString& reason);
+    // The picture the path names is being decoded: the sign shows once the
+    // delay has run out, unless the decode has ended by then.
+    void watchDecode(std::shared_ptr<const ScenePicture> picture);
+    void endWatch();
+    void showWorking();
+    // OK waits for a decode, or answers again.
+    void setWaiting(std::shared_ptr<const ScenePicture> picture);
 
     UILineEditControl* m_folderPath = nullptr;
+    UIButtonControl* m_okButton = nullptr;
+    UIControl* m_workingSign = nullptr;  // its icon turns by itself
     QPointer<TipMessageWindow> m_tipWindow;
+    std::unique_ptr<UITimer> m_workingDelay;
     QString m_path;  // the path box's
+    // The picture the path names while it decodes; null otherwise.
+    std::shared_ptr<const ScenePicture> m_decoding;
     // The picture OK waits for while it decodes; null otherwise.
     std::shared_ptr<const ScenePicture> m_checking;
 };

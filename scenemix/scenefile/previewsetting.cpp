@@ -1,6 +1,7 @@
 #include "previewsetting.h"
 
 #include "cmlayer.h"
+#include "cmpiclayer.h"
 #include "cmtextlayer.h"
 #include "logger.h"
 #include "picturefile.h"
@@ -11,6 +12,7 @@
 #include "scenedocument.h"
 #include "scenegeometry.h"
 #include "scenemixtuning.h"
+#include "scenepictures.h"
 #include "scenetextrules.h"
 #include "settings.h"
 
@@ -61,6 +63,58 @@ void PreviewSetting::init()
     if (!m_check) {
         m_check = new PreviewConfigCheck(m_scene, this);
         connect(m_check, &PreviewConfigCheck::sigCheckConfig, this, &PreviewSetting::onCheckConfigResult);
+        connect(m_scene->center()->pictures(), &ScenePictures::decoded, this, &PreviewSetting::onPictureDecoded);
+    }
+}
+
+void PreviewSetting::watchStoredPicture(LayerHandle layer, const QString& path)
+{
+    // The layer's own picture: the one every holder of the path shares.
+    const std::shared_ptr<const ScenePicture> picture = m_scene->center()->pictures()->picture(path);
+    if (!picture)
+        return;
+    if (picture->isDecoded()) {
+        if (picture->image().isNull())
+            leaveOut(layer, path);
+        return;
+    }
+    m_storedPictures.push_back({layer, path, picture});
+}
+
+void PreviewSetting::onPictureDecoded(const ScenePicture* picture)
+{
+    if (!picture)
+        return;
+    std::vector<StoredPicture> ended;
+    for (auto it = m_storedPictures.begin(); it != m_storedPictures.end();) {
+        const std::shared_ptr<const ScenePicture> held = it->picture.lock();
+        if (held && held.get() != picture) {
+            ++it;
+            continue;
+        }
+        if (held && held->image().isNull())
+            ended.push_back(*it);
+        it = m_storedPictures.erase(it);
+    }
+    for (const StoredPicture& stored : ended)
+        leaveOut(stored.layer, stored.path);
+}
+
+void PreviewSetting::leaveOut(LayerHandle handle, const QString& path)
+{
+    auto* layer = dynamic_cast<CMPicLayer*>(m_scene->findLayer(handle));
+    // Not when the user has given the layer another picture meanwhile.
+    if (!layer || layer->isDeleted() || layer->path() != path)
+        return;
+    logWarning("PreviewSetting::onPictureDecoded picture left out, it does not decode path=%s",
+               qUtf8Printable(path));
+    // The preview takes its item away with the layer; without an item the
+    // layer goes alone.
+    if (QObject* item = m_scene->itemOfLayer(handle))
+        Q_EMIT m_scene->sigDeleteLayerItem(item);
+    if (!layer->isDeleted()) {
+        layer->markDeleted();
+        m_scene->noteChange();
     }
 }
 
@@ -183,6 +237,7 @@ void PreviewSetting::loadLayersToContainer()
         return;
     }
     const bool fullScene = m_scene->center()->fullScene();
+    m_storedPictures.clear();
     for (unsigned i = 0; i < layers; ++i) {
         const QString prefix = QStringLiteral("config/layers/layer%1").arg(i);
         const auto value = [&](const char* name) {
@@ -198,9 +253,11 @@ void PreviewSetting::loadLayersToContainer()
                 logWarning("PreviewSetting::_loadLayersToContainer picture skipped path=%s", qUtf8Printable(path));
                 break;
             }
-            m_scene->addImageLayer(path, value("caneditsize").toUInt() > 0, pointOf(value("pos")),
-                                     value("combine").toInt() != 0, sizeOf(value("size")), alphaOf(value("alpha")),
-                                     value("name"));
+            const CMPicLayer* layer =
+                m_scene->addImageLayer(path, value("caneditsize").toUInt() > 0, pointOf(value("pos")),
+                                       value("combine").toInt() != 0, sizeOf(value("size")), alphaOf(value("alpha")),
+                                       value("name"));
+            watchStoredPicture(layer->handle(), path);
             break;
         }
         case CMLayer::TypeText: {

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr double kBytesPerPixel = 4.0;  // what Qt decodes 8-bit colour into
+constexpr double kBytesPerPixel = 4.0;      // what Qt decodes 8-bit colour into
+constexpr double kWideBytesPerPixel = 8.0;  // and 16-bit colour
 // A JPEG coefficient is 16 bits, 64 to a block of 8 x 8 samples.
 constexpr double kCoefficientBlockBytes = 64 * 2;
 
@@ -26,19 +27,15 @@ bool readAt(QIODevice& device, qint64 pos, uchar* out, qint64 count)
 }
 
 // The IHDR chunk, which a PNG has first: width, height, bit depth, colour
-// type, compression, filter, interlace.
+// type, compression, filter, interlace. Qt's reader tells the rest (the
+// form it decodes into), but not the interlace.
 void readPng(QIODevice& device, qint64 start, PictureLayout& layout)
 {
     uchar header[25];
     if (!readAt(device, start + 8, header, sizeof header) ||
         std::string_view(reinterpret_cast<char*>(header + 4), 4) != "IHDR")
         return;
-    const int depth = header[16];
-    const int colourType = header[17];
-    const int interlace = header[20];
-    constexpr int kRgb = 2;
-    constexpr int kRgbAlpha = 6;
-    layout.pngByRows = depth == 8 && (colourType == kRgb || colourType == kRgbAlpha) && interlace == 0;
+    layout.pngInterlaced = header[20] != 0;
 }
 
 bool isFrameMarker(uchar marker)
@@ -146,13 +143,46 @@ PictureLayout readPictureLayout(QIODevice& device)
     return layout;
 }
 
-double pictureDecodeBytes(const PictureLayout& layout, const QSize& size, const QSize& scaledTo)
+double wholeDecodeBytesPerPixel(QImage::Format format)
+{
+    // Measured with Qt 6.4 here (peak resident memory of 24-megapixel
+    // decodes, within 3 %): the decode in its own form, then the copy that
+    // smooth scaling makes in a form it scales (none for those it scales as
+    // they are); a form narrower than 32 bits (grey, palette) is held twice
+    // on the way to that copy.
+    const double decoded = QImage::toPixelFormat(format).bitsPerPixel() / 8.0;
+    switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64_Premultiplied:
+        return decoded;
+    case QImage::Format_Invalid:
+        // A reader that does not tell (GIF): 32-bit colour and its copy.
+        return 2 * kBytesPerPixel;
+    default: break;
+    }
+    const bool wide = format == QImage::Format_RGBA64 || format == QImage::Format_Grayscale16;
+    const double copy = wide ? kWideBytesPerPixel : kBytesPerPixel;
+    return decoded + copy + (decoded < kBytesPerPixel ? decoded : 0.0);
+}
+
+double pictureDecodeBytes(const PictureLayout& layout, QImage::Format decodedFormat, const QSize& size,
+                          const QSize& scaledTo)
 {
     const double pixels = double(size.width()) * size.height();
-    const double result = double(scaledTo.width()) * scaledTo.height() * kBytesPerPixel;
+    const double scaledPixels = double(scaledTo.width()) * scaledTo.height();
+    // Scaled in its own form (16-bit colour stays so), then made drawable.
+    const bool wideResult = QImage::toPixelFormat(decodedFormat).bitsPerPixel() > 32;
+    const double result = scaledPixels * (wideResult ? kWideBytesPerPixel : kBytesPerPixel);
+    const double drawable = scaledPixels * kBytesPerPixel;
+    const bool rowsOf32Bits = decodedFormat == QImage::Format_RGB32 || decodedFormat == QImage::Format_ARGB32 ||
+                              decodedFormat == QImage::Format_ARGB32_Premultiplied;
     double held = 0;
     if (scaledTo == size) {
-        held = pixels * scenemix::tuning::kWholeDecodeBytesPerPixel;
+        held = pixels * wholeDecodeBytesPerPixel(decodedFormat);
     } else if (layout.kind == PictureLayout::Kind::Jpeg) {
         // As Qt's reader asks libjpeg: the M/8 scale, M from 1 to 8, that
         // still covers the size asked for.
@@ -161,14 +191,13 @@ double pictureDecodeBytes(const PictureLayout& layout, const QSize& size, const 
         const int eighths = std::clamp(int(std::ceil(8.0 / factor)), 1, 8);
         held = std::ceil(size.width() * eighths / 8.0) * std::ceil(size.height() * eighths / 8.0) * kBytesPerPixel +
                result;
-    } else if (layout.kind == PictureLayout::Kind::Png && layout.pngByRows) {
+    } else if (layout.kind == PictureLayout::Kind::Png && !layout.pngInterlaced && rowsOf32Bits) {
         // The rows being read and scaled, and the result.
-        held = size.width() * scenemix::tuning::kWholeDecodeBytesPerPixel * 2 + result;
+        held = size.width() * kWideBytesPerPixel * 2 + result;
     } else {
-        held = pixels * scenemix::tuning::kWholeDecodeBytesPerPixel + result;
+        held = pixels * wholeDecodeBytesPerPixel(decodedFormat) + result;
     }
     if (layout.kind == PictureLayout::Kind::Jpeg && layout.jpegSeveralScans)
         held += coefficientBytes(layout, size);
-    // The drawable copy the scene keeps.
-    return held + result;
+    return held + drawable;
 }

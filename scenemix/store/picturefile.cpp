@@ -1,5 +1,6 @@
 #include "picturefile.h"
 
+#include "jpegend.h"
 #include "logger.h"
 #include "picturedecodecost.h"
 #include "regularfile.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr double kBytesPerMiB = 1024.0 * 1024.0;
+constexpr double kPixelsPerMegapixel = 1e6;
 
 // The file of the picture at `path`, open for reading; false when there is
 // none to read.
@@ -67,7 +69,15 @@ PictureHeader judge(QImageReader& reader, const PictureLayout& layout, const QSt
     if (!size.isValid() || size.isEmpty())
         return header;
     header.size = size;
-    const double held = pictureDecodeBytes(layout, size, sceneSizeOf(size));
+    const double pixels = double(size.width()) * size.height();
+    if (pixels > scenemix::tuning::kMaxPicturePixels) {
+        logWarning("readPictureFile picture refused, %d x %d is more than %.0f megapixels to decode path=%s",
+                   size.width(), size.height(), scenemix::tuning::kMaxPicturePixels / kPixelsPerMegapixel,
+                   qUtf8Printable(path));
+        header.verdict = PictureHeader::Verdict::TooLarge;
+        return header;
+    }
+    const double held = pictureDecodeBytes(layout, reader.imageFormat(), size, sceneSizeOf(size));
     if (held > scenemix::tuning::kMaxPictureDecodeMiB * kBytesPerMiB) {
         logWarning("readPictureFile picture refused, %d x %d would hold %.0f MiB to decode, more than %d MiB path=%s",
                    size.width(), size.height(), held / kBytesPerMiB, scenemix::tuning::kMaxPictureDecodeMiB,
@@ -108,6 +118,12 @@ QImage readPictureFile(const QString& path, const std::atomic<bool>* stop)
     if (stop)
         stoppable.emplace(file, *stop);
     QIODevice& device = stoppable ? static_cast<QIODevice&>(*stoppable) : file;
+    if (layout.kind == PictureLayout::Kind::Jpeg && !jpegHasItsEnd(device)) {
+        if (!stop || !stop->load())
+            logWarning("readPictureFile picture refused, the JPEG ends before its end marker (cut short) path=%s",
+                       qUtf8Printable(path));
+        return {};
+    }
     QImageReader reader;
     readFrom(reader, device, path);
     const PictureHeader header = judge(reader, layout, path);

@@ -1,20 +1,29 @@
 // The picture settings inside the engine: a typed path reaches the layer
 // only once it names a picture, the slider changes the opacity at once, OK
-// needs a picture (one tip window however often it is refused), Cancel
+// needs a picture (one tip window however often it is refused), pictures
+// that cost too much to decode are refused with their reason while the GUI
+// thread keeps turning, a long decode shows that the window works, Cancel
 // restores the layer; the file dialog offers the pictures the window takes,
 // in Chinese. Offscreen, and on Xvfb for the screenshots.
 #include "cmpiclayer.h"
 #include "dialogtestsupport.h"
+#include "flatpng.h"
+#include "guigapwatch.h"
 #include "imagesettingwindow.h"
+#include "manualclock.h"
 #include "picturefile.h"
+#include "previewcenterdata.h"
 #include "previewcontainer.h"
 #include "previewlogic.h"
 #include "previewtestsupport.h"
+#include "processmemory.h"
 #include "qtwait.h"
 #include "scenedocument.h"
 #include "scenefiletestsupport.h"
 #include "sceneinput.h"
 #include "scenemix.h"
+#include "scenemixtuning.h"
+#include "scenepictures.h"
 #include "scenetestsupport.h"
 #include "screenshot.h"
 #include "tempdir.h"
@@ -45,6 +54,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <memory>
 #include <utility>
@@ -222,6 +232,142 @@ TEST_F(ImageSettingTest, OkDecodesThePictureAndSaysWhyOneIsRefused)
         }
         window->tipWindow()->hide();
     }
+}
+
+// A flat PNG of that layout in the test's folder; empty when not written.
+QString flatPng(const testsupport::TempDir& dir, const char* name, const scenetest::PngLayout& layout)
+{
+    const std::string path = dir.file(name);
+    return scenetest::writeFlatPng(path, layout) ? QString::fromStdString(path) : QString();
+}
+
+// A JPEG whose second half is missing, as an interrupted copy leaves it.
+QString cutJpeg(const testsupport::TempDir& dir)
+{
+    const QString whole = writePhoto(dir.path(), "whole.jpg", QSize(1920, 1080));
+    if (whole.isEmpty())
+        return whole;
+    const std::string bytes = testsupport::readFile(whole.toStdString());
+    const std::string cut = dir.file("cut-short.jpg");
+    testsupport::writeFile(cut, bytes.substr(0, bytes.size() / 2));
+    return QString::fromStdString(cut);
+}
+
+// What the process may hold beside one picture's decode: its allocator's
+// slack and the pictures it keeps.
+constexpr double kMemorySlackMiB = 64.0;
+// The GUI thread's longest time without turning, while a picture is read.
+constexpr double kMaxGuiGapMs = 100.0;
+
+// Pictures whose decode costs much, through OK: a JPEG cut short (which
+// decodes with a grey lower part) is refused as unreadable; a 16-bit RGBA
+// PNG of 24 megapixels (16 bytes a pixel while it is scaled) and an RGB PNG
+// of 40000 x 40000 (1.6 gigapixels, 4.7 MB on disk) as too large; a 16-bit
+// RGB PNG of 24 megapixels and an interlaced one, which Qt decodes whole,
+// are taken at the scene's size. While each is read the GUI thread keeps
+// turning, and the process holds no more than one decode's bound above
+// what it held before.
+TEST_F(ImageSettingTest, CostlyPicturesAreRefusedOrTakenWithinTheBound)
+{
+    const struct {
+        const char* name;
+        QString path;
+        const char* refusal;  // null: taken
+    } cases[] = {
+        {"a JPEG cut short", cutJpeg(dir), "图片无法读取（文件损坏或不完整），请换一张图片"},
+        {"24 megapixels of 16-bit RGBA", flatPng(dir, "rgba64.png", {6000, 4000, 16, 6}),
+         "图片太大（6000×4000），请换一张较小的图片"},
+        {"24 megapixels of 16-bit RGB", flatPng(dir, "rgb48.png", {6000, 4000, 16, 2}), nullptr},
+        {"an interlaced PNG", flatPng(dir, "interlaced.png", {6000, 4000, 8, 6, true}), nullptr},
+        {"40000 x 40000 of RGB", flatPng(dir, "huge.png", {40000, 40000}),
+         "图片太大（40000×40000），请换一张较小的图片"},
+    };
+    ScenePictures& pictures = *engine->logic()->centerData()->pictures();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.path.isEmpty()) << "no picture written";
+        if (!window || !window->isVisible())
+            openWindow();
+        ASSERT_NE(window, nullptr);
+        QSignalSpy confirmed(window.data(), &ImageSettingWindow::confirmed);
+        testsupport::restartPeakResident();
+        const double residentBefore = testsupport::residentMiB();
+        GuiGapWatch gaps;
+        child<UILineEditControl>("folderPath")->setText(c.path);
+        click("okButton");
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return !confirmed.isEmpty() || (window->tipWindow() && window->tipWindow()->isVisible()); },
+            kDialogWaitMs));
+        // The layer's decode, which OK may not have waited for.
+        ASSERT_TRUE(waitForPictures(pictures, kDialogWaitMs));
+        const double longestGapMs = gaps.longestMs();
+        EXPECT_LT(longestGapMs, kMaxGuiGapMs);
+        const double grownMiB = testsupport::peakResidentMiB() - residentBefore;
+        std::cout << c.name << ": the process grew by " << grownMiB << " MiB at its peak, the GUI thread's longest gap "
+                  << longestGapMs << " ms\n";
+#if !defined(__SANITIZE_ADDRESS__)  // its allocator keeps what is freed for a while
+        EXPECT_LT(grownMiB, scenemix::tuning::kMaxPictureDecodeMiB + kMemorySlackMiB);
+#endif
+        if (!c.refusal) {
+            EXPECT_EQ(confirmed.count(), 1);
+            EXPECT_EQ(composedPath(), c.path);
+            EXPECT_EQ(picture->pictureSize(), QSize(1080, 720));
+            continue;
+        }
+        if (!confirmed.isEmpty()) {
+            ADD_FAILURE() << "taken, and the window closed";
+            continue;
+        }
+        EXPECT_EQ(tipText(window->tipWindow()), QString::fromUtf8(c.refusal));
+        EXPECT_TRUE(window->isVisible());
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            testsupport::runEventsFor(200);
+            viewkittest::saveScreenshot(
+                viewkittest::aroundWindow(window).united(viewkittest::aroundWindow(window->tipWindow())),
+                QStringLiteral("imagesetting-refused-%1.png").arg(QFileInfo(c.path).baseName()));
+        }
+        window->tipWindow()->hide();
+    }
+}
+
+// A picture that takes seconds to decode, a PNG of 16384 x 16384 (as many
+// pixels as a picture may have): from half a second into its decode the
+// window shows that it is reading; OK, pressed once, waits and cannot be
+// pressed again; once decoded the picture is taken once and the window
+// closes. The window's delay runs on a clock the test moves.
+TEST_F(ImageSettingTest, ALongDecodeShowsThatTheWindowWorksAndTakesOneOk)
+{
+    const QString slow = flatPng(dir, "slow.png", {16384, 16384});
+    ASSERT_FALSE(slow.isEmpty());
+    viewkittest::ManualClock clock;
+    window->setClock(clock);
+    auto* working = child<UIControl>("decodingSign");
+    ASSERT_NE(working, nullptr);
+    auto* ok = child<UIButtonControl>("okButton");
+    EXPECT_FALSE(working->isVisible());
+    QSignalSpy confirmed(window.data(), &ImageSettingWindow::confirmed);
+    child<UILineEditControl>("folderPath")->setText(slow);
+    ScenePictures& pictures = *engine->logic()->centerData()->pictures();
+    const std::shared_ptr<const ScenePicture> decoding = pictures.picture(slow);
+    ASSERT_NE(decoding, nullptr);
+    clock.advance(scenemix::tuning::kPictureWorkingSignDelayMs - 1);
+    EXPECT_FALSE(working->isVisible());
+    click("okButton");
+    EXPECT_FALSE(ok->isEnabled());
+    clock.advance(1);
+    ASSERT_FALSE(decoding->isDecoded()) << "decoded before it could be seen";
+    EXPECT_TRUE(working->isVisible());
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        testsupport::runEventsFor(200);
+        viewkittest::saveScreenshot(viewkittest::aroundWindow(window), QStringLiteral("imagesetting-working.png"));
+    }
+    click("okButton");
+    window->on_okButton_clicked();  // as Return asks it
+    ASSERT_TRUE(testsupport::waitFor([&] { return decoding->isDecoded() && !confirmed.isEmpty(); }, 120000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(confirmed.count(), 1);
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_EQ(composedPath(), slow);
 }
 
 TEST_F(ImageSettingTest, TheSliderShowsAtOnceAndCancelRestoresTheLayer)

@@ -4,9 +4,12 @@
 // a file shares one decoded picture, no larger than the scene keeps it; a
 // picture whose decode would hold more than the engine allows is refused
 // from its header, however many pixels the others have; a decode still
-// running stops when the pictures go. Offscreen, with the real engine and
-// preview.
+// running stops when the pictures go; a stored scene keeps its layers when
+// one of its pictures costs too much or does not decode, that picture left
+// out. Offscreen, with the real engine and preview.
 #include "cmpiclayer.h"
+#include "flatpng.h"
+#include "guigapwatch.h"
 #include "logtail.h"
 #include "piclayer.h"
 #include "picturefile.h"
@@ -14,9 +17,11 @@
 #include "previewcontainer.h"
 #include "previewlogic.h"
 #include "previewtestsupport.h"
+#include "processmemory.h"
 #include "scenedocument.h"
 #include "scenefiletestsupport.h"
 #include "scenemix.h"
+#include "scenemixtuning.h"
 #include "scenepictures.h"
 #include "scenetestsupport.h"
 
@@ -25,9 +30,11 @@
 #include "tempdir.h"
 #include "threadnames.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
@@ -278,11 +285,16 @@ QByteArray jpegHeaderOnly(uint16_t width, uint16_t height, uint8_t marker, int s
 }
 
 // Pictures are bounded by what their decode at the scene's size holds, read
-// from their headers: a JPEG and a PNG of 8-bit colour decode scaled however
-// many pixels they have, a picture decoded whole or one that keeps its whole
-// coefficients is refused once that is too much, with a log line. One within
-// the bound whose pixels do not decode leaves its layer empty, told as well.
-TEST(ScenePictures, APictureWhoseDecodeHoldsTooMuchIsRefusedFromItsHeader)
+// from their headers and from the form Qt decodes them into: a JPEG and a
+// PNG of 8-bit colour decode scaled, a picture decoded whole (16-bit colour
+// at 8 bytes a pixel, its scaling copy at 8 more with alpha; grey and
+// palette at 1 and twice that beside their 32-bit copy; an interlaced PNG
+// in its 32-bit form) or one that keeps its whole coefficients is refused
+// once that is too much; any picture of more than 16384 x 16384 pixels is
+// refused for the time its decode takes. Each refusal has its log line. One
+// within the bounds whose pixels do not decode leaves its layer empty, told
+// as well.
+TEST(ScenePictures, APictureWhoseDecodeCostsTooMuchIsRefusedFromItsHeader)
 {
     testsupport::TempDir dir;
     const LogTail log;
@@ -292,14 +304,20 @@ TEST(ScenePictures, APictureWhoseDecodeHoldsTooMuchIsRefusedFromItsHeader)
         QByteArray bytes;
         Verdict verdict;
     } cases[] = {
-        {"rgb-60000.png", pngHeaderOnly({60000, 60000}), Verdict::Taken},
+        {"rgb-16384.png", pngHeaderOnly({16384, 16384}), Verdict::Taken},
+        {"rgb-16400.png", pngHeaderOnly({16400, 16400}), Verdict::TooLarge},
         {"rgba-8000.png", pngHeaderOnly({8000, 6000, 8, 6}), Verdict::Taken},
+        {"deep-6000.png", pngHeaderOnly({6000, 4000, 16, 2}), Verdict::Taken},
         {"deep-8000.png", pngHeaderOnly({8000, 6000, 16, 2}), Verdict::TooLarge},
-        {"palette-5000.png", pngHeaderOnly({5000, 5000, 8, 3}), Verdict::Taken},
-        {"palette-6000.png", pngHeaderOnly({6000, 6000, 8, 3}), Verdict::TooLarge},
+        {"deep-alpha-4000.png", pngHeaderOnly({4000, 3000, 16, 6}), Verdict::Taken},
+        {"deep-alpha-6000.png", pngHeaderOnly({6000, 4000, 16, 6}), Verdict::TooLarge},
+        {"palette-6000.png", pngHeaderOnly({6000, 6000, 8, 3}), Verdict::Taken},
+        {"palette-7000.png", pngHeaderOnly({7000, 7000, 8, 3}), Verdict::TooLarge},
         {"grey-8000.png", pngHeaderOnly({8000, 6000, 8, 0}), Verdict::TooLarge},
-        {"interlaced-8000.png", pngHeaderOnly({8000, 6000, 8, 2, 1}), Verdict::TooLarge},
+        {"interlaced-8000.png", pngHeaderOnly({8000, 6000, 8, 2, 1}), Verdict::Taken},
+        {"interlaced-alpha-8000.png", pngHeaderOnly({8000, 6000, 8, 6, 1}), Verdict::TooLarge},
         {"baseline-12000.jpg", jpegHeaderOnly(12000, 9000, 0xC0), Verdict::Taken},
+        {"baseline-16384.jpg", jpegHeaderOnly(16384, 16384, 0xC0), Verdict::Taken},
         {"baseline-65500.jpg", jpegHeaderOnly(65500, 65500, 0xC0), Verdict::TooLarge},
         {"progressive-8000.jpg", jpegHeaderOnly(8000, 6000, 0xC2), Verdict::Taken},
         {"progressive-12000.jpg", jpegHeaderOnly(12000, 9000, 0xC2), Verdict::TooLarge},
@@ -313,8 +331,8 @@ TEST(ScenePictures, APictureWhoseDecodeHoldsTooMuchIsRefusedFromItsHeader)
         EXPECT_EQ(header.verdict, c.verdict);
         EXPECT_FALSE(header.size.isEmpty());
         const std::string refused = "readPictureFile picture refused, " + std::to_string(header.size.width()) +
-                                    " x " + std::to_string(header.size.height()) + " would hold";
-        const bool logged = log.count(refused) > 0 && log.count("MiB path=" + path) == 1;
+                                    " x " + std::to_string(header.size.height()) + " ";
+        const bool logged = log.count(refused) > 0 && log.count("path=" + path) == 1;
         EXPECT_EQ(logged, c.verdict == Verdict::TooLarge) << log.text();
     }
 
@@ -326,6 +344,60 @@ TEST(ScenePictures, APictureWhoseDecodeHoldsTooMuchIsRefusedFromItsHeader)
     ASSERT_TRUE(waitForPictures(pictures));
     EXPECT_FALSE(layer.hasPicture());
     EXPECT_EQ(log.count("ScenePictures::decode picture not loaded path=" + empty.toStdString()), 1);
+}
+
+// A JPEG is read to its end marker before it is decoded: one whole, in one
+// scan or several (progressive), also with bytes after the marker (a
+// phone's trailer, a motion photo's video, holding marker-like bytes), is
+// read; one cut short anywhere, even by the marker's last byte, is refused
+// with a log line, as libjpeg would decode it with its missing part grey.
+TEST(ScenePictures, AJpegCutShortIsRefusedBeforeItIsDecoded)
+{
+    testsupport::TempDir dir;
+    const LogTail log;
+    QImage photo(800, 600, QImage::Format_RGB32);
+    std::mt19937 random(7);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            line[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+    }
+    const auto encoded = [&](bool progressive) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "JPEG");
+        writer.setProgressiveScanWrite(progressive);
+        EXPECT_TRUE(writer.write(photo));
+        return bytes;
+    };
+    const QByteArray baseline = encoded(false);
+    const QByteArray progressive = encoded(true);
+    const QByteArray trailer = QByteArray("\xFF\xD8\xFF\xE1\x00\x10video\xFF\x00\xFF\xC4", 16) + QByteArray(4096, '\xFF');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"baseline.jpg", baseline, true},
+        {"progressive.jpg", progressive, true},
+        {"trailer.jpg", progressive + trailer, true},
+        {"baseline-cut.jpg", baseline.left(baseline.size() * 3 / 4), false},
+        {"progressive-cut.jpg", progressive.left(progressive.size() * 3 / 4), false},
+        {"no-end.jpg", baseline.left(baseline.size() - 1), false},
+        {"headers-only.jpg", baseline.left(600), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        testsupport::writeFile(path, c.bytes.toStdString());
+        const QImage read = readPictureFile(QString::fromStdString(path));
+        EXPECT_EQ(read.isNull(), !c.whole);
+        if (c.whole) {
+            EXPECT_EQ(read.size(), QSize(800, 600));
+        }
+        EXPECT_EQ(log.count("the JPEG ends before its end marker (cut short) path=" + path), c.whole ? 0 : 1);
+    }
 }
 
 // The colour of the composed frame at a point of a layer's canvas rectangle,
@@ -369,48 +441,163 @@ TEST(ScenePictures, PhonePhotosBecomePictureLayersDrawnAtDisplaySize)
     }
 }
 
-// A PNG of 40000 x 40000 of 8-bit colour: taken, as it decodes row by row,
-// and some seconds of decoding. Its pixels are one block of zeros
-// compressed once and repeated: each block ends with a full flush, after
-// which the next compresses alike.
-QByteArray hugePng()
+// The stored scene's picture layers that the composition holds, by path
+// (those deleted but not yet purged left out), and the preview's.
+QStringList composedPictures(Scenemix& engine)
 {
-    constexpr uint32_t kSide = 40000;
-    QByteArray png = pngStart({kSide, kSide});
-    const std::vector<Bytef> zeros(16 * 1024 * 1024, 0);
-    std::vector<Bytef> block(deflateBound(nullptr, zeros.size()) + 64);
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    stream.next_in = const_cast<Bytef*>(zeros.data());
-    stream.avail_in = static_cast<uInt>(zeros.size());
-    stream.next_out = block.data();
-    stream.avail_out = static_cast<uInt>(block.size());
-    EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
-    const QByteArray compressed(reinterpret_cast<const char*>(block.data()),
-                                static_cast<qsizetype>(block.size() - stream.avail_out));
-    deflateEnd(&stream);
-    const uint64_t raw = uint64_t(kSide) * (1 + 3 * uint64_t(kSide));
-    QByteArray idat = QByteArray("IDAT") + QByteArray("\x78\xda", 2);
-    for (uint64_t done = 0; done < raw; done += zeros.size())
-        idat += compressed;
-    appendChunk(png, idat);
-    appendChunk(png, QByteArray("IEND"));
-    return png;
+    QStringList paths;
+    for (CMLayer* layer : engine.logic()->scene()->layers()) {
+        if (auto* picture = dynamic_cast<CMPicLayer*>(layer); picture && !picture->isDeleted())
+            paths << picture->path();
+    }
+    return paths;
+}
+QStringList previewPictures(Scenemix& engine)
+{
+    QStringList paths;
+    if (PreviewContainer* container = containerOf(engine)) {
+        for (BasicLayer* layer : container->layers()) {
+            if (auto* picture = qobject_cast<PicLayer*>(layer))
+                paths << picture->path();
+        }
+    }
+    return paths;
 }
 
-// The scene's pictures go at once, a large picture still decoding: its
-// decode ends within a read of its file rather than at its last row.
+// A scene of the desktop, a small picture it takes and `costly` over them.
+std::string sceneWithPictures(const QString& small, const QString& costly)
+{
+    std::string layers =
+        "<layer0><type>4</type><alpha>100</alpha><pos>0,0</pos><size>746,420</size><combine>1</combine></layer0>";
+    int index = 1;
+    for (const QString& path : {small, costly}) {
+        const std::string n = std::to_string(index++);
+        layers += "<layer" + n + "><type>1</type><path>" + path.toStdString() +
+                  "</path><alpha>100</alpha><caneditsize>1</caneditsize><pos>10,10</pos><size>160,90</size>"
+                  "<combine>1</combine></layer" + n + ">";
+    }
+    return "<config><layers>" + layers + "<layersnum>3</layersnum></layers></config>";
+}
+
+constexpr double kMemorySlackMiB = 64.0;
+constexpr double kMaxGuiGapMs = 100.0;
+
+// A stored scene that holds a picture whose decode costs much, as the
+// picture window's test has them: the scene is kept (nothing set aside),
+// the JPEG cut short (once its decode finds it so), the 16-bit RGBA PNG of
+// 24 megapixels and the PNG of 40000 x 40000 are left out of it with a log
+// line saying why; the interlaced PNG is taken at the scene's size. The GUI
+// thread keeps turning while the scene loads and its pictures decode, and
+// the process holds no more than one decode's bound above what it held.
+TEST(StoredPicture, ACostlyPictureIsLeftOutOrTakenWithinTheBoundAndTheSceneKept)
+{
+    testsupport::TempDir dir;
+    const QString small = noisePicture(dir, "small.png", QSize(64, 64), 4);
+    const QString whole = writePhoto(dir.path(), "whole.jpg", QSize(1920, 1080));
+    ASSERT_FALSE(whole.isEmpty()) << "ffmpeg made no picture";
+    const std::string wholeBytes = testsupport::readFile(whole.toStdString());
+    testsupport::writeFile(dir.file("cut.jpg"), wholeBytes.substr(0, wholeBytes.size() / 2));
+    const auto flat = [&](const char* name, const scenetest::PngLayout& layout) {
+        return scenetest::writeFlatPng(dir.file(name), layout) ? QString::fromStdString(dir.file(name)) : QString();
+    };
+    const struct {
+        const char* name;
+        QString path;
+        const char* why;  // the log line's start; null: taken
+    } cases[] = {
+        {"a JPEG cut short", QString::fromStdString(dir.file("cut.jpg")),
+         "PreviewSetting::onPictureDecoded picture left out, it does not decode"},
+        {"24 megapixels of 16-bit RGBA", flat("rgba64.png", {6000, 4000, 16, 6}),
+         "readPictureFile picture refused, 6000 x 4000 would hold"},
+        {"an interlaced PNG", flat("interlaced.png", {6000, 4000, 8, 6, true}), nullptr},
+        {"40000 x 40000 of RGB", flat("huge.png", {40000, 40000}),
+         "readPictureFile picture refused, 40000 x 40000 is more than"},
+    };
+    const std::string sceneFile = PreviewCenterData::sceneFilePath().toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.path.isEmpty());
+        writeSceneFile(sceneWithPictures(small, c.path).c_str());
+        const LogTail log;
+        testsupport::restartPeakResident();
+        const double residentBefore = testsupport::residentMiB();
+        PreviewHostWindow host;
+        Scenemix engine;
+        GuiGapWatch gaps;
+        engine.init(25);
+        engine.setOutputSize(1280, 720);
+        engine.showPreview(host.host());
+        ASSERT_TRUE(waitForPictures(*engine.logic()->centerData()->pictures(), kWaitMs));
+        const double longestGapMs = gaps.longestMs();
+        EXPECT_LT(longestGapMs, kMaxGuiGapMs);
+        const double grownMiB = testsupport::peakResidentMiB() - residentBefore;
+        std::cout << c.name << ": the process grew by " << grownMiB << " MiB at its peak, the GUI thread's longest gap "
+                  << longestGapMs << " ms\n";
+#if !defined(__SANITIZE_ADDRESS__)  // its allocator keeps what is freed for a while
+        EXPECT_LT(grownMiB, scenemix::tuning::kMaxPictureDecodeMiB + kMemorySlackMiB);
+#endif
+        const QStringList expected = c.why ? QStringList{small} : QStringList{small, c.path};
+        EXPECT_EQ(composedPictures(engine), expected);
+        EXPECT_EQ(previewPictures(engine), expected);
+        EXPECT_EQ(engine.logic()->scene()->layerRows().size(), expected.size() + 1);
+        if (c.why) {
+            EXPECT_EQ(log.count(c.why), 1) << log.text();
+        }
+        for (CMLayer* layer : engine.logic()->scene()->layers()) {
+            auto* picture = dynamic_cast<CMPicLayer*>(layer);
+            if (!c.why && picture && picture->path() == c.path) {
+                EXPECT_EQ(picture->pictureSize(), QSize(1080, 720));  // at the scene's size
+            }
+        }
+        engine.uninit();
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(sceneFile + ".broken")));
+        // Written back with the picture left out, the rest as it was.
+        const std::string saved = testsupport::readFile(sceneFile);
+        EXPECT_NE(saved.find("<layersnum>" + std::to_string(expected.size() + 1) + "</layersnum>"), std::string::npos)
+            << saved;
+        EXPECT_NE(saved.find(small.toStdString()), std::string::npos);
+        EXPECT_EQ(saved.find(c.path.toStdString()) != std::string::npos, c.why == nullptr);
+    }
+}
+
+// A stored picture that does not decode is left out also when its decode
+// ends before the preview shows: no item is made for it.
+TEST(StoredPicture, APictureThatDoesNotDecodeIsLeftOutBeforeThePreviewShows)
+{
+    testsupport::TempDir dir;
+    const QString small = noisePicture(dir, "small.png", QSize(64, 64), 5);
+    const QString whole = noisePicture(dir, "whole.png", QSize(400, 300), 6);
+    const std::string bytes = testsupport::readFile(whole.toStdString());
+    const QString cut = QString::fromStdString(dir.file("cut.png"));
+    testsupport::writeFile(cut.toStdString(), bytes.substr(0, bytes.size() / 2));
+    writeSceneFile(sceneWithPictures(small, cut).c_str());
+    Scenemix engine;
+    engine.init(25);
+    engine.setOutputSize(1280, 720);
+    ASSERT_TRUE(waitForPictures(*engine.logic()->centerData()->pictures(), kWaitMs));
+    EXPECT_EQ(composedPictures(engine), QStringList{small});
+    PreviewHostWindow host;
+    engine.showPreview(host.host());
+    EXPECT_EQ(previewPictures(engine), QStringList{small});
+    engine.uninit();
+}
+
+// The scene's pictures go at once, a large picture still decoding (a PNG
+// of 16384 x 16384, as many pixels as a picture may have, some seconds of
+// decoding): its decode ends within a read of its file rather than at its
+// last row.
 TEST(ScenePictures, GoingStopsADecodeBegun)
 {
     testsupport::TempDir dir;
     const std::string path = dir.file("huge.png");
-    testsupport::writeFile(path, hugePng().toStdString());
+    ASSERT_TRUE(scenetest::writeFlatPng(path, {16384, 16384}));
+    const uint64_t fileBytes = static_cast<uint64_t>(QFileInfo(QString::fromStdString(path)).size());
     auto pictures = std::make_unique<ScenePictures>();
     const uint64_t readBefore = bytesReadByTheProcess();
     const std::shared_ptr<const ScenePicture> picture = pictures->picture(QString::fromStdString(path));
     ASSERT_NE(picture, nullptr);
-    // Begun: the decoding thread reads the file.
-    ASSERT_TRUE(testsupport::pollUntil([&] { return bytesReadByTheProcess() - readBefore > 1024 * 1024; }, kWaitMs));
+    // Begun: the decoding thread has read a quarter of the file.
+    ASSERT_TRUE(testsupport::pollUntil([&] { return bytesReadByTheProcess() - readBefore > fileBytes / 4; }, kWaitMs));
     QElapsedTimer going;
     going.start();
     pictures.reset();

@@ -92,6 +92,10 @@
         <translation>支持 png、jpg、bmp、gif 图片</translation>
     </message>
     <message>
+        <source>reading the picture...</source>
+        <translation>正在读取图片...</translation>
+    </message>
+    <message>
         <source>camera setting</source>
         <translation>摄像头设置</translation>
     </message>
