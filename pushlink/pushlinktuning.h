@@ -36,9 +36,10 @@ constexpr int kInterleaveLagMemoryMs = 5000;
 // behind. Past its hold a packet goes out alone.
 constexpr int kInterleaveMaxHoldMs = 1500;
 // Before the other stream's first packet: a live's sound starts late once,
-// as the sound engine waits up to 2 s for its sources' first sound (their
-// clocks are learnt first), and its encoder holds two frames.
-constexpr int kInterleaveFirstHoldMs = 2500;
+// as the sound engine waits up to 3 s for its sources' first sound (their
+// clocks are learnt first, from when they begin to deliver), and its
+// encoder holds two frames.
+constexpr int kInterleaveFirstHoldMs = 3500;
 // A stream that keeps falling behind past the hold is logged at most this
 // often, with the count of the times in between.
 constexpr int kHoldLimitLogIntervalMs = 10000;

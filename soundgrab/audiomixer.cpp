@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint64_t kSilentNs = kSilentSourceMs * kNsPerMs;
 constexpr uint64_t kFirstSoundNs = kFirstSoundWaitMs * kNsPerMs;
+constexpr uint64_t kLearningNs = uint64_t(kClockWindowMs) * kNsPerMs;
 
 unsigned long long ull(uint64_t value)
 {
@@ -82,11 +83,14 @@ bool AudioMixer::waitsForFirstSound(uint64_t nowNs)
 {
     if (m_firstSoundWaited)
         return false;
-    if (nowNs < m_startNs + kFirstSoundNs) {
-        for (const Source& input : m_inputs) {
-            if (input.source && !input.lost && !input.heard)
-                return true;
-        }
+    // A source that began to deliver late, and whose first sound its clock
+    // holds, is waited for a clock window longer: its sound is there.
+    const bool withinWait = nowNs < m_startNs + kFirstSoundNs;
+    const bool withinLearning = nowNs < m_startNs + kFirstSoundNs + kLearningNs;
+    for (const Source& input : m_inputs) {
+        if (input.source && !input.lost && !input.heard &&
+            (withinWait || (withinLearning && input.source->isLearning())))
+            return true;
     }
     // Once over, never again in this time line: a source that comes later
     // (back from a loss) is heard from when its sound can still be mixed.
@@ -124,14 +128,18 @@ void AudioMixer::learn(Source& input, uint64_t nowNs, uint64_t firstStamp, uint6
     const uint64_t firstEndMs = firstStamp + kBlockMs;
     const uint64_t newestEndMs = newestStamp + kBlockMs;
     input.soundEndMs = std::max(input.soundEndMs, newestEndMs);
-    // How far behind our clock the newest sound is, and how long until the
-    // next delivery may come: what the oldest sound of that one will need.
-    uint64_t needMs = (nowMs > newestEndMs ? nowMs - newestEndMs : 0) + input.source->deliveryGapMs();
     const bool firstSound = !input.heard;
     input.heard = true;
     // A stream's first sound was held while its device clock learnt it: how
-    // late it came says nothing of the device.
-    if (!firstSound) {
+    // late it came says nothing of the device. What the next delivery will
+    // need is foretold then: how far behind our clock the newest sound is,
+    // and the longest gap between deliveries its clock saw meanwhile.
+    uint64_t needMs = 0;
+    if (firstSound) {
+        needMs = (nowMs > newestEndMs ? nowMs - newestEndMs : 0) + input.source->deliveryGapMs();
+    } else {
+        // Afterwards each delivery tells it: how long after its end its
+        // oldest sound came.
         const uint64_t lateMs = nowMs > firstEndMs ? nowMs - firstEndMs : 0;
         if (lateMs > kMaxSourceWaitMs) {
             if (input.beyondLog.allow(nowMs))
@@ -142,7 +150,7 @@ void AudioMixer::learn(Source& input, uint64_t nowNs, uint64_t firstStamp, uint6
                            input.beyondLog.heldBackBefore());
             return;
         }
-        needMs = std::max(needMs, lateMs);
+        needMs = lateMs;
     }
     const uint64_t withMargin = needMs + kSourceWaitMarginMs;
     const uint64_t waitMs = std::min(kMaxSourceWaitMs, (withMargin + kBlockMs - 1) / kBlockMs * kBlockMs);

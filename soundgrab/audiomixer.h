@@ -7,9 +7,10 @@
 // block stamped T takes every source's segment stamped T. The block is mixed
 // once its 10 ms have passed and then the mix's delay: what the slowest of
 // its sources needs. Each source's need is learnt from its deliveries (how
-// far behind our clock its newest sound comes, and the longest gap between
-// its deliveries, which its device clock sees), plus a margin, never more
-// than kMaxSourceWaitMs. The delay grows when a source needs more and
+// long after its end the oldest sound of each came; at its first sound,
+// foretold from how far behind our clock that sound is and the longest gap
+// between deliveries its device clock saw), plus a margin, never more than
+// kMaxSourceWaitMs. The delay grows when a source needs more and
 // shrinks only when a source goes away (its device is lost), a block for
 // each block mixed (the sound goes out at half or twice its pace for a
 // moment, never pausing or bursting), so the sound goes out steadily, as
@@ -21,8 +22,9 @@
 // With no source at all, silence goes out at the clock's pace.
 //
 // At the start each source's first sound is waited for, up to
-// kFirstSoundWaitMs: its device clock holds a new stream's first window. At
-// the end the sound on its way is waited for as during the live.
+// kFirstSoundWaitMs (its device clock holds a new stream's first window),
+// and a clock window longer for one that began to deliver by then. At the
+// end the sound on its way is waited for as during the live.
 //
 // Volumes take effect from the block of the moment they were set
 // (GainSchedule), however far the mix lags behind.

@@ -74,6 +74,9 @@ public:
     // The longest gap between the device's deliveries of late (ms), as far
     // as the device source knows; 0 when it does not.
     virtual uint64_t deliveryGapMs() const { return 0; }
+    // The device has begun to deliver, and its first sound is held while
+    // its clock is learnt: it comes within a clock window.
+    virtual bool isLearning() const { return false; }
 
     // The device format. Sources always hand 32-bit floats; channelMask uses
     // the WAVE speaker bits, channels in ascending bit order. A new format

@@ -50,6 +50,8 @@ public:
     uint64_t stampNs(uint64_t frame) const;
     // A whole window was seen: the stamps are good to a ms or so from now on.
     bool settled() const { return m_windows > 0; }
+    // Frames came, and the first window is still being seen.
+    bool learning() const { return m_started && m_windows == 0; }
     // The time one frame of the device takes on our clock.
     double framePeriodNs() const { return m_periodNs; }
     // How often the model started again since the last reset (a jump in the

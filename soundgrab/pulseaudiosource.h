@@ -54,6 +54,7 @@ public:
     void ReleaseBlock() override;
     double framePeriodNs() const override { return m_clock.framePeriodNs(); }
     uint64_t deliveryGapMs() const override { return m_clock.longestGapMs(); }
+    bool isLearning() const override { return !m_lost && m_clock.learning(); }
 
     bool isLost() const override { return m_lost; }
 

@@ -24,6 +24,7 @@
 
 #include "flashburstgenerator.h"
 #include "ingestwatcher.h"
+#include "soundarrivals.h"
 #include "paths.h"
 #include "polluntil.h"
 #include "qtwait.h"
@@ -37,6 +38,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,59 @@ int64_t monotonicNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
+// The sound mix grows its delay to what a source's latest delivery needed
+// and its margin (30 ms), with the segment it is still cutting (10 ms): a
+// growth to D is the source's doing, not the program's, where a reader
+// beside the live saw that delivery come D late, less these and the jitter
+// between two readers of one source (30 ms).
+constexpr double kMixAllowanceMs = 70;
+// A reader's gap belongs to the mix's growth this near to it.
+constexpr double kGrowthNearMs = 500;
+// The live's first seconds: each source's first sound is learnt then.
+constexpr double kLearningS = 3.0;
+// A burst that the reader beside the live heard this much off where the
+// others lie against the generator's "heard" was not played when the
+// generator says (a loaded sound server played it late, or its latency
+// figure was off): the rig's error, not the program's, and not judged.
+constexpr double kPlayedOffMs = 30;
+// The reader tells a burst (0.2) from the hum and the speakers' tone.
+constexpr double kBurstLevel = 0.05;
+constexpr double kBurstQuietMs = 300;
+
+// One growth of the mix's delay, as the castkit log tells it.
+struct DelayGrowth {
+    int64_t atNs = 0;  // on the monotonic clock
+    double fromMs = 0;
+    double toMs = 0;
+    std::string source;
+};
+
+// The castkit log's growths of the mix's delay: its lines are stamped with
+// the local wall-clock time to the ms, told here on the monotonic clock by
+// one reading of both.
+std::vector<DelayGrowth> delayGrowths(const std::string& log, int64_t wallMs, int64_t monoNs)
+{
+    std::vector<DelayGrowth> growths;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("the mix's delay goes to ");
+        if (at == std::string::npos)
+            continue;
+        std::tm when{};
+        const char* rest = strptime(line.c_str(), "%a %b %d %H:%M:%S %Y: ", &when);
+        unsigned from = 0, to = 0;
+        char name[128] = {};
+        if (!rest || std::sscanf(line.c_str() + at, "the mix's delay goes to %u ms (from %u ms): '%127[^']'", &to,
+                                 &from, name) != 3)
+            continue;
+        when.tm_isdst = -1;
+        const int64_t lineWallMs = int64_t(std::mktime(&when)) * 1000 + std::atoi(rest);
+        if (to > from)
+            growths.push_back({monoNs + (lineWallMs - wallMs) * 1000000, double(from), double(to), name});
+    }
+    return growths;
+}
+
 std::string castkitLog()
 {
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -166,6 +222,8 @@ struct SourceFigures {
     int lost = 0;
     // Events while the microphone did not deliver, and in the moment after.
     int stalled = 0;
+    // Bursts the reader beside the live heard off where the generator said.
+    int playedOff = 0;
     // Flashes whose picture before was missing, or that showed late: their
     // offsets against the picture are left out.
     int pictureGaps = 0;
@@ -235,7 +293,7 @@ protected:
         if (life.pipe) {
             m_modules.push_back(pulse.loadModule(
                 "module-pipe-source", std::string("source_name=") + kMic + " file=" + m_work.file("voice.fifo") +
-                                          " format=float32le rate=44100 channels=1"
+                                          " format=s16le rate=44100 channels=1"
                                           " source_properties=device.description=Voice"));
         } else {
             m_modules.push_back(pulse.loadModule("module-null-sink", std::string("sink_name=") + kMicSink +
@@ -287,6 +345,12 @@ protected:
         // The anchor's time over the start-live settings.
         testsupport::runEventsFor(1000);
         testsupport::IngestWatcher watcher(s_rig->rtmp().applicationUrl() + "/" + life.code);
+        testsupport::SoundArrivals micArrivals(kMic, kMicHz);
+        testsupport::SoundArrivals systemArrivals(std::string(kSpeakers) + ".monitor", kSystemHz);
+        m_startWallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+        m_startMonoNs = monotonicNs();
         const auto start = Clock::now();
         m_castkit->requestStartLiveResp(0, "", s_rig->rtmp().applicationUrl(), life.code);
         EXPECT_TRUE(s_rig->pressRecord(true));
@@ -307,6 +371,13 @@ protected:
         m_castkit->stopLive();
         watcher.stop();
         ingest = watcher.figures();
+        micArrivals.stop();
+        systemArrivals.stop();
+        EXPECT_TRUE(micArrivals.failure().empty()) << micArrivals.failure();
+        EXPECT_TRUE(systemArrivals.failure().empty()) << systemArrivals.failure();
+        judgeDelayGrowths(micArrivals, systemArrivals);
+        m_micOnsets = micArrivals.onsetsNs(kBurstLevel, kBurstQuietMs);
+        m_systemOnsets = systemArrivals.onsetsNs(kBurstLevel, kBurstQuietMs);
         // Each event is told once it is over: every event the recordings
         // can hold is told once one that began after the stop is.
         const int64_t stoppedNs = monotonicNs();
@@ -329,9 +400,38 @@ protected:
 
     // Each event's offsets in one recording, for the system sound and the
     // microphone.
-    static void measure(const std::string& file, const std::vector<testsupport::FlashBurstGenerator::Event>& events,
-                        const Stall& stall, SourceFigures& system, SourceFigures& mic)
+    // Which events' bursts the reader beside the live heard where the
+    // others lie against when the generator says it played them: its onsets
+    // less "heard", against their median (the reader's own latency).
+    static std::vector<bool> playedAsTold(const std::vector<testsupport::FlashBurstGenerator::Event>& events,
+                                          const std::vector<int64_t>& onsets, bool microphone)
     {
+        std::vector<double> offMs(events.size(), 1e9);
+        std::vector<double> found;
+        for (size_t e = 0; e < events.size(); ++e) {
+            const int64_t heardNs = microphone ? events[e].micHeardNs : events[e].systemHeardNs;
+            if (heardNs == 0 || heardNs == testsupport::kHeardUnknown)
+                continue;
+            for (int64_t onset : onsets) {
+                const double ms = double(onset - heardNs) / 1e6;
+                if (std::fabs(ms) < 500 && std::fabs(ms) < std::fabs(offMs[e]))
+                    offMs[e] = ms;
+            }
+            if (offMs[e] < 1e8)
+                found.push_back(offMs[e]);
+        }
+        const double usual = median(found);
+        std::vector<bool> asTold(events.size());
+        for (size_t e = 0; e < events.size(); ++e)
+            asTold[e] = offMs[e] > 1e8 || std::fabs(offMs[e] - usual) <= kPlayedOffMs;
+        return asTold;
+    }
+
+    void measure(const std::string& file, const std::vector<testsupport::FlashBurstGenerator::Event>& events,
+                 const Stall& stall, SourceFigures& system, SourceFigures& mic) const
+    {
+        const std::vector<bool> systemAsTold = playedAsTold(events, m_systemOnsets, false);
+        const std::vector<bool> micAsTold = playedAsTold(events, m_micOnsets, true);
         const RecordedFlashes recorded = readRecordedFlashes(file, {kSystemHz, kMicHz});
         ASSERT_TRUE(recorded.failure.empty()) << recorded.failure;
         ASSERT_GT(recorded.flashes.size(), 10u);
@@ -389,6 +489,10 @@ protected:
                     return;
                 }
                 ++figures.events;
+                if (!(fromTheMicrophone ? micAsTold : systemAsTold)[first + i]) {
+                    ++figures.playedOff;
+                    return;
+                }
                 const double onset = pair(onsets, flash.seconds);
                 if (onset < -1e8) {
                     ++figures.lost;
@@ -431,11 +535,11 @@ protected:
         std::sort(sorted.begin(), sorted.end());
         std::printf("| %-32s | %-6s | %+7.1f ms | %+6.1f .. %+6.1f | %3d of %3d beyond R37, %d lost | drift %+.2f "
                     "ms/min, largest step %.1f ms | %d picture gaps, %d late flashes, %d unknown placements, %d while "
-                    "stalled |\n",
+                    "stalled, %d played off |\n",
                     what, file.find("/record/") != std::string::npos ? "server" : "local", median(f.offsetsMs),
                     sorted.empty() ? 0.0 : sorted.front(), sorted.empty() ? 0.0 : sorted.back(), f.beyondR37(),
                     f.events, f.lost, f.driftMsPerMinute(), f.worstStepMs(), f.pictureGaps, f.lateFlashes,
-                    f.unknownPlacements, f.stalled);
+                    f.unknownPlacements, f.stalled, f.playedOff);
         std::fflush(stdout);
         EXPECT_GT(f.events, 10);
         EXPECT_EQ(f.lost, 0);
@@ -447,6 +551,7 @@ protected:
         // test's subject, but they must leave most events to judge.
         EXPECT_LE((f.pictureGaps + f.lateFlashes) * 10, f.events);
         EXPECT_LE(f.unknownPlacements * 10, f.events);
+        EXPECT_LE(f.playedOff * 10, f.events);
     }
 
     void run(const Life& life)
@@ -476,15 +581,37 @@ protected:
                                    : "prompt microphone",
                          file, mic, life.pipe ? kPipeStepMs : kPlayerStepMs);
         }
-        // The sound the mix waited for was all there: nothing dropped, but
-        // what a stalled microphone gave as it went on, and nothing missing
-        // at the stop.
-        const std::string log = castkitLog();
-        if (life.stallForS == 0) {
-            EXPECT_EQ(log.find("came too late for the mix"), std::string::npos);
+        // Nothing was missing at the stop.
+        EXPECT_EQ(castkitLog().find("had not come when the capture ended"), std::string::npos);
+        if (life.stallForS == 0 && m_growths == 0) {
+            EXPECT_EQ(castkitLog().find("came too late for the mix"), std::string::npos);
         }
-        EXPECT_EQ(log.find("had not come when the capture ended"), std::string::npos);
     }
+
+    // The mix waited for its sources what they showed they need. Where it
+    // grew its delay (and dropped what had come later than it waited), a
+    // reader beside the live saw that source deliver that late: the
+    // source's fault (a loaded machine's sound server or writer), not the
+    // program's. With no growth, nothing is dropped but what a stalled
+    // microphone gave as it went on.
+    void judgeDelayGrowths(const testsupport::SoundArrivals& mic, const testsupport::SoundArrivals& system)
+    {
+        for (const DelayGrowth& growth : delayGrowths(castkitLog(), m_startWallMs, m_startMonoNs)) {
+            if (double(growth.atNs - m_startMonoNs) / 1e9 < kLearningS)
+                continue;
+            ++m_growths;
+            const testsupport::SoundArrivals& arrivals = growth.source == "Voice" ? mic : system;
+            const double seenMs = arrivals.latenessNear(growth.atNs, int64_t(kGrowthNearMs * 1e6));
+            std::printf("| delay | '%s' %.0f -> %.0f ms at %.1f s; the reader beside saw it come %.0f ms late |\n",
+                        growth.source.c_str(), growth.fromMs, growth.toMs,
+                        double(growth.atNs - m_startMonoNs) / 1e9, seenMs);
+            EXPECT_GT(seenMs, growth.toMs - kMixAllowanceMs)
+                << "the mix's delay grew from " << growth.fromMs << " to " << growth.toMs << " ms for '"
+                << growth.source << "' at " << double(growth.atNs - m_startMonoNs) / 1e9
+                << " s, but the source delivered no later than " << seenMs << " ms then";
+        }
+    }
+
 
     static DesktopLiveRig* s_rig;
     KxVelvane::ICastkit* m_castkit = nullptr;
@@ -492,6 +619,11 @@ protected:
     testsupport::TempDir m_records;
     std::vector<int> m_modules;
     Stall m_stall;
+    int64_t m_startWallMs = 0;
+    int64_t m_startMonoNs = 0;
+    int m_growths = 0;
+    std::vector<int64_t> m_micOnsets;
+    std::vector<int64_t> m_systemOnsets;
 };
 
 DesktopLiveRig* CastkitAvSync::s_rig = nullptr;

@@ -6,6 +6,7 @@
 #include "answeringapplication.h"
 #include "desktopliverig.h"
 #include "liverecordings.h"
+#include "soundarrivals.h"
 
 #include "castkittuning.h"
 #include "mediaprobe.h"
@@ -320,6 +321,21 @@ constexpr int kNextTryConnectedMs =
 // that may take a while.
 constexpr int kServerRecordsMs = 5000;
 
+// A delivery of a prompt source this much later than the one before it is
+// the source's own lateness (a loaded sound server), which the mix may drop
+// what it cannot wait for of; a reader beside the live sees it too.
+constexpr double kLateDeliveryMs = 50;
+
+// How much silence the source itself made: the deliveries a reader beside
+// the live saw come late, in 10 ms stretches.
+int stretchesTheSourceMissed(const testsupport::SoundArrivals& arrivals)
+{
+    double ms = 0;
+    for (const testsupport::SoundArrivals::Late& late : arrivals.lateBy(kLateDeliveryMs))
+        ms += late.ms;
+    return int(ms / 10.0);
+}
+
 // What a listener hears of the 440 Hz tone: when it starts, and how many
 // 10 ms stretches after that are silent (the last 300 ms, where the encoder
 // fades out, left aside).
@@ -455,6 +471,7 @@ TEST_F(CastkitLiveConditionsTest, SoundThatStartsTwoSecondsLateIsInBothRecording
     testsupport::runEventsFor(2000);
     ASSERT_EQ(s_rig->pulse().pactl(std::string("suspend-sink ") + kSpeakers + " 0"), 0);
     testsupport::runEventsFor(1000);
+    testsupport::SoundArrivals arrivals(std::string(kSpeakers) + ".monitor");
 
     // The live's threads by name, as top -H shows them.
     const std::set<std::string> names = threadNames();
@@ -467,16 +484,19 @@ TEST_F(CastkitLiveConditionsTest, SoundThatStartsTwoSecondsLateIsInBothRecording
     testsupport::runEventsFor(12000);
     const double liveSeconds = secondsSince(m_liveStart);
     m_castkit->stopLive();
+    arrivals.stop();
+    ASSERT_TRUE(arrivals.failure().empty()) << arrivals.failure();
 
     const std::string server = finishedRecording(s_rig->rtmp(), code, kRecordingCloseMs);
     ASSERT_FALSE(server.empty()) << s_rig->rtmp().errorLog();
     for (const std::string& file : {server, localRecording()}) {
         ASSERT_NO_FATAL_FAILURE(expectWholeRecording(file, liveSeconds));
-        // Silence until the sound came, then the tone without a break.
+        // Silence until the sound came, then the tone without a break but
+        // what the source itself delivered late.
         const Hearing hearing = hear(file);
         EXPECT_GT(hearing.toneStartsSeconds, 1.5) << file;
         EXPECT_LT(hearing.toneStartsSeconds, 3.0) << file;
-        EXPECT_EQ(hearing.silentStretches, 0) << file;
+        EXPECT_LE(hearing.silentStretches, stretchesTheSourceMissed(arrivals)) << file;
     }
 }
 

@@ -548,14 +548,13 @@ TEST(AudioMixer, ADelayThatGrowsSlowsTheSoundForAMomentAndNeverStopsIt)
         if (t >= kHeldAtMs && t < kHeldAtMs + kHeldForMs)
             return;
         if (t == kHeldAtMs + kHeldForMs) {
-            mic.setDeliveryGapMs(kHeldForMs + 10);
             feed(mic, now - kHeldForMs - 10, now, micValue);
             return;
         }
         feed(mic, now - 10, now, micValue);
     });
     ASSERT_GT(blocks.size(), 1100u);
-    const uint64_t grown = delayFor(kHeldForMs + 10);
+    const uint64_t grown = delayFor(kHeldForMs);
     EXPECT_EQ(mixer.delayMs(), grown);
     uint64_t longestApartMs = 0;
     for (size_t i = 1; i < blocks.size(); ++i) {
@@ -725,16 +724,19 @@ TEST(AudioMixer, AStalledSourceHoldsNothingUpAndALostOneNoLongerCountsInTheDelay
 TEST(AudioMixer, TheFirstSoundIsWaitedForOnceAtTheStart)
 {
     // A new stream's first second is held while its device clock learns it:
-    // the microphone's first sound comes 1 s after the start, all of it at
-    // once, then every 20 ms. The mix waits for it, then goes on at its
-    // delay. A microphone that gives nothing is waited for at the start up
+    // the microphone's first sound comes 1 s after it began to deliver, all
+    // of it at once, then every 20 ms. The mix waits for it, then goes on at
+    // its delay; for one that began to deliver 1.9 s in, a clock window
+    // longer. A microphone that gives nothing is waited for at the start up
     // to the first-sound wait, and holds nothing up after.
     struct Case {
         const char* what;
         bool gives;
+        uint64_t beginsMs;  // it begins to deliver; its sound comes a second later
     };
     constexpr uint64_t kStart = 500000;
-    for (const Case c : {Case{"held first second", true}, Case{"nothing at all", false}}) {
+    for (const Case c : {Case{"held first second", true, 0}, Case{"begins late, held", true, 1900},
+                         Case{"nothing at all", false, 0}}) {
         SCOPED_TRACE(c.what);
         FakeAudioSource desktop(2, 44100);
         FakeAudioSource mic(1, 44100);
@@ -743,23 +745,28 @@ TEST(AudioMixer, TheFirstSoundIsWaitedForOnceAtTheStart)
         AudioMixer mixer;
         mixer.setSources(&desktop, &mic);
         mixer.reset(kStart * kMs);
+        const uint64_t comesMs = c.beginsMs + 1000;
         const auto blocks = runPasses(mixer, kStart, kStart + 6000, [&](uint64_t now) {
             const uint64_t t = now - kStart;
+            mic.setLearning(c.gives && t >= c.beginsMs && t < comesMs);
             if (now % 10 != 0)
                 return;
-            if (t >= 1000 && t % 20 == 0 && c.gives)
-                feed(mic, t == 1000 ? kStart : now - 20, now, micValue);
+            if (t >= comesMs && t % 20 == 0 && c.gives)
+                feed(mic, t == comesMs ? kStart + c.beginsMs : now - 20, now, micValue);
             if (t >= 1000)
                 feed(desktop, t == 1000 ? kStart : now - 10, now, [](uint64_t) { return 0.5f; });
         });
         ASSERT_GT(blocks.size(), 500u);
         EXPECT_EQ(blocks.front().stamp, kStart);
-        EXPECT_EQ(blocks.front().mixedAtMs, kStart + (c.gives ? 1000 : kFirstSoundWaitMs));
+        EXPECT_EQ(blocks.front().mixedAtMs, kStart + (c.gives ? comesMs : kFirstSoundWaitMs));
         const uint64_t delay = delayFor(20);
         unsigned wrong = 0;
         for (const MixedBlock& block : blocks) {
             const uint64_t t = block.stamp - kStart;
-            if (t >= 20 && std::fabs(block.value - 0.5f - (c.gives ? micValue(block.stamp) : 0.0f)) > 2e-3f)
+            const bool micHeard = c.gives && t >= c.beginsMs;
+            // The filters' start, and the microphone's when it begins late.
+            if (t >= 20 && !(t >= c.beginsMs && t < c.beginsMs + 20) &&
+                std::fabs(block.value - 0.5f - (micHeard ? micValue(block.stamp) : 0.0f)) > 2e-3f)
                 ++wrong;
             if (t >= 3000) {
                 EXPECT_LE(block.mixedAtMs, block.stamp + 10 + (c.gives ? delay : delayFor(10)) + 5);

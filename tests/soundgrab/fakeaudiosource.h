@@ -32,6 +32,9 @@ public:
     // Plays a device that has gone away (or come back).
     void setLost(bool lost) { m_lost = lost; }
     bool isLost() const override { return m_lost; }
+    // Plays a device whose first sound its clock holds.
+    void setLearning(bool learning) { m_learning = learning; }
+    bool isLearning() const override { return m_learning; }
     // What its device clock would have seen of how it delivers.
     void setDeliveryGapMs(uint64_t gapMs) { m_gapMs = gapMs; }
     uint64_t deliveryGapMs() const override { return m_gapMs; }
@@ -62,6 +65,7 @@ private:
     bool m_lost = false;
     double m_periodNs = 0;
     uint64_t m_gapMs = 0;
+    bool m_learning = false;
 };
 
 // Interleaved frames of a sine on every channel, continuing from phase.

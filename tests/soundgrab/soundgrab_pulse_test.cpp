@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ constexpr double kDesktopHz = 440.0;
 constexpr double kMicHz = 1000.0;
 // One AAC packet carries 1024 samples at 44.1 kHz: about 23 ms of sound.
 constexpr size_t kPacketsPerSecond = 43;
+// A source's time line is brought into place by resampling up to 0.5 % off
+// its rate (soundgrabtuning.h): where a test lets that happen, a tone is
+// looked for this far from its frequency.
+constexpr double kBroughtIntoPlace = 0.006;
 // Generous: packets come at the sound's pace, so a wait for a second of
 // them takes a second.
 constexpr int kCollectTimeoutMs = 15000;
@@ -118,11 +123,12 @@ struct Levels {
     double mic;
 };
 
-// Tone levels on the left channel, leaving the first frames out.
-Levels levelsOf(const std::vector<Packet>& packets, size_t from = 4, size_t to = SIZE_MAX)
+// Tone levels on the left channel, leaving the first frames out; each tone
+// looked for within `within` of its frequency.
+Levels levelsOf(const std::vector<Packet>& packets, size_t from = 4, size_t to = SIZE_MAX, double within = 0.001)
 {
     const std::vector<float> left = soundgrabtest::channelOf(decode(packets, from, to), 0);
-    return {toneAmplitude(left, 44100, kDesktopHz), toneAmplitude(left, 44100, kMicHz)};
+    return {toneAmplitude(left, 44100, kDesktopHz, within), toneAmplitude(left, 44100, kMicHz, within)};
 }
 
 std::string logText()
@@ -597,9 +603,9 @@ TEST_F(SoundgrabPulse, AMicrophoneInHalfSecondPiecesIsHeardThroughoutAtAnEvenPac
     testsupport::TempDir work;
     const std::string fifo = work.file("mic.fifo");
     const int pipe = s_server->loadModule("module-pipe-source", "source_name=piecemic file=" + fifo +
-                                                                    " format=float32le rate=44100 channels=1");
+                                                                    " format=s16le rate=44100 channels=1");
     ASSERT_GE(pipe, 0);
-    testsupport::PipeSourceFeeder feeder(fifo, 44100, kMicHz, 500);
+    auto feeder = std::make_unique<testsupport::PipeSourceFeeder>(fifo, 44100, kMicHz, 500);
     const size_t lateBefore = countOf(logText(), "came too late");
     for (const bool prepared : {false, true}) {
         SCOPED_TRACE(prepared ? "prepared" : "opened at the start");
@@ -610,16 +616,21 @@ TEST_F(SoundgrabPulse, AMicrophoneInHalfSecondPiecesIsHeardThroughoutAtAnEvenPac
         EXPECT_TRUE(collectPackets(5 * kPacketsPerSecond));
         m_engine->stopCapture();
         collectUntil([] { return true; });
+        // Its time line may be brought into place by resampling up to 0.5 %
+        // off for a while (its clock learnt from two deliveries a second):
+        // its tone is looked for that far.
         for (size_t second = 0; second < 5; ++second) {
-            const Levels levels = levelsOf(m_packets, second * kPacketsPerSecond + 2, (second + 1) * kPacketsPerSecond);
+            const Levels levels = levelsOf(m_packets, second * kPacketsPerSecond + 2, (second + 1) * kPacketsPerSecond,
+                                           kBroughtIntoPlace);
             EXPECT_NEAR(levels.desktop, 0.5, 0.06) << "second " << second;
             EXPECT_NEAR(levels.mic, 0.5, 0.06) << "second " << second;
         }
         // After the first second held at the start: no gap but the pace's.
         EXPECT_LT(longestArrivalGapMs(m_packets, kPacketsPerSecond * 3 / 2), 100.0);
     }
-    EXPECT_TRUE(feeder.ok());
+    EXPECT_TRUE(feeder->ok());
     EXPECT_EQ(countOf(logText(), "came too late"), lateBefore) << logText();
+    feeder.reset();
     s_server->unloadModule(pipe);
 }
 
@@ -670,12 +681,12 @@ TEST_F(SoundgrabPulse, AMicrophoneThatStopsDeliveringHoldsNothingUpAndIsHeardAga
     const size_t inFlight = kPacketsPerSecond * 2 / 5;
     EXPECT_LT(levelsOf(m_packets, atStall + inFlight, atReturn).mic, 0.01);
     // Heard again from a second after its return on, in every quarter of a
-    // second (its clock, learnt again, may still take in a few ms by its
-    // rate, which a longer look at the tone would count as a loss of level),
-    // as loud as the system sound in the same look.
+    // second, as loud as the system sound in the same look; its time line,
+    // learnt again, may still be brought into place by resampling up to
+    // 0.5 % off for a while, so its tone is looked for that far.
     constexpr size_t kQuarter = kPacketsPerSecond / 4;
     for (size_t from = atReturn + kPacketsPerSecond; from + kQuarter < m_packets.size(); from += kQuarter) {
-        const Levels quarter = levelsOf(m_packets, from, from + kQuarter);
+        const Levels quarter = levelsOf(m_packets, from, from + kQuarter, kBroughtIntoPlace);
         EXPECT_NEAR(quarter.mic, quarter.desktop, 0.06) << (from - atReturn) << " packets after the return";
     }
 }

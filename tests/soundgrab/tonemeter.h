@@ -33,15 +33,17 @@ inline double exactToneAmplitude(const std::vector<float>& samples, double rate,
     return 2.0 * std::sqrt(real * real + imaginary * imaginary) / windowSum;
 }
 
-// Amplitude of a sine within 0.1 % of frequency: a sound card's clock moves
-// a tone by as much, and so does the resampling that follows it, which a
-// Goertzel over seconds would otherwise read as a much lower level.
-inline double toneAmplitude(const std::vector<float>& samples, double rate, double frequency)
+// Amplitude of a sine within `within` of frequency (0.1 % unless told): a
+// sound card's clock moves a tone by as much, and so does the resampling
+// that follows it, which a Goertzel over seconds would otherwise read as a
+// much lower level. A source whose time line is being brought into place
+// is resampled up to 0.5 % off for a while.
+inline double toneAmplitude(const std::vector<float>& samples, double rate, double frequency, double within = 0.001)
 {
-    constexpr int kSteps = 5;
     constexpr double kStep = 0.0002;
+    const int steps = std::max(1, int(std::lround(within / kStep)));
     double loudest = 0.0;
-    for (int k = -kSteps; k <= kSteps; ++k)
+    for (int k = -steps; k <= steps; ++k)
         loudest = std::max(loudest, exactToneAmplitude(samples, rate, frequency * (1.0 + k * kStep)));
     return loudest;
 }

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace testsupport {
@@ -15,6 +19,8 @@ namespace {
 
 // A FIFO whose reader is gone would block an open for writing for ever.
 constexpr int kOpenTimeoutMs = 5000;
+// As a sound server's own threads run, and the program's audio thread.
+constexpr int kPriority = 5;
 
 int openForWriting(const std::string& path, std::atomic<bool>& stop)
 {
@@ -49,6 +55,18 @@ PipeSourceFeeder::~PipeSourceFeeder()
 
 void PipeSourceFeeder::run()
 {
+    // A device's driver hands its sound on promptly, whatever else the
+    // machine does: real-time priority where the system grants it.
+    sched_param priority{};
+    priority.sched_priority = kPriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+    // A pipe source taken away while it is fed ends the feeding, not the
+    // test program: its writes then fail with EPIPE.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
     const int fd = openForWriting(m_fifo, m_stop);
     if (fd < 0) {
         m_failed.store(true);
@@ -56,17 +74,18 @@ void PipeSourceFeeder::run()
     }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    std::vector<float> piece;
+    std::vector<int16_t> piece;
     long long frame = 0;
     for (long long k = 1; !m_stop.load(); ++k) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(k * m_pieceMs));
         const long long end = k * m_pieceMs * m_rateHz / 1000;
         piece.resize(size_t(end - frame));
         for (long long n = frame; n < end; ++n)
-            piece[size_t(n - frame)] = float(0.5 * std::sin(2.0 * M_PI * m_toneHz * double(n) / m_rateHz));
+            piece[size_t(n - frame)] =
+                int16_t(std::lround(0.5 * 32767.0 * std::sin(2.0 * M_PI * m_toneHz * double(n) / m_rateHz)));
         frame = end;
         const char* bytes = reinterpret_cast<const char*>(piece.data());
-        size_t left = piece.size() * sizeof(float);
+        size_t left = piece.size() * sizeof(int16_t);
         while (left > 0 && !m_stop.load()) {
             // Bounded, so that a reader that stopped reading does not hold
             // the thread (and the test's end) for ever.

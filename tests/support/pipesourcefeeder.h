@@ -1,8 +1,10 @@
 #pragma once
 // A microphone that hands over its sound in pieces, as network and virtual
 // devices do: the FIFO of a PulseAudio pipe source (module-pipe-source,
-// mono float32) fed by a thread of its own with a tone at half scale, each
-// piece written when its last sample is due on the monotonic clock.
+// mono s16le) fed by a thread of its own with a tone at half scale, each
+// piece written when its last sample is due on the monotonic clock. The
+// pipe source reads in blocks of 64 KiB: a piece up to 740 ms is handed on
+// whole.
 
 #include <atomic>
 #include <string>

@@ -35,6 +35,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -198,7 +199,10 @@ void play(const std::string& sink, double hz, bool hum, Shared& shared, std::vec
 }
 
 // The FIFO of a pipe source: each piece written when its last sample is due,
-// its samples at the nominal rate times (1 + error) of our clock.
+// its samples at the nominal rate times (1 + error) of our clock, as 16-bit
+// samples: the pipe source reads what has come in blocks of 64 KiB, so a
+// piece of 500 ms fits one and is handed on whole, as such a device hands it
+// (in floats it would be cut in two and its rest handed on with the next).
 void feedPipe(const Options& o, Shared& shared, int64_t startNs)
 {
     const int fd = ::open(o.micFifo.c_str(), O_WRONLY | O_CLOEXEC);
@@ -213,6 +217,7 @@ void feedPipe(const Options& o, Shared& shared, int64_t startNs)
         shared.micHeardNs[e].store(startNs + int64_t(double(burstFrame[e]) * kNsPerSecond / rate));
     }
     std::vector<float> piece;
+    std::vector<int16_t> samples;
     int64_t frame = 0;
     size_t event = 0;
     for (int64_t k = 1; !shared.stop.load(); ++k) {
@@ -228,8 +233,11 @@ void feedPipe(const Options& o, Shared& shared, int64_t startNs)
                 piece[size_t(n - frame)] += burstAt(double(n - burstFrame[event]) / rate, o.micHz);
         }
         frame = end;
-        const char* bytes = reinterpret_cast<const char*>(piece.data());
-        size_t left = piece.size() * sizeof(float);
+        samples.resize(piece.size());
+        for (size_t i = 0; i < piece.size(); ++i)
+            samples[i] = int16_t(std::lround(std::clamp(piece[i], -1.0f, 1.0f) * 32767.0f));
+        const char* bytes = reinterpret_cast<const char*>(samples.data());
+        size_t left = samples.size() * sizeof(int16_t);
         while (left > 0) {
             const ssize_t written = ::write(fd, bytes, left);
             if (written < 0 && errno == EINTR)
