@@ -18,9 +18,8 @@ constexpr unsigned kIdleSleepMs = 5;
 
 // Each source is waited for what its own deliveries need: a block is mixed
 // once its 10 ms have passed and then the mix's delay, the longest any of
-// its sources needs (each source's latest delivery: how far behind our
-// clock its sound comes, and the longest gap between its deliveries), so the
-// sound goes out at an even pace, never in bursts. Microphones deliver every
+// its sources needs (how long after its end the oldest sound of each of its
+// deliveries came), so the sound goes out at an even pace, never in bursts. Microphones deliver every
 // 1 to 40 ms, network and virtual devices up to a few hundred ms; a source
 // later than this is missing, not late, and the live does not wait for it:
 // the mix goes on without it and drops its late sound, saying so.
@@ -71,8 +70,9 @@ constexpr uint64_t kClockJumpMs = 50;
 // reads on time, and moves nothing).
 constexpr unsigned kClockJumpReads = 3;
 // How a device delivers is learnt over this many windows: the longest gap
-// between its deliveries in the last few seconds. A gap longer than the
-// longest wait is a stall, not its way of delivering.
+// between its deliveries in the last few seconds, which foretells what a new
+// stream's deliveries will need when its first sound comes. A gap longer
+// than the longest wait is a stall, not its way of delivering.
 constexpr unsigned kDeliveryGapWindows = 4;
 // At the start (and for nothing else) the mix waits for each source's first
 // sound: the device clock holds a new stream's first window, after which its

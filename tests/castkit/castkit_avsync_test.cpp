@@ -88,8 +88,11 @@ constexpr double kPairAfterS = 0.8;
 // pair; the sound on its way at the stop is waited for.
 constexpr double kEndMarginS = 0.5;
 // The live reaches the ingest at an even pace: nothing for longer than this,
-// picture or sound.
-constexpr double kLongestIngestGapMs = 500;
+// picture or sound. A picture comes every 33 ms, a sound packet every 23 ms,
+// and a busy machine delays either by some tens of ms; a mix that waits for
+// a device in 500 ms pieces block by block leaves gaps of some 350 ms, and
+// one held by a stalled microphone of over 2 s.
+constexpr double kLongestIngestGapMs = 250;
 // A microphone that stops delivering is heard again this soon after it
 // goes on.
 constexpr double kHeardAgainWithinS = 1.0;
@@ -136,6 +139,11 @@ constexpr double kLearningS = 3.0;
 // generator says (a loaded sound server played it late, or its latency
 // figure was off): the rig's error, not the program's, and not judged.
 constexpr double kPlayedOffMs = 30;
+// Where a source delivered late and the mix dropped what it could not wait
+// for, the tones break off and start again (a click in every band): the
+// events this near to it are not judged (the source's doing, which the
+// reader beside the live saw).
+constexpr double kNearALateDeliveryS = 1.5;
 // The reader tells a burst (0.2) from the hum and the speakers' tone.
 constexpr double kBurstLevel = 0.05;
 constexpr double kBurstQuietMs = 300;
@@ -222,7 +230,8 @@ struct SourceFigures {
     int lost = 0;
     // Events while the microphone did not deliver, and in the moment after.
     int stalled = 0;
-    // Bursts the reader beside the live heard off where the generator said.
+    // Bursts the reader beside the live heard off where the generator said,
+    // or near a delivery the source itself made late.
     int playedOff = 0;
     // Flashes whose picture before was missing, or that showed late: their
     // offsets against the picture are left out.
@@ -489,7 +498,7 @@ protected:
                     return;
                 }
                 ++figures.events;
-                if (!(fromTheMicrophone ? micAsTold : systemAsTold)[first + i]) {
+                if (!(fromTheMicrophone ? micAsTold : systemAsTold)[first + i] || nearALateDelivery(heardNs)) {
                     ++figures.playedOff;
                     return;
                 }
@@ -609,6 +618,9 @@ protected:
                 << "the mix's delay grew from " << growth.fromMs << " to " << growth.toMs << " ms for '"
                 << growth.source << "' at " << double(growth.atNs - m_startMonoNs) / 1e9
                 << " s, but the source delivered no later than " << seenMs << " ms then";
+            // Later than the mix waited then: it dropped what had not come.
+            if (seenMs > growth.fromMs)
+                m_lateDeliveriesNs.push_back(growth.atNs);
         }
     }
 
@@ -621,7 +633,17 @@ protected:
     Stall m_stall;
     int64_t m_startWallMs = 0;
     int64_t m_startMonoNs = 0;
+    bool nearALateDelivery(int64_t heardNs) const
+    {
+        for (int64_t atNs : m_lateDeliveriesNs) {
+            if (std::fabs(double(heardNs - atNs) / 1e9) < kNearALateDeliveryS)
+                return true;
+        }
+        return false;
+    }
+
     int m_growths = 0;
+    std::vector<int64_t> m_lateDeliveriesNs;
     std::vector<int64_t> m_micOnsets;
     std::vector<int64_t> m_systemOnsets;
 };
