@@ -37,9 +37,11 @@ constexpr double kMicHz = 1000.0;
 // One AAC packet carries 1024 samples at 44.1 kHz: about 23 ms of sound.
 constexpr size_t kPacketsPerSecond = 43;
 // A source's time line is brought into place by resampling up to 0.5 % off
-// its rate (soundgrabtuning.h): where a test lets that happen, a tone is
-// looked for this far from its frequency.
-constexpr double kBroughtIntoPlace = 0.006;
+// the rate its clock model has (which a device that delivers twice a second
+// gives only roughly in its first seconds, within 1 %: soundgrabtuning.h):
+// where a test lets that happen, a tone is looked for this far from its
+// frequency.
+constexpr double kBroughtIntoPlace = 0.015;
 // Generous: packets come at the sound's pace, so a wait for a second of
 // them takes a second.
 constexpr int kCollectTimeoutMs = 15000;
