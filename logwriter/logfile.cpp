@@ -109,7 +109,9 @@ void LogFile::rotate(const std::string& path)
     if (kxplat::fileNameOfPath(path).empty() || (!folderExists(folder) && !kxplat::makePrivateDirs(folder)))
         return;
     moveBackups(path);
-    openAppend(path, kxplat::AppendOpen::Truncate);
+    // Kept, not emptied: what stands at the name now was made after the
+    // move, by another writer that already put its lines in it.
+    openAppend(path, kxplat::AppendOpen::Keep);
 }
 
 bool LogFile::isStillNamed(const struct stat& opened) const
@@ -142,7 +144,9 @@ void LogFile::rotateOpenFile()
     // The rotated file stays open, and locked, until its successor is there.
     kxplat::UniqueFd rotated = std::move(m_fd);
     moveBackups(m_path);
-    if (openAppend(m_path, kxplat::AppendOpen::Truncate) != kxplat::RegularFileStatus::Ok)
+    // A writer that looked between the move and this open found no file
+    // and made the new one itself: its lines are kept.
+    if (openAppend(m_path, kxplat::AppendOpen::Keep) != kxplat::RegularFileStatus::Ok)
         m_fd = std::move(rotated);  // no new file: the lines go on in the old one
 }
 
