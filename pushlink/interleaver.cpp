@@ -103,11 +103,6 @@ uint64_t Interleaver::holdNs(size_t stream) const
     return uint64_t(std::max<int64_t>(holdMs, 0)) * kxplat::kNsPerMs;
 }
 
-int Interleaver::holdMs(bool video) const
-{
-    return int(holdNs(video ? kVideo : kAudio) / kxplat::kNsPerMs);
-}
-
 bool Interleaver::mayGo(size_t stream, uint64_t nowNs, bool flush, bool& pastLimit) const
 {
     pastLimit = false;

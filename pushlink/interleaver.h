@@ -58,9 +58,6 @@ public:
     // When the packet that has waited longest reaches the limit; 0 when no
     // packet waits.
     uint64_t limitReachedNs() const;
-    // How long a picture (video) or a sound packet may wait for the other
-    // stream now, in ms.
-    int holdMs(bool video) const;
 
 private:
     struct Held {

@@ -19,10 +19,11 @@ constexpr unsigned kIdleSleepMs = 5;
 // Each source is waited for what its own deliveries need: a block is mixed
 // once its 10 ms have passed and then the mix's delay, the longest any of
 // its sources needs (how long after its end the oldest sound of each of its
-// deliveries came), so the sound goes out at an even pace, never in bursts. Microphones deliver every
-// 1 to 40 ms, network and virtual devices up to a few hundred ms; a source
-// later than this is missing, not late, and the live does not wait for it:
-// the mix goes on without it and drops its late sound, saying so.
+// deliveries came), so the sound goes out at an even pace, never in bursts.
+// Microphones deliver every 1 to 40 ms, network and virtual devices up to a
+// few hundred ms; a source later than this is missing, not late, and the
+// live does not wait for it: the mix goes on without it and drops its late
+// sound, saying so.
 constexpr uint64_t kMaxSourceWaitMs = 1000;
 // What a source is given beyond the longest its deliveries were seen to
 // need: a pass of the audio thread (kIdleSleepMs) and the jitter of a busy

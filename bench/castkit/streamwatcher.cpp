@@ -1,12 +1,12 @@
 #include "streamwatcher.h"
 
+#include "liveinput.h"
 #include "percentile.h"
 #include "timecodewindow.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/dict.h>
 }
 
 #include <algorithm>
@@ -25,9 +25,6 @@ constexpr int kOpenTimeoutSeconds = 20;
 // Arrival times kept for pictures the decoder has not put out yet.
 constexpr size_t kPendingArrivals = 256;
 
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
 struct DecoderFree {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
 };
@@ -109,34 +106,18 @@ void StreamWatcher::run()
 
 void StreamWatcher::watch()
 {
-    const auto openDeadline = Clock::now() + std::chrono::seconds(kOpenTimeoutSeconds);
-    struct Interrupt {
-        StreamWatcher* watcher;
-        Clock::time_point deadline;
-    } interrupt{this, openDeadline};
-    AVFormatContext* opening = avformat_alloc_context();
-    opening->interrupt_callback.callback = [](void* opaque) -> int {
-        auto* state = static_cast<Interrupt*>(opaque);
-        return state->watcher->m_stop || Clock::now() > state->deadline ? 1 : 0;
-    };
-    opening->interrupt_callback.opaque = &interrupt;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "rtmp_live", "live", 0);
-    av_dict_set(&options, "fflags", "nobuffer", 0);
-    av_dict_set(&options, "probesize", "5000000", 0);
-    av_dict_set(&options, "analyzeduration", "5000000", 0);
-    const int opened = avformat_open_input(&opening, m_url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) {
+    // Enough read at the open to know the picture's stream and decoder.
+    testsupport::LiveInput live(m_url, m_stop, std::chrono::seconds(kOpenTimeoutSeconds), {"5000000", "5000000"});
+    AVFormatContext* input = live.get();
+    if (!input) {
         fail("the stream did not open");
         return;
     }
-    std::unique_ptr<AVFormatContext, InputCloser> input(opening);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+    if (avformat_find_stream_info(input, nullptr) < 0) {
         fail("no stream information");
         return;
     }
-    const int videoIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int videoIndex = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (videoIndex < 0) {
         fail("no video stream");
         return;
@@ -154,14 +135,14 @@ void StreamWatcher::watch()
         return;
     }
     // From here on only a stop ends a read.
-    interrupt.deadline = Clock::time_point::max();
+    live.withoutDeadline();
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
     // The packets read while probing come out in a burst first.
     const auto countFrom = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(m_warmUpSeconds));
     std::map<int64_t, uint32_t> arrivals;  // packet pts -> time code clock at arrival
-    while (!m_stop && av_read_frame(input.get(), packet.get()) >= 0) {
+    while (!m_stop && av_read_frame(input, packet.get()) >= 0) {
         const uint32_t arrivedMs = TimecodeWindow::nowMs();
         const bool counted = Clock::now() >= countFrom;
         if (packet->stream_index == videoIndex) {

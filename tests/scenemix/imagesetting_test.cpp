@@ -8,6 +8,7 @@
 #include "cmpiclayer.h"
 #include "dialogtestsupport.h"
 #include "flatpng.h"
+#include "decodecostwatch.h"
 #include "guigapwatch.h"
 #include "imagesettingwindow.h"
 #include "manualclock.h"
@@ -16,7 +17,6 @@
 #include "previewcontainer.h"
 #include "previewlogic.h"
 #include "previewtestsupport.h"
-#include "processmemory.h"
 #include "qtwait.h"
 #include "scenedocument.h"
 #include "scenefiletestsupport.h"
@@ -68,6 +68,13 @@ namespace {
 // Reading a folder of a few files, on Qt's own thread.
 constexpr int kDialogWaitMs = 10000;
 
+// The tip's line of text.
+QString tipText(TipMessageWindow* tip)
+{
+    auto* line = tip ? tip->findChild<UILabelControl*>(QStringLiteral("text11")) : nullptr;
+    return line ? line->text() : QString();
+}
+
 class ImageSettingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -112,6 +119,30 @@ protected:
         return window->findChild<T*>(QString::fromLatin1(name));
     }
     void click(const char* button) { input->click(SceneInput::centreOf(child<UIButtonControl>(button))); }
+    // Puts `path` in the window and presses OK; true once the window took
+    // the picture or its tip said why not.
+    [[nodiscard]] bool pressOkWith(const QString& path, const QSignalSpy& confirmed)
+    {
+        child<UILineEditControl>("folderPath")->setText(path);
+        click("okButton");
+        return testsupport::waitFor(
+            [&] { return !confirmed.isEmpty() || (window->tipWindow() && window->tipWindow()->isVisible()); },
+            kDialogWaitMs);
+    }
+    // The window stayed open, its tip telling `refusal`; photographed with
+    // the tip on Xvfb (the tip is as wide as its text), then the tip closed.
+    void expectRefused(const char* refusal, const QString& path)
+    {
+        EXPECT_EQ(tipText(window->tipWindow()), QString::fromUtf8(refusal));
+        EXPECT_TRUE(window->isVisible());
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            testsupport::runEventsFor(200);
+            viewkittest::saveScreenshot(
+                viewkittest::aroundWindow(window).united(viewkittest::aroundWindow(window->tipWindow())),
+                QStringLiteral("imagesetting-refused-%1.png").arg(QFileInfo(path).baseName()));
+        }
+        window->tipWindow()->hide();
+    }
     // The composition's picture layer's file.
     QString composedPath()
     {
@@ -169,13 +200,6 @@ TEST_F(ImageSettingTest, ATypedPathReachesTheLayerOnlyWhenItNamesAPicture)
     EXPECT_EQ(composedPath(), blue);
 }
 
-// The tip's line of text.
-QString tipText(TipMessageWindow* tip)
-{
-    auto* line = tip ? tip->findChild<UILabelControl*>(QStringLiteral("text11")) : nullptr;
-    return line ? line->text() : QString();
-}
-
 // OK takes a picture once it has decoded: phones' photos of 108 and 48
 // megapixels are taken at the scene's size; a picture whose header is good
 // but whose pixels are cut short, and one whose decode would hold too much
@@ -205,11 +229,7 @@ TEST_F(ImageSettingTest, OkDecodesThePictureAndSaysWhyOneIsRefused)
             openWindow();
         ASSERT_NE(window, nullptr);
         QSignalSpy confirmed(window.data(), &ImageSettingWindow::confirmed);
-        child<UILineEditControl>("folderPath")->setText(c.path);
-        click("okButton");
-        ASSERT_TRUE(testsupport::waitFor(
-            [&] { return !confirmed.isEmpty() || (window->tipWindow() && window->tipWindow()->isVisible()); },
-            kDialogWaitMs));
+        ASSERT_TRUE(pressOkWith(c.path, confirmed));
         if (!c.refusal) {
             EXPECT_EQ(confirmed.count(), 1);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -221,16 +241,7 @@ TEST_F(ImageSettingTest, OkDecodesThePictureAndSaysWhyOneIsRefused)
             continue;
         }
         EXPECT_TRUE(confirmed.isEmpty());
-        EXPECT_EQ(tipText(window->tipWindow()), QString::fromUtf8(c.refusal));
-        EXPECT_TRUE(window->isVisible());
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            testsupport::runEventsFor(200);
-            // The tip is as wide as its text: the two windows together.
-            viewkittest::saveScreenshot(
-                viewkittest::aroundWindow(window).united(viewkittest::aroundWindow(window->tipWindow())),
-                QStringLiteral("imagesetting-refused-%1.png").arg(QFileInfo(c.path).baseName()));
-        }
-        window->tipWindow()->hide();
+        expectRefused(c.refusal, c.path);
     }
 }
 
@@ -252,12 +263,6 @@ QString cutJpeg(const testsupport::TempDir& dir)
     testsupport::writeFile(cut, bytes.substr(0, bytes.size() / 2));
     return QString::fromStdString(cut);
 }
-
-// What the process may hold beside one picture's decode: its allocator's
-// slack and the pictures it keeps.
-constexpr double kMemorySlackMiB = 64.0;
-// The GUI thread's longest time without turning, while a picture is read.
-constexpr double kMaxGuiGapMs = 100.0;
 
 // Pictures whose decode costs much, through OK: a JPEG cut short (which
 // decodes with a grey lower part) is refused as unreadable; a 16-bit RGBA
@@ -290,24 +295,12 @@ TEST_F(ImageSettingTest, CostlyPicturesAreRefusedOrTakenWithinTheBound)
             openWindow();
         ASSERT_NE(window, nullptr);
         QSignalSpy confirmed(window.data(), &ImageSettingWindow::confirmed);
-        testsupport::restartPeakResident();
-        const double residentBefore = testsupport::residentMiB();
+        const DecodeCostWatch cost;
         GuiGapWatch gaps;
-        child<UILineEditControl>("folderPath")->setText(c.path);
-        click("okButton");
-        ASSERT_TRUE(testsupport::waitFor(
-            [&] { return !confirmed.isEmpty() || (window->tipWindow() && window->tipWindow()->isVisible()); },
-            kDialogWaitMs));
+        ASSERT_TRUE(pressOkWith(c.path, confirmed));
         // The layer's decode, which OK may not have waited for.
         ASSERT_TRUE(waitForPictures(pictures, kDialogWaitMs));
-        const double longestGapMs = gaps.longestMs();
-        EXPECT_LT(longestGapMs, kMaxGuiGapMs);
-        const double grownMiB = testsupport::peakResidentMiB() - residentBefore;
-        std::cout << c.name << ": the process grew by " << grownMiB << " MiB at its peak, the GUI thread's longest gap "
-                  << longestGapMs << " ms\n";
-#if !defined(__SANITIZE_ADDRESS__)  // its allocator keeps what is freed for a while
-        EXPECT_LT(grownMiB, scenemix::tuning::kMaxPictureDecodeMiB + kMemorySlackMiB);
-#endif
+        cost.expectWithinBounds(c.name, gaps);
         if (!c.refusal) {
             EXPECT_EQ(confirmed.count(), 1);
             EXPECT_EQ(composedPath(), c.path);
@@ -318,15 +311,7 @@ TEST_F(ImageSettingTest, CostlyPicturesAreRefusedOrTakenWithinTheBound)
             ADD_FAILURE() << "taken, and the window closed";
             continue;
         }
-        EXPECT_EQ(tipText(window->tipWindow()), QString::fromUtf8(c.refusal));
-        EXPECT_TRUE(window->isVisible());
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            testsupport::runEventsFor(200);
-            viewkittest::saveScreenshot(
-                viewkittest::aroundWindow(window).united(viewkittest::aroundWindow(window->tipWindow())),
-                QStringLiteral("imagesetting-refused-%1.png").arg(QFileInfo(c.path).baseName()));
-        }
-        window->tipWindow()->hide();
+        expectRefused(c.refusal, c.path);
     }
 }
 

@@ -9,6 +9,7 @@
 // out. Offscreen, with the real engine and preview.
 #include "cmpiclayer.h"
 #include "flatpng.h"
+#include "decodecostwatch.h"
 #include "guigapwatch.h"
 #include "logtail.h"
 #include "piclayer.h"
@@ -17,7 +18,6 @@
 #include "previewcontainer.h"
 #include "previewlogic.h"
 #include "previewtestsupport.h"
-#include "processmemory.h"
 #include "scenedocument.h"
 #include "scenefiletestsupport.h"
 #include "scenemix.h"
@@ -479,9 +479,6 @@ std::string sceneWithPictures(const QString& small, const QString& costly)
     return "<config><layers>" + layers + "<layersnum>3</layersnum></layers></config>";
 }
 
-constexpr double kMemorySlackMiB = 64.0;
-constexpr double kMaxGuiGapMs = 100.0;
-
 // A stored scene that holds a picture whose decode costs much, as the
 // picture window's test has them: the scene is kept (nothing set aside),
 // the JPEG cut short (once its decode finds it so), the 16-bit RGBA PNG of
@@ -519,8 +516,7 @@ TEST(StoredPicture, ACostlyPictureIsLeftOutOrTakenWithinTheBoundAndTheSceneKept)
         ASSERT_FALSE(c.path.isEmpty());
         writeSceneFile(sceneWithPictures(small, c.path).c_str());
         const LogTail log;
-        testsupport::restartPeakResident();
-        const double residentBefore = testsupport::residentMiB();
+        const DecodeCostWatch cost;
         PreviewHostWindow host;
         Scenemix engine;
         GuiGapWatch gaps;
@@ -528,14 +524,7 @@ TEST(StoredPicture, ACostlyPictureIsLeftOutOrTakenWithinTheBoundAndTheSceneKept)
         engine.setOutputSize(1280, 720);
         engine.showPreview(host.host());
         ASSERT_TRUE(waitForPictures(*engine.logic()->centerData()->pictures(), kWaitMs));
-        const double longestGapMs = gaps.longestMs();
-        EXPECT_LT(longestGapMs, kMaxGuiGapMs);
-        const double grownMiB = testsupport::peakResidentMiB() - residentBefore;
-        std::cout << c.name << ": the process grew by " << grownMiB << " MiB at its peak, the GUI thread's longest gap "
-                  << longestGapMs << " ms\n";
-#if !defined(__SANITIZE_ADDRESS__)  // its allocator keeps what is freed for a while
-        EXPECT_LT(grownMiB, scenemix::tuning::kMaxPictureDecodeMiB + kMemorySlackMiB);
-#endif
+        cost.expectWithinBounds(c.name, gaps);
         const QStringList expected = c.why ? QStringList{small} : QStringList{small, c.path};
         EXPECT_EQ(composedPictures(engine), expected);
         EXPECT_EQ(previewPictures(engine), expected);

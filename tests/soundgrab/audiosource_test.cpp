@@ -407,6 +407,21 @@ uint64_t delayFor(uint64_t gapMs, uint64_t lateMs = 0)
     return (gapMs + lateMs + kBlockMs + kSourceWaitMarginMs + kBlockMs - 1) / kBlockMs * kBlockMs;
 }
 
+// The system sound delivering every 10 ms and a microphone in pieces of
+// its own, mixed from startMs on.
+struct MixRig {
+    explicit MixRig(uint64_t startMs, uint64_t micPieceMs = 10)
+    {
+        desktop.setDeliveryGapMs(10);
+        mic.setDeliveryGapMs(micPieceMs);
+        mixer.setSources(&desktop, &mic);
+        mixer.reset(startMs * kMs);
+    }
+    FakeAudioSource desktop{2, 44100};
+    FakeAudioSource mic{1, 44100};
+    AudioMixer mixer;
+};
+
 size_t countOf(const std::string& text, const std::string& what)
 {
     size_t count = 0;
@@ -420,13 +435,10 @@ size_t countOf(const std::string& text, const std::string& what)
 TEST(AudioMixer, MixesTheSourcesSoundOfEachStampWithGainsAndClamping)
 {
     // Both sources on time; the system sound at 0.5, the microphone at 0.01 x i.
-    FakeAudioSource desktop(2, 44100);
-    FakeAudioSource mic(1, 44100);
-    desktop.setDeliveryGapMs(10);
-    mic.setDeliveryGapMs(10);
-    AudioMixer mixer;
-    mixer.setSources(&desktop, &mic);
-    mixer.reset(10000 * kMs);
+    MixRig rig(10000);
+    FakeAudioSource& desktop = rig.desktop;
+    FakeAudioSource& mic = rig.mic;
+    AudioMixer& mixer = rig.mixer;
     const auto blocks = runPasses(mixer, 10000, 10400, [&](uint64_t now) {
         if (now % 10 == 0) {
             desktop.queueConstant(441, 0.5f, now - 10);
@@ -481,13 +493,10 @@ TEST(AudioMixer, EachSourceIsWaitedForWhatItsDeliveriesNeedAtAnEvenPace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeAudioSource desktop(2, 44100);
-        FakeAudioSource mic(1, 44100);
-        desktop.setDeliveryGapMs(10);
-        mic.setDeliveryGapMs(c.pieceMs);
-        AudioMixer mixer;
-        mixer.setSources(&desktop, &mic);
-        mixer.reset(kStart * kMs);
+        MixRig rig(kStart, c.pieceMs);
+        FakeAudioSource& desktop = rig.desktop;
+        FakeAudioSource& mic = rig.mic;
+        AudioMixer& mixer = rig.mixer;
         const auto blocks = runPasses(mixer, kStart, kEnd, [&](uint64_t now) {
             if (now % 10 != 0)
                 return;
@@ -533,13 +542,10 @@ TEST(AudioMixer, ADelayThatGrowsSlowsTheSoundForAMomentAndNeverStopsIt)
     constexpr uint64_t kStart = 700000;
     constexpr uint64_t kHeldAtMs = 5000;
     constexpr uint64_t kHeldForMs = 400;
-    FakeAudioSource desktop(2, 44100);
-    FakeAudioSource mic(1, 44100);
-    desktop.setDeliveryGapMs(10);
-    mic.setDeliveryGapMs(10);
-    AudioMixer mixer;
-    mixer.setSources(&desktop, &mic);
-    mixer.reset(kStart * kMs);
+    MixRig rig(kStart);
+    FakeAudioSource& desktop = rig.desktop;
+    FakeAudioSource& mic = rig.mic;
+    AudioMixer& mixer = rig.mixer;
     const auto blocks = runPasses(mixer, kStart, kStart + 12000, [&](uint64_t now) {
         if (now % 10 != 0)
             return;
@@ -587,13 +593,10 @@ TEST(AudioMixer, SoundLaterThanAnySourceIsWaitedForIsDroppedAndLogged)
     constexpr uint64_t kStart = 200000;
     constexpr uint64_t kLateFrom[] = {2000, 6000, 10000};
     constexpr uint64_t kLateMs = 3000;
-    FakeAudioSource desktop(2, 44100);
-    FakeAudioSource mic(1, 44100);
-    desktop.setDeliveryGapMs(10);
-    mic.setDeliveryGapMs(10);
-    AudioMixer mixer;
-    mixer.setSources(&desktop, &mic);
-    mixer.reset(kStart * kMs);
+    MixRig rig(kStart);
+    FakeAudioSource& desktop = rig.desktop;
+    FakeAudioSource& mic = rig.mic;
+    AudioMixer& mixer = rig.mixer;
     const auto blocks = runPasses(mixer, kStart, kStart + 20000, [&](uint64_t now) {
         if (now % 10 != 0)
             return;
@@ -738,13 +741,10 @@ TEST(AudioMixer, TheFirstSoundIsWaitedForOnceAtTheStart)
     for (const Case c : {Case{"held first second", true, 0}, Case{"begins late, held", true, 1900},
                          Case{"nothing at all", false, 0}}) {
         SCOPED_TRACE(c.what);
-        FakeAudioSource desktop(2, 44100);
-        FakeAudioSource mic(1, 44100);
-        desktop.setDeliveryGapMs(10);
-        mic.setDeliveryGapMs(20);
-        AudioMixer mixer;
-        mixer.setSources(&desktop, &mic);
-        mixer.reset(kStart * kMs);
+        MixRig rig(kStart, 20);
+        FakeAudioSource& desktop = rig.desktop;
+        FakeAudioSource& mic = rig.mic;
+        AudioMixer& mixer = rig.mixer;
         const uint64_t comesMs = c.beginsMs + 1000;
         const auto blocks = runPasses(mixer, kStart, kStart + 6000, [&](uint64_t now) {
             const uint64_t t = now - kStart;

@@ -9,11 +9,10 @@
 
 namespace soundgrabtest {
 
-// Amplitude of a sine at exactly frequency in samples (Goertzel over all of
-// them); a Hann window keeps neighbouring tones out.
-inline double exactToneAmplitude(const std::vector<float>& samples, double rate, double frequency)
+// Amplitude of a sine at exactly frequency in the n samples (Goertzel over
+// all of them); a Hann window keeps neighbouring tones out.
+inline double exactToneAmplitude(const float* samples, size_t n, double rate, double frequency)
 {
-    const size_t n = samples.size();
     if (n < 2)
         return 0.0;
     const double omega = 2.0 * M_PI * frequency / rate;
@@ -31,6 +30,11 @@ inline double exactToneAmplitude(const std::vector<float>& samples, double rate,
     const double real = s1 - s2 * std::cos(omega);
     const double imaginary = s2 * std::sin(omega);
     return 2.0 * std::sqrt(real * real + imaginary * imaginary) / windowSum;
+}
+
+inline double exactToneAmplitude(const std::vector<float>& samples, double rate, double frequency)
+{
+    return exactToneAmplitude(samples.data(), samples.size(), rate, frequency);
 }
 
 // Amplitude of a sine within `within` of frequency (0.1 % unless told): a

@@ -1,9 +1,6 @@
 #include "ingestwatcher.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-}
+#include "liveinput.h"
 
 #include <chrono>
 #include <memory>
@@ -17,9 +14,6 @@ using Clock = std::chrono::steady_clock;
 // How long the live may take to be published once the viewer asks for it.
 constexpr int kOpenTimeoutSeconds = 60;
 
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
 struct PacketFree {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
@@ -69,35 +63,18 @@ void IngestWatcher::note(bool video, double atMs)
 
 void IngestWatcher::watch()
 {
-    struct Interrupt {
-        IngestWatcher* watcher;
-        Clock::time_point deadline;
-    } interrupt{this, Clock::now() + std::chrono::seconds(kOpenTimeoutSeconds)};
-    AVFormatContext* opening = avformat_alloc_context();
-    opening->interrupt_callback.callback = [](void* opaque) -> int {
-        auto* state = static_cast<Interrupt*>(opaque);
-        return state->watcher->m_stop || Clock::now() > state->deadline ? 1 : 0;
-    };
-    opening->interrupt_callback.opaque = &interrupt;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "rtmp_live", "live", 0);
     // Packets as they come: no probing ahead, which would read a burst
     // before the first one is handed out.
-    av_dict_set(&options, "fflags", "nobuffer", 0);
-    av_dict_set(&options, "probesize", "32", 0);
-    av_dict_set(&options, "analyzeduration", "0", 0);
-    const int opened = avformat_open_input(&opening, m_url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) {
+    LiveInput live(m_url, m_stop, std::chrono::seconds(kOpenTimeoutSeconds), {"32", "0"});
+    AVFormatContext* input = live.get();
+    if (!input) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_figures.failure = "the live did not open at the ingest";
         return;
     }
-    std::unique_ptr<AVFormatContext, InputCloser> input(opening);
-    // From here on only a stop ends a read.
-    interrupt.deadline = Clock::time_point::max();
+    live.withoutDeadline();
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    while (!m_stop && av_read_frame(input.get(), packet.get()) >= 0) {
+    while (!m_stop && av_read_frame(input, packet.get()) >= 0) {
         const double atMs = nowMs();
         if (packet->stream_index >= 0 && unsigned(packet->stream_index) < input->nb_streams) {
             const AVMediaType type = input->streams[packet->stream_index]->codecpar->codec_type;

@@ -1,5 +1,7 @@
 #include "soundarrivals.h"
 
+#include "tonemeter.h"
+
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -36,24 +38,6 @@ int64_t monotonicNs()
 struct SimpleFree {
     void operator()(pa_simple* stream) const { pa_simple_free(stream); }
 };
-
-// The amplitude of a tone in one fragment (Goertzel, Hann window).
-double amplitude(const float* samples, double hz)
-{
-    const double omega = 2.0 * M_PI * hz / kRate;
-    const double coefficient = 2.0 * std::cos(omega);
-    double s1 = 0, s2 = 0, windowSum = 0;
-    for (unsigned i = 0; i < kFragmentFrames; ++i) {
-        const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kFragmentFrames - 1));
-        windowSum += window;
-        const double s0 = samples[i] * window + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double real = s1 - s2 * std::cos(omega);
-    const double imaginary = s2 * std::sin(omega);
-    return 2.0 * std::sqrt(real * real + imaginary * imaginary) / windowSum;
-}
 
 } // namespace
 
@@ -185,7 +169,7 @@ void SoundArrivals::run()
             startNs = nowNs;
         frames += kFragmentFrames;
         const double behindMs = double(nowNs - startNs) / 1e6 - double(frames) * 1000.0 / kRate;
-        const float tone = m_toneHz > 0 ? float(amplitude(fragment, m_toneHz)) : 0.0f;
+        const float tone = m_toneHz > 0 ? float(soundgrabtest::exactToneAmplitude(fragment, kFragmentFrames, kRate, m_toneHz)) : 0.0f;
         std::lock_guard<std::mutex> guard(m_lock);
         m_reads.push_back({nowNs, behindMs, tone});
     }
